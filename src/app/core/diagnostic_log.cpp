@@ -1,0 +1,190 @@
+#include "app/core/diagnostic_log.h"
+
+#include "app/core/app_identity.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <cmath>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+namespace tw {
+
+namespace {
+
+// Control characters would let outside text forge or split log lines.
+QString escapeControls(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const auto u = c.unicode();
+        if (u == '\n') out += QStringLiteral("\\n");
+        else if (u == '\r') out += QStringLiteral("\\r");
+        else if (u == '\t') out += QStringLiteral("\\t");
+        else if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0) || u == 0x2028 || u == 0x2029)
+            out += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
+        else out += c;
+    }
+    return out;
+}
+
+qint64 sizeOf(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() ? info.size() : -1;
+}
+
+} // namespace
+
+LogFile::LogFile(QString path) : path_(std::move(path)) {
+    QDir().mkpath(QFileInfo(path_).absolutePath());
+    worker_ = std::thread([this] { run(); });
+}
+
+LogFile::~LogFile() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    worker_.join();
+}
+
+QByteArray LogFile::formatLine(const QString& category, const QString& message, double unixSeconds) {
+    const auto stamp = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(std::floor(unixSeconds)), Qt::UTC)
+                           .toString(Qt::ISODate);
+    return (stamp + QStringLiteral(" [") + escapeControls(category) + QStringLiteral("] ") + escapeControls(message) +
+            QLatin1Char('\n'))
+        .toUtf8();
+}
+
+void LogFile::write(const QString& category, const QString& message, double unixSeconds) {
+    {
+        std::lock_guard lock(mutex_);
+        pending_.push_back({category, message, unixSeconds});
+    }
+    wake_.notify_one();
+}
+
+void LogFile::write(const QString& category, const QString& message) {
+    write(category, message, static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+}
+
+void LogFile::flush() {
+    std::unique_lock lock(mutex_);
+    drained_.wait(lock, [this] { return pending_.empty() && !busy_; });
+}
+
+void LogFile::run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
+        while (!pending_.empty()) {
+            Entry entry = std::move(pending_.front());
+            pending_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            append(entry);
+            lock.lock();
+            busy_ = false;
+        }
+        drained_.notify_all();
+        if (stopping_) return;
+    }
+}
+
+void LogFile::append(const Entry& entry) {
+    const QByteArray line = formatLine(entry.category, entry.message, entry.time);
+    // Appending only: a file that cannot be opened is never rewritten.
+    const int fd = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        qint64 done = 0;
+        while (done < line.size()) {
+            const auto n = ::write(fd, line.constData() + done, static_cast<size_t>(line.size() - done));
+            if (n <= 0) break;
+            done += n;
+        }
+        ::close(fd);
+    }
+    bytesSinceSizeCheck_ += line.size();
+    if (bytesSinceSizeCheck_ >= checkEvery) {
+        bytesSinceSizeCheck_ = 0;
+        trimIfNeeded();
+    }
+}
+
+void LogFile::trimIfNeeded() {
+    const qint64 size = sizeOf(path_);
+    if (size <= trimAbove) return;
+    QFile in(path_);
+    if (!in.open(QIODevice::ReadOnly)) return;
+    in.seek(size - keepLast);
+    QByteArray kept = in.readAll();
+    in.close();
+    const auto firstBreak = kept.indexOf('\n');
+    if (firstBreak >= 0) kept.remove(0, firstBreak + 1);
+    QSaveFile out(path_);
+    if (!out.open(QIODevice::WriteOnly)) return;
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    out.write(kept);
+    out.commit();
+}
+
+QString LogFile::tail(qint64 bytes) const {
+    const qint64 size = sizeOf(path_);
+    if (size < 0) return {};
+    QFile in(path_);
+    if (!in.open(QIODevice::ReadOnly)) return {};
+    if (bytes < size) in.seek(size - bytes);
+    const QByteArray data = in.readAll();
+    return data.isEmpty() ? QString() : QString::fromUtf8(data);
+}
+
+namespace DiagnosticLog {
+
+namespace {
+std::mutex instanceMutex;
+std::unique_ptr<LogFile>& instanceSlot() {
+    static std::unique_ptr<LogFile> slot;
+    return slot;
+}
+
+QString standardLogPath() {
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || !QDir::isAbsolutePath(state)) state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QLatin1Char('/') + productName + QStringLiteral("/tarnwick.log");
+}
+
+LogFile& instance() {
+    std::lock_guard lock(instanceMutex);
+    auto& slot = instanceSlot();
+    if (!slot) {
+        const auto path = standardLogPath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile::setPermissions(QFileInfo(path).absolutePath(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        slot = std::make_unique<LogFile>(path);
+    }
+    return *slot;
+}
+} // namespace
+
+QString fileURL() { return instance().path(); }
+void write(const QString& category, const QString& message) { instance().write(category, message); }
+QString tail(qint64 bytes) { return instance().tail(bytes); }
+void flush() { instance().flush(); }
+
+void useFile(const QString& path) {
+    std::lock_guard lock(instanceMutex);
+    auto& slot = instanceSlot();
+    slot.reset();
+    slot = std::make_unique<LogFile>(path);
+}
+
+} // namespace DiagnosticLog
+
+} // namespace tw

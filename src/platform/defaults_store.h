@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace tw {
+
+// A key → value store of property-list-like values: bool, double, qint64,
+// QString, QByteArray (data) and QVariantList of those. An invalid QVariant
+// means "no value".
+class DefaultsStore {
+public:
+    virtual ~DefaultsStore() = default;
+    virtual QVariant value(const QString& key) const = 0;
+    bool contains(const QString& key) const { return value(key).isValid(); }
+    // An invalid value removes the key.
+    virtual void setValue(const QString& key, const QVariant& value) = 0;
+    virtual void remove(const QString& key) { setValue(key, QVariant()); }
+    // Removes several keys in one write.
+    virtual void removeKeys(const QStringList& keys) {
+        for (const auto& key : keys) remove(key);
+    }
+};
+
+} // namespace tw
