@@ -1,0 +1,115 @@
+#include "app/core/diagnostic_log.h"
+#include "support/temp_home.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace tw;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// A file of `size` bytes made of 99-byte lines plus a line feed.
+QByteArray filler(qint64 size) {
+    QByteArray line(99, 'x');
+    line.append('\n');
+    QByteArray out;
+    while (out.size() < size) out.append(line);
+    out.truncate(size);
+    return out;
+}
+
+class LogTest : public ::testing::Test {
+protected:
+    test::TempHome home;
+    QString path = home.state() + "/Tarnwick/tarnwick.log";
+};
+
+} // namespace
+
+TEST_F(LogTest, LineFormatAndFirstWriteCreatesFolderAndFile) {
+    const double at = 1769846709.734;  // 2026-01-31T08:05:09.734Z
+    {
+        LogFile log(path);
+        log.write("drag", "Drag begins", at);
+        log.flush();
+    }
+    EXPECT_EQ(readAll(path), "2026-01-31T08:05:09Z [drag] Drag begins\n");
+    EXPECT_EQ(QFileInfo(path).permissions() & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+TEST_F(LogTest, ControlCharactersCannotForgeLines) {
+    const auto line = LogFile::formatLine("shelf", "name\n2026-01-01T00:00:00Z [hud] fake\r\x01", 0);
+    EXPECT_EQ(line.count('\n'), 1);
+    EXPECT_EQ(line, "1970-01-01T00:00:00Z [shelf] name\\n2026-01-01T00:00:00Z [hud] fake\\r\\u0001\n");
+}
+
+TEST_F(LogTest, ProcessLogFollowsXdgStateHome) {
+    DiagnosticLog::useFile(path);
+    EXPECT_EQ(DiagnosticLog::fileURL(), path);
+}
+
+TEST_F(LogTest, TrimsOnlyWhenTheCheckRunsAndTheFileIsLarge) {
+    struct Case {
+        qint64 initial;
+        qint64 appended;  // bytes this run, in 100-byte lines
+        bool cut;
+    };
+    for (const Case c : {Case{600000, 65600, true}, Case{600000, 60000, false}, Case{524288 - 65600, 65600, false}}) {
+        writeBytes(path, filler(c.initial));
+        {
+            LogFile log(path);
+            const QString message(100 - 28 - 1, 'm');  // stamp+category make 28 bytes, plus the line feed
+            for (qint64 done = 0; done < c.appended; done += 100) log.write("game", message, 0);
+            log.flush();
+        }
+        const auto size = QFileInfo(path).size();
+        if (c.cut) {
+            EXPECT_LE(size, LogFile::keepLast) << c.initial;
+            const auto bytes = readAll(path);
+            EXPECT_TRUE(bytes.startsWith("xxxx") || bytes.startsWith("1970")) << c.initial;
+            EXPECT_TRUE(bytes.endsWith("m\n"));
+        } else {
+            EXPECT_EQ(size, c.initial + c.appended) << c.initial;
+        }
+    }
+}
+
+TEST_F(LogTest, ManyThreadsNeverBreakALine) {
+    {
+        LogFile log(path);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t)
+            threads.emplace_back([&log, t] {
+                for (int i = 0; i < 200; ++i) log.write("focus", QString("thread %1 line %2").arg(t).arg(i), 0);
+            });
+        for (auto& thread : threads) thread.join();
+        log.flush();
+    }
+    const auto lines = readAll(path).split('\n');
+    ASSERT_EQ(lines.size(), 8 * 200 + 1);
+    for (int i = 0; i < 8 * 200; ++i)
+        ASSERT_TRUE(lines[i].startsWith("1970-01-01T00:00:00Z [focus] thread ")) << lines[i].constData();
+}
+
+TEST_F(LogTest, TailReturnsTheEndOrNothing) {
+    LogFile log(path);
+    EXPECT_EQ(log.tail(65536), "");
+    writeBytes(path, QByteArray(998, 'a') + "\xc3\xa9");  // ends with "é"
+    EXPECT_EQ(log.tail(65536).size(), 999);
+    EXPECT_EQ(log.tail(1), QString(QChar(0xfffd)));
+}
