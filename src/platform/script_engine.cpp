@@ -1,0 +1,11 @@
+#include "platform/script_engine.h"
+
+namespace tw {
+
+void UnavailableScriptEngine::run(const QString&, Completion completion)
+{
+    if (!completion) return;
+    queue_.post([completion = std::move(completion)] { completion(unavailableMessage(), QString()); });
+}
+
+} // namespace tw

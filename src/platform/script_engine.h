@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/main_queue.h"
+
+namespace tw {
+
+// Runs automation scripts against other applications (browsers, players).
+// Completions arrive on the main thread: an error text, or none and the
+// script's result text.
+class ScriptEngine {
+public:
+    using Completion = std::function<void(std::optional<QString> error, QString result)>;
+
+    virtual ~ScriptEngine() = default;
+    virtual bool isAvailable() const = 0;
+    // `completion` may be empty for fire-and-forget runs.
+    virtual void run(const QString& script, Completion completion) = 0;
+};
+
+// The Linux engine: there is no desktop scripting bridge, so every run fails.
+// The failure is still delivered later through the queue, like a real reply,
+// so callers never see their completion run inside `run`.
+class UnavailableScriptEngine final : public ScriptEngine {
+public:
+    explicit UnavailableScriptEngine(MainQueue& queue) : queue_(queue) {}
+    static QString unavailableMessage() {
+        return QStringLiteral("AppleScript is not available on this system");
+    }
+    bool isAvailable() const override { return false; }
+    void run(const QString& script, Completion completion) override;
+
+private:
+    MainQueue& queue_;
+};
+
+} // namespace tw
