@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QPointF>
+#include <functional>
+
+namespace tw {
+
+// Pointer activity anywhere on the desktop, our own windows included.
+// Locations are in logical points, origin at the top left of the desktop.
+class PointerEvents {
+public:
+    struct Handlers {
+        std::function<void()> moved;
+        // Vertical delta in points; negative scrolls down (the content moves up).
+        std::function<void(double deltaY)> scrolled;
+        std::function<void()> leftDown;
+        std::function<void()> leftUp;
+    };
+
+    virtual ~PointerEvents() = default;
+    // Replaces any handlers given before. False when the platform cannot
+    // watch the pointer; nothing is then delivered.
+    virtual bool start(Handlers handlers) = 0;
+    // No handler runs afterwards. Harmless when not started.
+    virtual void stop() = 0;
+    virtual QPointF location() const = 0;
+    virtual bool isLeftButtonPressed() const = 0;
+};
+
+} // namespace tw
