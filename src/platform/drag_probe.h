@@ -14,4 +14,7 @@ public:
     virtual QStringList types() const = 0;
 };
 
+// A type list as the log shows it: ["text/uri-list", "text/plain"].
+QString describeTypes(const QStringList& types);
+
 } // namespace tw

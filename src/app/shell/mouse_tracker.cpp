@@ -9,14 +9,6 @@
 
 namespace tw {
 
-namespace {
-QString describe(const QStringList& types) {
-    QStringList quoted;
-    for (const auto& t : types) quoted << QLatin1Char('"') + t + QLatin1Char('"');
-    return QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
-}
-} // namespace
-
 MouseTracker::MouseTracker(PointerEvents& pointer, DragProbe& drag, Settings& settings, MainQueue& queue)
     : pointer_(pointer), drag_(drag), settings_(settings), queue_(queue) {}
 
@@ -101,7 +93,7 @@ void MouseTracker::poll() {
     if (!pasteboardHasAcceptableContent(types)) return;
     isDragging_ = true;
     DiagnosticLog::write(QStringLiteral("drag"),
-                         QStringLiteral("poll detected a drag, pasteboard types=") + describe(types.mid(0, 4)));
+                         QStringLiteral("poll detected a drag, pasteboard types=") + describeTypes(types.mid(0, 4)));
     if (onDragStateChange) onDragStateChange(true);
 }
 

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <map>
+
+struct xcb_connection_t;
+struct xcb_screen_t;
+
+class QSocketNotifier;
+
+namespace tw {
+
+// A connection of our own to the X server, read on the main thread through a
+// socket notifier, so that watching the desktop never waits on Qt's queue.
+class X11Connection : public QObject {
+    Q_OBJECT
+public:
+    // The event is an xcb_generic_event_t.
+    using EventHandler = std::function<void(const void* event)>;
+
+    // An empty name means $DISPLAY.
+    explicit X11Connection(const QString& displayName = {}, QObject* parent = nullptr);
+    ~X11Connection() override;
+
+    bool isOpen() const { return connection_ != nullptr; }
+    xcb_connection_t* get() const { return connection_; }
+    xcb_screen_t* screen() const { return screen_; }
+    unsigned root() const;
+    // Interned once per name; 0 when the server does not answer.
+    unsigned atom(const char* name);
+    // Every event read from the connection goes here.
+    void setEventHandler(EventHandler handler) { handler_ = std::move(handler); }
+    // Events read while waiting for a reply sit in xcb's queue where the
+    // socket notifier cannot see them; call after a round trip.
+    void scheduleDrain();
+    void flush();
+
+private:
+    void drain();
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_screen_t* screen_ = nullptr;
+    QSocketNotifier* notifier_ = nullptr;
+    EventHandler handler_;
+    std::map<QByteArray, unsigned> atoms_;
+    bool drainScheduled_ = false;
+};
+
+} // namespace tw

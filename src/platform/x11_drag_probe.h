@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/drag_probe.h"
+
+#include <QString>
+#include <map>
+#include <memory>
+
+namespace tw {
+
+class X11Connection;
+
+// Drag data of XDND drags: every new owner of XdndSelection is a new drag.
+// Its types come from the source's XdndTypeList, or from asking the owner
+// for TARGETS when the source lists three types or fewer only in its
+// messages to the target.
+class X11DragProbe final : public DragProbe {
+public:
+    explicit X11DragProbe(const QString& displayName = {});
+    ~X11DragProbe() override;
+
+    bool isAvailable() const { return available_; }
+    long changeCount() const override { return changeCount_; }
+    QStringList types() const override;
+
+private:
+    void handle(const void* event);
+    void fetchTypes() const;
+    QStringList readAtomList(unsigned window, unsigned property, bool remove) const;
+    QString atomName(unsigned atom) const;
+
+    std::unique_ptr<X11Connection> connection_;
+    bool available_ = false;
+    int xfixesEventBase_ = 0;
+    unsigned selection_ = 0;
+    unsigned requestor_ = 0;
+    long changeCount_ = 0;
+    unsigned owner_ = 0;
+    mutable QStringList types_;
+    mutable bool fetching_ = false;
+    mutable std::map<unsigned, QString> names_;
+};
+
+} // namespace tw

@@ -1,0 +1,22 @@
+#include "support/child_services.h"
+#include "support/temp_home.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+// Every window test here runs on an X server of its own with the xcb platform.
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    tw::test::TempHome home;
+    tw::test::VirtualXServer server;
+    if (!server.isRunning()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    qputenv("DISPLAY", server.display().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("QT_SCALE_FACTOR", "1");
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QStringList>
+#include <vector>
+
+struct xcb_connection_t;
+
+namespace tw::test {
+
+// A second client on the test's X server: fakes input through XTest and reads
+// back what the server knows about windows.
+class X11TestClient {
+public:
+    X11TestClient();
+    ~X11TestClient();
+    xcb_connection_t* connection() const { return c_; }
+    unsigned root() const { return root_; }
+    unsigned atom(const char* name) const;
+
+    void moveTo(QPoint p);
+    void press(int button);
+    void release(int button);
+    void click(int button) { press(button), release(button); }
+    void sync();
+
+    bool overrideRedirect(unsigned window) const;
+    // Window geometry in root coordinates.
+    QRect geometry(unsigned window) const;
+    // Rectangles of the window's input or bounding shape, window coordinates.
+    std::vector<QRect> shape(unsigned window, bool input) const;
+
+private:
+    void fake(int type, int detail, QPoint p = {});
+    xcb_connection_t* c_ = nullptr;
+    unsigned root_ = 0;
+};
+
+} // namespace tw::test
