@@ -2,8 +2,14 @@
 
 namespace tw {
 
-void UnavailableScriptEngine::run(const QString&, Completion completion)
-{
+QString scriptStringLiteral(const QString& text) {
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    escaped.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+void UnavailableScriptEngine::run(const QString&, Completion completion) {
     if (!completion) return;
     queue_.post([completion = std::move(completion)] { completion(unavailableMessage(), QString()); });
 }

@@ -22,6 +22,10 @@ public:
     virtual void run(const QString& script, Completion completion) = 0;
 };
 
+// `text` as a double-quoted script string literal, so that quotes and
+// backslashes in it can never end the literal early.
+QString scriptStringLiteral(const QString& text);
+
 // The Linux engine: there is no desktop scripting bridge, so every run fails.
 // The failure is still delivered later through the queue, like a real reply,
 // so callers never see their completion run inside `run`.

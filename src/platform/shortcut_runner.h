@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace tw {
+
+// Launches a user's automation shortcut by name without waiting for it.
+class ShortcutRunner {
+public:
+    virtual ~ShortcutRunner() = default;
+    // None when the launch succeeded, else why it failed.
+    virtual std::optional<QString> launch(const QString& name) = 0;
+};
+
+// Linux has no shortcuts tool; every launch fails with this reason.
+class UnavailableShortcutRunner final : public ShortcutRunner {
+public:
+    static QString unavailableMessage() {
+        return QStringLiteral("Shortcuts are not available on this system");
+    }
+    std::optional<QString> launch(const QString&) override { return unavailableMessage(); }
+};
+
+} // namespace tw
