@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace tw {
+
+struct FileResult {
+    bool ok = false;
+    // The system's description of what went wrong; empty on success.
+    QString error;
+    // The failure was that the target already exists.
+    bool exists = false;
+};
+
+// The few file-system operations the shelf needs, so tests can make them fail.
+class FileOps {
+public:
+    virtual ~FileOps() = default;
+    // A file, folder or other object is at `path` (links followed).
+    virtual bool exists(const QString& path) const = 0;
+    // A regular file's size in bytes; 0 for folders and what cannot be read.
+    virtual qint64 size(const QString& path) const = 0;
+    // Creates the folder and its missing parents, new ones private to the user.
+    virtual bool makeFolder(const QString& path) = 0;
+    // Writes a new private file; never replaces an existing one.
+    virtual FileResult createExclusive(const QString& path, const QByteArray& data) = 0;
+    // Neither ever replaces an existing target.
+    virtual FileResult move(const QString& from, const QString& to) = 0;
+    virtual FileResult copy(const QString& from, const QString& to) = 0;
+    // Deletes `path` only when it is a regular file (not a link or folder).
+    virtual bool removeRegularFile(const QString& path) = 0;
+};
+
+class LocalFileOps : public FileOps {
+public:
+    bool exists(const QString& path) const override;
+    qint64 size(const QString& path) const override;
+    bool makeFolder(const QString& path) override;
+    FileResult createExclusive(const QString& path, const QByteArray& data) override;
+    FileResult move(const QString& from, const QString& to) override;
+    FileResult copy(const QString& from, const QString& to) override;
+    bool removeRegularFile(const QString& path) override;
+};
+
+} // namespace tw

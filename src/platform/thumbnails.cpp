@@ -1,0 +1,89 @@
+#include "platform/thumbnails.h"
+
+#include "platform/main_queue.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QIcon>
+#include <QImageReader>
+#include <QMimeDatabase>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QThreadPool>
+#include <QUrl>
+
+namespace tw {
+namespace {
+
+// Enough for a large photo, not for a crafted image that claims gigapixels.
+constexpr int readerAllocationLimitMiB = 256;
+
+QImage fitted(QImage image, int pixels) {
+    if (image.isNull() || (image.width() <= pixels && image.height() <= pixels)) return image;
+    return image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage cachedThumbnail(const QString& path, int pixels) {
+    const QFileInfo info(path);
+    const QString mtime = QString::number(info.lastModified().toSecsSinceEpoch());
+    for (bool large : {pixels > 128, pixels <= 128}) {
+        QImageReader reader(FreedesktopThumbnails::cachePath(path, large));
+        reader.setAllocationLimit(readerAllocationLimitMiB);
+        const QImage image = reader.read();
+        // A thumbnail of an older version of the file is stale.
+        if (!image.isNull() && image.text(QStringLiteral("Thumb::MTime")) == mtime) return fitted(image, pixels);
+    }
+    return {};
+}
+
+} // namespace
+
+QString FreedesktopThumbnails::cachePath(const QString& path, bool large) {
+    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded();
+    const QByteArray digest = QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/thumbnails/") +
+           (large ? QStringLiteral("large/") : QStringLiteral("normal/")) + QString::fromLatin1(digest) +
+           QStringLiteral(".png");
+}
+
+QImage FreedesktopThumbnails::preview(const QString& path, int pixels) {
+    if (!QFileInfo(path).isFile()) return {};
+    QImage image = cachedThumbnail(path, pixels);
+    if (!image.isNull()) return image;
+    QImageReader reader(path);
+    reader.setAllocationLimit(readerAllocationLimitMiB);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > pixels || size.height() > pixels))
+        reader.setScaledSize(size.scaled(pixels, pixels, Qt::KeepAspectRatio));
+    return fitted(reader.read(), pixels);
+}
+
+QImage FreedesktopThumbnails::typeIcon(const QString& path, int pixels) {
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+    if (icon.isNull()) {
+        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            icon = app->style()->standardIcon(QFileInfo(path).isDir() ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
+    }
+    QImage image = icon.pixmap(pixels, pixels).toImage();
+    if (image.isNull()) {
+        // No theme and no style: still an image, as callers expect one.
+        image = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+    }
+    return image;
+}
+
+void FreedesktopThumbnails::request(const QString& path, int pixels, Completion done) {
+    MainQueue* queue = &queue_;
+    QThreadPool::globalInstance()->start([queue, path, pixels, done = std::move(done)]() mutable {
+        QImage image = preview(path, pixels);
+        queue->post([path, pixels, image = std::move(image), done = std::move(done)]() mutable {
+            done(image.isNull() ? typeIcon(path, pixels) : std::move(image));
+        });
+    });
+}
+
+} // namespace tw

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/main_queue.h"
+
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <optional>
+#include <variant>
+
+namespace tw {
+
+// What one copy held: a text, an image or a list of files.
+class ClipboardPayload {
+public:
+    enum class Kind { text, image, files };
+
+    static ClipboardPayload fromText(QString text) { return ClipboardPayload(std::move(text)); }
+    static ClipboardPayload fromImage(QImage image) { return ClipboardPayload(std::move(image)); }
+    static ClipboardPayload fromFiles(QList<QUrl> files) { return ClipboardPayload(std::move(files)); }
+
+    Kind kind() const { return Kind(value_.index()); }
+    const QString* text() const { return std::get_if<QString>(&value_); }
+    const QImage* image() const { return std::get_if<QImage>(&value_); }
+    const QList<QUrl>* files() const { return std::get_if<QList<QUrl>>(&value_); }
+
+    // Texts and file lists by value; images only when they are the same
+    // image (copies of one read), not when two reads look alike.
+    friend bool operator==(const ClipboardPayload& a, const ClipboardPayload& b);
+
+private:
+    using Value = std::variant<QString, QImage, QList<QUrl>>;
+    explicit ClipboardPayload(Value value) : value_(std::move(value)) {}
+    Value value_;
+};
+
+struct ClipboardEntry {
+    // The date of entries restored at start-up: before anything recorded.
+    static constexpr Seconds distantPast = -62135596800.0;
+
+    QUuid id;
+    ClipboardPayload payload;
+    Seconds copiedAt = 0;
+    std::optional<QString> sourceApp;
+    bool isPinned = false;
+
+    // One line: the trimmed text with line feeds as blanks, "Image", the one
+    // file's name or "<n> files".
+    QString preview() const;
+};
+
+} // namespace tw

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/main_queue.h"
+#include "platform/notification_center.h"
+#include "shelf/clipboard_entry.h"
+
+#include <QObject>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tw {
+
+class Clipboard;
+class FrontmostApp;
+class Settings;
+class ShelfManager;
+
+// The clipboard history: polls the clipboard, records each new text, image
+// or file list newest first, and keeps the texts across restarts.
+class ClipboardManager : public QObject {
+    Q_OBJECT
+public:
+    static constexpr Seconds pollInterval = 0.6;
+    static constexpr int storedTextLimit = 50;
+    // Contents marked with one of these are never recorded.
+    static const QStringList& markerTypes();
+
+    // Restores the stored texts.
+    ClipboardManager(Settings& settings, MainQueue& queue, Clipboard& clipboard, FrontmostApp& frontmost,
+                     ShelfManager& shelf);
+    ~ClipboardManager() override;
+
+    // Follows "clipboardHistoryEnabled" and starts polling when it is on.
+    void start();
+    bool isPolling() const { return timer_.isPending(); }
+
+    const std::vector<ClipboardEntry>& entries() const { return entries_; }
+    void copyBack(const ClipboardEntry& entry);
+    void togglePin(const ClipboardEntry& entry);
+    void remove(const ClipboardEntry& entry);
+    // Removes the unpinned entries.
+    void clear();
+    // Pinned first, then newest first; the query matches the captions.
+    std::vector<ClipboardEntry> filtered(const QString& query) const;
+    bool sendToShelf(const ClipboardEntry& entry);
+    void injectPreviewEntries(const std::vector<std::pair<ClipboardPayload, std::optional<QString>>>& samples);
+    void persist();
+
+signals:
+    void changed();
+
+private:
+    void restore();
+    void restartPolling();
+    void poll();
+    void record(ClipboardPayload payload, std::optional<QString> source);
+    void persistPinned();
+    bool isConcealed() const;
+
+    Settings& settings_;
+    MainQueue& queue_;
+    Clipboard& clipboard_;
+    FrontmostApp& frontmost_;
+    ShelfManager& shelf_;
+    std::vector<ClipboardEntry> entries_;
+    TimerToken timer_;
+    qint64 lastChangeCount_ = 0;
+    qint64 ownChangeCount_ = -1;
+    NotificationCenter::Subscription settingsSubscription_;
+};
+
+} // namespace tw

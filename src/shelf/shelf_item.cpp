@@ -1,0 +1,23 @@
+#include "shelf/shelf_item.h"
+
+#include <QFileInfo>
+#include <QMimeDatabase>
+
+namespace tw {
+
+QString ShelfItem::typeDescription() const {
+    const QString extension = QFileInfo(path()).suffix();
+    if (!extension.isEmpty()) {
+        const QMimeType type = QMimeDatabase().mimeTypeForFile(path(), QMimeDatabase::MatchExtension);
+        if (type.isValid() && !type.isDefault() && !type.comment().isEmpty()) return type.comment();
+    }
+    return extension.toUpper();
+}
+
+bool operator==(const ShelfItem& a, const ShelfItem& b) {
+    if (a.id != b.id || a.url != b.url) return false;
+    if (a.thumbnail.has_value() != b.thumbnail.has_value()) return false;
+    return !a.thumbnail || a.thumbnail->cacheKey() == b.thumbnail->cacheKey();
+}
+
+} // namespace tw

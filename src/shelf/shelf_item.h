@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/main_queue.h"
+
+#include <QImage>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <optional>
+
+namespace tw {
+
+// One file on the shelf.
+struct ShelfItem {
+    QUuid id;
+    // A local file URL (file or folder).
+    QUrl url;
+    QString name;
+    qint64 size = 0;
+    Seconds addedAt = 0;
+    // Made by the shelf in its own folder; deleted when the item goes.
+    bool isTemporary = false;
+    std::optional<QImage> thumbnail;
+
+    QString path() const { return url.toLocalFile(); }
+    // The file type's description, else its extension in capitals.
+    QString typeDescription() const;
+
+    // Name, size, date and flag are not compared; thumbnails by identity.
+    friend bool operator==(const ShelfItem& a, const ShelfItem& b);
+};
+
+} // namespace tw

@@ -1,0 +1,349 @@
+#include "shelf/shelf_manager.h"
+
+#include "app/core/app_identity.h"
+#include "app/core/diagnostic_log.h"
+#include "app/core/helpers.h"
+#include "app/core/settings.h"
+#include "platform/file_ops.h"
+#include "platform/thumbnails.h"
+#include "shelf/shelf_names.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace tw {
+namespace {
+
+void log(const QString& message) { DiagnosticLog::write(QStringLiteral("shelf"), message); }
+
+// ["a", "b"]
+QString listText(const QStringList& texts) {
+    QStringList quoted;
+    for (const QString& text : texts) quoted.append(QLatin1Char('"') + text + QLatin1Char('"'));
+    return QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+QString canonicalFolderOf(const QString& path) {
+    return QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+}
+
+// File managers put the dragged files' paths or URLs in the text as well.
+bool namesOnlyFiles(const QString& text, const QList<QUrl>& files) {
+    QStringList names;
+    for (const QUrl& url : files) {
+        names << url.toLocalFile() << url.toString() << QString::fromUtf8(url.toEncoded());
+    }
+    bool any = false;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty()) continue;
+        if (!names.contains(trimmed)) return false;
+        any = true;
+    }
+    return any;
+}
+
+} // namespace
+
+ShelfManager::ShelfManager(Settings& settings, MainQueue& queue, FileOps& files, Bookmarks& bookmarks,
+                           Thumbnails& thumbnails, QString folder)
+    : settings_(settings),
+      queue_(queue),
+      files_(files),
+      bookmarks_(bookmarks),
+      thumbnails_(thumbnails),
+      folder_(folder.isEmpty() ? standardFolder() : QDir::cleanPath(folder)) {
+    // A failure shows later as failed writes.
+    files_.makeFolder(folder_);
+}
+
+ShelfManager::~ShelfManager() = default;
+
+QString ShelfManager::standardFolder() {
+    return standardDirectory(StandardFolder::caches, QStringLiteral(".cache")) + QLatin1Char('/') +
+           appId + QStringLiteral("/Shelf");
+}
+
+void ShelfManager::start() {
+    restore();
+    expiryTimer_ = queue_.every(expiryInterval, [this] { dropExpiredItems(); });
+    dropExpiredItems();
+}
+
+const ShelfItem* ShelfManager::item(const QUuid& id) const {
+    auto it = std::find_if(items_.begin(), items_.end(), [&](const ShelfItem& i) { return i.id == id; });
+    return it == items_.end() ? nullptr : &*it;
+}
+
+void ShelfManager::setSelection(QSet<QUuid> ids) {
+    if (ids == selection_) return;
+    selection_ = std::move(ids);
+    emit changed();
+}
+
+ShelfItem ShelfManager::makeItem(const QString& path, bool isTemporary, Seconds addedAt) const {
+    ShelfItem item;
+    item.id = QUuid::createUuid();
+    item.url = QUrl::fromLocalFile(path);
+    item.name = QFileInfo(path).fileName();
+    item.size = files_.size(path);
+    item.addedAt = addedAt;
+    item.isTemporary = isTemporary;
+    return item;
+}
+
+bool ShelfManager::add(const QUrl& url, bool isTemporary) {
+    const QString path = url.toLocalFile();
+    if (path.isEmpty() || !files_.exists(path)) {
+        log(QStringLiteral("rejected, file does not exist (or is unreadable): ") + path);
+        return false;
+    }
+    if (std::any_of(items_.begin(), items_.end(), [&](const ShelfItem& i) { return i.url == url; })) {
+        log(QStringLiteral("rejected, already on the shelf: ") + url.fileName());
+        return false;
+    }
+    ShelfItem item = makeItem(path, isTemporary, queue_.clock().now());
+    item.url = url;
+    insertItem(item);
+    log(QStringLiteral("added %1, now holding %2").arg(item.name).arg(items_.size()));
+    requestThumbnail(item);
+    return true;
+}
+
+void ShelfManager::insertItem(ShelfItem item) {
+    items_.insert(items_.begin(), std::move(item));
+    persist();
+    emit changed();
+}
+
+bool ShelfManager::addContents(const PasteboardSnapshot& contents) {
+    log(QStringLiteral("reading drop, types=") + listText(contents.types));
+    QStringList paths;
+    for (const QUrl& url : contents.fileUrls) paths.append(url.toLocalFile());
+    log(QStringLiteral("file URLs on pasteboard: ") + listText(paths));
+
+    bool added = false;
+    for (const QUrl& url : contents.fileUrls) added = add(url, false) || added;
+    if (added) return true;
+    if (addWebLink(contents)) return true;
+    if (addImage(contents)) return true;
+    return addText(contents).value_or(false);
+}
+
+bool ShelfManager::addWebLink(const PasteboardSnapshot& contents) {
+    if (contents.urls.isEmpty()) return false;
+    const QUrl& link = contents.urls.first();
+    if (!link.scheme().startsWith(QLatin1String("http"))) return false;
+    const QString host = link.host();
+    const QString name = (host.isEmpty() ? QStringLiteral("Link") : host) + QStringLiteral(".webloc");
+    const auto made = makeFile(name, weblocData(link));
+    return made && add(*made, true);
+}
+
+bool ShelfManager::addImage(const PasteboardSnapshot& contents) {
+    if (!contents.hasImage()) return false;
+    const QImage image = QImage::fromData(contents.imageData);
+    if (image.isNull()) return false;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) return false;
+    const auto made = makeFile(QStringLiteral("Dropped Image ") + timestampSuffix() + QStringLiteral(".png"), png);
+    return made && add(*made, true);
+}
+
+std::optional<bool> ShelfManager::addText(const PasteboardSnapshot& contents) {
+    if (!contents.text || contents.text->isEmpty()) return std::nullopt;
+    // Files already on the shelf: their paths are not new content.
+    if (!contents.fileUrls.isEmpty() && namesOnlyFiles(*contents.text, contents.fileUrls)) return std::nullopt;
+    const auto made =
+        makeFile(QStringLiteral("Dropped Text ") + timestampSuffix() + QStringLiteral(".txt"), contents.text->toUtf8());
+    return made && add(*made, true);
+}
+
+void ShelfManager::remove(const QUuid& id) { removeItem(id, true); }
+
+void ShelfManager::removeItem(const QUuid& id, bool deleteFile) {
+    auto it = std::find_if(items_.begin(), items_.end(), [&](const ShelfItem& i) { return i.id == id; });
+    if (it == items_.end()) return;
+    const ShelfItem gone = *it;
+    items_.erase(it);
+    selection_.remove(id);
+    if (deleteFile) deleteIfOurs(gone);
+    persist();
+    emit changed();
+}
+
+void ShelfManager::removeSelected() {
+    const QSet<QUuid> snapshot = selection_;
+    for (const QUuid& id : snapshot) remove(id);
+    setSelection({});
+}
+
+void ShelfManager::clear() {
+    for (const ShelfItem& item : items_) deleteIfOurs(item);
+    items_.clear();
+    selection_.clear();
+    // A cleared shelf stays empty when a missing file turns up again.
+    unresolved_.clear();
+    persist();
+    emit changed();
+}
+
+bool ShelfManager::isInsideFolder(const QString& path) const {
+    const QString ours = QFileInfo(folder_).canonicalFilePath();
+    return !ours.isEmpty() && canonicalFolderOf(path) == ours;
+}
+
+void ShelfManager::deleteIfOurs(const ShelfItem& item) {
+    // Only what the shelf made, still in its folder; a failure is ignored.
+    if (item.isTemporary && isInsideFolder(item.path())) files_.removeRegularFile(item.path());
+}
+
+bool ShelfManager::rename(const QUuid& id, const QString& newName) {
+    auto it = std::find_if(items_.begin(), items_.end(), [&](const ShelfItem& i) { return i.id == id; });
+    if (it == items_.end()) return false;
+    QString name = newName.trimmed();
+    if (name.isEmpty() || name == it->name) return false;
+    const QString oldExtension = fileExtension(it->name);
+    if (!oldExtension.isEmpty() && fileExtension(name).isEmpty()) name += QLatin1Char('.') + oldExtension;
+    const auto clean = sanitizedFileName(name);
+    if (!clean) return false;
+    const QString target = QFileInfo(it->path()).absolutePath() + QLatin1Char('/') + *clean;
+    if (files_.exists(target) || QFileInfo(target).isSymLink()) return false;
+    const FileResult moved = files_.move(it->path(), target);
+    if (!moved.ok) {
+        log(QStringLiteral("rename failed: ") + moved.error);
+        return false;
+    }
+    it->url = QUrl::fromLocalFile(target);
+    it->name = *clean;
+    persist();
+    emit changed();
+    return true;
+}
+
+bool ShelfManager::send(const QUuid& id, const QString& folder, bool keepingOriginal) {
+    const ShelfItem* found = item(id);
+    if (!found) return false;
+    const ShelfItem sent = *found;
+    const QString destination = QDir::cleanPath(folder);
+    const QString name = freeFileName(sent.name, [&](const QString& candidate) {
+        const QString path = destination + QLatin1Char('/') + candidate;
+        return files_.exists(path) || QFileInfo(path).isSymLink();
+    });
+    const QString target = destination + QLatin1Char('/') + name;
+    const FileResult result = keepingOriginal ? files_.copy(sent.path(), target) : files_.move(sent.path(), target);
+    if (!result.ok) {
+        log(QStringLiteral("send failed: ") + result.error);
+        return false;
+    }
+    // The file has left; nothing of ours remains to delete.
+    if (!keepingOriginal) removeItem(id, false);
+    log(QStringLiteral("sent %1 to %2").arg(sent.name, QFileInfo(destination).fileName()));
+    return true;
+}
+
+QList<QUrl> ShelfManager::selectedURLs() const {
+    QList<QUrl> urls;
+    for (const ShelfItem& item : items_)
+        if (selection_.contains(item.id)) urls.append(item.url);
+    return urls;
+}
+
+QList<QUrl> ShelfManager::shareURLs() const {
+    QList<QUrl> urls = selectedURLs();
+    if (!urls.isEmpty()) return urls;
+    for (const ShelfItem& item : items_) urls.append(item.url);
+    return urls;
+}
+
+QUrl ShelfManager::uniqueURL(const QString& name) const {
+    const QString free = freeFileName(name, [&](const QString& candidate) {
+        const QString path = folder_ + QLatin1Char('/') + candidate;
+        return files_.exists(path) || QFileInfo(path).isSymLink();
+    });
+    return QUrl::fromLocalFile(folder_ + QLatin1Char('/') + free);
+}
+
+std::optional<QUrl> ShelfManager::makeFile(const QString& name, const QByteArray& data) {
+    files_.makeFolder(folder_);
+    // Another writer may take the free name first: then look again.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QUrl url = uniqueURL(name);
+        const FileResult written = files_.createExclusive(url.toLocalFile(), data);
+        if (written.ok) return url;
+        if (!written.exists) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QString ShelfManager::timestampSuffix() const { return timestampSuffix(queue_.clock().now()); }
+
+QString ShelfManager::timestampSuffix(Seconds unixSeconds) { return timestampText(unixSeconds); }
+
+void ShelfManager::dropExpiredItems() {
+    const qint64 hours = settings_.get(key::shelfExpiryHours);
+    if (hours <= 0) return;
+    const Seconds cutoff = queue_.clock().now() - double(hours) * 3600.0;
+    std::vector<QUuid> expired;
+    for (const ShelfItem& item : items_)
+        if (item.addedAt < cutoff) expired.push_back(item.id);
+    for (const QUuid& id : expired) remove(id);
+    if (!expired.empty()) log(QStringLiteral("dropped %1 expired item(s)").arg(expired.size()));
+}
+
+void ShelfManager::requestThumbnail(const ShelfItem& item) {
+    QPointer<ShelfManager> self(this);
+    const QUuid id = item.id;
+    thumbnails_.request(item.path(), thumbnailPixels, [self, id](QImage image) {
+        // The item may have left the shelf, or the shelf gone, meanwhile.
+        if (!self) return;
+        auto it = std::find_if(self->items_.begin(), self->items_.end(), [&](const ShelfItem& i) { return i.id == id; });
+        if (it == self->items_.end()) return;
+        it->thumbnail = std::move(image);
+        emit self->changed();
+    });
+}
+
+void ShelfManager::persist() {
+    QVariantList records;
+    for (const ShelfItem& item : items_) {
+        if (auto record = bookmarks_.make(item.path(), item.isTemporary, item.addedAt))
+            records.append(record->encode());
+    }
+    for (const QByteArray& record : unresolved_) records.append(record);
+    // Straight into the store: this key announces nothing.
+    settings_.store().setValue(key::shelfBookmarks.key(), records);
+}
+
+void ShelfManager::restore() {
+    const QVariant stored = settings_.store().value(key::shelfBookmarks.key());
+    if (stored.typeId() != QMetaType::QVariantList) return;
+    std::vector<ShelfItem> restored;
+    for (const QVariant& value : stored.toList()) {
+        if (value.typeId() != QMetaType::QByteArray) continue;
+        const auto record = BookmarkRecord::decode(value.toByteArray());
+        if (!record) continue;
+        const auto path = bookmarks_.resolve(*record);
+        if (!path) {
+            unresolved_.append(value.toByteArray());
+            continue;
+        }
+        const QUrl url = QUrl::fromLocalFile(*path);
+        if (std::any_of(restored.begin(), restored.end(), [&](const ShelfItem& i) { return i.url == url; })) continue;
+        const bool ours = record->shelfMade && isInsideFolder(*path);
+        const Seconds addedAt = record->addedAt > 0 ? record->addedAt : queue_.clock().now();
+        restored.push_back(makeItem(*path, ours, addedAt));
+    }
+    items_ = std::move(restored);
+    emit changed();
+    for (const ShelfItem& item : items_) requestThumbnail(item);
+}
+
+} // namespace tw

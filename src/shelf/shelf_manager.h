@@ -1,0 +1,103 @@
+#pragma once
+
+#include "platform/bookmarks.h"
+#include "platform/main_queue.h"
+#include "shelf/pasteboard_snapshot.h"
+#include "shelf/shelf_item.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QUrl>
+#include <QUuid>
+
+#include <optional>
+#include <vector>
+
+namespace tw {
+
+class FileOps;
+class Settings;
+class Thumbnails;
+
+// The shelf: a newest-first list of parked files, kept across restarts.
+// Content that arrives without a file (links, images, text) becomes a file
+// in the shelf's own folder, deleted again when its item leaves.
+class ShelfManager : public QObject {
+    Q_OBJECT
+public:
+    static constexpr Seconds expiryInterval = 300;
+    static constexpr int thumbnailPixels = 256;
+
+    // `folder` is where made files go; empty means the standard one.
+    ShelfManager(Settings& settings, MainQueue& queue, FileOps& files, Bookmarks& bookmarks, Thumbnails& thumbnails,
+                 QString folder = {});
+    ~ShelfManager() override;
+
+    // Restores the stored shelf, drops what expired and starts the expiry
+    // timer. Call once.
+    void start();
+
+    const std::vector<ShelfItem>& items() const { return items_; }
+    const ShelfItem* item(const QUuid& id) const;
+    const QSet<QUuid>& selection() const { return selection_; }
+    void setSelection(QSet<QUuid> ids);
+
+    // Puts one file on the shelf; false when it is missing or already there.
+    bool add(const QUrl& url, bool isTemporary);
+    // A drop: its files, else its first web link, else its image, else its
+    // text. True when anything was added.
+    bool addContents(const PasteboardSnapshot& contents);
+    void remove(const QUuid& id);
+    void removeSelected();
+    void clear();
+    bool rename(const QUuid& id, const QString& newName);
+    bool send(const QUuid& id, const QString& folder, bool keepingOriginal);
+
+    // The selected items' URLs, else every item's, in shelf order.
+    QList<QUrl> shareURLs() const;
+    QList<QUrl> selectedURLs() const;
+
+    // The shelf's own folder.
+    const QString& folder() const { return folder_; }
+    static QString standardFolder();
+    // A free file name in the shelf's folder.
+    QUrl uniqueURL(const QString& name) const;
+    // Writes a new file of that name (or a free variant) into the shelf's
+    // folder; none when it could not be written.
+    std::optional<QUrl> makeFile(const QString& name, const QByteArray& data);
+    QString timestampSuffix() const;
+    static QString timestampSuffix(Seconds unixSeconds);
+
+    void dropExpiredItems();
+
+signals:
+    void changed();
+
+private:
+    void restore();
+    void persist();
+    ShelfItem makeItem(const QString& path, bool isTemporary, Seconds addedAt) const;
+    void insertItem(ShelfItem item);
+    void removeItem(const QUuid& id, bool deleteFile);
+    void deleteIfOurs(const ShelfItem& item);
+    bool isInsideFolder(const QString& path) const;
+    void requestThumbnail(const ShelfItem& item);
+    bool addWebLink(const PasteboardSnapshot& contents);
+    bool addImage(const PasteboardSnapshot& contents);
+    std::optional<bool> addText(const PasteboardSnapshot& contents);
+
+    Settings& settings_;
+    MainQueue& queue_;
+    FileOps& files_;
+    Bookmarks& bookmarks_;
+    Thumbnails& thumbnails_;
+    QString folder_;
+    std::vector<ShelfItem> items_;
+    QSet<QUuid> selection_;
+    // Stored records whose files were not found at start; kept for later.
+    QList<QByteArray> unresolved_;
+    TimerToken expiryTimer_;
+};
+
+} // namespace tw
