@@ -1,12 +1,9 @@
 #include "app/shell/mouse_tracker.h"
 
-#include "app/core/diagnostic_log.h"
-#include "app/core/settings.h"
+#include "shell_fixture.h"
 #include "support/fake_drag_probe.h"
 #include "support/fake_pointer_events.h"
 #include "support/manual_main_queue.h"
-#include "support/memory_defaults_store.h"
-#include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -15,25 +12,15 @@ using namespace tw;
 
 namespace {
 
-class MouseTrackerTest : public ::testing::Test {
+class MouseTrackerTest : public test::ShellFixture {
 protected:
     MouseTrackerTest() {
-        DiagnosticLog::useFile(home.state() + "/tracker.log");
         tracker.onMove = [this](QPointF p) { moves.push_back(p); };
         tracker.onScroll = [this](QPointF p, double d) { scrolls.push_back({p, d}); };
         tracker.onClick = [this](QPointF p) { clicks.push_back(p); };
         tracker.onDragStateChange = [this](bool d) { dragReports.push_back(d); };
         tracker.start();
     }
-    QString log() {
-        DiagnosticLog::flush();
-        return DiagnosticLog::tail(4096);
-    }
-
-    test::TempHome home;
-    test::MemoryDefaultsStore store;
-    NotificationCenter notifications;
-    Settings settings{store, notifications};
     test::ManualMainQueue queue;
     test::FakePointerEvents pointer;
     test::FakeDragProbe drag;

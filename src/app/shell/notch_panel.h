@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QRectF>
+#include <QSizeF>
+#include <memory>
+
+namespace tw {
+
+class NotchDragHandling;
+class NotchViewModel;
+
+// The visible notch inside a panel, in panel coordinates, for windows that
+// must cut themselves to it.
+struct NotchBody {
+    QRectF rect;
+    double topRadius = 0;
+    double bottomRadius = 0;
+    bool operator==(const NotchBody&) const = default;
+};
+
+// One notch window: borderless, above everything, never focused, letting
+// clicks through outside its active rectangle. Coordinates are logical
+// points; the frame is in desktop coordinates, the rest in the panel's own.
+class NotchPanel {
+public:
+    static constexpr double shadowPadding = 20;
+    static constexpr QSizeF openNotchSize{690, 216};
+    static constexpr QSizeF windowSize{690 + 2 * shadowPadding, 216 + shadowPadding};
+
+    virtual ~NotchPanel() = default;
+    virtual void setFrame(const QRectF& frame) = 0;
+    virtual QRectF frame() const = 0;
+    // The only part of the panel that takes the pointer; empty for none.
+    virtual void setActiveRect(const QRectF& rect) = 0;
+    virtual void setBody(const NotchBody& body) = 0;
+    // Keeps the panel out of screen captures where the system can.
+    virtual void setHiddenFromCapture(bool hidden) = 0;
+    virtual void orderFront() = 0;
+    // Hides the panel and lets go of its content.
+    virtual void orderOut() = 0;
+};
+
+class NotchPanelFactory {
+public:
+    virtual ~NotchPanelFactory() = default;
+    // The panel shows `viewModel`'s notch and reports drops to `dragHandler`;
+    // both outlive it.
+    virtual std::unique_ptr<NotchPanel> makePanel(NotchViewModel& viewModel, NotchDragHandling& dragHandler) = 0;
+};
+
+} // namespace tw

@@ -1,0 +1,201 @@
+#include "app/shell/x11_notch_panel.h"
+
+#include <QDragEnterEvent>
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
+#include <cstdlib>
+#include <vector>
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+namespace tw {
+
+namespace {
+
+xcb_connection_t* qtConnection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The X screen number Qt's connection opened, from $DISPLAY (":0.1" → 1).
+int screenNumber() {
+    const QByteArray display = qgetenv("DISPLAY");
+    const int dot = display.lastIndexOf('.');
+    const int colon = display.lastIndexOf(':');
+    return dot > colon ? display.mid(dot + 1).toInt() : 0;
+}
+
+QPainterPath bodyPath(const NotchBody& body) {
+    // Square top corners against the screen edge, rounded bottom corners.
+    const QRectF r = body.rect;
+    const double b = std::min({body.bottomRadius, r.width() / 2, r.height() / 2});
+    QPainterPath path;
+    path.moveTo(r.topLeft());
+    path.lineTo(r.topRight());
+    path.lineTo(r.right(), r.bottom() - b);
+    path.quadTo(r.bottomRight(), QPointF(r.right() - b, r.bottom()));
+    path.lineTo(r.left() + b, r.bottom());
+    path.quadTo(r.bottomLeft(), QPointF(r.left(), r.bottom() - b));
+    path.closeSubpath();
+    return path;
+}
+
+std::vector<xcb_rectangle_t> deviceRects(const QRegion& region) {
+    std::vector<xcb_rectangle_t> rects;
+    for (const QRect& r : region)
+        rects.push_back({static_cast<int16_t>(r.x()), static_cast<int16_t>(r.y()), static_cast<uint16_t>(r.width()),
+                         static_cast<uint16_t>(r.height())});
+    return rects;
+}
+
+} // namespace
+
+X11NotchPanel::X11NotchPanel(Settings& settings, NotchDragHandling& dragHandler, QWidget* content)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
+                           Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+      dropTarget_(settings, &dragHandler), content_(content) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_X11DoNotAcceptFocus);
+    setFocusPolicy(Qt::NoFocus);
+    setAcceptDrops(true);
+    setWindowTitle(QStringLiteral("Tarnwick notch"));
+    setFixedSize(windowSize.toSize());
+    if (content_) {
+        content_->setParent(this);
+        content_->setGeometry(rect());
+        content_->show();
+    }
+}
+
+X11NotchPanel::~X11NotchPanel() { dropTarget_.setHandler(nullptr); }
+
+void X11NotchPanel::setFrame(const QRectF& frame) {
+    setGeometry(frame.toRect());
+}
+
+QRectF X11NotchPanel::frame() const { return QRectF(geometry()); }
+
+void X11NotchPanel::setActiveRect(const QRectF& rect) {
+    if (rect == activeRect_) return;
+    activeRect_ = rect;
+    applyShapes();
+    // Windows mapped since may have covered us; unmanaged windows are not
+    // kept on top by anyone else.
+    if (isVisible()) raise();
+}
+
+void X11NotchPanel::setBody(const NotchBody& body) {
+    if (body == body_) return;
+    body_ = body;
+    applyShapes();
+    if (!content_) update();
+}
+
+void X11NotchPanel::orderFront() {
+    show();
+    raise();
+    applyShapes();
+    if (!registered_) {
+        registered_ = true;
+        dropTarget_.registered();
+    }
+}
+
+void X11NotchPanel::orderOut() {
+    dropTarget_.setHandler(nullptr);
+    hide();
+    delete content_;
+}
+
+bool X11NotchPanel::compositorRunning() {
+    xcb_connection_t* c = qtConnection();
+    if (!c) return true;
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber());
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, name.size(), name.constData()), nullptr);
+    if (!atom) return true;
+    auto* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+    const bool running = owner && owner->owner != XCB_NONE;
+    std::free(atom);
+    std::free(owner);
+    return running;
+}
+
+void X11NotchPanel::applyShapes() {
+    xcb_connection_t* c = qtConnection();
+    if (!c || !isVisible()) return;
+    const auto window = static_cast<xcb_window_t>(winId());
+    const double ratio = devicePixelRatioF();
+    const QRectF panel(QPointF(0, 0), windowSize);
+    auto scaled = [ratio](const QRectF& r) {
+        return QRectF(r.topLeft() * ratio, r.size() * ratio).toAlignedRect();
+    };
+
+    const QRectF active = activeRect_.intersected(panel);
+    const auto input = deviceRects(active.isEmpty() ? QRegion() : QRegion(scaled(active)));
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
+                         input.size(), input.data());
+
+    if (compositorRunning()) {
+        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window, 0, 0, XCB_NONE);
+    } else {
+        QTransform toDevice;
+        toDevice.scale(ratio, ratio);
+        const QPolygon outline = toDevice.map(bodyPath(body_)).toFillPolygon().toPolygon();
+        const auto bounding = deviceRects(body_.rect.isEmpty() ? QRegion() : QRegion(outline));
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
+                             bounding.size(), bounding.data());
+    }
+    xcb_flush(c);
+}
+
+void X11NotchPanel::paintEvent(QPaintEvent*) {
+    if (content_ || body_.rect.isEmpty()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(bodyPath(body_), Qt::black);
+}
+
+void X11NotchPanel::dragEnterEvent(QDragEnterEvent* event) {
+    const Qt::DropAction action = dropTarget_.entered(event->mimeData()->formats());
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
+    event->accept();
+}
+
+void X11NotchPanel::dragMoveEvent(QDragMoveEvent* event) {
+    const Qt::DropAction action = dropTarget_.updated();
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
+    event->accept();
+}
+
+void X11NotchPanel::dragLeaveEvent(QDragLeaveEvent*) { dropTarget_.exited(); }
+
+void X11NotchPanel::dropEvent(QDropEvent* event) {
+    const bool taken = dropTarget_.prepare() && dropTarget_.perform(*event->mimeData());
+    if (taken) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+    dropTarget_.concluded();
+}
+
+std::unique_ptr<NotchPanel> X11NotchPanelFactory::makePanel(NotchViewModel& viewModel, NotchDragHandling& dragHandler) {
+    QWidget* content = makeContent_ ? makeContent_(viewModel) : nullptr;
+    return std::make_unique<X11NotchPanel>(settings_, dragHandler, content);
+}
+
+} // namespace tw

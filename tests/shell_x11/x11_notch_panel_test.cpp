@@ -1,0 +1,110 @@
+#include "app/shell/x11_notch_panel.h"
+
+#include "app/core/settings.h"
+#include "app/shell/notch_drag_handling.h"
+#include "support/child_services.h"
+#include "support/memory_defaults_store.h"
+#include "x11_input.h"
+
+#include <QEvent>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace tw;
+
+namespace {
+
+struct NoDrops : NotchDragHandling {
+    void dragDidEnter() override {}
+    bool dragDidDrop(const PasteboardSnapshot&) override { return false; }
+    void dragDidEnd() override {}
+};
+
+// Counts presses that reach a widget.
+struct PressCounter : QObject {
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress) ++presses;
+        return false;
+    }
+    int presses = 0;
+};
+
+class X11NotchPanelTest : public ::testing::Test {
+protected:
+    X11NotchPanelTest() {
+        below.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+        below.setGeometry(0, 0, 1920, 600);
+        below.setStyleSheet("background: white");
+        below.installEventFilter(&belowPresses);
+        below.show();
+        test::waitFor([&] { return below.isVisible(); }, 5);
+        panel.installEventFilter(&panelPresses);
+        panel.setFrame(QRectF(960 - 365, 0, 730, 236));
+    }
+    unsigned window() { return static_cast<unsigned>(panel.winId()); }
+    void clickAt(QPoint p) {
+        x.moveTo(p);
+        x.click(1);
+    }
+
+    test::MemoryDefaultsStore store;
+    NotificationCenter notifications;
+    Settings settings{store, notifications};
+    NoDrops drops;
+    QWidget below;
+    PressCounter belowPresses, panelPresses;
+    X11NotchPanel panel{settings, drops};
+    test::X11TestClient x;
+};
+
+TEST_F(X11NotchPanelTest, IsAnUnmanagedPanelAtTheTopCentre) {
+    panel.setActiveRect({272.5, 0, 185, 32});
+    panel.orderFront();
+    ASSERT_TRUE(test::waitFor([&] { return x.geometry(window()) == QRect(595, 0, 730, 236); }, 5))
+        << x.geometry(window()).x() << "," << x.geometry(window()).y();
+    EXPECT_TRUE(x.overrideRedirect(window()));
+    EXPECT_FALSE(panel.isActiveWindow());
+}
+
+TEST_F(X11NotchPanelTest, InputShapeFollowsTheActiveRectAndClicksOutsidePassThrough) {
+    panel.setBody({{272.5, 0, 185, 32}, 5, 14});
+    panel.setActiveRect({272.5, 0, 185, 32});
+    panel.orderFront();
+    ASSERT_TRUE(test::waitFor([&] { return x.geometry(window()).x() == 595; }, 5));
+    EXPECT_EQ(x.shape(window(), true), (std::vector<QRect>{{272, 0, 186, 32}}));
+
+    struct Case {
+        QRectF active;
+        QRect expected;
+    };
+    for (const Case& c : {Case{{20, 0, 690, 216}, {20, 0, 690, 216}}, Case{{0, 0, 730, 130}, {0, 0, 730, 130}},
+                          Case{{-30, 0, 800, 40}, {0, 0, 730, 40}}}) {
+        panel.setActiveRect(c.active);
+        x.sync();
+        EXPECT_EQ(x.shape(window(), true), std::vector<QRect>{c.expected});
+    }
+    panel.setActiveRect({});
+    x.sync();
+    EXPECT_TRUE(x.shape(window(), true).empty());
+
+    // Collapsed again: inside the notch the panel takes the click, beside
+    // it (still inside the panel) the window below does.
+    panel.setActiveRect({272.5, 0, 185, 32});
+    clickAt({595 + 365, 10});
+    ASSERT_TRUE(test::waitFor([&] { return panelPresses.presses == 1; }, 5));
+    clickAt({595 + 100, 100});
+    ASSERT_TRUE(test::waitFor([&] { return belowPresses.presses == 1; }, 5));
+    EXPECT_EQ(panelPresses.presses, 1);
+}
+
+TEST_F(X11NotchPanelTest, WithoutACompositorTheWindowIsCutToTheBody) {
+    ASSERT_FALSE(X11NotchPanel::compositorRunning());
+    panel.setBody({{20, 0, 690, 216}, 11, 24});
+    panel.orderFront();
+    ASSERT_TRUE(test::waitFor([&] { return x.geometry(window()).x() == 595; }, 5));
+    QRect bounds;
+    for (const QRect& r : x.shape(window(), false)) bounds |= r;
+    EXPECT_EQ(bounds, QRect(20, 0, 690, 216));
+}
+
+} // namespace
