@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ui/node.h"
+
+#include <QRectF>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tw::ui {
+
+// Size offered to a node: a missing side asks for the ideal size; infinity
+// asks for the largest.
+struct Proposal {
+    std::optional<double> width, height;
+    bool operator==(const Proposal&) const = default;
+};
+
+// One node of a built tree: its identity, layout result and place in the
+// tree. Drawing reads the presented (animated) values from the host.
+struct Element {
+    Node node;
+    QString identity;
+    Element* parent = nullptr;
+    int slot = 0;
+    std::vector<std::unique_ptr<Element>> children;
+
+    QRectF frame;        // target frame from layout, absolute
+    QColor foreground;   // inherited foreground colour
+    bool exiting = false;
+    std::optional<Animation> transaction; // the curve of this rebuild's changes
+
+    QString shownText;            // one-line text after elision
+    std::vector<QString> lines;   // wrapped text
+
+    std::vector<std::pair<Proposal, QSizeF>> measured; // layout cache of one pass
+
+    const NodeData& data() const { return node.data(); }
+    NodeKind kind() const { return node.kind(); }
+    bool isInteractive() const {
+        const auto& d = data();
+        return d.onTap || d.buttonAction || d.drag;
+    }
+    bool isLeaf() const {
+        switch (kind()) {
+        case NodeKind::text: case NodeKind::symbol: case NodeKind::image: case NodeKind::shape:
+        case NodeKind::color: case NodeKind::customPaint:
+            return true;
+        default:
+            return false;
+        }
+    }
+    // Children in drawing order (back to front), exiting ones included.
+    std::vector<Element*> drawOrder() const;
+    template <typename Fn> void forEach(Fn&& fn) {
+        fn(*this);
+        for (auto& c : children) c->forEach(fn);
+    }
+};
+
+} // namespace tw::ui

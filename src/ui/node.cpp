@@ -1,0 +1,234 @@
+#include "ui/node.h"
+
+namespace tw::ui {
+
+namespace {
+Node make(NodeKind kind, const std::function<void(NodeData&)>& edit) {
+    auto d = std::make_shared<NodeData>();
+    d->kind = kind;
+    edit(*d);
+    return Node(std::move(d));
+}
+} // namespace
+
+Node Node::with(const std::function<void(NodeData&)>& edit) const {
+    auto d = d_ ? std::make_shared<NodeData>(*d_) : std::make_shared<NodeData>();
+    edit(*d);
+    return Node(std::move(d));
+}
+
+Node Node::wrap(NodeKind kind, const std::function<void(NodeData&)>& edit) const {
+    return make(kind, [&](NodeData& d) {
+        d.children = {*this};
+        edit(d);
+    });
+}
+
+Node Node::effect(const std::function<void(NodeData&)>& edit) const {
+    return wrap(NodeKind::effect, edit);
+}
+
+Node Node::frame(std::optional<double> width, std::optional<double> height, Alignment a) const {
+    return wrap(NodeKind::frame, [&](NodeData& d) {
+        d.width = width;
+        d.height = height;
+        d.alignment = a;
+    });
+}
+
+Node Node::frame(const FlexFrame& flex) const {
+    return wrap(NodeKind::flexFrame, [&](NodeData& d) {
+        d.flex = flex;
+        d.alignment = flex.alignment;
+    });
+}
+
+Node Node::maxWidth(double w, Alignment a) const {
+    FlexFrame f;
+    f.maxWidth = w;
+    f.alignment = a;
+    return frame(f);
+}
+
+Node Node::padding(const QMarginsF& insets) const {
+    return wrap(NodeKind::padding, [&](NodeData& d) { d.insets = insets; });
+}
+
+Node Node::fixedSize(bool horizontal, bool vertical) const {
+    return wrap(NodeKind::fixedSize, [&](NodeData& d) {
+        d.fixedHorizontal = horizontal;
+        d.fixedVertical = vertical;
+    });
+}
+
+Node Node::background(Node content, Alignment a) const {
+    return make(NodeKind::background, [&](NodeData& d) {
+        d.children = {*this, std::move(content)};
+        d.alignment = a;
+    });
+}
+
+Node Node::overlay(Node content, Alignment a) const {
+    return make(NodeKind::overlay, [&](NodeData& d) {
+        d.children = {*this, std::move(content)};
+        d.alignment = a;
+    });
+}
+
+Node Node::offset(double x, double y) const {
+    return effect([&](NodeData& d) { d.offset = QPointF(x, y); });
+}
+
+Node Node::scaleEffect(double s, QPointF anchor) const {
+    return effect([&](NodeData& d) {
+        d.scale = s;
+        d.scaleAnchor = anchor;
+    });
+}
+
+Node Node::opacity(double o) const {
+    return effect([&](NodeData& d) { d.opacity = o; });
+}
+
+Node Node::clipShape(ShapeSpec shape) const {
+    return effect([&](NodeData& d) { d.clip = std::move(shape); });
+}
+
+Node Node::shadow(QColor color, double radius, double x, double y) const {
+    return effect([&](NodeData& d) { d.shadow = Shadow{color, radius, QPointF(x, y)}; });
+}
+
+Node Node::foreground(QColor color) const {
+    return effect([&](NodeData& d) { d.foreground = color; });
+}
+
+Node Node::id(const QString& id) const {
+    return with([&](NodeData& d) { d.id = id; });
+}
+Node Node::testTag(const QString& tag) const {
+    return with([&](NodeData& d) { d.tag = tag; });
+}
+Node Node::transition(Transition t) const {
+    return with([&](NodeData& d) { d.transition = t; });
+}
+Node Node::animation(std::optional<Animation> curve, QVariant value) const {
+    return with([&](NodeData& d) { d.animations.push_back({curve, std::move(value)}); });
+}
+Node Node::allowsHitTesting(bool on) const {
+    return with([&](NodeData& d) { d.hitTesting = on; });
+}
+Node Node::onTap(std::function<void()> fn) const {
+    return with([&](NodeData& d) { d.onTap = std::move(fn); });
+}
+Node Node::button(std::function<void()> action, bool enabled) const {
+    return with([&](NodeData& d) {
+        d.buttonAction = std::move(action);
+        d.buttonEnabled = enabled;
+    });
+}
+Node Node::onHover(std::function<void(bool)> fn) const {
+    return with([&](NodeData& d) { d.onHover = std::move(fn); });
+}
+Node Node::onDrag(DragHandlers handlers) const {
+    return with([&](NodeData& d) { d.drag = std::move(handlers); });
+}
+Node Node::onAppear(std::function<void()> fn) const {
+    return with([&](NodeData& d) { d.onAppear = std::move(fn); });
+}
+Node Node::onDisappear(std::function<void()> fn) const {
+    return with([&](NodeData& d) { d.onDisappear = std::move(fn); });
+}
+Node Node::onSizeChange(std::function<void(QSizeF)> fn) const {
+    return with([&](NodeData& d) { d.onSizeChange = std::move(fn); });
+}
+Node Node::toolTip(const QString& text) const {
+    return with([&](NodeData& d) { d.toolTip = text; });
+}
+Node Node::timeline(Seconds period) const {
+    return with([&](NodeData& d) { d.timeline = period; });
+}
+
+Node text(const QString& value, double size, QFont::Weight weight) {
+    TextStyle style;
+    style.size = size;
+    style.weight = weight;
+    return text(value, style);
+}
+
+Node text(const QString& value, const TextStyle& style, std::optional<QColor> color) {
+    return make(NodeKind::text, [&](NodeData& d) {
+        d.text = value;
+        d.textStyle = style;
+        d.color = color;
+    });
+}
+
+Node symbol(const QString& name, double size, QFont::Weight weight, std::optional<QColor> color) {
+    return make(NodeKind::symbol, [&](NodeData& d) {
+        d.symbolName = name;
+        d.symbolSize = size;
+        d.symbolWeight = weight;
+        d.color = color;
+    });
+}
+
+Node image(const QImage& img, bool fills) {
+    return make(NodeKind::image, [&](NodeData& d) {
+        d.image = img;
+        d.imageFills = fills;
+    });
+}
+
+Node shape(ShapeSpec spec, Fill fill) {
+    return make(NodeKind::shape, [&](NodeData& d) {
+        d.shape = std::move(spec);
+        d.fill = std::move(fill);
+    });
+}
+
+Node strokedShape(ShapeSpec spec, Stroke stroke) {
+    return make(NodeKind::shape, [&](NodeData& d) {
+        d.shape = std::move(spec);
+        d.stroke = stroke;
+    });
+}
+
+Node color(const QColor& c) {
+    return make(NodeKind::color, [&](NodeData& d) { d.color = c; });
+}
+
+Node spacer(double minLength) {
+    return make(NodeKind::spacer, [&](NodeData& d) { d.spacerMin = minLength; });
+}
+
+Node customPaint(PaintFn paint, std::vector<double> animatedValues) {
+    return make(NodeKind::customPaint, [&](NodeData& d) {
+        d.paint = std::move(paint);
+        d.paintValues = std::move(animatedValues);
+    });
+}
+
+Node hstack(std::vector<Node> children, double spacing, double alignY) {
+    return make(NodeKind::hstack, [&](NodeData& d) {
+        d.children = std::move(children);
+        d.spacing = spacing;
+        d.alignment = {0.5, alignY};
+    });
+}
+
+Node vstack(std::vector<Node> children, double spacing, double alignX) {
+    return make(NodeKind::vstack, [&](NodeData& d) {
+        d.children = std::move(children);
+        d.spacing = spacing;
+        d.alignment = {alignX, 0.5};
+    });
+}
+
+Node zstack(std::vector<Node> children, Alignment a) {
+    return make(NodeKind::zstack, [&](NodeData& d) {
+        d.children = std::move(children);
+        d.alignment = a;
+    });
+}
+
+} // namespace tw::ui

@@ -1,0 +1,247 @@
+#pragma once
+
+#include "ui/animation.h"
+#include "ui/shape.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QMarginsF>
+#include <QPointF>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+namespace tw::ui {
+
+inline constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// Where a child sits in a larger box: 0 leading/top, 0.5 centre, 1 trailing/bottom.
+struct Alignment {
+    double x = 0.5, y = 0.5;
+    bool operator==(const Alignment&) const = default;
+};
+namespace align {
+inline constexpr Alignment center{0.5, 0.5}, top{0.5, 0}, bottom{0.5, 1}, leading{0, 0.5}, trailing{1, 0.5},
+    topLeading{0, 0}, topTrailing{1, 0}, bottomLeading{0, 1}, bottomTrailing{1, 1};
+}
+
+struct TextStyle {
+    double size = 13; // points, drawn at that pixel size
+    QFont::Weight weight = QFont::Normal;
+    bool monospacedDigits = false;
+    bool monospaced = false;
+    bool wraps = false; // otherwise one line with a tail ellipsis
+    int lineLimit = 0;  // 0: no limit (when wrapping)
+    bool operator==(const TextStyle&) const = default;
+};
+
+struct GradientStop {
+    double at;
+    QColor color;
+};
+
+// A solid colour or a linear gradient between two unit points of the rect.
+struct Fill {
+    QColor color;
+    std::vector<GradientStop> stops;
+    QPointF start{0, 0}, end{1, 1};
+    static Fill solid(const QColor& c) { return Fill{c, {}, {}, {}}; }
+    static Fill linear(std::vector<GradientStop> stops, QPointF start, QPointF end) {
+        return Fill{{}, std::move(stops), start, end};
+    }
+};
+
+struct Stroke {
+    QColor color = Qt::white;
+    double width = 1;
+    Qt::PenCapStyle cap = Qt::FlatCap;
+    Qt::PenJoinStyle join = Qt::MiterJoin;
+    double miterLimit = 10;
+};
+
+struct Shadow {
+    QColor color = Qt::black;
+    double radius = 0;
+    QPointF offset;
+};
+
+// How a node enters and leaves: fade, and a scale about a unit anchor.
+struct Transition {
+    bool fade = true;
+    double scale = 1;
+    QPointF anchor{0.5, 0.5};
+    static Transition opacity() { return {}; }
+    static Transition scaleAndFade(double scale, QPointF anchor) { return {true, scale, anchor}; }
+};
+
+// A pressed pointer followed outside the node's bounds until release.
+struct DragHandlers {
+    std::function<void(QPointF)> began;
+    std::function<void(QPointF position, QPointF translation)> changed;
+    std::function<void(QPointF position, QPointF translation)> ended;
+};
+
+enum class NodeKind {
+    empty,
+    text, symbol, image, shape, color, spacer, customPaint,
+    hstack, vstack, zstack,
+    frame, flexFrame, padding, fixedSize, background, overlay, effect,
+};
+
+// Called with the node's presented rect, the current monotonic time and the
+// presented values of the node's animated numbers.
+using PaintFn = std::function<void(QPainter&, const QRectF&, Seconds, const std::vector<double>&)>;
+
+struct FlexFrame {
+    std::optional<double> minWidth, idealWidth, maxWidth, minHeight, idealHeight, maxHeight;
+    Alignment alignment = align::center;
+};
+
+class Node;
+
+struct NodeData {
+    NodeKind kind = NodeKind::empty;
+
+    // Leaves.
+    QString text;
+    TextStyle textStyle;
+    QString symbolName;
+    double symbolSize = 13;
+    QFont::Weight symbolWeight = QFont::Normal;
+    std::optional<QColor> color; // text, symbol, colour leaf; else the inherited foreground
+    QImage image;
+    bool imageFills = false;
+    ShapeSpec shape;
+    std::optional<Fill> fill;
+    std::optional<Stroke> stroke;
+    double spacerMin = 0;
+    PaintFn paint;
+    std::vector<double> paintValues; // animated for the painter (progress, levels)
+
+    // Containers and wrappers.
+    std::vector<Node> children;
+    double spacing = 0;
+    Alignment alignment = align::center;
+
+    // Layout modifiers.
+    std::optional<double> width, height;
+    FlexFrame flex;
+    QMarginsF insets;
+    bool fixedHorizontal = false, fixedVertical = false;
+
+    // Drawing modifiers (an effect wrapper holds one or more).
+    QPointF offset;
+    double scale = 1;
+    QPointF scaleAnchor{0.5, 0.5};
+    double opacity = 1;
+    std::optional<ShapeSpec> clip;
+    std::optional<Shadow> shadow;
+    std::optional<QColor> foreground;
+
+    // Behaviour.
+    QString id;
+    QString tag;
+    std::optional<Transition> transition;
+    struct Binding {
+        std::optional<Animation> curve; // none: changes of `value` are not animated
+        QVariant value;
+    };
+    std::vector<Binding> animations;
+    bool hitTesting = true;
+    std::function<void()> onTap;
+    std::function<void()> buttonAction;
+    bool buttonEnabled = true;
+    std::function<void(bool)> onHover;
+    std::optional<DragHandlers> drag;
+    std::function<void()> onAppear, onDisappear;
+    std::function<void(QSizeF)> onSizeChange;
+    QString toolTip;
+    std::optional<Seconds> timeline; // 0: every frame
+};
+
+// A view tree node: a cheap handle; modifiers return new nodes.
+class Node {
+public:
+    Node() = default;
+    explicit Node(std::shared_ptr<NodeData> d) : d_(std::move(d)) {}
+
+    bool isEmpty() const { return !d_ || d_->kind == NodeKind::empty; }
+    const NodeData& data() const { return *d_; }
+    NodeKind kind() const { return d_ ? d_->kind : NodeKind::empty; }
+
+    // Layout.
+    Node frame(std::optional<double> width, std::optional<double> height, Alignment a = align::center) const;
+    Node frame(const FlexFrame& flex) const;
+    Node maxWidth(double w = infinity, Alignment a = align::center) const;
+    Node padding(double all) const { return padding(QMarginsF(all, all, all, all)); }
+    Node padding(double horizontal, double vertical) const {
+        return padding(QMarginsF(horizontal, vertical, horizontal, vertical));
+    }
+    Node padding(const QMarginsF& insets) const;
+    Node fixedSize(bool horizontal = true, bool vertical = true) const;
+    Node background(Node content, Alignment a = align::center) const;
+    Node overlay(Node content, Alignment a = align::center) const;
+
+    // Drawing.
+    Node offset(double x, double y) const;
+    Node scaleEffect(double s, QPointF anchor = {0.5, 0.5}) const;
+    Node opacity(double o) const;
+    Node clipShape(ShapeSpec shape) const;
+    Node clipped() const { return clipShape(ShapeSpec::rect()); }
+    Node shadow(QColor color, double radius, double x = 0, double y = 0) const;
+    Node foreground(QColor color) const;
+
+    // Behaviour (set on this node, no wrapper).
+    Node id(const QString& id) const;
+    Node testTag(const QString& tag) const;
+    Node transition(Transition t) const;
+    Node animation(std::optional<Animation> curve, QVariant value) const;
+    Node allowsHitTesting(bool on) const;
+    Node onTap(std::function<void()> fn) const;
+    Node button(std::function<void()> action, bool enabled = true) const;
+    Node onHover(std::function<void(bool)> fn) const;
+    Node onDrag(DragHandlers handlers) const;
+    Node onAppear(std::function<void()> fn) const;
+    Node onDisappear(std::function<void()> fn) const;
+    Node onSizeChange(std::function<void(QSizeF)> fn) const;
+    Node toolTip(const QString& text) const;
+    Node timeline(Seconds period) const;
+
+    // For the leaf builders.
+    Node with(const std::function<void(NodeData&)>& edit) const;
+    Node wrap(NodeKind kind, const std::function<void(NodeData&)>& edit) const;
+
+private:
+    Node effect(const std::function<void(NodeData&)>& edit) const;
+    std::shared_ptr<NodeData> d_;
+};
+
+// Leaves.
+Node text(const QString& text, double size = 13, QFont::Weight weight = QFont::Normal);
+Node text(const QString& text, const TextStyle& style, std::optional<QColor> color = std::nullopt);
+Node symbol(const QString& name, double size = 13, QFont::Weight weight = QFont::Normal,
+            std::optional<QColor> color = std::nullopt);
+Node image(const QImage& image, bool fills = false);
+Node shape(ShapeSpec spec, Fill fill);
+Node strokedShape(ShapeSpec spec, Stroke stroke);
+Node color(const QColor& c);
+Node spacer(double minLength = 0);
+Node customPaint(PaintFn paint, std::vector<double> animatedValues = {});
+
+// Containers. Empty nodes keep their slot, so a conditional child does not
+// shift the identity of the ones after it.
+Node hstack(std::vector<Node> children, double spacing = 8, double alignY = 0.5);
+Node vstack(std::vector<Node> children, double spacing = 8, double alignX = 0.5);
+Node zstack(std::vector<Node> children, Alignment a = align::center);
+
+inline Node when(bool condition, const Node& node) { return condition ? node : Node(); }
+
+} // namespace tw::ui

@@ -1,0 +1,133 @@
+#include "ui/presentation.h"
+
+#include <algorithm>
+
+namespace tw::ui {
+
+std::vector<double> rectValues(const QRectF& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+std::vector<double> colorValues(const QColor& c) {
+    const QColor rgb = c.toRgb();
+    return {rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF()};
+}
+
+QColor colorFrom(const std::vector<double>& v) {
+    if (v.size() != 4) return {};
+    auto unit = [](double x) { return float(std::clamp(x, 0.0, 1.0)); };
+    return QColor::fromRgbF(unit(v[0]), unit(v[1]), unit(v[2]), unit(v[3]));
+}
+
+void Presentation::set(const Element& e, const QString& property, const std::vector<double>& target) {
+    set(e.identity, property, target, e.transaction ? &*e.transaction : nullptr);
+}
+
+void Presentation::set(const QString& identity, const QString& property, const std::vector<double>& target,
+                       const Animation* curve) {
+    auto& props = values_[identity];
+    auto it = props.find(property);
+    if (it == props.end()) {
+        props.insert(property, AnimatedValue(target));
+        return;
+    }
+    it->retarget(target, curve, now_);
+}
+
+bool Presentation::has(const QString& identity, const QString& property) const {
+    auto it = values_.constFind(identity);
+    return it != values_.constEnd() && it->contains(property);
+}
+
+std::vector<double> Presentation::value(const QString& identity, const QString& property,
+                                        const std::vector<double>& fallback) const {
+    auto it = values_.constFind(identity);
+    if (it == values_.constEnd()) return fallback;
+    auto p = it->constFind(property);
+    if (p == it->constEnd()) return fallback;
+    return p->value(now_);
+}
+
+QRectF Presentation::frame(const Element& e) const {
+    const auto v = value(e.identity, QStringLiteral("frame"), rectValues(e.frame));
+    return QRectF(v[0], v[1], std::max(0.0, v[2]), std::max(0.0, v[3]));
+}
+
+QColor Presentation::color(const Element& e, const QString& property, const QColor& fallback) const {
+    return colorFrom(value(e.identity, property, colorValues(fallback)));
+}
+
+double Presentation::transitionProgress(const Element& e) const {
+    if (!e.data().transition) return 1;
+    return value(e.identity, QStringLiteral("transition"), {1.0})[0];
+}
+
+double Presentation::opacity(const Element& e) const {
+    const auto& d = e.data();
+    double o = 1;
+    if (e.kind() == NodeKind::effect)
+        o = value(e.identity, QStringLiteral("opacity"), {d.opacity})[0];
+    if (d.transition && d.transition->fade) o *= transitionProgress(e);
+    return std::clamp(o, 0.0, 1.0);
+}
+
+QTransform Presentation::transform(const Element& e) const {
+    const auto& d = e.data();
+    QTransform t;
+    double s = 1;
+    QPointF anchor{0.5, 0.5};
+    QPointF offset;
+    if (e.kind() == NodeKind::effect) {
+        const auto o = value(e.identity, QStringLiteral("offset"), {d.offset.x(), d.offset.y()});
+        offset = QPointF(o[0], o[1]);
+        s = value(e.identity, QStringLiteral("scale"), {d.scale})[0];
+        anchor = d.scaleAnchor;
+    }
+    double ts = 1;
+    if (d.transition && d.transition->scale != 1) {
+        ts = d.transition->scale + (1 - d.transition->scale) * transitionProgress(e);
+    }
+    if (s == 1 && ts == 1 && offset.isNull()) return t;
+    const QRectF r = frame(e);
+    t.translate(offset.x(), offset.y());
+    if (s != 1) {
+        const QPointF a(r.x() + r.width() * anchor.x(), r.y() + r.height() * anchor.y());
+        t.translate(a.x(), a.y());
+        t.scale(s, s);
+        t.translate(-a.x(), -a.y());
+    }
+    if (ts != 1) {
+        const QPointF ta = d.transition->anchor;
+        const QPointF a(r.x() + r.width() * ta.x(), r.y() + r.height() * ta.y());
+        t.translate(a.x(), a.y());
+        t.scale(ts, ts);
+        t.translate(-a.x(), -a.y());
+    }
+    return t;
+}
+
+QTransform Presentation::accumulated(const Element& e) const {
+    QTransform t = transform(e);
+    for (const Element* p = e.parent; p; p = p->parent) t = t * transform(*p);
+    return t;
+}
+
+bool Presentation::isMoving() const {
+    for (const auto& props : values_)
+        for (const auto& v : props)
+            if (v.isMoving(now_)) return true;
+    return false;
+}
+
+bool Presentation::isMoving(const QString& identity, const QString& property) const {
+    auto it = values_.constFind(identity);
+    if (it == values_.constEnd()) return false;
+    auto v = it->constFind(property);
+    return v != it->constEnd() && v->isMoving(now_);
+}
+
+void Presentation::retain(const QSet<QString>& live) {
+    for (auto it = values_.begin(); it != values_.end();) {
+        if (live.contains(it.key())) ++it; else it = values_.erase(it);
+    }
+}
+
+} // namespace tw::ui

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ui/element.h"
+
+#include <QHash>
+#include <QSet>
+#include <QTransform>
+
+namespace tw::ui {
+
+// The animated (presented) values of a tree, kept per identity across
+// rebuilds. Layout sets targets; drawing and hit testing read values now.
+class Presentation {
+public:
+    void setTime(Seconds now) { now_ = now; }
+    Seconds now() const { return now_; }
+
+    // Sets a property's target with the element's transaction curve; a
+    // property seen for the first time starts at its target.
+    void set(const Element& e, const QString& property, const std::vector<double>& target);
+    void set(const QString& identity, const QString& property, const std::vector<double>& target,
+             const Animation* curve);
+    std::vector<double> value(const QString& identity, const QString& property,
+                              const std::vector<double>& fallback) const;
+    bool has(const QString& identity, const QString& property) const;
+
+    QRectF frame(const Element& e) const;
+    QColor color(const Element& e, const QString& property, const QColor& fallback) const;
+    // Enter/leave progress: 1 present, 0 gone.
+    double transitionProgress(const Element& e) const;
+    // The element's own opacity (its opacity modifier and fade transition).
+    double opacity(const Element& e) const;
+    // The element's own transform (offset, scale, scale transition) applied
+    // to it and everything below it.
+    QTransform transform(const Element& e) const;
+    // Product of the transforms from the root down to and including `e`.
+    QTransform accumulated(const Element& e) const;
+
+    bool isMoving() const;
+    bool isMoving(const QString& identity, const QString& property) const;
+    // Forgets every identity not in `live`.
+    void retain(const QSet<QString>& live);
+
+private:
+    QHash<QString, QHash<QString, AnimatedValue>> values_;
+    Seconds now_ = 0;
+};
+
+std::vector<double> rectValues(const QRectF& r);
+std::vector<double> colorValues(const QColor& c);
+QColor colorFrom(const std::vector<double>& v);
+
+} // namespace tw::ui

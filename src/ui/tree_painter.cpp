@@ -1,0 +1,240 @@
+#include "ui/tree_painter.h"
+
+#include "ui/symbols/symbols.h"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <cmath>
+
+namespace tw::ui {
+
+namespace {
+
+// A device-sized transparent layer that draws with the painter's transform.
+QImage layerFor(const QPainter& painter) {
+    const QPaintDevice* dev = painter.device();
+    const double dpr = dev->devicePixelRatioF();
+    QImage img(QSize(int(std::ceil(dev->width() * dpr)), int(std::ceil(dev->height() * dpr))),
+               QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    img.fill(Qt::transparent);
+    return img;
+}
+
+void prepare(QPainter& p, const QTransform& world) {
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    p.setWorldTransform(world);
+}
+
+void drawLayer(QPainter& painter, const QImage& layer, double opacity) {
+    painter.save();
+    painter.resetTransform();
+    painter.setOpacity(painter.opacity() * opacity);
+    painter.drawImage(QPointF(0, 0), layer);
+    painter.restore();
+}
+
+void boxPass(std::vector<int>& a, int w, int h, int r, bool horizontal) {
+    std::vector<int> out(a.size());
+    const int n = horizontal ? w : h, lines = horizontal ? h : w;
+    const double div = 2 * r + 1;
+    for (int l = 0; l < lines; ++l) {
+        auto at = [&](int i) {
+            i = std::clamp(i, 0, n - 1);
+            return horizontal ? a[l * w + i] : a[i * w + l];
+        };
+        int sum = 0;
+        for (int i = -r; i <= r; ++i) sum += (i < 0 || i >= n) ? 0 : at(i);
+        for (int i = 0; i < n; ++i) {
+            (horizontal ? out[l * w + i] : out[i * w + l]) = int(sum / div);
+            const int add = i + r + 1, drop = i - r;
+            sum += (add < n ? at(add) : 0) - (drop >= 0 ? at(drop) : 0);
+        }
+    }
+    a.swap(out);
+}
+
+} // namespace
+
+void blurImage(QImage& image, int radius) {
+    if (radius <= 0 || image.isNull()) return;
+    const int w = image.width(), h = image.height();
+    std::vector<int> alpha(size_t(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x) alpha[size_t(y) * w + x] = qAlpha(line[x]);
+    }
+    const int r = std::max(1, radius / 3);
+    for (int pass = 0; pass < 3; ++pass) {
+        boxPass(alpha, w, h, r, true);
+        boxPass(alpha, w, h, r, false);
+    }
+    for (int y = 0; y < h; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) line[x] = qRgba(0, 0, 0, std::clamp(alpha[size_t(y) * w + x], 0, 255));
+    }
+}
+
+void TreePainter::paint(QPainter& painter, const Element& root) const {
+    painter.save();
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    paintElement(painter, root);
+    painter.restore();
+}
+
+void TreePainter::paintElement(QPainter& painter, const Element& e) const {
+    const double opacity = p_.opacity(e);
+    if (opacity <= 0.001) return;
+    const auto& d = e.data();
+    painter.save();
+    painter.setTransform(p_.transform(e), true);
+
+    const bool effect = e.kind() == NodeKind::effect;
+    const bool curvedClip = effect && d.clip && d.clip->build;
+    QColor shadowColor;
+    if (effect && d.shadow) shadowColor = p_.color(e, QStringLiteral("shadow"), d.shadow->color);
+    const bool shadow = shadowColor.isValid() && shadowColor.alpha() > 0 && d.shadow;
+    // A group drawn at partial opacity goes through a layer so that its
+    // children do not show through each other.
+    const bool groupOpacity = opacity < 0.999 && !e.isLeaf();
+
+    if (!curvedClip && !shadow && !groupOpacity) {
+        painter.setOpacity(painter.opacity() * opacity);
+        if (effect && d.clip) painter.setClipRect(p_.frame(e), Qt::IntersectClip);
+        paintContent(painter, e);
+        painter.restore();
+        return;
+    }
+
+    QImage layer = layerFor(painter);
+    {
+        QPainter lp(&layer);
+        prepare(lp, painter.worldTransform());
+        paintContent(lp, e);
+        if (curvedClip) {
+            // Antialiased curved clip: keep the layer only where the shape is.
+            QImage mask = layerFor(painter);
+            {
+                QPainter mp(&mask);
+                prepare(mp, painter.worldTransform());
+                const auto params = p_.value(e.identity, QStringLiteral("clip"), d.clip->params);
+                mp.fillPath(d.clip->path(p_.frame(e), params), Qt::black);
+            }
+            lp.resetTransform();
+            lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            lp.drawImage(QPointF(0, 0), mask);
+        }
+    }
+    if (shadow) {
+        QImage shade = layer;
+        const double scale = std::sqrt(std::abs(painter.worldTransform().determinant())) * layer.devicePixelRatio();
+        blurImage(shade, int(std::lround(d.shadow->radius * scale)));
+        {
+            QPainter sp(&shade);
+            sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            sp.fillRect(QRectF(QPointF(0, 0), shade.deviceIndependentSize()), shadowColor);
+        }
+        painter.save();
+        const QPointF off = painter.worldTransform().map(d.shadow->offset) - painter.worldTransform().map(QPointF());
+        painter.resetTransform();
+        painter.setOpacity(painter.opacity() * opacity);
+        painter.drawImage(off, shade);
+        painter.restore();
+    }
+    drawLayer(painter, layer, opacity);
+    painter.restore();
+}
+
+void TreePainter::paintContent(QPainter& painter, const Element& e) const {
+    const auto& d = e.data();
+    const QRectF r = p_.frame(e);
+    switch (e.kind()) {
+    case NodeKind::color:
+        painter.fillRect(r, p_.color(e, QStringLiteral("fill"), d.color.value_or(e.foreground)));
+        break;
+    case NodeKind::shape: {
+        const auto params = p_.value(e.identity, QStringLiteral("shape"), d.shape.params);
+        const QPainterPath path = d.shape.path(r, params);
+        if (d.fill) {
+            if (d.fill->stops.empty()) {
+                painter.fillPath(path, p_.color(e, QStringLiteral("fill"), d.fill->color));
+            } else {
+                QLinearGradient g(r.x() + r.width() * d.fill->start.x(), r.y() + r.height() * d.fill->start.y(),
+                                  r.x() + r.width() * d.fill->end.x(), r.y() + r.height() * d.fill->end.y());
+                for (const auto& s : d.fill->stops) g.setColorAt(std::clamp(s.at, 0.0, 1.0), s.color);
+                painter.fillPath(path, g);
+            }
+        }
+        if (d.stroke) {
+            QPen pen(p_.color(e, QStringLiteral("stroke"), d.stroke->color), d.stroke->width, Qt::SolidLine,
+                     d.stroke->cap, d.stroke->join);
+            pen.setMiterLimit(d.stroke->miterLimit);
+            painter.strokePath(path, pen);
+        }
+        break;
+    }
+    case NodeKind::text:
+        paintText(painter, e, r);
+        break;
+    case NodeKind::symbol: {
+        const QColor c = p_.color(e, QStringLiteral("fill"), d.color.value_or(e.foreground));
+        Symbols::draw(painter, r, d.symbolName, c);
+        break;
+    }
+    case NodeKind::image:
+        if (!d.image.isNull()) {
+            painter.save();
+            painter.setClipRect(r, Qt::IntersectClip);
+            const QSizeF natural = d.image.deviceIndependentSize();
+            const QSizeF s = natural.scaled(r.size(), d.imageFills ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+            painter.drawImage(QRectF(r.center() - QPointF(s.width() / 2, s.height() / 2), s), d.image);
+            painter.restore();
+        }
+        break;
+    case NodeKind::customPaint:
+        if (d.paint) {
+            painter.save();
+            d.paint(painter, r, p_.now(), p_.value(e.identity, QStringLiteral("paint"), d.paintValues));
+            painter.restore();
+        }
+        break;
+    default:
+        for (const Element* c : e.drawOrder()) paintElement(painter, *c);
+        break;
+    }
+}
+
+void TreePainter::paintText(QPainter& painter, const Element& e, const QRectF& r) const {
+    const auto& d = e.data();
+    const QFont font = fontFor(d.textStyle);
+    const QFontMetricsF m(font);
+    painter.setFont(font);
+    painter.setPen(p_.color(e, QStringLiteral("fill"), d.color.value_or(e.foreground)));
+    const double line = r.height() / std::max<size_t>(1, e.lines.size());
+    double y = r.y();
+    for (const QString& text : e.lines) {
+        const double baseline = y + (line - m.height()) / 2 + m.ascent();
+        if (!d.textStyle.monospacedDigits) {
+            painter.drawText(QPointF(r.x(), baseline), text);
+        } else {
+            // Digits in cells of the widest digit, so counters do not jitter.
+            const double cell = QtTextMeasurer::digitCell(font);
+            double x = r.x();
+            for (const QChar c : text) {
+                const double adv = m.horizontalAdvance(c);
+                if (c.isDigit()) {
+                    painter.drawText(QPointF(x + (cell - adv) / 2, baseline), QString(c));
+                    x += cell;
+                } else {
+                    painter.drawText(QPointF(x, baseline), QString(c));
+                    x += adv;
+                }
+            }
+        }
+        y += line;
+    }
+}
+
+} // namespace tw::ui

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "ui/element.h"
+#include "ui/presentation.h"
+#include "ui/text_measurer.h"
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QSet>
+
+#include <memory>
+
+class QPainter;
+
+namespace tw::ui {
+
+class ViewHost;
+
+// What a view function gets while it builds: the time, and state local to
+// the view (hover flags, inputs) kept across rebuilds. Handlers that outlive
+// the build keep a copy of it, never a reference.
+class BuildContext {
+public:
+    explicit BuildContext(ViewHost& host) : host_(host) {}
+    ViewHost& host() const { return host_; }
+    Seconds now() const;       // wall time
+    Seconds monotonic() const;
+    QVariant state(const QString& key, const QVariant& fallback = {}) const;
+    // Stores and rebuilds (soon).
+    void setState(const QString& key, const QVariant& value) const;
+
+private:
+    ViewHost& host_;
+};
+
+// Builds a view for a size, keeps its tree current across rebuilds (identity,
+// appear/disappear, exit transitions, animations), draws it and routes
+// pointer input to it. Frames are requested from the main queue only while
+// something moves or a timeline is due.
+class ViewHost : public QObject {
+    Q_OBJECT
+public:
+    using ViewFn = std::function<Node(BuildContext&)>;
+
+    ViewHost(MainQueue& queue, ViewFn view, QSizeF size, std::shared_ptr<TextMeasurer> measurer = {});
+    ~ViewHost() override;
+
+    MainQueue& queue() const { return queue_; }
+    QSizeF size() const { return size_; }
+    void setSize(QSizeF size);
+
+    // Rebuilds on the next turn of the main queue (coalesced). Connect every
+    // observed change to this.
+    void setNeedsRebuild();
+    // Rebuilds now if anything asked for it.
+    void flush();
+    // Rebuilds now; changes of this rebuild animate with `curve`.
+    void rebuild();
+    void withAnimation(const Animation& curve, const std::function<void()>& change);
+
+    void render(QPainter& painter);
+    QImage renderImage(double devicePixelRatio = 1.0);
+
+    // Pointer input in logical coordinates of the view.
+    void pointerMoved(QPointF point);
+    void pointerPressed(QPointF point);
+    void pointerReleased(QPointF point);
+    void pointerLeft();
+    QString toolTipAt(QPointF point);
+
+    Element* root();
+    Element* find(const QString& identity);
+    const Presentation& presentation() const { return presentation_; }
+    std::vector<Element*> hitPathAt(QPointF point);
+    bool isAnimating() const { return frame_.isPending(); }
+
+    QVariant state(const QString& key, const QVariant& fallback) const { return state_.value(key, fallback); }
+    void setState(const QString& key, const QVariant& value);
+
+signals:
+    // The picture changed: repaint.
+    void needsDisplay();
+
+private:
+    std::unique_ptr<Element> build(const Node& node, Element* parent, int slot, QColor foreground,
+                                   std::optional<Animation> curve);
+    void setTargets(Element& e);
+    void reindex();
+    void onFrame();
+    void dropFinishedExits();
+    void scheduleFrames();
+    void updateHover();
+
+    MainQueue& queue_;
+    ViewFn view_;
+    QSizeF size_;
+    std::shared_ptr<TextMeasurer> measurer_;
+    std::unique_ptr<Element> root_;
+    QHash<QString, Element*> index_;
+    Presentation presentation_;
+    QHash<QString, QVariant> bindings_;
+    QHash<QString, QVariant> state_;
+    QHash<QString, QSizeF> sizes_;
+    std::optional<Animation> transaction_;
+    bool dirty_ = true;
+    bool posted_ = false;
+    bool building_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    TimerToken frame_, timeline_;
+
+    QPointF pointer_;
+    bool pointerInside_ = false;
+    QStringList hovered_;
+    QString captured_;
+    QPointF pressPoint_;
+};
+
+} // namespace tw::ui

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ui/view_host.h"
+
+#include <QWidget>
+
+namespace tw::ui {
+
+// Shows a ViewHost in a widget: paints it, keeps its size and forwards
+// pointer moves, presses, releases, leaves and tool-tip requests. The
+// widget's background stays transparent.
+class ViewWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit ViewWidget(ViewHost& host, QWidget* parent = nullptr);
+    ViewHost& host() const { return host_; }
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    ViewHost& host_;
+};
+
+} // namespace tw::ui
