@@ -210,10 +210,12 @@ bool ShelfManager::rename(const QUuid& id, const QString& newName) {
     if (it == items_.end()) return false;
     QString name = newName.trimmed();
     if (name.isEmpty() || name == it->name) return false;
-    const QString oldExtension = fileExtension(it->name);
-    if (!oldExtension.isEmpty() && fileExtension(name).isEmpty()) name += QLatin1Char('.') + oldExtension;
-    const auto clean = sanitizedFileName(name);
+    // Sanitised first, so "/" never splits off a false extension.
+    auto clean = sanitizedFileName(name);
     if (!clean) return false;
+    const QString oldExtension = fileExtension(it->name);
+    if (!oldExtension.isEmpty() && fileExtension(*clean).isEmpty())
+        clean = sanitizedFileName(*clean + QLatin1Char('.') + oldExtension);
     const QString target = QFileInfo(it->path()).absolutePath() + QLatin1Char('/') + *clean;
     if (files_.exists(target) || QFileInfo(target).isSymLink()) return false;
     const FileResult moved = files_.move(it->path(), target);

@@ -1,0 +1,173 @@
+#include "shelf_fixture.h"
+
+namespace tw::test {
+namespace {
+
+class ShelfOperations : public ShelfFixture {
+protected:
+    QUuid addUserFile(const QString& relative) {
+        EXPECT_TRUE(shelf->add(url(userFile(relative)), false));
+        return shelf->items().front().id;
+    }
+};
+
+struct RenameCase {
+    const char* name;
+    QString newName;
+    bool expected;
+    QString resultName;
+};
+
+class Renames : public ShelfOperations, public ::testing::WithParamInterface<RenameCase> {};
+
+TEST_P(Renames, RenameInPlace) {
+    const RenameCase& c = GetParam();
+    userFile("docs/Taken.pdf");
+    const QUuid id = addUserFile("docs/Report.pdf");
+    EXPECT_EQ(shelf->rename(id, c.newName), c.expected);
+    const ShelfItem* item = shelf->item(id);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->name, c.resultName);
+    EXPECT_EQ(item->path(), home.path() + "/docs/" + c.resultName);
+    EXPECT_TRUE(QFile::exists(item->path()));
+    EXPECT_LE(item->name.toUtf8().size(), 255);
+    EXPECT_TRUE(logLines().filter("rename failed").isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Renames,
+    ::testing::Values(RenameCase{"keeps_extension", "  Summary \n", true, "Summary.pdf"},
+                      RenameCase{"own_extension", "Summary.txt", true, "Summary.txt"},
+                      RenameCase{"same_file", "Report", false, "Report.pdf"},
+                      RenameCase{"same_name", "Report.pdf", false, "Report.pdf"},
+                      RenameCase{"blank", " \t ", false, "Report.pdf"},
+                      RenameCase{"taken", "Taken", false, "Report.pdf"},
+                      RenameCase{"slash", "a/b", true, "a-b.pdf"},
+                      RenameCase{"parent_path_stays_in_folder", "../../evil", true, "..-..-evil"},
+                      RenameCase{"dot_dot", "..", false, "Report.pdf"},
+                      RenameCase{"too_long", QString(300, 'n'), true, QString(251, 'n') + ".pdf"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShelfOperations, RenameFailureIsLogged) {
+    const QUuid id = addUserFile("a.txt");
+    files.failMoves = true;
+    EXPECT_FALSE(shelf->rename(id, "b"));
+    EXPECT_TRUE(logLines().contains("rename failed: Permission denied"));
+    EXPECT_FALSE(shelf->rename(QUuid::createUuid(), "b"));
+}
+
+TEST_F(ShelfOperations, RenamedItemIsRestoredUnderItsNewName) {
+    const QUuid id = addUserFile("a.txt");
+    ASSERT_TRUE(shelf->rename(id, "b"));
+    restart();
+    EXPECT_EQ(itemNames(), QStringList{"b.txt"});
+}
+
+TEST_F(ShelfOperations, SendCopiesOrMovesUnderAFreeName) {
+    const QString target = home.path() + "/target";
+    userFile("target/a.txt", "old");
+    userFile("target/a 1.txt", "old");
+    const QUuid id = addUserFile("a.txt");
+    logLines();
+
+    ASSERT_TRUE(shelf->send(id, target, true));
+    EXPECT_EQ(read(target + "/a 2.txt"), "data");
+    EXPECT_TRUE(shelf->item(id));
+    EXPECT_TRUE(QFile::exists(home.path() + "/a.txt"));
+
+    ASSERT_TRUE(shelf->send(id, target + "/", false));
+    EXPECT_EQ(read(target + "/a 3.txt"), "data");
+    EXPECT_FALSE(shelf->item(id));
+    EXPECT_FALSE(QFile::exists(home.path() + "/a.txt"));
+    EXPECT_EQ(logLines(), (QStringList{"sent a.txt to target", "sent a.txt to target"}));
+}
+
+TEST_F(ShelfOperations, SendingAMadeFileAwayKeepsIt) {
+    PasteboardSnapshot text;
+    text.text = "keep me";
+    ASSERT_TRUE(shelf->addContents(text));
+    const ShelfItem made = shelf->items().front();
+    QDir().mkpath(home.path() + "/out");
+    ASSERT_TRUE(shelf->send(made.id, home.path() + "/out", false));
+    EXPECT_EQ(read(home.path() + "/out/" + made.name), "keep me");
+    EXPECT_TRUE(shelf->items().empty());
+}
+
+TEST_F(ShelfOperations, SendFailures) {
+    const QUuid id = addUserFile("a.txt");
+    logLines();
+    EXPECT_FALSE(shelf->send(id, home.path() + "/no/such/folder", true));
+    EXPECT_FALSE(shelf->send(QUuid::createUuid(), home.path(), true));
+    const auto lines = logLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith("send failed: ")) << lines[0].toStdString();
+    EXPECT_TRUE(shelf->item(id));
+}
+
+TEST_F(ShelfOperations, ItemsExpireOnTheTickAfterTheirAge) {
+    settings.set(key::shelfExpiryHours, 1);
+    const QUuid id = addUserFile("a.txt");
+    logLines();
+    queue.advance(3600);  // the tick at 3600 s sees an age of exactly one hour
+    EXPECT_TRUE(shelf->item(id));
+    queue.advance(300);
+    EXPECT_FALSE(shelf->item(id));
+    EXPECT_EQ(logLines(), QStringList{"dropped 1 expired item(s)"});
+    EXPECT_TRUE(QFile::exists(home.path() + "/a.txt"));
+}
+
+TEST_F(ShelfOperations, NoExpiryAtZeroHours) {
+    const QUuid id = addUserFile("a.txt");
+    queue.advance(30 * 24 * 3600);
+    EXPECT_TRUE(shelf->item(id));
+}
+
+TEST_F(ShelfOperations, AgeCountsAcrossARestart) {
+    settings.set(key::shelfExpiryHours, 1);
+    addUserFile("a.txt");
+    queue.advance(50 * 60);
+    restart();
+    ASSERT_EQ(shelf->items().size(), 1u);
+    queue.advance(600);  // ages 55 and 60 minutes: not yet older than an hour
+    EXPECT_EQ(shelf->items().size(), 1u);
+    queue.advance(300);
+    EXPECT_TRUE(shelf->items().empty());
+
+    // Also when the machine slept past the age: the start-up pass drops it.
+    addUserFile("b.txt");
+    queue.jump(2 * 3600);
+    restart();
+    EXPECT_TRUE(shelf->items().empty());
+}
+
+TEST_F(ShelfOperations, ThumbnailsLandOnTheirItemOnly) {
+    const QUuid kept = addUserFile("kept.txt");
+    const QUuid gone = addUserFile("gone.txt");
+    ASSERT_EQ(thumbnails.requests.size(), 2u);
+    EXPECT_EQ(thumbnails.requests[0].pixels, ShelfManager::thumbnailPixels);
+    shelf->remove(gone);
+    int changes = 0;
+    QObject::connect(shelf.get(), &ShelfManager::changed, [&] { ++changes; });
+    thumbnails.answerAll();
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(shelf->item(kept)->thumbnail.has_value());
+    EXPECT_EQ(shelf->items().size(), 1u);
+
+    // An answer that arrives after the shelf is gone does nothing.
+    addUserFile("late.txt");
+    shelf.reset();
+    thumbnails.answerAll();
+}
+
+TEST_F(ShelfOperations, TypeDescription) {
+    ShelfItem item;
+    item.url = url("/x/report.pdf");
+    EXPECT_EQ(item.typeDescription(), "PDF document");
+    item.url = url("/x/data.zzqq");
+    EXPECT_EQ(item.typeDescription(), "ZZQQ");
+    item.url = url("/x/README");
+    EXPECT_EQ(item.typeDescription(), "");
+}
+
+} // namespace
+} // namespace tw::test

@@ -1,0 +1,140 @@
+#include "shelf_fixture.h"
+
+namespace tw::test {
+namespace {
+
+class ShelfPersistence : public ShelfFixture {
+protected:
+    QVariantList storedRecords() const { return store.value("shelfBookmarks").toList(); }
+    QStringList storedPaths() const {
+        QStringList paths;
+        for (const auto& value : storedRecords())
+            if (auto record = BookmarkRecord::decode(value.toByteArray())) paths.append(record->path);
+        return paths;
+    }
+};
+
+TEST_F(ShelfPersistence, RestartKeepsOrderFlagsAndDates) {
+    const QString mine = userFile("docs/report.pdf", "12345");
+    const QString folder = home.path() + "/docs";
+    ASSERT_TRUE(shelf->add(url(mine), false));
+    queue.advance(10);
+    ASSERT_TRUE(shelf->add(url(folder), false));
+    queue.advance(10);
+    PasteboardSnapshot text;
+    text.text = "note";
+    ASSERT_TRUE(shelf->addContents(text));
+    const auto before = shelf->items();
+
+    queue.advance(100);
+    restart();
+    const auto& after = shelf->items();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].url, before[i].url);
+        EXPECT_EQ(after[i].isTemporary, before[i].isTemporary);
+        EXPECT_EQ(after[i].addedAt, before[i].addedAt);
+        EXPECT_NE(after[i].id, before[i].id);
+    }
+    EXPECT_EQ(after[2].size, 5);
+    EXPECT_EQ(after[1].size, 0);
+    EXPECT_EQ(thumbnails.requests.size(), 6u);
+}
+
+TEST_F(ShelfPersistence, MissingFileStaysStoredAndComesBackWhenFound) {
+    const QString kept = userFile("kept.txt"), lost = userFile("usb/lost.txt");
+    ASSERT_TRUE(shelf->add(url(lost), false));
+    ASSERT_TRUE(shelf->add(url(kept), false));
+    QFile::rename(lost, home.path() + "/elsewhere.txt");
+    QDir(home.path() + "/usb").removeRecursively();
+
+    restart();
+    EXPECT_EQ(itemNames(), QStringList{"kept.txt"});
+    // A later change must not lose the record of the missing file.
+    ASSERT_TRUE(shelf->add(url(userFile("new.txt")), false));
+    EXPECT_TRUE(storedPaths().contains(lost));
+
+    userFile("usb/lost.txt");
+    restart();
+    EXPECT_EQ(itemNames(), (QStringList{"new.txt", "kept.txt", "lost.txt"}));
+}
+
+TEST_F(ShelfPersistence, FileRenamedInItsFolderIsFoundAgain) {
+    const QString before = userFile("docs/draft.txt");
+    ASSERT_TRUE(shelf->add(url(before), false));
+    ASSERT_TRUE(QFile::rename(before, home.path() + "/docs/final.txt"));
+    restart();
+    EXPECT_EQ(itemNames(), QStringList{"final.txt"});
+}
+
+TEST_F(ShelfPersistence, GarbageIsSkipped) {
+    const QString good = userFile("good.txt");
+    const auto record = bookmarks.make(good, false, 5);
+    ASSERT_TRUE(record);
+    store.setValue("shelfBookmarks", QVariantList{QByteArray("\x00\x01junk", 6), QString("text"), 42,
+                                                  QByteArray("{\"version\":9,\"path\":\"/x\"}"),
+                                                  QByteArray("{\"version\":1,\"path\":\"relative/x\"}"),
+                                                  record->encode()});
+    restart();
+    EXPECT_EQ(itemNames(), QStringList{"good.txt"});
+
+    store.setValue("shelfBookmarks", QString("not a list"));
+    restart();
+    EXPECT_TRUE(shelf->items().empty());
+}
+
+TEST_F(ShelfPersistence, OnlyOurOwnRegularFilesAreEverDeleted) {
+    // Records that claim the shelf made a file it cannot have made.
+    const QString lookAlike = userFile(".cache/app.tarnwick.Tarnwick/Shelf-old/keep.txt");
+    const QString outside = userFile("Documents/keep.txt");
+    const QString target = userFile("Documents/target.txt");
+    const QString link = shelf->folder() + "/link.txt";
+    ASSERT_TRUE(QFile::link(target, link));
+    QVariantList records;
+    for (const QString& path : {lookAlike, outside, link})
+        records.append(bookmarks.make(path, true, queue.clock().now())->encode());
+    store.setValue("shelfBookmarks", records);
+    restart();
+    ASSERT_EQ(shelf->items().size(), 3u);
+    EXPECT_FALSE(shelf->items()[0].isTemporary);
+    EXPECT_FALSE(shelf->items()[1].isTemporary);
+    EXPECT_TRUE(shelf->items()[2].isTemporary);
+
+    shelf->remove(shelf->items()[0].id);
+    shelf->clear();
+    EXPECT_TRUE(QFile::exists(lookAlike));
+    EXPECT_TRUE(QFile::exists(outside));
+    EXPECT_TRUE(QFile::exists(target));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
+
+TEST_F(ShelfPersistence, RemovingDeletesOnlyMadeFiles) {
+    const QString mine = userFile("mine.txt");
+    ASSERT_TRUE(shelf->add(url(mine), false));
+    PasteboardSnapshot text;
+    text.text = "dropped";
+    ASSERT_TRUE(shelf->addContents(text));
+    const QString made = shelf->items().front().path();
+
+    shelf->remove(shelf->items().front().id);
+    EXPECT_FALSE(QFile::exists(made));
+    shelf->remove(shelf->items().front().id);
+    EXPECT_TRUE(QFile::exists(mine));
+    EXPECT_TRUE(storedRecords().isEmpty());
+}
+
+TEST_F(ShelfPersistence, SelectionDrivesRemovalAndSharing) {
+    for (const char* name : {"a", "b", "c"}) ASSERT_TRUE(shelf->add(url(userFile(name)), false));
+    const auto& items = shelf->items();
+    shelf->setSelection({QUuid::createUuid()});
+    EXPECT_EQ(shelf->shareURLs().size(), 3);
+    shelf->setSelection({items[0].id, items[2].id});
+    EXPECT_EQ(shelf->shareURLs(), (QList<QUrl>{items[0].url, items[2].url}));
+    shelf->removeSelected();
+    EXPECT_EQ(itemNames(), QStringList{"b"});
+    EXPECT_TRUE(shelf->selection().isEmpty());
+    EXPECT_EQ(storedRecords().size(), 1);
+}
+
+} // namespace
+} // namespace tw::test

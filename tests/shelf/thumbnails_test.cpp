@@ -1,0 +1,75 @@
+#include "platform/thumbnails.h"
+#include "support/child_services.h"
+#include "support/manual_main_queue.h"
+#include "support/temp_home.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace tw::test {
+namespace {
+
+class FreedesktopThumbnailsTest : public ::testing::Test {
+protected:
+    QImage thumbnailOf(const QString& path) {
+        std::optional<QImage> answer;
+        thumbnails.request(path, 256, [&](QImage image) { answer = image; });
+        EXPECT_TRUE(waitFor([&] {
+            queue.runPending();
+            return answer.has_value();
+        }));
+        return answer.value_or(QImage());
+    }
+    QString picture(const QString& name, QSize size, QColor color) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(color);
+        const QString path = home.path() + "/" + name;
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return path;
+    }
+
+    TempHome home;
+    ManualMainQueue queue;
+    FreedesktopThumbnails thumbnails{queue};
+};
+
+TEST_F(FreedesktopThumbnailsTest, CacheFirstWhenItMatchesTheFile) {
+    const QString path = picture("photo.png", {1000, 500}, Qt::blue);
+    QImage cached(256, 128, QImage::Format_RGB32);
+    cached.fill(Qt::green);
+    cached.setText("Thumb::MTime", QString::number(QFileInfo(path).lastModified().toSecsSinceEpoch()));
+    const QString cachePath = FreedesktopThumbnails::cachePath(path, true);
+    EXPECT_TRUE(cachePath.startsWith(home.cache() + "/thumbnails/large/"));
+    QDir().mkpath(QFileInfo(cachePath).absolutePath());
+    ASSERT_TRUE(cached.save(cachePath, "PNG"));
+    EXPECT_EQ(thumbnailOf(path).pixelColor(5, 5), QColor(Qt::green));
+
+    // A thumbnail of an older version is not used: the picture is read.
+    cached.setText("Thumb::MTime", "12345");
+    ASSERT_TRUE(cached.save(cachePath, "PNG"));
+    const QImage read = thumbnailOf(path);
+    EXPECT_EQ(read.pixelColor(5, 5), QColor(Qt::blue));
+    EXPECT_EQ(read.size(), QSize(256, 128));
+}
+
+TEST_F(FreedesktopThumbnailsTest, OtherFilesGetAnIcon) {
+    const QString text = home.path() + "/notes.txt";
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("words");
+    file.close();
+    EXPECT_FALSE(thumbnailOf(text).isNull());
+    EXPECT_FALSE(thumbnailOf(home.path()).isNull());
+    // A file that only claims to be an image.
+    QFile fake(home.path() + "/broken.png");
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("\x89PNG not really");
+    fake.close();
+    EXPECT_FALSE(thumbnailOf(fake.fileName()).isNull());
+}
+
+} // namespace
+} // namespace tw::test
