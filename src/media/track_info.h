@@ -14,7 +14,10 @@ namespace tw {
 
 // Stored and compared by these texts: rawValue, optionFromRaw<RepeatMode>, allCases<RepeatMode>.
 enum class RepeatMode { off, all, one };
-TW_OPTION_TEXTS(RepeatMode, {RepeatMode::off, "off"}, {RepeatMode::all, "all"}, {RepeatMode::one, "one"})
+template <> struct OptionTexts<RepeatMode> {
+    static constexpr std::pair<RepeatMode, const char*> table[] = {
+        {RepeatMode::off, "off"}, {RepeatMode::all, "all"}, {RepeatMode::one, "one"}};
+};
 
 // Cover art is shared between copies of a track; equality compares the
 // object, never the pixels.
