@@ -55,6 +55,7 @@ public:
     void advance(Seconds dt) {
         advance_(dt);
         host_.flush();
+        host_.syncTime();
     }
     QImage render(double devicePixelRatio = 1.0) { return host_.renderImage(devicePixelRatio); }
 

@@ -30,7 +30,7 @@ void prepare(QPainter& p, const QTransform& world) {
 
 void drawLayer(QPainter& painter, const QImage& layer, double opacity) {
     painter.save();
-    painter.resetTransform();
+    painter.setWorldTransform(QTransform());
     painter.setOpacity(painter.opacity() * opacity);
     painter.drawImage(QPointF(0, 0), layer);
     painter.restore();
@@ -122,7 +122,7 @@ void TreePainter::paintElement(QPainter& painter, const Element& e) const {
                 const auto params = p_.value(e.identity, QStringLiteral("clip"), d.clip->params);
                 mp.fillPath(d.clip->path(p_.frame(e), params), Qt::black);
             }
-            lp.resetTransform();
+            lp.setWorldTransform(QTransform());
             lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
             lp.drawImage(QPointF(0, 0), mask);
         }
@@ -138,7 +138,7 @@ void TreePainter::paintElement(QPainter& painter, const Element& e) const {
         }
         painter.save();
         const QPointF off = painter.worldTransform().map(d.shadow->offset) - painter.worldTransform().map(QPointF());
-        painter.resetTransform();
+        painter.setWorldTransform(QTransform());
         painter.setOpacity(painter.opacity() * opacity);
         painter.drawImage(off, shade);
         painter.restore();

@@ -72,6 +72,8 @@ public:
     Element* root();
     Element* find(const QString& identity);
     const Presentation& presentation() const { return presentation_; }
+    // Brings presented values to the queue's current time (for queries).
+    void syncTime() { presentation_.setTime(queue_.clock().monotonic()); }
     std::vector<Element*> hitPathAt(QPointF point);
     bool isAnimating() const { return frame_.isPending(); }
 

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/notch/notch_types.h"
+#include "ui/view_host.h"
+
+#include <QColor>
+#include <QSizeF>
+
+#include <functional>
+
+namespace tw {
+
+class Settings;
+
+// Builds the collapsed or the open content inside the notch body.
+using ContentBuilder = std::function<ui::Node(ui::BuildContext&)>;
+
+// The root view of a notch panel: the black body continuing the camera
+// housing, the optional tint, border and shadow, and the collapsed or open
+// content. It holds no state; everything follows what it is given on each
+// rebuild. Its only action is opening the collapsed notch on a click.
+class ContentView {
+public:
+    // What the root view reads of the screen's view model and the player.
+    struct Inputs {
+        NotchState notchState = NotchState::closed;
+        QSizeF contentSize;
+        double topCornerRadius = 0;
+        double bottomCornerRadius = 0;
+        bool hiddenForFullscreen = false;
+        QColor artworkColor;
+        QSizeF windowSize{730, 236};
+        std::function<void()> open;
+        ContentBuilder closedContent;
+        ContentBuilder openContent;
+    };
+
+    static ui::Node body(const Inputs& inputs, const Settings& settings, ui::BuildContext& context);
+};
+
+} // namespace tw
