@@ -1,0 +1,54 @@
+#pragma once
+
+#include "media/media_controller.h"
+
+#include <memory>
+
+namespace tw {
+
+class MainQueue;
+class NowPlaying;
+
+// Makes a fresh media source of a kind; the playback owner asks for one on
+// every selection and keeps at most one.
+class MediaSourceFactory {
+public:
+    virtual ~MediaSourceFactory() = default;
+    virtual std::unique_ptr<MediaController> make(MediaControllerType type) = 0;
+};
+
+// A source whose player can only be reached by script while there is no
+// script engine: it is never available and does nothing.
+class ScriptlessSource final : public MediaController {
+public:
+    explicit ScriptlessSource(MediaControllerType type) : type_(type) {}
+    MediaControllerType type() const override { return type_; }
+    bool isAvailable() const override { return false; }
+    void start() override {}
+    void stop() override {}
+    void refresh() override {}
+    void togglePlayPause() override {}
+    void nextTrack() override {}
+    void previousTrack() override {}
+    void seek(double) override {}
+    void toggleShuffle() override {}
+    void cycleRepeat() override {}
+
+private:
+    MediaControllerType type_;
+};
+
+// The sources of this system: the now-playing service for `nowPlaying`;
+// Music, Spotify and the browsers are reached by script only, which this
+// system cannot run, so their kinds are never available.
+class SystemMediaSourceFactory final : public MediaSourceFactory {
+public:
+    SystemMediaSourceFactory(NowPlaying& nowPlaying, MainQueue& queue) : nowPlaying_(nowPlaying), queue_(queue) {}
+    std::unique_ptr<MediaController> make(MediaControllerType type) override;
+
+private:
+    NowPlaying& nowPlaying_;
+    MainQueue& queue_;
+};
+
+} // namespace tw

@@ -1,0 +1,106 @@
+#include "media/now_playing_controller.h"
+
+namespace tw {
+
+namespace {
+QString textOf(const NowPlaying::Answer& answer, const QString& key) {
+    const QVariant v = answer.value(key);
+    return v.typeId() == QMetaType::QString ? v.toString() : QString();
+}
+
+std::optional<double> numberOf(const NowPlaying::Answer& answer, const QString& key) {
+    const QVariant v = answer.value(key);
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return v.toDouble();
+    default:
+        return std::nullopt;
+    }
+}
+} // namespace
+
+NowPlayingController::NowPlayingController(NowPlaying& service, MainQueue& queue)
+    : service_(service), queue_(queue), current_(TrackInfo::empty(queue.clock().now())) {}
+
+NowPlayingController::~NowPlayingController() { stop(); }
+
+bool NowPlayingController::isAvailable() const {
+    if (!service_.providesInfo()) return false;
+    return everAnswered_ || !service_.needsFirstAnswer();
+}
+
+void NowPlayingController::start() {
+    stop();
+    if (service_.providesInfo()) service_.registerForNotifications();
+    for (const QString& name :
+         {nowplaying::infoDidChange, nowplaying::isPlayingDidChange, nowplaying::applicationDidChange}) {
+        observers_.push_back(service_.notifications().observe(name, [this](const Notification&) { request(); }));
+    }
+    timer_ = queue_.every(1.0, [this] { request(); });
+    request();
+}
+
+void NowPlayingController::stop() {
+    timer_.cancel();
+    observers_.clear();
+}
+
+void NowPlayingController::request() {
+    if (!service_.providesInfo()) return;
+    service_.getNowPlayingInfo([this, alive = std::weak_ptr<bool>(alive_)](const NowPlaying::Answer& answer) {
+        if (alive.lock()) handleAnswer(answer);
+    });
+}
+
+void NowPlayingController::send(NowPlayingCommand command) {
+    if (service_.providesInfo()) service_.sendCommand(command);
+}
+
+void NowPlayingController::seek(double seconds) {
+    if (service_.providesInfo()) service_.setElapsedTime(seconds);
+    current_.elapsed = seconds;
+    current_.timestamp = queue_.clock().now();
+    publish(current_);
+}
+
+ArtworkRef NowPlayingController::decodeArtwork(const QByteArray& bytes) {
+    if (decodedArtwork_ && bytes == artworkBytes_) return decodedArtwork_;
+    QImage image = QImage::fromData(bytes);
+    artworkBytes_ = bytes;
+    decodedArtwork_ = image.isNull() ? nullptr : std::make_shared<const QImage>(std::move(image));
+    return decodedArtwork_;
+}
+
+void NowPlayingController::handleAnswer(const NowPlaying::Answer& answer) {
+    if (answer.isEmpty()) return;
+    everAnswered_ = true;
+
+    TrackInfo reading = TrackInfo::empty(queue_.clock().now());
+    reading.title = textOf(answer, nowplaying::titleKey);
+    reading.artist = textOf(answer, nowplaying::artistKey);
+    reading.album = textOf(answer, nowplaying::albumKey);
+    reading.duration = numberOf(answer, nowplaying::durationKey).value_or(0);
+    reading.elapsed = numberOf(answer, nowplaying::elapsedTimeKey).value_or(0);
+    reading.isPlaying = numberOf(answer, nowplaying::playbackRateKey).value_or(0) > 0;
+    reading.bundleIdentifier = current_.bundleIdentifier;
+
+    const QVariant artwork = answer.value(nowplaying::artworkDataKey);
+    if (artwork.typeId() == QMetaType::QByteArray) {
+        reading.artwork = decodeArtwork(artwork.toByteArray());
+    } else if (canonicallyEqual(reading.title, current_.title) && canonicallyEqual(reading.artist, current_.artist) &&
+               canonicallyEqual(reading.album, current_.album)) {
+        // An answer without artwork keeps the cover only for the same track;
+        // a new track must not show the previous one's.
+        reading.artwork = current_.artwork;
+    }
+
+    current_ = reading;
+    publish(current_);
+}
+
+} // namespace tw

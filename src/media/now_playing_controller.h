@@ -1,0 +1,57 @@
+#pragma once
+
+#include "media/media_controller.h"
+#include "platform/main_queue.h"
+#include "platform/now_playing.h"
+
+#include <memory>
+#include <vector>
+
+namespace tw {
+
+// The media source that reads the system's now-playing service: whatever
+// application plays, with play/pause, next, previous and position commands.
+class NowPlayingController final : public MediaController {
+public:
+    NowPlayingController(NowPlaying& service, MainQueue& queue);
+    ~NowPlayingController() override;
+
+    MediaControllerType type() const override { return MediaControllerType::nowPlaying; }
+    bool isAvailable() const override;
+
+    void start() override;
+    void stop() override;
+    void refresh() override { request(); }
+
+    void togglePlayPause() override { send(NowPlayingCommand::togglePlayPause); }
+    void nextTrack() override { send(NowPlayingCommand::nextTrack); }
+    void previousTrack() override { send(NowPlayingCommand::previousTrack); }
+    void seek(double seconds) override;
+    // The service knows neither shuffle nor repeat.
+    void toggleShuffle() override {}
+    void cycleRepeat() override {}
+
+    const TrackInfo& current() const { return current_; }
+    bool everAnswered() const { return everAnswered_; }
+
+private:
+    void request();
+    void send(NowPlayingCommand command);
+    void handleAnswer(const NowPlaying::Answer& answer);
+    ArtworkRef decodeArtwork(const QByteArray& bytes);
+
+    NowPlaying& service_;
+    MainQueue& queue_;
+    TrackInfo current_;
+    TimerToken timer_;
+    std::vector<NotificationCenter::Subscription> observers_;
+    bool everAnswered_ = false;
+    // Identical bytes give the same image object, so readers that compare
+    // artwork by identity do not see a new cover on every poll.
+    QByteArray artworkBytes_;
+    ArtworkRef decodedArtwork_;
+    // Completions of requests still under way hold this weakly.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace tw

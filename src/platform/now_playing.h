@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/notification_center.h"
+
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+
+namespace tw {
+
+// Answer keys of the now-playing service. An answer is a QVariantMap: texts
+// as QString, numbers as double, artwork as QByteArray.
+namespace nowplaying {
+inline const QString titleKey = QStringLiteral("kMRMediaRemoteNowPlayingInfoTitle");
+inline const QString artistKey = QStringLiteral("kMRMediaRemoteNowPlayingInfoArtist");
+inline const QString albumKey = QStringLiteral("kMRMediaRemoteNowPlayingInfoAlbum");
+inline const QString durationKey = QStringLiteral("kMRMediaRemoteNowPlayingInfoDuration");
+inline const QString elapsedTimeKey = QStringLiteral("kMRMediaRemoteNowPlayingInfoElapsedTime");
+inline const QString playbackRateKey = QStringLiteral("kMRMediaRemoteNowPlayingInfoPlaybackRate");
+inline const QString artworkDataKey = QStringLiteral("kMRMediaRemoteNowPlayingInfoArtworkData");
+
+// Posted on the service's own notification centre.
+inline const QString infoDidChange = QStringLiteral("kMRMediaRemoteNowPlayingInfoDidChangeNotification");
+inline const QString isPlayingDidChange =
+    QStringLiteral("kMRMediaRemoteNowPlayingApplicationIsPlayingDidChangeNotification");
+inline const QString applicationDidChange =
+    QStringLiteral("kMRMediaRemoteNowPlayingApplicationDidChangeNotification");
+} // namespace nowplaying
+
+enum class NowPlayingCommand { togglePlayPause = 2, nextTrack = 4, previousTrack = 5 };
+
+// The system service that knows what any application is playing. One
+// long-lived instance; each now-playing source made on top of it is short.
+class NowPlaying {
+public:
+    using Answer = QVariantMap;
+
+    virtual ~NowPlaying() = default;
+
+    // False when the service cannot be reached at all; the source then stays inert.
+    virtual bool providesInfo() const = 0;
+    // True where a freshly made source may only be trusted after one answer.
+    virtual bool needsFirstAnswer() const = 0;
+
+    // Asks for the current answer; `completion` runs later on the main
+    // thread, with an empty map when the service has nothing to say.
+    virtual void getNowPlayingInfo(std::function<void(const Answer&)> completion) = 0;
+    // Tells the service that someone listens; it posts the notifications above.
+    virtual void registerForNotifications() = 0;
+    virtual NotificationCenter& notifications() = 0;
+
+    virtual void sendCommand(NowPlayingCommand command) = 0;
+    virtual void setElapsedTime(double seconds) = 0;
+};
+
+} // namespace tw

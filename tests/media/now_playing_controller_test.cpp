@@ -1,0 +1,189 @@
+#include "media/now_playing_controller.h"
+#include "support/fake_now_playing.h"
+#include "support/manual_main_queue.h"
+
+#include <QBuffer>
+#include <gtest/gtest.h>
+
+namespace tw::test {
+namespace {
+
+QByteArray png(QColor color) {
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class NowPlayingControllerTest : public ::testing::Test {
+protected:
+    NowPlayingControllerTest() {
+        source.setOnUpdate([this](const TrackInfo& t) { readings.push_back(t); });
+    }
+    NowPlaying::Answer song(const QString& title, double rate = 1.0) {
+        return {{nowplaying::titleKey, title}, {nowplaying::artistKey, "Ann"}, {nowplaying::albumKey, "Disc"},
+                {nowplaying::durationKey, 200.0}, {nowplaying::elapsedTimeKey, 12.0},
+                {nowplaying::playbackRateKey, rate}};
+    }
+
+    FakeNowPlaying service;
+    ManualMainQueue queue;
+    NowPlayingController source{service, queue};
+    std::vector<TrackInfo> readings;
+};
+
+TEST_F(NowPlayingControllerTest, Availability) {
+    struct Case {
+        bool reachable, firstAnswerRule, answered, expected;
+    };
+    for (const Case c : {Case{false, false, false, false}, Case{true, false, false, true},
+                         Case{true, true, false, false}, Case{true, true, true, true}}) {
+        FakeNowPlaying fake;
+        fake.reachable = c.reachable;
+        fake.firstAnswerRule = c.firstAnswerRule;
+        NowPlayingController fresh(fake, queue);
+        if (c.answered) {
+            fresh.start();
+            fake.answer(song("A"));
+        }
+        EXPECT_EQ(fresh.isAvailable(), c.expected)
+            << c.reachable << c.firstAnswerRule << c.answered;
+    }
+}
+
+TEST_F(NowPlayingControllerTest, AsksAtStartOnEachNotificationAndEverySecondUntilStopped) {
+    source.start();
+    EXPECT_EQ(service.registrations, 1);
+    EXPECT_EQ(service.requests, 1);
+    service.center.post(nowplaying::infoDidChange);
+    service.center.post(nowplaying::isPlayingDidChange);
+    service.center.post(nowplaying::applicationDidChange);
+    EXPECT_EQ(service.requests, 4);
+    queue.advance(2.0);
+    EXPECT_EQ(service.requests, 6);
+
+    source.start(); // a restart does not double the observers
+    service.center.post(nowplaying::infoDidChange);
+    EXPECT_EQ(service.requests, 8);
+
+    source.stop();
+    service.center.post(nowplaying::infoDidChange);
+    queue.advance(3.0);
+    EXPECT_EQ(service.requests, 8);
+}
+
+TEST_F(NowPlayingControllerTest, MapsAnswers) {
+    source.start();
+    source.stop();
+    queue.advance(5); // the reading is stamped when it is handled
+    service.answer(song("Song", 1.0));
+    ASSERT_EQ(readings.size(), 1u);
+    const TrackInfo& t = readings.back();
+    EXPECT_EQ(t.title, "Song");
+    EXPECT_EQ(t.artist, "Ann");
+    EXPECT_EQ(t.album, "Disc");
+    EXPECT_EQ(t.duration, 200.0);
+    EXPECT_EQ(t.elapsed, 12.0);
+    EXPECT_TRUE(t.isPlaying);
+    EXPECT_FALSE(t.isShuffled);
+    EXPECT_EQ(t.repeatMode, RepeatMode::off);
+    EXPECT_FALSE(t.bundleIdentifier.has_value());
+    EXPECT_EQ(t.timestamp, queue.clock().now());
+
+    const std::vector<std::pair<QVariant, bool>> rates = {
+        {0.0, false}, {1.0, true}, {2.0, true}, {QString("1.0"), false}, {QVariant(), false}};
+    for (const auto& [rate, playing] : rates) {
+        source.refresh();
+        service.answer({{nowplaying::titleKey, "Song"}, {nowplaying::playbackRateKey, rate}});
+        EXPECT_EQ(readings.back().isPlaying, playing) << rate.toString().toStdString();
+    }
+}
+
+TEST_F(NowPlayingControllerTest, EmptyAnswerChangesNothingButAnUnknownKeyIsAnAnswer) {
+    FakeNowPlaying fake;
+    fake.firstAnswerRule = true;
+    NowPlayingController fresh(fake, queue);
+    fresh.setOnUpdate([this](const TrackInfo& t) { readings.push_back(t); });
+    fresh.start();
+    fake.answer({});
+    EXPECT_TRUE(readings.empty());
+    EXPECT_FALSE(fresh.everAnswered());
+
+    fresh.refresh();
+    fake.answer({{"somethingElse", 1}});
+    ASSERT_EQ(readings.size(), 1u);
+    EXPECT_TRUE(fresh.everAnswered());
+    EXPECT_TRUE(readings.back().isEmpty());
+    EXPECT_FALSE(readings.back().isPlaying);
+}
+
+TEST_F(NowPlayingControllerTest, ArtworkCarriesOverOnlyForTheSameTrack) {
+    source.start();
+    auto withArt = song("One");
+    withArt.insert(nowplaying::artworkDataKey, png(Qt::red));
+    service.answer(withArt);
+    const ArtworkRef first = readings.back().artwork;
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->pixelColor(0, 0), QColor(Qt::red));
+
+    // The same bytes again decode to the same object.
+    source.refresh();
+    service.answer(withArt);
+    EXPECT_EQ(readings.back().artwork, first);
+
+    // No artwork in the answer: kept for the same track...
+    source.refresh();
+    service.answer(song("One", 0.0));
+    EXPECT_EQ(readings.back().artwork, first);
+
+    // ...dropped for another.
+    source.refresh();
+    service.answer(song("Two"));
+    EXPECT_EQ(readings.back().artwork, nullptr);
+
+    // Bytes that are no image give none.
+    auto broken = song("Two");
+    broken.insert(nowplaying::artworkDataKey, QByteArray("not an image"));
+    source.refresh();
+    service.answer(broken);
+    EXPECT_EQ(readings.back().artwork, nullptr);
+}
+
+TEST_F(NowPlayingControllerTest, CommandsAndSeek) {
+    source.start();
+    service.answer(song("One"));
+    source.togglePlayPause();
+    source.nextTrack();
+    source.previousTrack();
+    EXPECT_EQ(service.commands, (std::vector{NowPlayingCommand::togglePlayPause, NowPlayingCommand::nextTrack,
+                                             NowPlayingCommand::previousTrack}));
+
+    const auto published = readings.size();
+    source.toggleShuffle();
+    source.cycleRepeat();
+    EXPECT_EQ(readings.size(), published);
+
+    queue.advance(3);
+    source.seek(42.5);
+    EXPECT_EQ(service.elapsedTimes, std::vector{42.5});
+    ASSERT_EQ(readings.size(), published + 1);
+    EXPECT_EQ(readings.back().elapsed, 42.5);
+    EXPECT_EQ(readings.back().timestamp, queue.clock().now());
+    EXPECT_EQ(readings.back().title, "One");
+}
+
+TEST_F(NowPlayingControllerTest, AnswerAfterTheSourceIsGoneIsIgnored) {
+    auto fresh = std::make_unique<NowPlayingController>(service, queue);
+    bool called = false;
+    fresh->setOnUpdate([&](const TrackInfo&) { called = true; });
+    fresh->start();
+    fresh.reset();
+    service.answer(song("Late"));
+    EXPECT_FALSE(called);
+}
+
+} // namespace
+} // namespace tw::test

@@ -1,0 +1,79 @@
+#include "platform/artwork_fetch.h"
+#include "support/child_services.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+namespace tw::test {
+namespace {
+
+// Answers every request with `body`, or never answers when it is none.
+class LoopbackServer {
+public:
+    explicit LoopbackServer(std::optional<QByteArray> body) {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this, body] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                ++connections;
+                if (!body) continue;
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, body] {
+                    socket->readAll();
+                    socket->write("HTTP/1.0 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
+                                  QByteArray::number(body->size()) + "\r\n\r\n" + *body);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString address() const { return QStringLiteral("http://127.0.0.1:%1/cover.png").arg(server_.serverPort()); }
+    int connections = 0;
+
+private:
+    QTcpServer server_;
+};
+
+QByteArray fetchOnce(ArtworkFetch& fetch, const QString& address) {
+    bool done = false;
+    auto connection = QObject::connect(&fetch, &ArtworkFetch::fetched, [&] { done = true; });
+    EXPECT_FALSE(fetch.lookup(address).has_value());
+    EXPECT_TRUE(waitFor([&] { return done; }));
+    QObject::disconnect(connection);
+    return fetch.lookup(address).value_or("never known");
+}
+
+TEST(ArtworkFetch, WebDownloadIsCachedAndCapped) {
+    LoopbackServer small(QByteArray(100, 'x'));
+    LoopbackServer large(QByteArray(5000, 'y'));
+    ArtworkFetch fetch(1000, 5000);
+
+    EXPECT_EQ(fetchOnce(fetch, small.address()), QByteArray(100, 'x'));
+    fetch.lookup(small.address());
+    EXPECT_EQ(small.connections, 1);
+
+    EXPECT_EQ(fetchOnce(fetch, large.address()), QByteArray());
+}
+
+TEST(ArtworkFetch, SilentServerTimesOut) {
+    LoopbackServer silent(std::nullopt);
+    ArtworkFetch fetch(1000, 200);
+    EXPECT_EQ(fetchOnce(fetch, silent.address()), QByteArray());
+}
+
+TEST(ArtworkFetch, InlineAndUnsupportedAddresses) {
+    ArtworkFetch fetch(16, 1000);
+    const std::vector<std::pair<QString, QByteArray>> cases = {
+        {"data:image/png;base64,aGVsbG8=", "hello"},
+        {"data:,a%20b", "a b"},
+        {"data:image/png;base64,***", ""},
+        {"data:image/png;base64," + QByteArray(32, 'x').toBase64(), ""}, // over the cap
+        {"ftp://127.0.0.1/cover.png", ""},
+        {"/etc/hostname", ""},
+        {"file:///no/such/cover.png", ""},
+    };
+    for (const auto& [address, expected] : cases) EXPECT_EQ(fetch.lookup(address), expected) << address.toStdString();
+}
+
+} // namespace
+} // namespace tw::test

@@ -1,0 +1,187 @@
+#include "platform/mpris_now_playing.h"
+#include "support/child_services.h"
+#include "support/temp_home.h"
+#include "test_player.h"
+
+#include <QDBusObjectPath>
+#include <QFile>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace tw::test {
+namespace {
+
+class MprisNowPlayingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(bus.isRunning());
+        service = std::make_unique<MprisNowPlaying>(QDBusConnection::connectToBus(bus.address(), "tarnwick"));
+        ASSERT_TRUE(service->providesInfo());
+        for (const QString& name : {nowplaying::infoDidChange, nowplaying::isPlayingDidChange,
+                                    nowplaying::applicationDidChange})
+            subscriptions.push_back(
+                service->notifications().observe(name, [this](const Notification& n) { posted << n.name; }));
+    }
+    void TearDown() override {
+        subscriptions.clear();
+        service.reset();
+        QDBusConnection::disconnectFromBus("tarnwick");
+    }
+
+    std::unique_ptr<TestPlayer> player(const QString& name, const QString& status) {
+        auto p = std::make_unique<TestPlayer>(bus.address(), name);
+        EXPECT_TRUE(p->isRegistered());
+        p->status = status;
+        return p;
+    }
+
+    NowPlaying::Answer ask() {
+        std::optional<NowPlaying::Answer> answer;
+        service->getNowPlayingInfo([&](const NowPlaying::Answer& a) { answer = a; });
+        EXPECT_TRUE(waitFor([&] { return answer.has_value(); }));
+        return answer.value_or(NowPlaying::Answer{});
+    }
+
+    TempHome home;
+    PrivateBus bus;
+    std::unique_ptr<MprisNowPlaying> service;
+    std::vector<NotificationCenter::Subscription> subscriptions;
+    QStringList posted;
+};
+
+TEST_F(MprisNowPlayingTest, MapsPlayerPropertiesToAnswerKeys) {
+    auto p = player("one", "Playing");
+    ASSERT_TRUE(waitFor([&] { return service->currentPlayer() == "org.mpris.MediaPlayer2.one"; }));
+
+    struct Case {
+        const char* label;
+        QVariantMap metadata;
+        QString status;
+        double rate;
+        NowPlaying::Answer expected;
+    };
+    const std::vector<Case> cases = {
+        {"artist list, 64-bit length",
+         {{"xesam:title", "Song"}, {"xesam:artist", QStringList{"Ann", "Bo"}}, {"xesam:album", "Disc"},
+          {"mpris:length", qlonglong(5'000'000'000LL)}},
+         "Playing", 1.0,
+         {{nowplaying::titleKey, "Song"}, {nowplaying::artistKey, "Ann, Bo"}, {nowplaying::albumKey, "Disc"},
+          {nowplaying::durationKey, 5000.0}, {nowplaying::elapsedTimeKey, 1.5},
+          {nowplaying::playbackRateKey, 1.0}}},
+        {"artist as one text, unsigned length, double speed",
+         {{"xesam:title", "Live"}, {"xesam:artist", "Solo"}, {"mpris:length", qulonglong(2'000'000)}},
+         "Playing", 2.0,
+         {{nowplaying::titleKey, "Live"}, {nowplaying::artistKey, "Solo"}, {nowplaying::durationKey, 2.0},
+          {nowplaying::elapsedTimeKey, 1.5}, {nowplaying::playbackRateKey, 2.0}}},
+        {"missing keys, paused",
+         {},
+         "Paused", 1.0,
+         {{nowplaying::elapsedTimeKey, 1.5}, {nowplaying::playbackRateKey, 0.0}}},
+        {"length given as text is no length",
+         {{"xesam:title", "T"}, {"mpris:length", "300"}},
+         "Stopped", 1.0,
+         {{nowplaying::titleKey, "T"}, {nowplaying::elapsedTimeKey, 1.5}, {nowplaying::playbackRateKey, 0.0}}},
+    };
+    for (const Case& c : cases) {
+        p->metadata = c.metadata;
+        p->status = c.status;
+        p->rate = c.rate;
+        p->position = 1'500'000;
+        EXPECT_EQ(ask(), c.expected) << c.label;
+    }
+}
+
+TEST_F(MprisNowPlayingTest, ArtworkFromDataAndFileAddresses) {
+    auto p = player("one", "Playing");
+    ASSERT_TRUE(waitFor([&] { return !service->currentPlayer().isEmpty(); }));
+
+    p->metadata = {{"xesam:title", "A"}, {"mpris:artUrl", "data:image/png;base64,iVBORw0KGgo="}};
+    EXPECT_EQ(ask().value(nowplaying::artworkDataKey).toByteArray(), QByteArray::fromBase64("iVBORw0KGgo="));
+
+    const QString path = home.path() + "/cover.jpg";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("cover bytes");
+    file.close();
+    p->metadata = {{"xesam:title", "B"}, {"mpris:artUrl", QUrl::fromLocalFile(path).toString()}};
+    EXPECT_EQ(ask().value(nowplaying::artworkDataKey).toByteArray(), QByteArray("cover bytes"));
+
+    p->metadata = {{"xesam:title", "C"}, {"mpris:artUrl", "ftp://example.invalid/cover.jpg"}};
+    EXPECT_FALSE(ask().contains(nowplaying::artworkDataKey));
+}
+
+TEST_F(MprisNowPlayingTest, CommandsReachThePlayer) {
+    auto p = player("one", "Playing");
+    ASSERT_TRUE(waitFor([&] { return !service->currentPlayer().isEmpty(); }));
+    service->sendCommand(NowPlayingCommand::togglePlayPause);
+    service->sendCommand(NowPlayingCommand::nextTrack);
+    service->sendCommand(NowPlayingCommand::previousTrack);
+    ASSERT_TRUE(waitFor([&] { return p->calls.size() == 3; }));
+    EXPECT_EQ(p->calls, QStringList({"PlayPause", "Next", "Previous"}));
+
+    // With a track id the position is set absolutely...
+    p->change("Metadata", QVariantMap{{"xesam:title", "A"},
+                                      {"mpris:trackid", QVariant::fromValue(QDBusObjectPath("/track/7"))}});
+    ASSERT_TRUE(waitFor([&] { return posted.contains(nowplaying::infoDidChange); }));
+    service->setElapsedTime(42.5);
+    ASSERT_TRUE(waitFor([&] { return p->calls.size() == 4; }));
+    EXPECT_EQ(p->calls.last(), "SetPosition /track/7 42500000");
+
+    // ...without one, relative to where the player stands.
+    posted.clear();
+    p->position = 40'000'000;
+    p->change("Metadata", QVariantMap{{"xesam:title", "B"}});
+    ASSERT_TRUE(waitFor([&] { return posted.contains(nowplaying::infoDidChange); }));
+    service->setElapsedTime(42.5);
+    ASSERT_TRUE(waitFor([&] { return p->calls.size() == 5; }));
+    EXPECT_EQ(p->calls.last(), "Seek 2500000");
+}
+
+TEST_F(MprisNowPlayingTest, PlayerThatStartsPlayingTakesOver) {
+    auto first = player("first", "Playing");
+    ASSERT_TRUE(waitFor([&] { return service->currentPlayer() == "org.mpris.MediaPlayer2.first"; }));
+    auto second = player("second", "Paused");
+    // A paused newcomer may be chosen for a moment until its state is read,
+    // but the one playing wins.
+    ASSERT_TRUE(waitFor([&] { return service->currentPlayer() == "org.mpris.MediaPlayer2.first"; }));
+
+    posted.clear();
+    second->change("PlaybackStatus", "Playing");
+    ASSERT_TRUE(waitFor([&] { return service->currentPlayer() == "org.mpris.MediaPlayer2.second"; }));
+    EXPECT_TRUE(posted.contains(nowplaying::applicationDidChange));
+
+    // Both pause: the one that played last stays.
+    second->change("PlaybackStatus", "Paused");
+    first->change("PlaybackStatus", "Paused");
+    ASSERT_TRUE(waitFor([&] { return posted.contains(nowplaying::isPlayingDidChange); }));
+    EXPECT_EQ(service->currentPlayer(), "org.mpris.MediaPlayer2.second");
+
+    // When it leaves, the other is spoken for.
+    second->quit();
+    ASSERT_TRUE(waitFor([&] { return service->currentPlayer() == "org.mpris.MediaPlayer2.first"; }));
+}
+
+TEST_F(MprisNowPlayingTest, LastPlayerLeavingAnswersNothingPlaying) {
+    auto p = player("one", "Playing");
+    p->metadata = {{"xesam:title", "Song"}, {"xesam:artist", "Ann"}};
+    ASSERT_TRUE(waitFor([&] { return !service->currentPlayer().isEmpty(); }));
+    EXPECT_EQ(ask().value(nowplaying::titleKey), "Song");
+
+    posted.clear();
+    p->quit();
+    ASSERT_TRUE(waitFor([&] { return service->currentPlayer().isEmpty(); }));
+    EXPECT_TRUE(posted.contains(nowplaying::applicationDidChange));
+    const auto answer = ask();
+    EXPECT_FALSE(answer.isEmpty());
+    EXPECT_EQ(answer.value(nowplaying::titleKey), QString());
+    EXPECT_EQ(answer.value(nowplaying::artistKey), QString());
+    EXPECT_EQ(answer.value(nowplaying::playbackRateKey), 0.0);
+
+    // Commands with nobody to receive them go nowhere.
+    service->sendCommand(NowPlayingCommand::togglePlayPause);
+    service->setElapsedTime(3);
+}
+
+} // namespace
+} // namespace tw::test

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/now_playing.h"
+
+#include <vector>
+
+namespace tw::test {
+
+// A now-playing service whose answers the test hands out.
+class FakeNowPlaying final : public NowPlaying {
+public:
+    bool providesInfo() const override { return reachable; }
+    bool needsFirstAnswer() const override { return firstAnswerRule; }
+    void getNowPlayingInfo(std::function<void(const Answer&)> completion) override {
+        ++requests;
+        pending.push_back(std::move(completion));
+    }
+    void registerForNotifications() override { ++registrations; }
+    NotificationCenter& notifications() override { return center; }
+    void sendCommand(NowPlayingCommand command) override { commands.push_back(command); }
+    void setElapsedTime(double seconds) override { elapsedTimes.push_back(seconds); }
+
+    // Completes every request asked so far with `answer`.
+    void answer(const Answer& answer) {
+        auto waiting = std::exchange(pending, {});
+        for (auto& completion : waiting) completion(answer);
+    }
+
+    bool reachable = true;
+    bool firstAnswerRule = false;
+    int requests = 0;
+    int registrations = 0;
+    std::vector<std::function<void(const Answer&)>> pending;
+    std::vector<NowPlayingCommand> commands;
+    std::vector<double> elapsedTimes;
+    NotificationCenter center;
+};
+
+} // namespace tw::test
