@@ -1,17 +1,28 @@
 #pragma once
 
+#include "app/core/option_types.h"
+
+#include <QSizeF>
 #include <QString>
 
 namespace tw {
 
 enum class NotchState { closed, open };
 
-// The open panel's tabs, in order.
+// The open panel's tabs, in order; rawValue gives "Home", "Shelf", …
 enum class NotchTab { home, shelf, clipboard, focus, game };
+template <> struct OptionTexts<NotchTab> {
+    static constexpr std::pair<NotchTab, const char*> table[] = {{NotchTab::home, "Home"},
+                                                                 {NotchTab::shelf, "Shelf"},
+                                                                 {NotchTab::clipboard, "Clipboard"},
+                                                                 {NotchTab::focus, "Focus"},
+                                                                 {NotchTab::game, "Game"}};
+};
 
 enum class SneakContentType { music, battery, download, focus, screenshot, bluetooth, hud, none };
 
-// A transient announcement.
+// A transient announcement. `value` is a level or progress from 0 to 1;
+// `icon` a symbol name, "" for none.
 struct SneakPeek {
     bool show = false;
     SneakContentType type = SneakContentType::none;
@@ -19,5 +30,33 @@ struct SneakPeek {
     QString icon;
     bool operator==(const SneakPeek&) const = default;
 };
+
+// Spring parameters; the view layer turns them into its animation curves.
+struct Spring {
+    double response = 0;
+    double dampingFraction = 0;
+    double blendDuration = 0;
+    bool operator==(const Spring&) const = default;
+};
+
+namespace animation {
+inline constexpr Spring notchOpen{0.4, 0.75, 0.2};
+inline constexpr Spring notchClose{0.32, 0.85, 0.1};
+// Size-only changes: music activity, focus flag, measured widths.
+inline constexpr Spring notchContent{0.35, 0.8, 0};
+// Showing and hiding both kinds of announcement.
+inline constexpr Spring announcement{0.5, 1.0, 0};
+} // namespace animation
+
+inline constexpr QSizeF openNotchSize{690, 216};
+
+struct CornerRadii {
+    double top = 0;
+    double bottom = 0;
+};
+namespace cornerRadiusInsets {
+inline constexpr CornerRadii opened{11, 24};
+inline constexpr CornerRadii closed{5, 14};
+} // namespace cornerRadiusInsets
 
 } // namespace tw

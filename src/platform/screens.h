@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace tw {
+
+class Settings;
+
+// One connected screen, in logical points (origin top-left, y down).
+struct ScreenInfo {
+    QString name;                   // the monitor's model, else its connector
+    std::optional<quint32> number;  // unique among current screens, stable across rebuilds
+    QRectF frame;
+    QRectF visibleFrame;            // the frame less the panels' struts
+    double topInset = 0;            // camera housing height; none on Linux
+    std::optional<QRectF> auxiliaryTopLeftArea;   // menu-bar area left of a camera housing
+    std::optional<QRectF> auxiliaryTopRightArea;  // and right of it
+    bool operator==(const ScreenInfo&) const = default;
+};
+
+// The screens as the platform lists them.
+class Screens : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // In the platform's order.
+    virtual std::vector<ScreenInfo> screens() const = 0;
+    virtual std::optional<ScreenInfo> mainScreen() const = 0;
+    virtual QPointF pointerLocation() const = 0;
+
+    // The first current screen with this display identifier.
+    std::optional<ScreenInfo> screenWithIdentifier(const QString& identifier) const;
+
+signals:
+    // A screen came, went, moved, resized, or the main screen changed.
+    void changed();
+};
+
+// "<name>-<number>", or the name alone without a number; kept in
+// "preferredScreenName" and compared across rebuilds.
+QString displayIdentifier(const ScreenInfo& screen);
+
+// Half-open, like the desktop's own point-in-rectangle test.
+bool frameContains(const QRectF& frame, QPointF point);
+
+// The screen that shows the notch when not every screen does; none without
+// any screen.
+std::optional<ScreenInfo> preferredScreen(const Screens& screens, const Settings& settings);
+
+// The collapsed notch's size on a screen (185 × "nonNotchHeight" without one).
+QSizeF measureClosedNotch(const ScreenInfo* screen, const Settings& settings);
+
+} // namespace tw
