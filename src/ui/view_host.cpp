@@ -67,6 +67,11 @@ void ViewHost::withAnimation(const Animation& curve, const std::function<void()>
     rebuild();
 }
 
+void ViewHost::animateNextRebuild(const Animation& curve) {
+    transaction_ = curve;
+    setNeedsRebuild();
+}
+
 void ViewHost::setState(const QString& key, const QVariant& value) {
     state_.insert(key, value);
     setNeedsRebuild();

@@ -50,14 +50,14 @@ public:
     QSizeF size() const { return size_; }
     void setSize(QSizeF size);
 
-    // Rebuilds on the next turn of the main queue (coalesced). Connect every
-    // observed change to this.
-    void setNeedsRebuild();
     // Rebuilds now if anything asked for it.
     void flush();
     // Rebuilds now; changes of this rebuild animate with `curve`.
     void rebuild();
     void withAnimation(const Animation& curve, const std::function<void()>& change);
+    // Rebuilds soon; that rebuild's changes animate with `curve` unless a
+    // binding in the tree says otherwise.
+    void animateNextRebuild(const Animation& curve);
 
     void render(QPainter& painter);
     QImage renderImage(double devicePixelRatio = 1.0);
@@ -79,6 +79,11 @@ public:
 
     QVariant state(const QString& key, const QVariant& fallback) const { return state_.value(key, fallback); }
     void setState(const QString& key, const QVariant& value);
+
+public slots:
+    // Rebuilds on the next turn of the main queue (coalesced). Connect every
+    // observed change to this.
+    void setNeedsRebuild();
 
 signals:
     // The picture changed: repaint.

@@ -7,6 +7,10 @@
 
 namespace tw::ui {
 
+ViewWidget::ViewWidget(std::unique_ptr<ViewHost> host, QWidget* parent) : ViewWidget(*host, parent) {
+    owned_ = std::move(host);
+}
+
 ViewWidget::ViewWidget(ViewHost& host, QWidget* parent) : QWidget(parent), host_(host) {
     setMouseTracking(true);
     setAttribute(Qt::WA_NoSystemBackground);

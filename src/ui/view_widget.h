@@ -13,6 +13,8 @@ class ViewWidget : public QWidget {
     Q_OBJECT
 public:
     explicit ViewWidget(ViewHost& host, QWidget* parent = nullptr);
+    // Owns its host.
+    explicit ViewWidget(std::unique_ptr<ViewHost> host, QWidget* parent = nullptr);
     ViewHost& host() const { return host_; }
 
 protected:
@@ -25,6 +27,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    std::unique_ptr<ViewHost> owned_;
     ViewHost& host_;
 };
 

@@ -1,7 +1,6 @@
 #include "views/content_view.h"
 
 #include "app/core/settings.h"
-#include "views/notch_animations.h"
 #include "views/notch_shape.h"
 
 namespace tw {
@@ -53,7 +52,9 @@ Node ContentView::body(const Inputs& in, const Settings& settings, BuildContext&
                          align::top);
 
     const auto onClick = in.open;
-    Node notch = layers.frame(in.contentSize.width(), in.contentSize.height(), align::center)
+    // Collapsed content wider than the panel is clamped to it.
+    const QSizeF size = in.contentSize.boundedTo(in.windowSize);
+    Node notch = layers.frame(size.width(), size.height(), align::center)
                      .testTag("notch.body")
                      .clipShape(NotchShape{in.topCornerRadius, in.bottomCornerRadius, 0}.spec())
                      .overlay(border(in, settings), align::center)
@@ -68,11 +69,11 @@ Node ContentView::body(const Inputs& in, const Settings& settings, BuildContext&
 
     // Changes of the state animate with the open or close spring, size-only
     // changes with the content spring.
-    const Animation stateCurve = open ? notch_animation::open() : notch_animation::close();
+    const Animation stateCurve = curveOf(open ? animation::notchOpen : animation::notchClose);
     return zstack({notch}, align::top)
         .frame(in.windowSize.width(), in.windowSize.height(), align::top)
         .animation(stateCurve, int(in.notchState))
-        .animation(notch_animation::content(), in.contentSize);
+        .animation(curveOf(animation::notchContent), in.contentSize);
 }
 
 } // namespace tw

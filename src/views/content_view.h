@@ -12,6 +12,11 @@ namespace tw {
 
 class Settings;
 
+// The animation curve of a view-model spring.
+inline ui::Animation curveOf(const Spring& s) {
+    return ui::Animation::spring(s.response, s.dampingFraction, s.blendDuration);
+}
+
 // Builds the collapsed or the open content inside the notch body.
 using ContentBuilder = std::function<ui::Node(ui::BuildContext&)>;
 

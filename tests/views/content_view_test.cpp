@@ -178,6 +178,12 @@ TEST_F(ContentViewTest, SizeOnlyChangesUseTheContentSpring) {
     EXPECT_NEAR(host->frame("notch.body").width(), reference.value(0.1)[0], 0.5);
 }
 
+TEST_F(ContentViewTest, CollapsedContentWiderThanThePanelIsClamped) {
+    in.contentSize = QSizeF(900, 32);
+    auto host = makeHost();
+    EXPECT_EQ(host->frame("notch.body"), QRectF(0, 0, 730, 32));
+}
+
 TEST_F(ContentViewTest, HiddenForFullscreenFadesOverAQuarterSecond) {
     auto host = makeHost();
     in.hiddenForFullscreen = true;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/main_queue.h"
+#include "ui/view_widget.h"
+#include "views/content_view.h"
+
+namespace tw {
+
+class NotchViewModel;
+class Settings;
+
+// The widget a notch panel shows: the root content view in a view host,
+// rebuilt whenever the view model, the settings or a followed source
+// announce a change. A panel makes one per view model and lays it over its
+// whole area (730 × 236); the widget's background is transparent.
+class NotchContentWidget : public ui::ViewWidget {
+    Q_OBJECT
+public:
+    NotchContentWidget(NotchViewModel& viewModel, Settings& settings, MainQueue& queue, QWidget* parent = nullptr);
+    // For hosts without a view model (previews): `read` gives the root
+    // view's inputs afresh on every rebuild.
+    NotchContentWidget(Settings& settings, MainQueue& queue, std::function<ContentView::Inputs()> read,
+                       QSizeF windowSize = QSizeF(730, 236), QWidget* parent = nullptr);
+
+    // Rebuilds whenever `source` emits its changed() signal.
+    void follow(QObject* source);
+    // The playing track's artwork colour, for the border that matches it.
+    void setArtworkColor(std::function<QColor()> read) { parts_->artworkColor = std::move(read); }
+    void setClosedContent(ContentBuilder build) { parts_->closedContent = std::move(build); }
+    void setOpenContent(ContentBuilder build) { parts_->openContent = std::move(build); }
+
+private:
+    struct Parts {
+        std::function<QColor()> artworkColor;
+        ContentBuilder closedContent, openContent;
+    };
+    NotchContentWidget(NotchViewModel& viewModel, Settings& settings, MainQueue& queue, std::shared_ptr<Parts> parts,
+                       QWidget* parent);
+
+    std::shared_ptr<Parts> parts_ = std::make_shared<Parts>();
+};
+
+} // namespace tw

@@ -1,0 +1,85 @@
+#include "app/core/settings.h"
+#include "support/manual_main_queue.h"
+#include "support/memory_defaults_store.h"
+#include "views/notch_content_widget.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tw;
+
+namespace {
+
+TEST(NotchContentWidgetTest, DrawsFollowsSettingsAndForwardsClicks) {
+    test::MemoryDefaultsStore store;
+    NotificationCenter notifications;
+    Settings settings{store, notifications};
+    test::ManualMainQueue queue;
+    int opens = 0;
+    NotchContentWidget widget(settings, queue, [&] {
+        ContentView::Inputs in;
+        in.contentSize = QSizeF(200, 32);
+        in.topCornerRadius = 5;
+        in.bottomCornerRadius = 14;
+        in.open = [&] { ++opens; };
+        return in;
+    });
+    EXPECT_EQ(widget.size(), QSize(730, 236));
+
+    const QImage plain = widget.grab().toImage();
+    EXPECT_EQ(plain.pixelColor(365, 16), QColor(Qt::black));
+    EXPECT_EQ(qAlpha(plain.pixel(365, 100)), 0);
+
+    QTest::mouseClick(&widget, Qt::LeftButton, {}, QPoint(365, 16));
+    EXPECT_EQ(opens, 1);
+    QTest::mouseClick(&widget, Qt::LeftButton, {}, QPoint(365, 120));
+    EXPECT_EQ(opens, 1);
+
+    // A settings write rebuilds on the next turn: the tint shows.
+    settings.set(key::notchTintIntensity, 1.0);
+    settings.set(key::notchTintColor, QColor(0, 0, 255));
+    queue.runPending();
+    const QColor tinted = widget.grab().toImage().pixelColor(365, 16);
+    EXPECT_NEAR(tinted.blue(), 128, 2);
+    EXPECT_EQ(tinted.red(), 0);
+}
+
+} // namespace
+
+#include "app/notch/notch_view_model.h"
+#include "support/fake_screens.h"
+
+namespace {
+
+// Counts the columns of the opaque body along one row.
+int bodyWidth(const QImage& img, int y) {
+    int n = 0;
+    for (int x = 0; x < img.width(); ++x) n += qAlpha(img.pixel(x, y)) == 255;
+    return n;
+}
+
+TEST(NotchContentWidgetTest, FollowsTheViewModel) {
+    test::MemoryDefaultsStore store;
+    NotificationCenter notifications;
+    Settings settings{store, notifications};
+    test::ManualMainQueue queue;
+    test::FakeScreens screens;
+    screens.setScreens({test::FakeScreens::plain("Monitor", 1, QRectF(0, 0, 1920, 1080), 32)});
+    const ScreenInfo screen = screens.list.front();
+    NotchViewModel vm(&screen, {settings, queue, notifications, screens});
+    NotchContentWidget widget(vm, settings, queue);
+
+    const QSizeF closed = vm.contentSize();
+    EXPECT_NEAR(bodyWidth(widget.grab().toImage(), int(closed.height() / 2)), closed.width() - 2 * vm.topCornerRadius(), 2);
+
+    QTest::mouseClick(&widget, Qt::LeftButton, {}, QPoint(365, int(closed.height() / 2)));
+    EXPECT_EQ(vm.notchState(), NotchState::open);
+    queue.advance(2);
+    EXPECT_NEAR(bodyWidth(widget.grab().toImage(), 100), 690 - 2 * vm.topCornerRadius(), 2);
+
+    vm.setHiddenForFullscreen(true);
+    queue.advance(1);
+    EXPECT_EQ(bodyWidth(widget.grab().toImage(), 100), 0);
+}
+
+} // namespace
