@@ -1,0 +1,112 @@
+#pragma once
+
+#include "app/core/settings.h"
+#include "app/notch/notch_view_model.h"
+#include "app/notch/view_model_directory.h"
+#include "media/music_manager.h"
+#include "platform/apps.h"
+#include "support/fake_screens.h"
+#include "support/manual_main_queue.h"
+#include "support/memory_defaults_store.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <string>
+
+namespace tw::test {
+
+// Writes what the owner asked of it to a shared log, e.g. "start Spotify".
+class FakeSource final : public MediaController {
+public:
+    FakeSource(MediaControllerType type, bool available, std::vector<std::string>& log)
+        : type_(type), available_(available), log_(log) {}
+    MediaControllerType type() const override { return type_; }
+    bool isAvailable() const override { return available_; }
+    void start() override { note("start"); }
+    void stop() override { note("stop"); }
+    void refresh() override { note("refresh"); }
+    void togglePlayPause() override { note("togglePlayPause"); }
+    void nextTrack() override { note("nextTrack"); }
+    void previousTrack() override { note("previousTrack"); }
+    void seek(double) override { note("seek"); }
+    void toggleShuffle() override { note("toggleShuffle"); }
+    void cycleRepeat() override { note("cycleRepeat"); }
+    void send(const TrackInfo& reading) { publish(reading); }
+
+private:
+    void note(const char* what) { log_.push_back(std::string(what) + " " + rawValue(type_).toStdString()); }
+    MediaControllerType type_;
+    bool available_;
+    std::vector<std::string>& log_;
+};
+
+class FakeSourceFactory final : public MediaSourceFactory {
+public:
+    std::unique_ptr<MediaController> make(MediaControllerType type) override {
+        return std::make_unique<FakeSource>(type, available.count(type) > 0, log);
+    }
+    std::set<MediaControllerType> available;
+    std::vector<std::string> log;
+};
+
+class FakeApps final : public Apps {
+public:
+    NotificationCenter::Subscription observeLaunchesAndQuits(std::function<void()> onChange) override {
+        return center.observe("apps", [onChange](const Notification&) { onChange(); });
+    }
+    bool openApplication(const QString& id) override {
+        opened << id;
+        return true;
+    }
+    QIcon applicationIcon(const QString&) const override { return {}; }
+    void launchOrQuit() { center.post("apps"); }
+    NotificationCenter center;
+    QStringList opened;
+};
+
+class FakeDirectory final : public ViewModelDirectory {
+public:
+    std::vector<NotchViewModel*> viewModels() const override { return list; }
+    NotchViewModel* activeViewModel() const override { return list.empty() ? nullptr : list.front(); }
+    std::vector<NotchViewModel*> list;
+};
+
+class MusicManagerTest : public ::testing::Test {
+protected:
+    MusicManagerTest() {
+        screens.setScreens({FakeScreens::plain("A", 1, {0, 0, 1920, 1080}),
+                            FakeScreens::plain("B", 2, {1920, 0, 1920, 1080})});
+        const auto list = screens.screens();
+        left = std::make_unique<NotchViewModel>(&list[0], NotchViewModel::Dependencies{settings, queue, notifications, screens});
+        right = std::make_unique<NotchViewModel>(&list[1], NotchViewModel::Dependencies{settings, queue, notifications, screens});
+        directory.list = {left.get(), right.get()};
+    }
+
+    FakeSource* active() const { return dynamic_cast<FakeSource*>(music.controller()); }
+
+    TrackInfo reading(const QString& title, bool playing, ArtworkRef artwork = nullptr) const {
+        TrackInfo t = TrackInfo::empty(queue.clock().now());
+        t.title = title;
+        t.artist = title.isEmpty() ? QString() : QStringLiteral("Ann");
+        t.album = QStringLiteral("Disc");
+        t.isPlaying = playing;
+        t.artwork = std::move(artwork);
+        return t;
+    }
+
+    TempHome home;
+    MemoryDefaultsStore store;
+    NotificationCenter notifications;
+    Settings settings{store, notifications};
+    ManualMainQueue queue;
+    FakeScreens screens;
+    std::unique_ptr<NotchViewModel> left, right;
+    FakeDirectory directory;
+    FakeSourceFactory sources;
+    FakeApps apps;
+    MusicManager music{settings, queue, notifications, directory, sources, apps};
+};
+
+} // namespace tw::test

@@ -1,0 +1,272 @@
+#include "music_manager_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace tw::test {
+namespace {
+
+using MT = MediaControllerType;
+using Log = std::vector<std::string>;
+
+TEST_F(MusicManagerTest, SourceSelection) {
+    struct Case {
+        MT preferred;
+        std::set<MT> available;
+        std::optional<MT> running;
+        MT expected;
+        Log calls; // start, stop and refresh only
+    };
+    const std::vector<Case> cases = {
+        {MT::spotify, {MT::nowPlaying, MT::appleMusic}, {}, MT::nowPlaying, {"start Now Playing"}},
+        {MT::spotify, {MT::appleMusic, MT::browser}, {}, MT::appleMusic, {"start Apple Music"}},
+        {MT::browser, {}, {}, MT::browser, {"start Browser"}},
+        {MT::browser, {MT::nowPlaying, MT::browser}, {}, MT::browser, {"start Browser"}},
+        {MT::nowPlaying, {MT::nowPlaying}, MT::nowPlaying, MT::nowPlaying, {"refresh Now Playing"}},
+        {MT::spotify, {MT::nowPlaying}, MT::nowPlaying, MT::nowPlaying, {"refresh Now Playing"}},
+        {MT::appleMusic, {MT::appleMusic, MT::nowPlaying}, MT::nowPlaying, MT::appleMusic,
+         {"stop Now Playing", "start Apple Music"}},
+        {MT::browser, {}, MT::nowPlaying, MT::browser, {"stop Now Playing", "start Browser"}},
+    };
+    for (const Case& c : cases) {
+        const std::string label = rawValue(c.preferred).toStdString() + " over " +
+                                  (c.running ? rawValue(*c.running).toStdString() : "nothing");
+        FakeSourceFactory factory;
+        MusicManager owner(settings, queue, notifications, directory, factory, apps);
+        if (c.running) {
+            factory.available = {*c.running};
+            store.setValue(key::mediaController.key(), rawValue(*c.running));
+            owner.activateController();
+            factory.log.clear();
+        }
+        factory.available = c.available;
+        store.setValue(key::mediaController.key(), rawValue(c.preferred));
+        owner.activateController();
+        Log calls;
+        std::copy_if(factory.log.begin(), factory.log.end(), std::back_inserter(calls), [](const std::string& s) {
+            return s.rfind("start", 0) == 0 || s.rfind("stop", 0) == 0 || s.rfind("refresh", 0) == 0;
+        });
+        ASSERT_TRUE(owner.controller()) << label;
+        EXPECT_EQ(owner.controller()->type(), c.expected) << label;
+        EXPECT_EQ(calls, c.calls) << label;
+    }
+}
+
+TEST_F(MusicManagerTest, ReselectsOnSettingAndOnceAfterABurstOfLaunches) {
+    sources.available = {MT::nowPlaying};
+    music.start();
+    sources.log.clear();
+
+    // A write of the setting re-selects on the next pass, once.
+    settings.set(key::mediaController, MT::nowPlaying);
+    EXPECT_TRUE(sources.log.empty());
+    queue.runPending();
+    EXPECT_EQ(sources.log, Log{"refresh Now Playing"});
+
+    sources.log.clear();
+    apps.launchOrQuit();
+    queue.advance(0.3);
+    apps.launchOrQuit();
+    queue.advance(0.3);
+    apps.launchOrQuit();
+    queue.advance(0.45);
+    EXPECT_TRUE(sources.log.empty());
+    queue.advance(0.1);
+    EXPECT_EQ(sources.log, Log{"refresh Now Playing"});
+}
+
+TEST_F(MusicManagerTest, ReadingsToAnnouncements) {
+    sources.available = {MT::nowPlaying};
+    music.start();
+    const double hide = settings.get(key::waitInterval) + 0.1;
+    auto peeked = [&](NotchViewModel& vm) {
+        return vm.sneakPeek().show && vm.sneakPeek().type == SneakContentType::music;
+    };
+
+    // First seen paused: the key is taken, so starting it announces nothing.
+    active()->send(reading("A", false));
+    active()->send(reading("A", true));
+    EXPECT_FALSE(peeked(*left) || peeked(*right));
+
+    // A new playing track with artwork: both collapsed notches, and colours.
+    auto red = std::make_shared<const QImage>([] {
+        QImage i(8, 8, QImage::Format_RGB32);
+        i.fill(Qt::red);
+        return i;
+    }());
+    active()->send(reading("B", true, red));
+    EXPECT_TRUE(peeked(*left));
+    EXPECT_TRUE(peeked(*right));
+    EXPECT_EQ(music.artwork(), red);
+    EXPECT_EQ(music.artworkColor(), QColor(Qt::red));
+    queue.advance(hide);
+
+    // A change without artwork announces too and goes back to gray.
+    active()->send(reading("C", true));
+    EXPECT_TRUE(peeked(*left));
+    EXPECT_EQ(music.artwork(), nullptr);
+    EXPECT_EQ(music.artworkColor(), MusicManager::standardGray());
+    EXPECT_EQ(music.artworkSecondaryColor(), MusicManager::standardGray());
+    queue.advance(hide);
+
+    // Empty title: never.
+    TrackInfo untitled = reading("", true);
+    untitled.artist = "Ann";
+    active()->send(untitled);
+    EXPECT_FALSE(peeked(*left));
+
+    // Only collapsed notches hear of it; the key is still taken while all are open.
+    right->open();
+    active()->send(reading("D", true));
+    EXPECT_TRUE(peeked(*left));
+    EXPECT_FALSE(peeked(*right));
+    queue.advance(hide);
+    left->open();
+    active()->send(reading("E", true));
+    left->close();
+    right->close();
+    active()->send(reading("E", true));
+    EXPECT_FALSE(peeked(*left) || peeked(*right));
+
+    // Announcements switched off.
+    settings.set(key::enableSneakPeek, false);
+    active()->send(reading("F", true));
+    EXPECT_FALSE(peeked(*left) || peeked(*right));
+}
+
+TEST_F(MusicManagerTest, PositionExtrapolatesAndPublishesPastTheThreshold) {
+    sources.available = {MT::nowPlaying};
+    music.start();
+    TrackInfo t = reading("A", true);
+    t.duration = 12;
+    t.elapsed = 10;
+    active()->send(t);
+    EXPECT_DOUBLE_EQ(music.displayedElapsed(), 10);
+    queue.advance(1.0);
+    EXPECT_NEAR(music.displayedElapsed(), 11, 1e-5);
+    queue.advance(5.0);
+    EXPECT_DOUBLE_EQ(music.displayedElapsed(), 12); // capped at the end
+
+    // No length: the position stands still.
+    t.duration = 0;
+    t.timestamp = queue.clock().now();
+    active()->send(t);
+    queue.advance(2.0);
+    EXPECT_DOUBLE_EQ(music.displayedElapsed(), 10);
+
+    // Paused: ticks correct the shown position only when it is off by more than 0.05.
+    t.isPlaying = false;
+    active()->send(t);
+    music.setDisplayedElapsed(10.04);
+    queue.advance(0.4);
+    EXPECT_DOUBLE_EQ(music.displayedElapsed(), 10.04);
+    music.setDisplayedElapsed(10.06);
+    queue.advance(0.2);
+    EXPECT_DOUBLE_EQ(music.displayedElapsed(), 10);
+}
+
+TEST_F(MusicManagerTest, ScrubbingBlocksWritesButNotTheIdleRule) {
+    sources.available = {MT::nowPlaying};
+    music.start();
+    music.setScrubbing(true);
+    music.setDisplayedElapsed(50);
+    TrackInfo t = reading("", true);
+    t.duration = 100;
+    t.elapsed = 5;
+    active()->send(t);
+    queue.advance(1.0);
+    EXPECT_DOUBLE_EQ(music.displayedElapsed(), 50);
+
+    sources.log.clear();
+    queue.advance(4.0);
+    EXPECT_EQ(sources.log, Log{"refresh Now Playing"});
+}
+
+TEST_F(MusicManagerTest, ReselectsRoughlyEveryFourSecondsWhileEmpty) {
+    sources.available = {MT::nowPlaying};
+    music.start();
+    sources.log.clear();
+    queue.advance(4.1); // the count starts at the first tick
+    EXPECT_TRUE(sources.log.empty());
+    queue.advance(0.4);
+    EXPECT_EQ(sources.log, Log{"refresh Now Playing"});
+    queue.advance(4.0);
+    EXPECT_EQ(sources.log.size(), 2u);
+
+    // Something playing stops the count; nothing after it restarts it from scratch.
+    active()->send(reading("A", true));
+    sources.log.clear();
+    queue.advance(10);
+    EXPECT_TRUE(sources.log.empty());
+    active()->send(reading("", false));
+    queue.advance(3.9);
+    EXPECT_TRUE(sources.log.empty());
+    queue.advance(0.6);
+    EXPECT_EQ(sources.log, Log{"refresh Now Playing"});
+}
+
+TEST_F(MusicManagerTest, CommandsAreOptimisticAndRereadWhateverSourceIsActive) {
+    sources.available = {MT::nowPlaying, MT::appleMusic};
+    store.setValue(key::mediaController.key(), rawValue(MT::nowPlaying));
+    music.start();
+    TrackInfo t = reading("A", true);
+    t.duration = 100;
+    t.elapsed = 20;
+    active()->send(t);
+    queue.advance(2.0);
+    sources.log.clear();
+
+    int published = 0;
+    auto feed = music.observeTrack([&](const TrackInfo&) { ++published; });
+    music.togglePlayPause();
+    EXPECT_EQ(published, 3);
+    EXPECT_FALSE(music.track().isPlaying);
+    EXPECT_DOUBLE_EQ(music.track().elapsed, music.displayedElapsed());
+    EXPECT_EQ(music.track().timestamp, queue.clock().now());
+    queue.advance(1.0);
+    EXPECT_NEAR(music.displayedElapsed(), 22, 1e-5); // stands still after the pause
+
+    music.toggleShuffle();
+    EXPECT_TRUE(music.track().isShuffled);
+
+    // A switch of source within 0.35 s: the new one is asked again.
+    settings.set(key::mediaController, MT::appleMusic);
+    queue.advance(0.1);
+    sources.log.clear();
+    queue.advance(0.3);
+    EXPECT_EQ(sources.log, (Log{"refresh Apple Music"}));
+}
+
+TEST_F(MusicManagerTest, CommandsWithoutASourceStillFlipTheTrack) {
+    music.togglePlayPause();
+    EXPECT_TRUE(music.track().isPlaying);
+    queue.advance(0.5); // the re-read finds nothing to ask
+    EXPECT_EQ(music.controller(), nullptr);
+}
+
+TEST_F(MusicManagerTest, PreviewTrackIsShownButNotAnnouncedOrRemembered) {
+    sources.available = {MT::nowPlaying};
+    music.start();
+    TrackInfo t = reading("Preview", true);
+    t.elapsed = 33;
+    music.injectPreviewTrack(t);
+    EXPECT_EQ(music.track().title, "Preview");
+    EXPECT_DOUBLE_EQ(music.displayedElapsed(), 33);
+    EXPECT_FALSE(left->sneakPeek().show);
+    // The same track from a source is new to the owner.
+    active()->send(t);
+    EXPECT_TRUE(left->sneakPeek().show);
+}
+
+TEST_F(MusicManagerTest, OpensThePlayingApplicationWhenKnown) {
+    sources.available = {MT::nowPlaying};
+    music.start();
+    music.openPlayingApp();
+    TrackInfo t = reading("A", true);
+    t.bundleIdentifier = "org.example.Player";
+    active()->send(t);
+    music.openPlayingApp();
+    EXPECT_EQ(apps.opened, QStringList{"org.example.Player"});
+}
+
+} // namespace
+} // namespace tw::test
