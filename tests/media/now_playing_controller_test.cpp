@@ -2,21 +2,10 @@
 #include "support/fake_now_playing.h"
 #include "support/manual_main_queue.h"
 
-#include <QBuffer>
 #include <gtest/gtest.h>
 
 namespace tw::test {
 namespace {
-
-QByteArray png(QColor color) {
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 class NowPlayingControllerTest : public ::testing::Test {
 protected:
@@ -123,7 +112,7 @@ TEST_F(NowPlayingControllerTest, EmptyAnswerChangesNothingButAnUnknownKeyIsAnAns
 TEST_F(NowPlayingControllerTest, ArtworkCarriesOverOnlyForTheSameTrack) {
     source.start();
     auto withArt = song("One");
-    withArt.insert(nowplaying::artworkDataKey, png(Qt::red));
+    withArt.insert(nowplaying::artworkDataKey, FakeNowPlaying::pngBytes(Qt::red));
     service.answer(withArt);
     const ArtworkRef first = readings.back().artwork;
     ASSERT_TRUE(first);

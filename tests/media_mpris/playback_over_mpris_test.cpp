@@ -5,14 +5,13 @@
 #include "platform/mpris_now_playing.h"
 #include "platform/qt_main_queue.h"
 #include "support/child_services.h"
+#include "support/fake_now_playing.h"
 #include "support/memory_defaults_store.h"
 #include "support/temp_home.h"
 #include "test_player.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <gtest/gtest.h>
 
 namespace tw::test {
@@ -23,16 +22,6 @@ public:
     std::vector<NotchViewModel*> viewModels() const override { return {}; }
     NotchViewModel* activeViewModel() const override { return nullptr; }
 };
-
-QString pngDataAddress(QColor color) {
-    QImage image(6, 6, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return "data:image/png;base64," + QString::fromLatin1(bytes.toBase64());
-}
 
 // The whole road on a bus of its own: a player, the service, the
 // now-playing source and the playback owner with the default preference.
@@ -59,7 +48,7 @@ TEST(PlaybackOverMpris, FollowsAPlayerUntilItQuits) {
         player->status = "Playing";
         player->position = 30'000'000;
         player->metadata = {{"xesam:title", "Song"}, {"xesam:artist", QStringList{"Ann"}},
-                            {"mpris:length", qlonglong(180'000'000)}, {"mpris:artUrl", pngDataAddress(Qt::red)}};
+                            {"mpris:length", qlonglong(180'000'000)}, {"mpris:artUrl", "data:image/png;base64," + QString::fromLatin1(FakeNowPlaying::pngBytes(Qt::red).toBase64())}};
         ASSERT_TRUE(waitFor([&] { return music.track().title == "Song"; }));
         EXPECT_TRUE(music.track().isPlaying);
         EXPECT_EQ(music.track().duration, 180.0);

@@ -2,6 +2,9 @@
 
 #include "platform/now_playing.h"
 
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
 #include <vector>
 
 namespace tw::test {
@@ -19,6 +22,17 @@ public:
     NotificationCenter& notifications() override { return center; }
     void sendCommand(NowPlayingCommand command) override { commands.push_back(command); }
     void setElapsedTime(double seconds) override { elapsedTimes.push_back(seconds); }
+
+    // Artwork bytes as a player hands them out: a small PNG of one colour.
+    static QByteArray pngBytes(QColor color) {
+        QImage image(6, 6, QImage::Format_RGB32);
+        image.fill(color);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
 
     // Completes every request asked so far with `answer`.
     void answer(const Answer& answer) {
