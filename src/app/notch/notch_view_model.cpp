@@ -1,6 +1,7 @@
 #include "app/notch/notch_view_model.h"
 
 #include "app/core/settings.h"
+#include "app/shell/notch_panel.h"
 #include "platform/haptics.h"
 #include "platform/screens.h"
 
@@ -240,6 +241,11 @@ NotchViewModel::Insets NotchViewModel::closedActivityInsets() const {
 
 QSizeF NotchViewModel::contentSize() const {
     if (notchState_ == NotchState::open) return openNotchSize;
+    // Many wide widgets could outgrow the panel; nothing past its edge shows.
+    return collapsedContentSize().boundedTo(NotchPanel::windowSize);
+}
+
+QSizeF NotchViewModel::collapsedContentSize() const {
     const double w = closedNotchSize_.width(), h = closedNotchSize_.height();
     if (isShowingDropZone()) return {w + 2 * dropZoneInset, h + dropZoneExtraHeight};
     if (isShowingStandardHUD())

@@ -120,6 +120,7 @@ private:
     void followTrack(const TrackInfo& track);
     void followFocus(bool active);
     void scheduleClose();
+    QSizeF collapsedContentSize() const;
     static double estimatedWidth(const std::vector<NotchWidget>& widgets);
 
     Dependencies deps_;

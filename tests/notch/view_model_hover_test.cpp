@@ -1,0 +1,147 @@
+#include "view_model_fixture.h"
+
+namespace tw::test {
+namespace {
+
+using HoverTest = ViewModelTest;
+
+TEST_F(HoverTest, OpensOnlyAfterTheMinimumHoverTime) {
+    vm->setHovering(true);
+    queue.advance(0.03);
+    vm->setHovering(false);
+    queue.advance(1);
+    EXPECT_EQ(vm->notchState(), NotchState::closed) << "in and out within the minimum time";
+
+    vm->setHovering(true);
+    queue.advance(0.049);
+    EXPECT_EQ(vm->notchState(), NotchState::closed);
+    queue.advance(0.001);
+    EXPECT_EQ(vm->notchState(), NotchState::open);
+    EXPECT_EQ(haptics.performed, 1);
+}
+
+TEST_F(HoverTest, LeavingClosesAfterAFifthOfASecondUnlessThePointerReturns) {
+    vm->setHovering(true);
+    queue.advance(0.05);
+    vm->setCurrentTab(NotchTab::clipboard);
+
+    vm->setHovering(false);
+    queue.advance(0.15);
+    vm->setHovering(true);
+    queue.advance(1);
+    EXPECT_EQ(vm->notchState(), NotchState::open) << "the second entry cancels the pending close";
+
+    vm->setHovering(false);
+    queue.advance(0.199);
+    EXPECT_EQ(vm->notchState(), NotchState::open);
+    queue.advance(0.001);
+    EXPECT_EQ(vm->notchState(), NotchState::closed);
+    EXPECT_EQ(vm->currentTab(), NotchTab::home);
+}
+
+TEST_F(HoverTest, HoverOffNeverOpensButStillCloses) {
+    settings.set(key::openNotchOnHover, false);
+    vm->setHovering(true);
+    queue.advance(1);
+    EXPECT_EQ(vm->notchState(), NotchState::closed);
+
+    vm->open();
+    vm->setHovering(false);
+    queue.advance(0.2);
+    EXPECT_EQ(vm->notchState(), NotchState::closed);
+}
+
+TEST_F(HoverTest, PinningHoldsTheNotchOpenAndReleasingOutsideCloses) {
+    vm->open();
+    vm->setPinnedOpen(true);
+    vm->setHovering(true);
+    vm->setHovering(false);
+    EXPECT_EQ(queue.pendingCount(), 0) << "a pinned notch schedules no close";
+    vm->close();
+    queue.advance(5);
+    EXPECT_EQ(vm->notchState(), NotchState::open);
+
+    vm->setPinnedOpen(false);
+    queue.advance(0.199);
+    EXPECT_EQ(vm->notchState(), NotchState::open);
+    queue.advance(0.001);
+    EXPECT_EQ(vm->notchState(), NotchState::closed);
+}
+
+TEST_F(HoverTest, ReleasingThePinUnderThePointerKeepsItOpen) {
+    vm->setHovering(true);
+    queue.advance(0.05);
+    vm->setPinnedOpen(true);
+    vm->setPinnedOpen(false);
+    queue.advance(5);
+    EXPECT_EQ(vm->notchState(), NotchState::open);
+}
+
+TEST_F(HoverTest, HiddenForFullscreenTakesNoHover) {
+    vm->setHovering(true);
+    vm->setHiddenForFullscreen(true);
+    EXPECT_FALSE(vm->isHovering());
+    queue.advance(1);
+    EXPECT_EQ(vm->notchState(), NotchState::closed) << "the pending open was dropped";
+
+    vm->setHovering(true);
+    queue.advance(1);
+    EXPECT_FALSE(vm->isHovering());
+    EXPECT_EQ(vm->notchState(), NotchState::closed);
+
+    vm->setHiddenForFullscreen(false);
+    vm->setHovering(true);
+    queue.advance(0.05);
+    EXPECT_EQ(vm->notchState(), NotchState::open);
+}
+
+TEST_F(HoverTest, OpeningDuringADragShowsTheShelf) {
+    struct Case {
+        bool drag, openShelfByDefault, shelf;
+        NotchTab expected;
+    };
+    for (const Case c : {Case{true, true, true, NotchTab::shelf}, Case{false, true, true, NotchTab::home},
+                         Case{true, false, true, NotchTab::home}, Case{true, true, false, NotchTab::home}}) {
+        settings.set(key::openShelfByDefault, c.openShelfByDefault);
+        settings.set(key::shelfEnabled, c.shelf);
+        auto model = make(&screen);
+        model->setDragDetectorTargeting(c.drag);
+        model->open();
+        EXPECT_EQ(model->currentTab(), c.expected) << c.drag << c.openShelfByDefault << c.shelf;
+    }
+}
+
+TEST_F(HoverTest, HapticsFollowTheSetting) {
+    settings.set(key::enableHaptics, false);
+    vm->open();
+    EXPECT_EQ(haptics.performed, 0);
+
+    UnavailableHaptics none;
+    settings.set(key::enableHaptics, true);
+    NotchViewModel withoutHaptics(&screen, {settings, queue, notifications, screens, nullptr, nullptr, &none});
+    withoutHaptics.open();
+    EXPECT_EQ(withoutHaptics.notchState(), NotchState::open);
+}
+
+TEST_F(HoverTest, OpenAndCloseCarryTheirSprings) {
+    std::vector<std::optional<Spring>> seen;
+    QObject::connect(vm.get(), &NotchViewModel::changed, [&] { seen.push_back(vm->changeAnimation()); });
+    vm->open();
+    vm->close();
+    vm->setCurrentTab(NotchTab::shelf);
+    EXPECT_EQ(seen, (std::vector<std::optional<Spring>>{animation::notchOpen, animation::notchClose, std::nullopt}));
+    EXPECT_FALSE(vm->changeAnimation()) << "only while the change is signalled";
+}
+
+TEST_F(HoverTest, TimersDieWithTheViewModel) {
+    vm->setHovering(true);
+    vm->showSneakPeek(SneakContentType::music, 0, "");
+    vm.reset();
+    queue.advance(10);
+    track.publish("After");
+    focus.publish(true);
+    SUCCEED();
+}
+
+} // namespace
+} // namespace tw::test
