@@ -34,6 +34,8 @@ bool managerRunning(xcb_connection_t* c) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests needs no server.
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
     tw::test::TempHome home;
     tw::test::VirtualXServer server;
     if (!server.isRunning()) {
