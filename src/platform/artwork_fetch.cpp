@@ -1,6 +1,7 @@
 #include "platform/artwork_fetch.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -40,8 +41,11 @@ std::optional<QByteArray> ArtworkFetch::lookup(const QString& address) {
     if (scheme == QLatin1String("data")) {
         bytes = decodeDataAddress(address).value_or(QByteArray());
     } else if (scheme == QLatin1String("file")) {
-        QFile file(url.toLocalFile());
-        if (file.open(QIODevice::ReadOnly) && file.size() <= maximumBytes_) bytes = file.read(maximumBytes_ + 1);
+        // Regular files only: opening a pipe or device could block or never end.
+        const QString path = url.toLocalFile();
+        QFile file(path);
+        if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly) && file.size() <= maximumBytes_)
+            bytes = file.read(maximumBytes_ + 1);
     } else if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
         startDownload(address);
         return std::nullopt;

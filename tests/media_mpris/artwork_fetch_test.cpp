@@ -1,7 +1,11 @@
 #include "platform/artwork_fetch.h"
 #include "support/child_services.h"
+#include "support/temp_home.h"
 
+#include <QFile>
 #include <QHostAddress>
+#include <QUrl>
+#include <sys/stat.h>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
@@ -71,8 +75,18 @@ TEST(ArtworkFetch, InlineAndUnsupportedAddresses) {
         {"ftp://127.0.0.1/cover.png", ""},
         {"/etc/hostname", ""},
         {"file:///no/such/cover.png", ""},
+        {"file:///tmp", ""},
     };
     for (const auto& [address, expected] : cases) EXPECT_EQ(fetch.lookup(address), expected) << address.toStdString();
+}
+
+TEST(ArtworkFetch, PipeIsNotOpened) {
+    TempHome home;
+    const QString pipe = home.path() + "/cover.png";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ArtworkFetch fetch;
+    // Opening it would wait for a writer that never comes.
+    EXPECT_EQ(fetch.lookup(QUrl::fromLocalFile(pipe).toString()), QByteArray());
 }
 
 } // namespace
