@@ -31,6 +31,10 @@ struct Element {
     bool exiting = false;
     std::optional<Animation> transaction; // the curve of this rebuild's changes
 
+    double scrollOffset = 0;      // scroll view: how far the content is moved
+    double scrollExtent = 0;      // scroll view: how far it can be moved
+    bool focused = false;         // text field with the keyboard
+
     QString shownText;            // one-line text after elision
     std::vector<QString> lines;   // wrapped text
 
@@ -40,12 +44,12 @@ struct Element {
     NodeKind kind() const { return node.kind(); }
     bool isInteractive() const {
         const auto& d = data();
-        return d.onTap || d.buttonAction || d.drag;
+        return d.onTap || d.buttonAction || d.drag || d.dragSource || kind() == NodeKind::textField;
     }
     bool isLeaf() const {
         switch (kind()) {
         case NodeKind::text: case NodeKind::symbol: case NodeKind::image: case NodeKind::shape:
-        case NodeKind::color: case NodeKind::customPaint:
+        case NodeKind::color: case NodeKind::customPaint: case NodeKind::textField:
             return true;
         default:
             return false;

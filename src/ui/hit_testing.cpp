@@ -15,6 +15,7 @@ Element* hit(Element& e, const Presentation& p, QPointF point, const QTransform&
         const auto params = p.value(e.identity, QStringLiteral("clip"), d.clip->params);
         if (!d.clip->path(p.frame(e), params).contains(local)) return nullptr;
     }
+    if (e.kind() == NodeKind::scroll && !p.frame(e).contains(local)) return nullptr;
     const auto order = e.drawOrder();
     for (auto it = order.rbegin(); it != order.rend(); ++it)
         if (Element* found = hit(**it, p, point, t)) return found;

@@ -195,6 +195,15 @@ QSizeF Layout::compute(Element& e, const Proposal& p) {
     case NodeKind::color:
     case NodeKind::customPaint:
         return takeOr(10);
+    case NodeKind::textField:
+        return {p.width ? *p.width : 100, measurer_.lineHeight(d.textStyle)};
+    case NodeKind::scroll: {
+        Element* c = childAt(e, 0);
+        const bool h = d.scrollsHorizontally;
+        const QSizeF cs = c ? measure(*c, along(h, std::nullopt, crossOf(p, h))) : QSizeF();
+        const auto main = mainOf(p, h);
+        return sizeAlong(h, main && !std::isinf(*main) ? *main : mainOf(cs, h), crossOf(cs, h));
+    }
     case NodeKind::spacer: {
         const bool inHStack = e.parent && e.parent->kind() == NodeKind::hstack;
         const bool inVStack = e.parent && e.parent->kind() == NodeKind::vstack;
@@ -307,6 +316,16 @@ void Layout::place(Element& e, QPointF origin, const Proposal& p) {
         break;
     case NodeKind::effect:
         if (Element* c = childAt(e, 0)) place(*c, origin, p);
+        break;
+    case NodeKind::scroll:
+        if (Element* c = childAt(e, 0)) {
+            const bool h = d.scrollsHorizontally;
+            const Proposal inner = along(h, std::nullopt, crossOf(p, h));
+            const QSizeF cs = measure(*c, inner);
+            e.scrollExtent = std::max(0.0, mainOf(cs, h) - mainOf(size, h));
+            e.scrollOffset = std::clamp(e.scrollOffset, 0.0, e.scrollExtent);
+            place(*c, origin - (h ? QPointF(e.scrollOffset, 0) : QPointF(0, e.scrollOffset)), inner);
+        }
         break;
     default:
         break;

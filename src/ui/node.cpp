@@ -148,6 +148,31 @@ Node Node::timeline(Seconds period) const {
     return with([&](NodeData& d) { d.timeline = period; });
 }
 
+Node Node::contextMenu(std::vector<MenuItem> items) const {
+    return with([&](NodeData& d) { d.contextMenu = std::move(items); });
+}
+Node Node::dragSource(std::function<QMimeData*()> data) const {
+    return with([&](NodeData& d) { d.dragSource = std::move(data); });
+}
+
+Node textField(const QString& value, const QString& placeholder, const TextStyle& style,
+               std::function<void(const QString&)> onChange, std::function<void()> onSubmit) {
+    return make(NodeKind::textField, [&](NodeData& d) {
+        d.text = value;
+        d.placeholder = placeholder;
+        d.textStyle = style;
+        d.onTextChange = std::move(onChange);
+        d.onSubmit = std::move(onSubmit);
+    });
+}
+
+Node scrollView(Node content, bool horizontal) {
+    return make(NodeKind::scroll, [&](NodeData& d) {
+        d.children = {std::move(content)};
+        d.scrollsHorizontally = horizontal;
+    });
+}
+
 Node text(const QString& value, double size, QFont::Weight weight) {
     TextStyle style;
     style.size = size;

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QVariant>
 
+class QMimeData;
+
 #include <functional>
 #include <limits>
 #include <memory>
@@ -89,11 +91,20 @@ struct DragHandlers {
     std::function<void(QPointF position, QPointF translation)> ended;
 };
 
+// One entry of a context menu.
+struct MenuItem {
+    QString title;
+    std::function<void()> action;
+    bool enabled = true;
+    bool separator = false;
+    static MenuItem divider() { return {{}, {}, false, true}; }
+};
+
 enum class NodeKind {
     empty,
-    text, symbol, image, shape, color, spacer, customPaint,
+    text, symbol, image, shape, color, spacer, customPaint, textField,
     hstack, vstack, zstack,
-    frame, flexFrame, padding, fixedSize, background, overlay, effect,
+    frame, flexFrame, padding, fixedSize, background, overlay, effect, scroll,
 };
 
 // Called with the node's presented rect, the current monotonic time and the
@@ -126,8 +137,14 @@ struct NodeData {
     PaintFn paint;
     std::vector<double> paintValues; // animated for the painter (progress, levels)
 
+    // Text field.
+    QString placeholder;
+    std::function<void(const QString&)> onTextChange;
+    std::function<void()> onSubmit;
+
     // Containers and wrappers.
     std::vector<Node> children;
+    bool scrollsHorizontally = true; // scroll view axis
     double spacing = 0;
     Alignment alignment = align::center;
 
@@ -165,6 +182,10 @@ struct NodeData {
     std::function<void(QSizeF)> onSizeChange;
     QString toolTip;
     std::optional<Seconds> timeline; // 0: every frame
+    std::vector<MenuItem> contextMenu;
+    // Dragging the node out of the view: the data to hand over, asked for
+    // when the pointer has moved past the drag distance.
+    std::function<QMimeData*()> dragSource;
 };
 
 // A view tree node: a cheap handle; modifiers return new nodes.
@@ -214,6 +235,8 @@ public:
     Node onSizeChange(std::function<void(QSizeF)> fn) const;
     Node toolTip(const QString& text) const;
     Node timeline(Seconds period) const;
+    Node contextMenu(std::vector<MenuItem> items) const;
+    Node dragSource(std::function<QMimeData*()> data) const;
 
     // For the leaf builders.
     Node with(const std::function<void(NodeData&)>& edit) const;
@@ -235,6 +258,13 @@ Node strokedShape(ShapeSpec spec, Stroke stroke);
 Node color(const QColor& c);
 Node spacer(double minLength = 0);
 Node customPaint(PaintFn paint, std::vector<double> animatedValues = {});
+// One line of editable text; typing reports the new text through `onChange`
+// (the caller stores it and rebuilds), Return calls `onSubmit`.
+Node textField(const QString& text, const QString& placeholder, const TextStyle& style,
+               std::function<void(const QString&)> onChange, std::function<void()> onSubmit = {});
+// Content larger than the view along one axis, moved by the wheel and
+// clipped to the view.
+Node scrollView(Node content, bool horizontal = true);
 
 // Containers. Empty nodes keep their slot, so a conditional child does not
 // shift the identity of the ones after it.

@@ -82,6 +82,22 @@ QStringList TestHost::symbols() {
 
 QString TestHost::toolTip(const QString& tag) { return host_.toolTipAt(frame(tag).center()); }
 
+QStringList TestHost::contextMenu(const QString& tag) {
+    QStringList out;
+    for (const MenuItem& item : host_.contextMenuAt(frame(tag).center())) out << (item.separator ? "-" : item.title);
+    return out;
+}
+
+bool TestHost::chooseMenuItem(const QString& tag, const QString& title) {
+    for (const MenuItem& item : host_.contextMenuAt(frame(tag).center())) {
+        if (item.separator || item.title != title || !item.enabled || !item.action) continue;
+        item.action();
+        host_.flush();
+        return true;
+    }
+    return false;
+}
+
 void TestHost::click(QPointF point) {
     press(point);
     release(point);

@@ -3,6 +3,7 @@
 #include "ui/view_host.h"
 
 #include <QImage>
+#include <QMimeData>
 #include <QStringList>
 
 namespace tw::ui {
@@ -17,6 +18,7 @@ public:
              std::shared_ptr<TextMeasurer> measurer = std::make_shared<FixedTextMeasurer>())
         : host_(queue, std::move(view), size, std::move(measurer)),
           advance_([&queue](Seconds dt) { queue.advance(dt); }) {
+        QObject::connect(&host_, &ViewHost::dragRequested, [this](QMimeData* data) { drags_.emplace_back(data); });
         host_.rebuild();
     }
 
@@ -50,6 +52,20 @@ public:
     void release(QPointF point) { host_.pointerReleased(point); }
     void click(QPointF point);
     void clickOn(const QString& tag) { click(frame(tag).center()); }
+    void scroll(QPointF point, QPointF delta) { host_.pointerScrolled(point, delta); }
+    void type(const QString& text) {
+        host_.keyPressed(0, text);
+        host_.flush();
+    }
+    void pressKey(int key) {
+        host_.keyPressed(key, {});
+        host_.flush();
+    }
+    // The context menu's titles ("-" for a divider) and choosing one.
+    QStringList contextMenu(const QString& tag);
+    bool chooseMenuItem(const QString& tag, const QString& title);
+    // Data handed over by drag sources, oldest first.
+    std::vector<std::unique_ptr<QMimeData>>& drags() { return drags_; }
 
     // Time: runs the main queue (frames, timers, posted rebuilds).
     void advance(Seconds dt) {
@@ -62,6 +78,7 @@ public:
 private:
     ViewHost host_;
     std::function<void(Seconds)> advance_;
+    std::vector<std::unique_ptr<QMimeData>> drags_;
 };
 
 } // namespace tw::ui

@@ -102,7 +102,7 @@ void TreePainter::paintElement(QPainter& painter, const Element& e) const {
 
     if (!curvedClip && !shadow && !groupOpacity) {
         painter.setOpacity(painter.opacity() * opacity);
-        if (effect && d.clip) painter.setClipRect(p_.frame(e), Qt::IntersectClip);
+        if ((effect && d.clip) || e.kind() == NodeKind::scroll) painter.setClipRect(p_.frame(e), Qt::IntersectClip);
         paintContent(painter, e);
         painter.restore();
         return;
@@ -178,6 +178,9 @@ void TreePainter::paintContent(QPainter& painter, const Element& e) const {
     case NodeKind::text:
         paintText(painter, e, r);
         break;
+    case NodeKind::textField:
+        paintField(painter, e, r);
+        break;
     case NodeKind::symbol: {
         const QColor c = p_.color(e, QStringLiteral("fill"), d.color.value_or(e.foreground));
         Symbols::draw(painter, r, d.symbolName, c);
@@ -204,6 +207,31 @@ void TreePainter::paintContent(QPainter& painter, const Element& e) const {
         for (const Element* c : e.drawOrder()) paintElement(painter, *c);
         break;
     }
+}
+
+void TreePainter::paintField(QPainter& painter, const Element& e, const QRectF& r) const {
+    const auto& d = e.data();
+    const QFont font = fontFor(d.textStyle);
+    const QFontMetricsF m(font);
+    const QColor color = p_.color(e, QStringLiteral("fill"), d.color.value_or(e.foreground));
+    painter.save();
+    painter.setClipRect(r, Qt::IntersectClip);
+    painter.setFont(font);
+    const double baseline = r.y() + (r.height() - m.height()) / 2 + m.ascent();
+    const bool empty = d.text.isEmpty();
+    QColor pen = color;
+    if (empty) pen.setAlphaF(pen.alphaF() * 0.4f);
+    painter.setPen(pen);
+    // Long text keeps its end (where the caret is) in view.
+    const double width = m.horizontalAdvance(d.text);
+    const double shift = std::max(0.0, width + 2 - r.width());
+    painter.drawText(QPointF(r.x() - shift, baseline), empty ? d.placeholder : d.text);
+    if (e.focused) {
+        const double x = r.x() + (empty ? 0 : width - shift) + 0.5;
+        painter.setPen(QPen(color, 1));
+        painter.drawLine(QPointF(x, baseline - m.ascent()), QPointF(x, baseline + m.descent()));
+    }
+    painter.restore();
 }
 
 void TreePainter::paintText(QPainter& painter, const Element& e, const QRectF& r) const {

@@ -17,6 +17,7 @@ private:
     void paintElement(QPainter& painter, const Element& e) const;
     void paintContent(QPainter& painter, const Element& e) const;
     void paintText(QPainter& painter, const Element& e, const QRectF& r) const;
+    void paintField(QPainter& painter, const Element& e, const QRectF& r) const;
     const Presentation& p_;
 };
 

@@ -6,13 +6,13 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tw::ui {
 
 namespace {
 constexpr Seconds frameInterval = 1.0 / 60;
-constexpr double tapSlop = 4;
 const QString transitionKey = QStringLiteral("transition");
 
 template <typename Fn> void preorder(Element& e, Fn&& fn) {
@@ -94,6 +94,8 @@ std::unique_ptr<Element> ViewHost::build(const Node& node, Element* parent, int 
         bindings_.insert(key, d.animations[size_t(i)].value);
     }
     e->transaction = curve;
+    if (node.kind() == NodeKind::scroll) e->scrollOffset = scrollOffsets_.value(e->identity, 0);
+    if (node.kind() == NodeKind::textField) e->focused = e->identity == focusedField_;
     if (node.kind() == NodeKind::effect && d.foreground) foreground = *d.foreground;
     e->foreground = foreground;
     for (size_t i = 0; i < d.children.size(); ++i) {
@@ -194,6 +196,10 @@ void ViewHost::rebuild() {
     for (auto it = bindings_.begin(); it != bindings_.end();) {
         if (index_.contains(it.key().section(QLatin1Char('@'), 0, 0))) ++it; else it = bindings_.erase(it);
     }
+    scrollOffsets_.clear();
+    for (Element* f : fresh)
+        if (f->kind() == NodeKind::scroll && f->scrollOffset > 0) scrollOffsets_.insert(f->identity, f->scrollOffset);
+    if (!index_.contains(focusedField_)) focusedField_.clear();
     for (auto it = sizes_.begin(); it != sizes_.end();) {
         if (index_.contains(it.key())) ++it; else it = sizes_.erase(it);
     }
@@ -218,6 +224,7 @@ void ViewHost::setTargets(Element& e) {
         break;
     case NodeKind::color:
     case NodeKind::text:
+    case NodeKind::textField:
     case NodeKind::symbol:
         presentation_.set(e, QStringLiteral("fill"), colorValues(d.color.value_or(e.foreground)));
         break;
@@ -323,57 +330,6 @@ void ViewHost::updateHover() {
     for (const QString& id : now)
         if (!before.contains(id))
             if (Element* e = find(id)) e->data().onHover(true);
-}
-
-void ViewHost::pointerMoved(QPointF point) {
-    flush();
-    pointer_ = point;
-    pointerInside_ = true;
-    if (Element* e = captured_.isEmpty() ? nullptr : find(captured_)) {
-        if (e->data().drag && e->data().drag->changed) e->data().drag->changed(point, point - pressPoint_);
-    }
-    presentation_.setTime(queue_.clock().monotonic());
-    updateHover();
-}
-
-void ViewHost::pointerPressed(QPointF point) {
-    flush();
-    pointer_ = point;
-    pointerInside_ = true;
-    pressPoint_ = point;
-    Element* target = pressTarget(hitPathAt(point));
-    captured_ = target ? target->identity : QString();
-    if (target && target->data().drag && target->data().drag->began) target->data().drag->began(point);
-}
-
-void ViewHost::pointerReleased(QPointF point) {
-    flush();
-    pointer_ = point;
-    const QString id = std::exchange(captured_, QString());
-    Element* e = id.isEmpty() ? nullptr : find(id);
-    if (!e) return;
-    const NodeData& d = e->data();
-    const QPointF moved = point - pressPoint_;
-    if (d.drag && d.drag->ended) d.drag->ended(point, moved);
-    bool inside = false;
-    for (Element* x : hitPathAt(point)) inside = inside || x->identity == id;
-    if (!inside) return;
-    if (d.buttonAction) {
-        if (d.buttonEnabled) d.buttonAction();
-    } else if (d.onTap && (!d.drag || std::hypot(moved.x(), moved.y()) <= tapSlop)) {
-        d.onTap();
-    }
-}
-
-void ViewHost::pointerLeft() {
-    pointerInside_ = false;
-    updateHover();
-}
-
-QString ViewHost::toolTipAt(QPointF point) {
-    for (Element* e : hitPathAt(point))
-        if (!e->data().toolTip.isEmpty()) return e->data().toolTip;
-    return {};
 }
 
 void ViewHost::render(QPainter& painter) {

@@ -67,7 +67,14 @@ public:
     void pointerPressed(QPointF point);
     void pointerReleased(QPointF point);
     void pointerLeft();
+    // Wheel or touchpad: moves the innermost scroll view under the point.
+    void pointerScrolled(QPointF point, QPointF delta);
     QString toolTipAt(QPointF point);
+    // The context menu of the innermost node under the point that has one.
+    std::vector<MenuItem> contextMenuAt(QPointF point);
+    // Keys go to the text field that has the keyboard; false when none does.
+    bool keyPressed(int key, const QString& text);
+    bool hasFocusedField() const { return !focusedField_.isEmpty(); }
 
     Element* root();
     Element* find(const QString& identity);
@@ -88,6 +95,8 @@ public slots:
 signals:
     // The picture changed: repaint.
     void needsDisplay();
+    // A drag source was dragged out: the receiver runs the drag and owns `data`.
+    void dragRequested(QMimeData* data);
 
 private:
     std::unique_ptr<Element> build(const Node& node, Element* parent, int slot, QColor foreground,
@@ -121,6 +130,9 @@ private:
     QStringList hovered_;
     QString captured_;
     QPointF pressPoint_;
+    bool dragging_ = false;
+    QString focusedField_;
+    QHash<QString, double> scrollOffsets_;
 };
 
 } // namespace tw::ui

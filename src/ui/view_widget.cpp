@@ -1,6 +1,10 @@
 #include "ui/view_widget.h"
 
+#include <QContextMenuEvent>
+#include <QDrag>
 #include <QHelpEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -16,7 +20,15 @@ ViewWidget::ViewWidget(ViewHost& host, QWidget* parent) : QWidget(parent), host_
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
     resize(host.size().toSize());
+    setFocusPolicy(Qt::ClickFocus);
     connect(&host_, &ViewHost::needsDisplay, this, qOverload<>(&QWidget::update));
+    connect(&host_, &ViewHost::dragRequested, this, &ViewWidget::startDrag, Qt::QueuedConnection);
+}
+
+void ViewWidget::startDrag(QMimeData* data) {
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
 }
 
 bool ViewWidget::event(QEvent* event) {
@@ -50,5 +62,35 @@ void ViewWidget::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ViewWidget::leaveEvent(QEvent*) { host_.pointerLeft(); }
+
+} // namespace tw::ui
+
+namespace tw::ui {
+
+void ViewWidget::wheelEvent(QWheelEvent* event) {
+    // Pixel deltas where the device has them; else an eighth of a degree per unit.
+    const QPointF delta = !event->pixelDelta().isNull() ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta()) / 4.0;
+    host_.pointerScrolled(event->position(), delta);
+}
+
+void ViewWidget::contextMenuEvent(QContextMenuEvent* event) {
+    const auto items = host_.contextMenuAt(event->pos());
+    if (items.empty()) return;
+    QMenu menu(this);
+    for (const MenuItem& item : items) {
+        if (item.separator) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(item.title);
+        action->setEnabled(item.enabled);
+        if (item.action) connect(action, &QAction::triggered, this, item.action);
+    }
+    menu.exec(event->globalPos());
+}
+
+void ViewWidget::keyPressEvent(QKeyEvent* event) {
+    if (!host_.keyPressed(event->key(), event->text())) QWidget::keyPressEvent(event);
+}
 
 } // namespace tw::ui

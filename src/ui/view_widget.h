@@ -7,7 +7,8 @@
 namespace tw::ui {
 
 // Shows a ViewHost in a widget: paints it, keeps its size and forwards
-// pointer moves, presses, releases, leaves and tool-tip requests. The
+// pointer moves, presses, releases, leaves, wheel turns, context menus,
+// keys and tool-tip requests, and runs the drags its sources start. The
 // widget's background stays transparent.
 class ViewWidget : public QWidget {
     Q_OBJECT
@@ -25,8 +26,13 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void startDrag(QMimeData* data);
+
     std::unique_ptr<ViewHost> owned_;
     ViewHost& host_;
 };
