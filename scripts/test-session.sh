@@ -5,4 +5,4 @@
 set -euo pipefail
 
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-exec dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$@"
+exec dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24 -noreset -nolisten tcp" "$@"

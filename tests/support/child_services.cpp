@@ -29,7 +29,7 @@ void stop(std::unique_ptr<QProcess>& process) {
 VirtualXServer::VirtualXServer(const QString& screen) : process_(std::make_unique<QProcess>()) {
     process_->setProcessChannelMode(QProcess::SeparateChannels);
     process_->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                             QStringLiteral("0"), screen, QStringLiteral("-nolisten"),
+                                             QStringLiteral("0"), screen, QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
                                              QStringLiteral("tcp"), QStringLiteral("+extension"),
                                              QStringLiteral("XInputExtension")});
     if (!process_->waitForStarted(5000)) return;
