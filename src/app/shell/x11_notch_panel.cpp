@@ -1,10 +1,12 @@
 #include "app/shell/x11_notch_panel.h"
 
+#include "views/notch_content_widget.h"
+#include "views/notch_shape.h"
+
 #include <QDragEnterEvent>
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 #include <QMimeData>
-#include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
 #include <cstdlib>
@@ -27,21 +29,6 @@ int screenNumber() {
     const int dot = display.lastIndexOf('.');
     const int colon = display.lastIndexOf(':');
     return dot > colon ? display.mid(dot + 1).toInt() : 0;
-}
-
-QPainterPath bodyPath(const NotchBody& body) {
-    // Square top corners against the screen edge, rounded bottom corners.
-    const QRectF r = body.rect;
-    const double b = std::min({body.bottomRadius, r.width() / 2, r.height() / 2});
-    QPainterPath path;
-    path.moveTo(r.topLeft());
-    path.lineTo(r.topRight());
-    path.lineTo(r.right(), r.bottom() - b);
-    path.quadTo(r.bottomRight(), QPointF(r.right() - b, r.bottom()));
-    path.lineTo(r.left() + b, r.bottom());
-    path.quadTo(r.bottomLeft(), QPointF(r.left(), r.bottom() - b));
-    path.closeSubpath();
-    return path;
 }
 
 std::vector<xcb_rectangle_t> deviceRects(const QRegion& region) {
@@ -93,7 +80,6 @@ void X11NotchPanel::setBody(const NotchBody& body) {
     if (body == body_) return;
     body_ = body;
     applyShapes();
-    if (!content_) update();
 }
 
 void X11NotchPanel::orderFront() {
@@ -145,19 +131,12 @@ void X11NotchPanel::applyShapes() {
     } else {
         QTransform toDevice;
         toDevice.scale(ratio, ratio);
-        const QPolygon outline = toDevice.map(bodyPath(body_)).toFillPolygon().toPolygon();
+        const QPolygon outline = toDevice.map(NotchShape{body_.topRadius, body_.bottomRadius}.path(body_.rect)).toFillPolygon().toPolygon();
         const auto bounding = deviceRects(body_.rect.isEmpty() ? QRegion() : QRegion(outline));
         xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
                              bounding.size(), bounding.data());
     }
     xcb_flush(c);
-}
-
-void X11NotchPanel::paintEvent(QPaintEvent*) {
-    if (content_ || body_.rect.isEmpty()) return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(bodyPath(body_), Qt::black);
 }
 
 void X11NotchPanel::dragEnterEvent(QDragEnterEvent* event) {
@@ -194,7 +173,8 @@ void X11NotchPanel::dropEvent(QDropEvent* event) {
 }
 
 std::unique_ptr<NotchPanel> X11NotchPanelFactory::makePanel(NotchViewModel& viewModel, NotchDragHandling& dragHandler) {
-    QWidget* content = makeContent_ ? makeContent_(viewModel) : nullptr;
+    QWidget* content =
+        makeContent_ ? makeContent_(viewModel) : new NotchContentWidget(viewModel, settings_, queue_);
     return std::make_unique<X11NotchPanel>(settings_, dragHandler, content);
 }
 

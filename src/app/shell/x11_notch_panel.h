@@ -2,6 +2,7 @@
 
 #include "app/shell/notch_drop_target.h"
 #include "app/shell/notch_panel.h"
+#include "platform/main_queue.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -18,8 +19,7 @@ class Settings;
 class X11NotchPanel final : public QWidget, public NotchPanel {
     Q_OBJECT
 public:
-    // `content` fills the panel and draws the notch; without it the panel
-    // paints the plain black body itself.
+    // `content` fills the panel and draws the notch.
     X11NotchPanel(Settings& settings, NotchDragHandling& dragHandler, QWidget* content = nullptr);
     ~X11NotchPanel() override;
 
@@ -36,7 +36,6 @@ public:
     static bool compositorRunning();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -52,16 +51,19 @@ private:
     bool registered_ = false;
 };
 
-// Makes X11 panels; `makeContent` builds the widget that draws a notch.
+// Makes X11 panels. `makeContent` builds the widget that draws a notch
+// (the start-up gives the content widget its closed and open views and the
+// sources it follows); by default a bare NotchContentWidget.
 class X11NotchPanelFactory final : public NotchPanelFactory {
 public:
     using ContentMaker = std::function<QWidget*(NotchViewModel&)>;
-    explicit X11NotchPanelFactory(Settings& settings, ContentMaker makeContent = {})
-        : settings_(settings), makeContent_(std::move(makeContent)) {}
+    X11NotchPanelFactory(Settings& settings, MainQueue& queue, ContentMaker makeContent = {})
+        : settings_(settings), queue_(queue), makeContent_(std::move(makeContent)) {}
     std::unique_ptr<NotchPanel> makePanel(NotchViewModel& viewModel, NotchDragHandling& dragHandler) override;
 
 private:
     Settings& settings_;
+    MainQueue& queue_;
     ContentMaker makeContent_;
 };
 

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/shell/notch_drop_target.h"
+#include "app/shell/notch_panel.h"
+
+#include <vector>
+
+namespace tw::test {
+
+// A panel that only remembers what it was told; its drop target is real.
+class FakeNotchPanel final : public NotchPanel {
+public:
+    FakeNotchPanel(Settings& settings, NotchDragHandling& handler, NotchViewModel& viewModel)
+        : dropTarget(settings, &handler), viewModel(&viewModel) {}
+    void setFrame(const QRectF& f) override { frameRect = f; }
+    QRectF frame() const override { return frameRect; }
+    void setActiveRect(const QRectF& r) override { activeRect = r; }
+    void setBody(const NotchBody& b) override { body = b; }
+    void setHiddenFromCapture(bool h) override { hiddenFromCapture = h; }
+    void orderFront() override { visible = true; }
+    void orderOut() override {
+        visible = false;
+        orderedOut = true;
+        dropTarget.setHandler(nullptr);
+    }
+
+    NotchDropTarget dropTarget;
+    NotchViewModel* viewModel;
+    QRectF frameRect, activeRect;
+    NotchBody body;
+    bool hiddenFromCapture = false, visible = false, orderedOut = false;
+};
+
+class FakeNotchPanelFactory final : public NotchPanelFactory {
+public:
+    explicit FakeNotchPanelFactory(Settings& settings) : settings_(settings) {}
+    std::unique_ptr<NotchPanel> makePanel(NotchViewModel& viewModel, NotchDragHandling& handler) override {
+        auto panel = std::make_unique<FakeNotchPanel>(settings_, handler, viewModel);
+        made.push_back(panel.get());
+        return panel;
+    }
+    // Every panel made so far, also those since released: do not touch
+    // released ones.
+    std::vector<FakeNotchPanel*> made;
+
+private:
+    Settings& settings_;
+};
+
+} // namespace tw::test
