@@ -1,0 +1,32 @@
+#include "agenda/agenda_item.h"
+
+#include "app/core/helpers.h"
+
+#include <cmath>
+
+namespace tw {
+
+bool AgendaItem::isCurrent(const QDateTime& now) const {
+    return start && end && *start <= now && now <= *end;
+}
+
+std::optional<QString> AgendaItem::countdownText(const QDateTime& now) const {
+    if (!start) return std::nullopt;
+    if (isCurrent(now)) return QStringLiteral("now");
+    const double seconds = now.msecsTo(*start) / 1000.0;
+    if (seconds <= 0 || seconds >= 21600) return std::nullopt;
+    const auto minutes = static_cast<qint64>(std::floor(seconds / 60));
+    if (minutes < 1) return QStringLiteral("in under a minute");
+    if (minutes <= 59) return QStringLiteral("in %1m").arg(minutes);
+    return QStringLiteral("in %1h %2m").arg(minutes / 60).arg(minutes % 60);
+}
+
+QString AgendaItem::timeText(const QLocale& locale) const {
+    if (isAllDay) return QStringLiteral("All day");
+    if (!start) return QString();
+    // "Ap" writes the locale's own AM/PM text, as "a" does elsewhere.
+    const QString pattern = hasTwelveHourClock(locale) ? QStringLiteral("h:mm Ap") : QStringLiteral("HH:mm");
+    return locale.toString(start->toLocalTime().time(), pattern);
+}
+
+} // namespace tw

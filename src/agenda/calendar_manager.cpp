@@ -1,0 +1,303 @@
+#include "agenda/calendar_manager.h"
+
+#include "agenda/meeting_link_finder.h"
+#include "app/core/settings.h"
+#include "platform/workspace.h"
+
+#include <QUuid>
+#include <algorithm>
+
+namespace tw {
+
+struct CalendarManager::PendingReload {
+    quint64 generation = 0;
+    QDate day;
+    int waiting = 0;
+    std::vector<AgendaItem> events;
+    std::vector<AgendaItem> reminders;
+};
+
+namespace {
+constexpr Seconds reloadInterval = 60;
+constexpr Seconds storeQuiet = 0.4;
+
+template <typename T> std::optional<T> presentIf(bool present, const T& value) {
+    return present ? std::optional<T>(value) : std::nullopt;
+}
+
+bool titleBefore(const QString& a, const QString& b) {
+    const auto x = a.normalized(QString::NormalizationForm_C).toUcs4();
+    const auto y = b.normalized(QString::NormalizationForm_C).toUcs4();
+    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+}
+} // namespace
+
+CalendarManager::CalendarManager(CalendarStore& store, Workspace& workspace, Settings& settings, MainQueue& queue,
+                                 NotificationCenter& notifications)
+    : store_(store), workspace_(workspace), settings_(settings), queue_(queue), notifications_(notifications),
+      storeChanges_(queue, storeQuiet, [this] { reload(); }) {
+    selectedDate_ = today();
+}
+
+CalendarManager::~CalendarManager() { store_.setChangeHandler({}); }
+
+void CalendarManager::start() {
+    store_.setChangeHandler([this] { storeChanges_.trigger(); });
+    settingsSubscription_ = notifications_.observe(notice::settingsChanged, [this](const Notification& n) {
+        // No key: a reset changed every key, these among them.
+        if (!n.key || reloadTriggeringKeys().contains(*n.key)) reload();
+    });
+    requestAccess();
+    timer_ = queue_.every(reloadInterval, [this] { reload(); });
+}
+
+void CalendarManager::requestAccess() {
+    std::weak_ptr<bool> alive = alive_;
+    store_.requestAccess(CalendarEntity::events, [this, alive](bool granted) {
+        if (alive.expired()) return;
+        hasEventAccess_ = granted;
+        calendars_ = store_.calendars(CalendarEntity::events);
+        emit changed();
+        reload();
+    });
+    store_.requestAccess(CalendarEntity::reminders, [this, alive](bool granted) {
+        if (alive.expired()) return;
+        hasReminderAccess_ = granted;
+        emit changed();
+        reload();
+    });
+}
+
+QDate CalendarManager::today() const { return momentAt(queue_.clock().now()).toLocalTime().date(); }
+
+void CalendarManager::followToday() {
+    if (followsToday_) selectedDate_ = today();
+}
+
+void CalendarManager::selectDate(const QDate& day) {
+    selectedDate_ = day;
+    followsToday_ = day == today();
+    reload();
+}
+
+void CalendarManager::reload() {
+    followToday();
+    auto pending = std::make_shared<PendingReload>();
+    pending->generation = ++generation_;
+    pending->day = selectedDate_;
+
+    const QDateTime dayStart = pending->day.startOfDay();
+    const QDateTime dayEnd = pending->day.addDays(1).startOfDay();
+    const bool dayFormed = dayStart.isValid() && dayEnd.isValid();
+    const bool wantEvents = hasEventAccess_ && dayFormed;
+    const bool wantReminders = hasReminderAccess_ && settings_.get(key::showReminders) && dayFormed;
+    pending->waiting = int(wantEvents) + int(wantReminders);
+    if (pending->waiting == 0) {
+        finish(pending);
+        return;
+    }
+
+    std::weak_ptr<bool> alive = alive_;
+    if (wantEvents) {
+        store_.fetchEvents(dayStart, dayEnd, activeCalendarIds(),
+                           [this, alive, pending](std::vector<CalendarEvent> events) {
+                               if (alive.expired()) return;
+                               pending->events = eventItems(events);
+                               --pending->waiting;
+                               finish(pending);
+                           });
+    }
+    if (wantReminders) {
+        store_.fetchIncompleteReminders(dayEnd, [this, alive, pending](std::vector<CalendarReminder> reminders) {
+            if (alive.expired()) return;
+            pending->reminders = reminderItems(reminders, pending->day);
+            --pending->waiting;
+            finish(pending);
+        });
+    }
+}
+
+void CalendarManager::finish(const std::shared_ptr<PendingReload>& pending) {
+    if (pending->waiting > 0) return;
+    // A newer reload is under way; its answer is the one to show.
+    if (pending->generation != generation_) return;
+    std::vector<AgendaItem> list = std::move(pending->events);
+    list.insert(list.end(), pending->reminders.begin(), pending->reminders.end());
+    publish(sorted(fillingIfEmpty(std::move(list), pending->day)));
+}
+
+void CalendarManager::publish(std::vector<AgendaItem> items) {
+    items_ = std::move(items);
+    emit changed();
+}
+
+QStringList CalendarManager::activeCalendarIds() const {
+    const QStringList chosen = settings_.stringList(key::selectedCalendarIdentifiers.key()).value_or(QStringList());
+    if (chosen.isEmpty()) return {};
+    QStringList ids;
+    for (const CalendarInfo& calendar : store_.calendars(CalendarEntity::events)) {
+        if (chosen.contains(calendar.identifier)) ids << calendar.identifier;
+    }
+    // Only deleted calendars chosen: read them all rather than show nothing.
+    return ids;
+}
+
+std::vector<AgendaItem> CalendarManager::eventItems(const std::vector<CalendarEvent>& events) const {
+    const bool hideAllDay = settings_.get(key::hideAllDayEvents);
+    std::vector<AgendaItem> items;
+    for (const CalendarEvent& event : events) {
+        if (hideAllDay && event.isAllDay) continue;
+        const bool hasIdentifier = !event.identifier.isEmpty();
+        AgendaItem item;
+        item.id = hasIdentifier ? event.identifier : QUuid::createUuid().toString(QUuid::WithoutBraces);
+        item.title = event.title.isEmpty() ? QStringLiteral("Untitled") : event.title;
+        item.start = event.start;
+        item.end = event.end;
+        item.isAllDay = event.isAllDay;
+        item.calendarColor = event.calendar.color.isValid() ? event.calendar.color : agendaColor::blue;
+        item.calendarTitle = event.calendar.title;
+        item.kind = AgendaItem::Kind::event();
+        item.location = event.location;
+        item.externalIdentifier = presentIf(hasIdentifier, event.identifier);
+        item.meetingURL = MeetingLinkFinder::find({event.url, event.location, event.notes});
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+std::vector<AgendaItem> CalendarManager::reminderItems(const std::vector<CalendarReminder>& reminders,
+                                                       const QDate& day) const {
+    const bool hideCompleted = settings_.get(key::hideCompletedReminders);
+    const QDateTime dayStart = day.startOfDay();
+    const QDateTime dayEnd = day.addDays(1).startOfDay();
+    std::vector<AgendaItem> items;
+    for (const CalendarReminder& reminder : reminders) {
+        if (hideCompleted && reminder.isCompleted) continue;
+        if (!reminder.due || !reminder.due->isValid()) continue;
+        if (*reminder.due < dayStart || *reminder.due >= dayEnd) continue;
+        AgendaItem item;
+        item.id = reminder.identifier;
+        item.title = reminder.title.isEmpty() ? QStringLiteral("Reminder") : reminder.title;
+        item.start = reminder.due;
+        item.end = reminder.due;
+        item.isAllDay = !reminder.dueHasTime;
+        item.calendarColor = reminder.list.color.isValid() ? reminder.list.color : agendaColor::orange;
+        item.calendarTitle = reminder.list.title;
+        item.kind = AgendaItem::Kind::reminder(reminder.isCompleted);
+        item.externalIdentifier = reminder.identifier;
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+std::vector<AgendaItem> CalendarManager::fillingIfEmpty(std::vector<AgendaItem> items, const QDate& day) const {
+    if (!items.empty() || !settings_.get(key::showSampleAgenda)) return items;
+    return sampleItems(day, settings_.get(key::showReminders));
+}
+
+std::vector<AgendaItem> CalendarManager::sampleItems(const QDate& day, bool includeReminders) {
+    struct Sample {
+        const char* title;
+        int hour, minute, minutes;
+        QColor color;
+    };
+    const Sample events[] = {
+        {"Design review", 10, 30, 45, agendaColor::blue},
+        {"Call with Mara", 14, 15, 30, agendaColor::green},
+        {"Dentist", 16, 45, 60, agendaColor::orange},
+    };
+    std::vector<AgendaItem> items;
+    for (const Sample& sample : events) {
+        AgendaItem item;
+        item.title = QString::fromUtf8(sample.title);
+        item.id = QStringLiteral("sample-event-") + item.title;
+        // Wall-clock times of that day, so a change of clocks moves nothing.
+        const QDateTime start(day, QTime(sample.hour, sample.minute));
+        if (start.isValid()) {
+            item.start = start;
+            item.end = start.addSecs(sample.minutes * 60);
+        }
+        item.calendarColor = sample.color;
+        item.calendarTitle = QStringLiteral("Sample");
+        item.kind = AgendaItem::Kind::event();
+        item.isSample = true;
+        items.push_back(std::move(item));
+    }
+    if (includeReminders) {
+        for (const auto& [title, completed] : {std::pair{"Renew the domain", false}, std::pair{"Ship 1.0", true}}) {
+            AgendaItem item;
+            item.title = QString::fromUtf8(title);
+            item.id = QStringLiteral("sample-reminder-") + item.title;
+            item.calendarColor = agendaColor::orange;
+            item.calendarTitle = QStringLiteral("Sample");
+            item.kind = AgendaItem::Kind::reminder(completed);
+            item.isSample = true;
+            items.push_back(std::move(item));
+        }
+    }
+    return items;
+}
+
+std::vector<AgendaItem> CalendarManager::sorted(std::vector<AgendaItem> items) {
+    std::stable_sort(items.begin(), items.end(), [](const AgendaItem& a, const AgendaItem& b) {
+        if (a.start && b.start) return *a.start < *b.start;
+        if (a.start || b.start) return a.start.has_value();
+        return titleBefore(a.title, b.title);
+    });
+    return items;
+}
+
+std::optional<AgendaItem> CalendarManager::next(const std::vector<AgendaItem>& items, const QDateTime& now) {
+    for (const AgendaItem& item : items) {
+        if (item.isSample || (item.kind.isReminder() && item.kind.isCompleted) || !item.start) continue;
+        if (item.isCurrent(now) || *item.start >= now) return item;
+    }
+    return std::nullopt;
+}
+
+const QStringList& CalendarManager::reloadTriggeringKeys() {
+    static const QStringList keys{key::selectedCalendarIdentifiers.key(), key::hideAllDayEvents.key(),
+                                  key::showReminders.key(), key::hideCompletedReminders.key(),
+                                  key::showSampleAgenda.key()};
+    return keys;
+}
+
+const QStringList& CalendarManager::calendarApplications() {
+    static const QStringList ids{QStringLiteral("org.gnome.Calendar"), QStringLiteral("org.kde.merkuro.calendar"),
+                                 QStringLiteral("org.kde.korganizer"), QStringLiteral("org.gnome.Evolution")};
+    return ids;
+}
+
+const QStringList& CalendarManager::reminderApplications() {
+    static const QStringList ids{QStringLiteral("org.gnome.Todo"), QStringLiteral("org.kde.korganizer"),
+                                 QStringLiteral("org.gnome.Evolution")};
+    return ids;
+}
+
+void CalendarManager::complete(const QString& reminderID) {
+    std::weak_ptr<bool> alive = alive_;
+    store_.completeReminder(reminderID, [this, alive](bool found) {
+        if (!alive.expired() && found) reload();
+    });
+}
+
+void CalendarManager::open(const AgendaItem& item) {
+    // Linux calendar applications take no link to one event, so the event's
+    // application is brought up instead.
+    if (item.kind.isReminder()) {
+        workspace_.launchApplication(reminderApplications());
+        return;
+    }
+    if (!item.externalIdentifier) return;
+    workspace_.launchApplication(calendarApplications());
+}
+
+void CalendarManager::joinMeeting(const AgendaItem& item) {
+    if (item.meetingURL && MeetingLinkFinder::isOpenable(*item.meetingURL)) {
+        workspace_.openUrl(*item.meetingURL);
+        return;
+    }
+    open(item);
+}
+
+} // namespace tw

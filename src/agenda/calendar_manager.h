@@ -1,0 +1,95 @@
+#pragma once
+
+#include "agenda/agenda_item.h"
+#include "platform/calendar_store.h"
+#include "platform/main_queue.h"
+#include "platform/notification_center.h"
+
+#include <QDate>
+#include <QObject>
+#include <memory>
+#include <vector>
+
+namespace tw {
+
+class Settings;
+class Workspace;
+
+// The agenda of one day: the events and the incomplete reminders of the
+// selected day from the calendar store, sorted, with sample rows when asked
+// for. Views observe `changed()`.
+class CalendarManager : public QObject {
+    Q_OBJECT
+public:
+    CalendarManager(CalendarStore& store, Workspace& workspace, Settings& settings, MainQueue& queue,
+                    NotificationCenter& notifications);
+    ~CalendarManager() override;
+
+    // Subscribes to the reload triggers, asks for access and starts the
+    // minute timer. Call once.
+    void start();
+    void requestAccess();
+    void reload();
+
+    const std::vector<AgendaItem>& items() const { return items_; }
+    const std::vector<CalendarInfo>& calendars() const { return calendars_; }
+    bool hasEventAccess() const { return hasEventAccess_; }
+    bool hasReminderAccess() const { return hasReminderAccess_; }
+    QDate selectedDate() const { return selectedDate_; }
+    // A day chosen by the user; the agenda then stays on it past midnight,
+    // unless it is today.
+    void selectDate(const QDate& day);
+
+    void complete(const QString& reminderID);
+    void open(const AgendaItem& item);
+    void joinMeeting(const AgendaItem& item);
+
+    // The item under way or the next to start; never a sample or a completed
+    // reminder.
+    static std::optional<AgendaItem> next(const std::vector<AgendaItem>& items, const QDateTime& now);
+    static std::vector<AgendaItem> sampleItems(const QDate& day, bool includeReminders);
+    static const QStringList& reloadTriggeringKeys();
+    static std::vector<AgendaItem> sorted(std::vector<AgendaItem> items);
+
+    // The applications opened for events and for reminders, first installed wins.
+    static const QStringList& calendarApplications();
+    static const QStringList& reminderApplications();
+
+signals:
+    void changed();
+
+private:
+    struct PendingReload;
+
+    QDate today() const;
+    void followToday();
+    QStringList activeCalendarIds() const;
+    std::vector<AgendaItem> eventItems(const std::vector<CalendarEvent>& events) const;
+    std::vector<AgendaItem> reminderItems(const std::vector<CalendarReminder>& reminders, const QDate& day) const;
+    std::vector<AgendaItem> fillingIfEmpty(std::vector<AgendaItem> items, const QDate& day) const;
+    void finish(const std::shared_ptr<PendingReload>& pending);
+    void publish(std::vector<AgendaItem> items);
+
+    CalendarStore& store_;
+    Workspace& workspace_;
+    Settings& settings_;
+    MainQueue& queue_;
+    NotificationCenter& notifications_;
+
+    std::vector<AgendaItem> items_;
+    std::vector<CalendarInfo> calendars_;
+    bool hasEventAccess_ = false;
+    bool hasReminderAccess_ = false;
+    QDate selectedDate_;
+    bool followsToday_ = true;
+
+    // Each reload takes the next number; only the latest may publish.
+    quint64 generation_ = 0;
+    // Store answers that arrive after the manager is gone see it expired.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Debouncer storeChanges_;
+    NotificationCenter::Subscription settingsSubscription_;
+    TimerToken timer_;
+};
+
+} // namespace tw

@@ -1,0 +1,13 @@
+#include <QApplication>
+#include <gtest/gtest.h>
+#include <time.h>
+
+// Local time is Berlin's for the whole run, before anything reads the zone.
+int main(int argc, char** argv) {
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
