@@ -12,27 +12,37 @@ namespace tw::ui {
 
 namespace {
 
-// A device-sized transparent layer that draws with the painter's transform.
-QImage layerFor(const QPainter& painter) {
-    const QPaintDevice* dev = painter.device();
-    const double dpr = dev->devicePixelRatioF();
-    QImage img(QSize(int(std::ceil(dev->width() * dpr)), int(std::ceil(dev->height() * dpr))),
-               QImage::Format_ARGB32_Premultiplied);
-    img.setDevicePixelRatio(dpr);
-    img.fill(Qt::transparent);
-    return img;
+// The device's size in pixels (widgets report logical points).
+QRect devicePixels(const QPaintDevice* dev) {
+    const double scale = dev->devType() == QInternal::Widget ? dev->devicePixelRatioF() : 1.0;
+    return QRect(0, 0, int(std::ceil(dev->width() * scale)), int(std::ceil(dev->height() * scale)));
 }
 
-void prepare(QPainter& p, const QTransform& world) {
-    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
-    p.setWorldTransform(world);
-}
+// A transparent layer covering `pixels` of the device; its painter draws in
+// the same coordinates as `painter`.
+struct Layer {
+    QImage image;
+    QRect pixels;
+    QTransform transform;
+    Layer(const QPainter& painter, const QRect& area)
+        : image(area.size(), QImage::Format_ARGB32_Premultiplied), pixels(area),
+          transform(painter.deviceTransform() * QTransform::fromTranslate(-area.x(), -area.y())) {
+        image.fill(Qt::transparent);
+    }
+    void begin(QPainter& p) {
+        p.begin(&image);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+        p.setWorldTransform(transform);
+    }
+};
 
-void drawLayer(QPainter& painter, const QImage& layer, double opacity) {
+// Draws a device-pixel image at its place, whatever the painter's transform.
+void drawPixels(QPainter& painter, const QImage& image, const QRect& pixels, double opacity) {
+    const double dpr = painter.device()->devicePixelRatioF();
     painter.save();
     painter.setWorldTransform(QTransform());
     painter.setOpacity(painter.opacity() * opacity);
-    painter.drawImage(QPointF(0, 0), layer);
+    painter.drawImage(QRectF(QPointF(pixels.topLeft()) / dpr, QSizeF(pixels.size()) / dpr), image);
     painter.restore();
 }
 
@@ -108,43 +118,62 @@ void TreePainter::paintElement(QPainter& painter, const Element& e) const {
         return;
     }
 
-    QImage layer = layerFor(painter);
+    // Only the part of the device the group can touch goes through the layer.
+    QRectF reach = bounds(e);
+    if (shadow) {
+        const double spread = d.shadow->radius * 1.5;
+        reach |= reach.translated(d.shadow->offset).adjusted(-spread, -spread, spread, spread);
+    }
+    const QRect area = painter.deviceTransform().mapRect(reach.adjusted(-2, -2, 2, 2)).toAlignedRect() &
+                       devicePixels(painter.device());
+    if (area.isEmpty()) {
+        painter.restore();
+        return;
+    }
+    Layer layer(painter, area);
     {
-        QPainter lp(&layer);
-        prepare(lp, painter.worldTransform());
+        QPainter lp;
+        layer.begin(lp);
         paintContent(lp, e);
         if (curvedClip) {
             // Antialiased curved clip: keep the layer only where the shape is.
-            QImage mask = layerFor(painter);
+            Layer mask(painter, area);
             {
-                QPainter mp(&mask);
-                prepare(mp, painter.worldTransform());
+                QPainter mp;
+                mask.begin(mp);
                 const auto params = p_.value(e.identity, QStringLiteral("clip"), d.clip->params);
                 mp.fillPath(d.clip->path(p_.frame(e), params), Qt::black);
             }
             lp.setWorldTransform(QTransform());
             lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            lp.drawImage(QPointF(0, 0), mask);
+            lp.drawImage(QPointF(0, 0), mask.image);
         }
     }
     if (shadow) {
-        QImage shade = layer;
-        const double scale = std::sqrt(std::abs(painter.worldTransform().determinant())) * layer.devicePixelRatio();
-        blurImage(shade, int(std::lround(d.shadow->radius * scale)));
+        // Shadows are soft: blur a smaller copy of the alpha and scale it back.
+        const double scale = std::sqrt(std::abs(painter.deviceTransform().determinant()));
+        const double radius = d.shadow->radius * scale;
+        const int k = radius >= 8 ? 4 : radius >= 4 ? 2 : 1;
+        QImage shade = k == 1 ? layer.image
+                              : layer.image.scaled(std::max(1, area.width() / k), std::max(1, area.height() / k),
+                                                   Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        blurImage(shade, int(std::lround(radius / k)));
         {
             QPainter sp(&shade);
             sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            sp.fillRect(QRectF(QPointF(0, 0), shade.deviceIndependentSize()), shadowColor);
+            sp.fillRect(shade.rect(), shadowColor);
         }
-        painter.save();
-        const QPointF off = painter.worldTransform().map(d.shadow->offset) - painter.worldTransform().map(QPointF());
-        painter.setWorldTransform(QTransform());
-        painter.setOpacity(painter.opacity() * opacity);
-        painter.drawImage(off, shade);
-        painter.restore();
+        const QPointF off = painter.deviceTransform().map(d.shadow->offset) - painter.deviceTransform().map(QPointF());
+        drawPixels(painter, shade, area.translated(off.toPoint()), opacity);
     }
-    drawLayer(painter, layer, opacity);
+    drawPixels(painter, layer.image, area, opacity);
     painter.restore();
+}
+
+QRectF TreePainter::bounds(const Element& e) const {
+    QRectF r = p_.frame(e);
+    for (const Element* c : e.drawOrder()) r |= p_.transform(*c).mapRect(bounds(*c));
+    return r;
 }
 
 void TreePainter::paintContent(QPainter& painter, const Element& e) const {

@@ -17,6 +17,8 @@ private:
     void paintElement(QPainter& painter, const Element& e) const;
     void paintContent(QPainter& painter, const Element& e) const;
     void paintText(QPainter& painter, const Element& e, const QRectF& r) const;
+    // Everything the element and its children cover, in its own coordinates.
+    QRectF bounds(const Element& e) const;
     void paintField(QPainter& painter, const Element& e, const QRectF& r) const;
     const Presentation& p_;
 };
