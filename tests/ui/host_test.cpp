@@ -1,6 +1,8 @@
 #include "support/manual_main_queue.h"
 #include "ui/test_host.h"
 
+#include "support/temp_home.h"
+
 #include <gtest/gtest.h>
 
 using namespace tw::ui;
@@ -8,6 +10,7 @@ using namespace tw::ui;
 namespace {
 
 struct HostTest : ::testing::Test {
+    tw::test::TempHome home;
     tw::test::ManualMainQueue queue;
 };
 

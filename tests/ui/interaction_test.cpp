@@ -2,6 +2,8 @@
 #include "ui/test_host.h"
 
 #include <QMimeData>
+#include "support/temp_home.h"
+
 #include <gtest/gtest.h>
 
 using namespace tw::ui;
@@ -9,6 +11,7 @@ using namespace tw::ui;
 namespace {
 
 struct InteractionTest : ::testing::Test {
+    tw::test::TempHome home;
     tw::test::ManualMainQueue queue;
 };
 

@@ -1,6 +1,8 @@
 #include "support/manual_main_queue.h"
 #include "ui/test_host.h"
 
+#include "support/temp_home.h"
+
 #include <gtest/gtest.h>
 
 using namespace tw::ui;
@@ -19,6 +21,7 @@ struct Case {
 class LayoutTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(LayoutTest, PlacesChildren) {
+    tw::test::TempHome home;
     tw::test::ManualMainQueue queue;
     const Case& c = GetParam();
     TestHost host(queue, [&](BuildContext&) { return c.view().frame(200, 100, align::topLeading); }, {200, 100});
@@ -98,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(LayoutText, ElidesWithTailEllipsisAndWraps) {
+    tw::test::TempHome home;
     tw::test::ManualMainQueue queue;
     TextStyle wrap;
     wrap.size = 10;
@@ -119,6 +123,7 @@ TEST(LayoutText, ElidesWithTailEllipsisAndWraps) {
 }
 
 TEST(LayoutBackground, SecondaryTakesTheMainSize) {
+    tw::test::TempHome home;
     tw::test::ManualMainQueue queue;
     TestHost host(queue,
                   [](BuildContext&) {

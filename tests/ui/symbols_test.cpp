@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
+#include "support/temp_home.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,6 +24,7 @@ const QStringList drawn = {
     "arrow.up.forward.app.fill", "info.circle", "chevron.right", "arrow.down.circle.fill", "camera.viewfinder"};
 
 TEST(Symbols, EveryDrawnNameHasALoadableImage) {
+    tw::test::TempHome home;
     for (const QString& name : drawn) {
         ASSERT_TRUE(tw::Symbols::isKnown(name)) << name.toStdString();
         const QString file = tw::Symbols::source(name);
@@ -46,6 +49,7 @@ int coverage(const QImage& img, QColor* seen = nullptr) {
 }
 
 TEST(Symbols, DrawnTintedAndUnknownIsACircle) {
+    tw::test::TempHome home;
     QColor seen;
     const QImage play = tw::Symbols::image("play.fill", {32, 32}, QColor(255, 0, 0));
     EXPECT_GT(coverage(play, &seen), 50);

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QTest>
 #include <QWheelEvent>
+#include "support/temp_home.h"
+
 #include <gtest/gtest.h>
 
 using namespace tw::ui;
@@ -11,6 +13,7 @@ using namespace tw::ui;
 namespace {
 
 TEST(ViewWidgetTest, ForwardsClicksWheelAndKeys) {
+    tw::test::TempHome home;
     tw::test::ManualMainQueue queue;
     QString typed;
     int taps = 0;

@@ -4,6 +4,8 @@
 #include "views/notch_content_widget.h"
 
 #include <QTest>
+#include "support/temp_home.h"
+
 #include <gtest/gtest.h>
 
 using namespace tw;
@@ -11,6 +13,7 @@ using namespace tw;
 namespace {
 
 TEST(NotchContentWidgetTest, DrawsFollowsSettingsAndForwardsClicks) {
+    test::TempHome home;
     test::MemoryDefaultsStore store;
     NotificationCenter notifications;
     Settings settings{store, notifications};
@@ -59,6 +62,7 @@ int bodyWidth(const QImage& img, int y) {
 }
 
 TEST(NotchContentWidgetTest, FollowsTheViewModel) {
+    test::TempHome home;
     test::MemoryDefaultsStore store;
     NotificationCenter notifications;
     Settings settings{store, notifications};
