@@ -1,8 +1,89 @@
+#include "app/core/app_identity.h"
 #include "app/core/diagnostic_log.h"
+#include "app/core/settings.h"
+#include "app/shell/app_delegate.h"
+#include "app/shell/command_line.h"
+#include "app/shell/startup_lifecycle.h"
+#include "app/shell/startup_services.h"
+#include "platform/app_host.h"
+#include "platform/json_defaults_store.h"
+#include "platform/login_item.h"
+#include "platform/notification_center.h"
+#include "platform/qt_main_queue.h"
+#include "platform/single_instance.h"
+#include "platform/system_log.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+QStringList argumentsAfterProgram(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+void explainMissingDisplay() {
+    std::fputs("Tarnwick needs an X display (DISPLAY is unset or cannot be opened); run it under a virtual one with "
+               "`xvfb-run -a tarnwick`, or use `tarnwick --render-preview <folder>`, which renders without one.\n",
+               stderr);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
-    tw::DiagnosticLog::flush();
-    return 0;
+    const QStringList arguments = argumentsAfterProgram(argc, argv);
+    // The windows are X11 panels (XWayland under Wayland); the modes that
+    // draw nothing on screen get by without a display.
+    if (tw::CommandLine::needsDisplay(tw::CommandLine::dispatch(arguments).mode)) {
+        if (!tw::QtAppHost::canOpenX11Display()) {
+            explainMissingDisplay();
+            return 1;
+        }
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    tw::QtAppHost host(&tw::DiagnosticLog::flush);
+    tw::QtAppHost::quitOnTerminationSignals();
+
+    // On Linux there is no other utility's domain to take over.
+    tw::JsonDefaultsStore store(tw::JsonDefaultsStore::standardPath());
+    tw::NotificationCenter notifications;
+    tw::Settings settings(store, notifications);
+
+    tw::QtMainQueue queue;
+    tw::Syslog systemLog;
+    tw::XdgAutostartLoginItem loginItem(tw::XdgAutostartLoginItem::standardFolder(), tw::appId,
+                                        host.executablePath());
+    tw::DBusSingleInstance instance(QDBusConnection::sessionBus(), tw::appId);
+    tw::LoginItemManager loginItems(loginItem, systemLog, instance, host, queue);
+    tw::StartupServices services(settings, notifications, queue);
+
+    tw::AppDelegate delegate({
+        .settings = settings,
+        .queue = queue,
+        .host = host,
+        .instance = instance,
+        .loginItems = loginItems,
+        .notches = services,
+        .modes = services.modes(),
+        .services = services.longLived(),
+        .makeStatusBar = {},
+        .showSettings = {},
+        .stopPointerTracking = [&services] { services.stopPointerTracking(); },
+        .stopCamera = [&services] { services.stopCamera(); },
+    });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&delegate] { delegate.applicationWillTerminate(); });
+    QTimer::singleShot(0, &app, [&delegate, &arguments] { delegate.applicationDidFinishLaunching(arguments); });
+
+    const int status = QApplication::exec();
+    host.flushAll();
+    return status;
 }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace tw {
+
+// What the process was started to do. The modes are tried in this order and
+// the first that applies wins.
+enum class LaunchMode { normal, renderPreview, checkFile, selfTest, diagnostics };
+
+struct LaunchRequest {
+    LaunchMode mode = LaunchMode::normal;
+    // The folder for the previews or the file to probe.
+    QString argument;
+    bool operator==(const LaunchRequest&) const = default;
+};
+
+namespace CommandLine {
+
+inline const QString renderPreview = QStringLiteral("--render-preview");
+inline const QString checkFile = QStringLiteral("--check-file");
+inline const QString selfTest = QStringLiteral("--self-test");
+inline const QString diagnostics = QStringLiteral("--diagnostics");
+
+// The argument after the first `option` (whole-argument match); none when
+// the option is absent or is the last argument.
+std::optional<QString> valueAfter(const QStringList& arguments, const QString& option);
+
+// `arguments` without the program name.
+LaunchRequest dispatch(const QStringList& arguments);
+
+// The plain start and the self test put windows on an X display; the other
+// modes work without one.
+bool needsDisplay(LaunchMode mode);
+
+} // namespace CommandLine
+} // namespace tw

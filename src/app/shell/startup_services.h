@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/notch/view_model_directory.h"
+#include "app/shell/app_delegate.h"
+
+#include <memory>
+
+namespace tw {
+
+class MainQueue;
+class NotificationCenter;
+class Settings;
+
+// The running application's services, made on first start so that a
+// command-line mode never builds what it does not use. Until the window
+// manager exists the notch directory is empty.
+class StartupServices final : public ViewModelDirectory {
+public:
+    StartupServices(Settings& settings, NotificationCenter& notifications, MainQueue& queue);
+    ~StartupServices() override;
+
+    LongLivedServices longLived();
+    CommandLineModes modes();
+    void stopPointerTracking();
+    void stopCamera();
+
+    std::vector<NotchViewModel*> viewModels() const override;
+    NotchViewModel* activeViewModel() const override;
+
+private:
+    struct Parts;
+    Settings& settings_;
+    NotificationCenter& notifications_;
+    MainQueue& queue_;
+    std::unique_ptr<Parts> parts_;
+};
+
+} // namespace tw

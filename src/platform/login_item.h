@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace tw {
+
+// Whether the application starts when the user logs in.
+class LoginItem {
+public:
+    virtual ~LoginItem() = default;
+    virtual bool isEnabled() const = 0;
+    // None on success, else the error's description.
+    virtual std::optional<QString> setEnabled(bool enabled) = 0;
+};
+
+// An XDG autostart entry: `<autostartFolder>/<appId>.desktop` that runs
+// `executable`. A file the desktop marked Hidden (or disabled, as GNOME
+// does) counts as off, and switching on rewrites it.
+class XdgAutostartLoginItem final : public LoginItem {
+public:
+    XdgAutostartLoginItem(QString autostartFolder, QString appId, QString executable);
+
+    // $XDG_CONFIG_HOME/autostart
+    static QString standardFolder();
+
+    bool isEnabled() const override;
+    std::optional<QString> setEnabled(bool enabled) override;
+
+    QString filePath() const;
+    QByteArray fileContents() const;
+
+    // One argument as it goes on an Exec line: quoted where it has reserved
+    // characters, field-code percent doubled, then escaped as a string value.
+    static QString execArgument(const QString& argument);
+
+private:
+    QString folder_;
+    QString appId_;
+    QString executable_;
+};
+
+} // namespace tw

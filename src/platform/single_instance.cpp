@@ -1,0 +1,49 @@
+#include "platform/single_instance.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+
+namespace tw {
+
+namespace {
+constexpr int reopenTimeoutMs = 3000;
+}
+
+DBusSingleInstance::DBusSingleInstance(QDBusConnection bus, QString serviceName)
+    : bus_(std::move(bus)), serviceName_(std::move(serviceName)) {}
+
+DBusSingleInstance::~DBusSingleInstance() {
+    release();
+    if (exported_) bus_.unregisterObject(objectPath);
+}
+
+SingleInstance::Claim DBusSingleInstance::acquire() {
+    if (holds_) return Claim::acquired;
+    if (!bus_.isConnected() || !bus_.interface()) return Claim::unavailable;
+    // Export first, so a launch that sees the name can always reach Reopen.
+    if (!exported_) exported_ = bus_.registerObject(objectPath, this, QDBusConnection::ExportScriptableSlots);
+    const auto reply = bus_.interface()->registerService(serviceName_, QDBusConnectionInterface::DontQueueService,
+                                                         QDBusConnectionInterface::DontAllowReplacement);
+    if (!reply.isValid()) return Claim::unavailable;
+    holds_ = reply.value() == QDBusConnectionInterface::ServiceRegistered;
+    return holds_ ? Claim::acquired : Claim::heldElsewhere;
+}
+
+void DBusSingleInstance::release() {
+    if (!holds_) return;
+    holds_ = false;
+    if (bus_.isConnected() && bus_.interface()) bus_.interface()->unregisterService(serviceName_);
+}
+
+bool DBusSingleInstance::askToReopen() {
+    if (!bus_.isConnected()) return false;
+    const auto call = QDBusMessage::createMethodCall(serviceName_, objectPath, interfaceName, QStringLiteral("Reopen"));
+    const QDBusMessage reply = bus_.call(call, QDBus::Block, reopenTimeoutMs);
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+void DBusSingleInstance::Reopen() {
+    if (onReopen) onReopen();
+}
+
+} // namespace tw

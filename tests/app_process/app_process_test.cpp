@@ -1,0 +1,189 @@
+#include "app/core/app_identity.h"
+#include "app/shell/startup_lifecycle.h"
+#include "platform/app_host.h"
+#include "platform/login_item.h"
+#include "platform/qt_main_queue.h"
+#include "platform/single_instance.h"
+#include "platform/system_log.h"
+#include "support/child_services.h"
+#include "support/temp_home.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <csignal>
+
+namespace tw {
+namespace {
+
+const QString binary = QStringLiteral(TARNWICK_BINARY);
+
+// The real binary in a session of the test's own: temporary HOME, its own
+// X server and session bus.
+class RealBinary : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(x.isRunning());
+        ASSERT_TRUE(bus.isRunning());
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", x.display());
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+        environment.remove("QT_QPA_PLATFORM");
+        connection = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus.address(), "app-process-test"));
+        ASSERT_TRUE(connection->isConnected());
+    }
+    void TearDown() override {
+        if (detachedPid > 0) ::kill(detachedPid, SIGTERM);
+        for (auto& p : processes)
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(2000);
+            }
+        connection.reset();
+        QDBusConnection::disconnectFromBus("app-process-test");
+    }
+
+    QProcess& launch(const QStringList& arguments = {}, std::optional<QProcessEnvironment> env = std::nullopt) {
+        processes.push_back(std::make_unique<QProcess>());
+        QProcess& p = *processes.back();
+        p.setProcessEnvironment(env.value_or(environment));
+        p.start(binary, arguments);
+        return p;
+    }
+    static bool finished(QProcess& p, double seconds = 10) {
+        return test::waitFor([&] { return p.state() == QProcess::NotRunning; }, seconds);
+    }
+    QJsonObject defaults() const {
+        QFile f(home.config() + "/tarnwick/defaults.json");
+        return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+    }
+    QString log() const {
+        QFile f(home.state() + "/Tarnwick/tarnwick.log");
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    bool nameHeld() const { return connection->interface()->isServiceRegistered(appId); }
+    uint holderPid() const { return connection->interface()->servicePid(appId); }
+
+    test::TempHome home;
+    test::VirtualXServer x;
+    test::PrivateBus bus;
+    QProcessEnvironment environment;
+    std::unique_ptr<QDBusConnection> connection;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    // A relaunched instance is not our child; TearDown ends it all the same.
+    pid_t detachedPid = 0;
+};
+
+TEST_F(RealBinary, RunsOnceHandsASecondLaunchOverAndEndsCleanlyOnSigterm) {
+    QProcess& first = launch();
+    ASSERT_TRUE(test::waitFor([&] { return defaults().value("hasCompletedOnboarding").toBool() && nameHeld(); }, 15));
+    EXPECT_EQ(holderPid(), uint(first.processId()));
+
+    QProcess& second = launch();
+    ASSERT_TRUE(finished(second));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(holderPid(), uint(first.processId()));
+
+    ::kill(pid_t(first.processId()), SIGTERM);
+    ASSERT_TRUE(finished(first));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    // Written while running, on disk once the process has gone.
+    EXPECT_TRUE(log().contains("[app] asked to reopen")) << log().toStdString();
+    EXPECT_TRUE(test::waitFor([&] { return !nameHeld(); }, 5));
+}
+
+// This test process plays the running instance that relaunches itself into
+// the real binary.
+class RelaunchingHost final : public AppHost {
+public:
+    QString executablePath() const override { return binary; }
+    bool startDetached(const QString& program, const QStringList& arguments, QString* error) override {
+        return real.startDetached(program, arguments, error);
+    }
+    void quit() override { quitRequested = true; }
+    void exit(int) override {}
+    void writeOutput(const QString&) override {}
+    void writeError(const QString&) override {}
+    QtAppHost real{{}};
+    bool quitRequested = false;
+};
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QString& value) : name_(name), old_(qgetenv(name)) { qputenv(name, value.toUtf8()); }
+    ~ScopedEnv() { qputenv(name_, old_); }
+
+private:
+    const char* name_;
+    QByteArray old_;
+};
+
+TEST_F(RealBinary, ARelaunchLeavesExactlyTheNewInstance) {
+    // The detached child inherits this process's environment.
+    ScopedEnv display("DISPLAY", x.display());
+    ScopedEnv sessionBus("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+
+    DBusSingleInstance instance(*connection, appId);
+    ASSERT_EQ(instance.acquire(), SingleInstance::Claim::acquired);
+    RelaunchingHost host;
+    QtMainQueue queue;
+    XdgAutostartLoginItem item(home.config() + "/autostart", appId, binary);
+    Syslog systemLog;
+    LoginItemManager manager(item, systemLog, instance, host, queue);
+
+    manager.relaunch();
+    EXPECT_FALSE(instance.holdsName());
+    ASSERT_TRUE(test::waitFor([&] { return host.quitRequested; }, 5));
+    ASSERT_TRUE(test::waitFor([&] { return nameHeld(); }, 15));
+    const uint newPid = holderPid();
+    detachedPid = pid_t(newPid);
+    EXPECT_NE(newPid, uint(QCoreApplication::applicationPid()));
+
+    // A further launch finds the new instance and hands over to it.
+    QProcess& another = launch();
+    ASSERT_TRUE(finished(another));
+    EXPECT_EQ(another.exitCode(), 0);
+    EXPECT_EQ(holderPid(), newPid);
+
+    ::kill(detachedPid, SIGTERM);
+    EXPECT_TRUE(test::waitFor([&] { return !nameHeld(); }, 10));
+    detachedPid = 0;
+}
+
+struct NoDisplayCase {
+    const char* name;
+    QStringList arguments;
+    int status;
+    const char* stderrText;
+};
+
+class WithoutDisplay : public RealBinary, public ::testing::WithParamInterface<NoDisplayCase> {};
+
+TEST_P(WithoutDisplay, SaysWhatToDoOrRunsTheModeThatNeedsNone) {
+    QProcessEnvironment env = environment;
+    env.remove("DISPLAY");
+    QProcess& p = launch(GetParam().arguments, env);
+    ASSERT_TRUE(finished(p));
+    EXPECT_EQ(p.exitCode(), GetParam().status);
+    const QString errors = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(errors.contains(GetParam().stderrText)) << errors.toStdString();
+    EXPECT_FALSE(nameHeld());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WithoutDisplay,
+                         ::testing::Values(NoDisplayCase{"plain", {}, 1, "xvfb-run -a tarnwick"},
+                                           NoDisplayCase{"selfTest", {"--self-test"}, 1, "xvfb-run -a tarnwick"},
+                                           NoDisplayCase{"fileProbe", {"--check-file", "/etc/hostname"}, 0,
+                                                         "--check-file is not available in this build"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace tw
