@@ -1,6 +1,11 @@
+#include "agenda/calendar_manager.h"
+#include "app/core/settings.h"
 #include "platform/eds_calendar_store.h"
+#include "platform/workspace.h"
 #include "platform/qt_main_queue.h"
 #include "support/child_services.h"
+#include "support/memory_defaults_store.h"
+#include "shared_home.h"
 #include "support/temp_home.h"
 
 #include <QDir>
@@ -114,6 +119,7 @@ QDateTime berlin(int month, int day, int hour, int minute) {
 class EdsEnvironment {
 public:
     EdsEnvironment() {
+        TempHome& home = sharedHome();
         writeFile(home.data() + "/evolution/calendar/system/calendar.ics", calendarFile());
         writeFile(home.data() + "/evolution/tasks/system/tasks.ics", tasksFile());
         // The services keep their settings in memory, never in a real dconf.
@@ -121,7 +127,6 @@ public:
         bus = std::make_unique<PrivateBus>();
         if (bus->isRunning()) qputenv("DBUS_SESSION_BUS_ADDRESS", bus->address().toUtf8());
     }
-    TempHome home;
     std::unique_ptr<PrivateBus> bus;
 };
 
@@ -257,4 +262,32 @@ TEST_F(EdsCalendarStoreTest, ReadsOpenTasksDueBeforeTheEndAndCompletesThem) {
     store->completeReminder("sample-reminder-Ship 1.0", [&](bool f) { found = f; });
     ASSERT_TRUE(waitFor([&] { return found.has_value(); }, 30));
     EXPECT_FALSE(*found);
+}
+
+TEST_F(EdsCalendarStoreTest, TheAgendaOfADayComesFromTheService) {
+    struct NoDesktop final : Workspace {
+        bool openUrl(const QUrl&) override { return false; }
+        bool launchApplication(const QStringList&) override { return false; }
+    } desktop;
+    MemoryDefaultsStore defaults;
+    NotificationCenter notifications;
+    Settings settings(defaults, notifications);
+    CalendarManager agenda(*store, desktop, settings, queue, notifications);
+    agenda.start();
+    ASSERT_TRUE(waitFor([&] { return agenda.hasEventAccess() && agenda.hasReminderAccess(); }, 30));
+
+    agenda.selectDate(QDate(2026, 3, 30));
+    auto titles = [&] {
+        QStringList list;
+        for (const auto& item : agenda.items()) list << item.title;
+        return list;
+    };
+    ASSERT_TRUE(waitFor([&] { return titles() == QStringList({"Stand-up", "Night shift"}); }, 30))
+        << titles().join(", ").toStdString();
+    const AgendaItem& standUp = agenda.items().front();
+    EXPECT_EQ(standUp.start, berlin(3, 30, 9, 30));
+    EXPECT_EQ(standUp.externalIdentifier, "standup@tarnwick.test");
+    // The web page of the event is no meeting; the location's link is.
+    EXPECT_EQ(standUp.meetingURL, QUrl("https://meet.google.com/abc-defg-hij"));
+    EXPECT_TRUE(standUp.calendarColor.isValid());
 }

@@ -1,0 +1,64 @@
+#include "platform/workspace_linux.h"
+#include "support/child_services.h"
+#include "shared_home.h"
+#include "support/temp_home.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace tw;
+using namespace tw::test;
+
+namespace {
+
+// A desktop entry of the test's own whose program writes its argument to a file.
+void installRecorder(const TempHome& home, const QString& id, const QString& mimeType) {
+    const QString apps = home.data() + "/applications";
+    QDir().mkpath(apps);
+    QFile entry(apps + "/" + id + ".desktop");
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    const QString out = home.path() + "/" + id + ".out";
+    entry.write(QString("[Desktop Entry]\nType=Application\nName=Recorder\n"
+                        "Exec=sh -c \"printf '%%s' \\\\\"\\\\$1\\\\\" > '%1'\" sh %u\n"
+                        "MimeType=%2;\n")
+                    .arg(out, mimeType)
+                    .toUtf8());
+}
+
+QByteArray readWhenThere(const QString& path) {
+    QByteArray contents;
+    waitFor(
+        [&] {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) return false;
+            contents = file.readAll();
+            return !contents.isEmpty();
+        },
+        10);
+    return contents;
+}
+
+} // namespace
+
+TEST(LinuxWorkspaceTest, LaunchesTheFirstInstalledApplicationAndHandsLinksOverIntact) {
+    const TempHome& home = sharedHome();
+    installRecorder(home, "org.test.Calendar", "x-scheme-handler/zoommtg");
+    QDir().mkpath(home.config());
+    QFile mimeapps(home.config() + "/mimeapps.list");
+    ASSERT_TRUE(mimeapps.open(QIODevice::WriteOnly));
+    mimeapps.write("[Default Applications]\nx-scheme-handler/zoommtg=org.test.Calendar.desktop\n");
+    mimeapps.close();
+
+    LinuxWorkspace workspace;
+    EXPECT_FALSE(workspace.launchApplication({"org.test.NotInstalled"}));
+    EXPECT_TRUE(workspace.launchApplication({"org.test.NotInstalled", "org.test.Calendar"}));
+    EXPECT_TRUE(waitFor([&] { return QFile::exists(home.path() + "/org.test.Calendar.out"); }, 10));
+    QFile::remove(home.path() + "/org.test.Calendar.out");
+
+    const QUrl link("zoommtg://zoom.us/join?confno=1;touch${IFS}x&pwd=$(id)");
+    ASSERT_TRUE(workspace.openUrl(link));
+    const QByteArray handed = readWhenThere(home.path() + "/org.test.Calendar.out");
+    EXPECT_EQ(QUrl(QString::fromUtf8(handed)), link);
+    EXPECT_FALSE(QFile::exists(QDir::currentPath() + "/x"));
+}
