@@ -141,6 +141,9 @@ Node Node::onDisappear(std::function<void()> fn) const {
 Node Node::onSizeChange(std::function<void(QSizeF)> fn) const {
     return with([&](NodeData& d) { d.onSizeChange = std::move(fn); });
 }
+Node Node::onFrameChange(std::function<void(QRectF)> fn) const {
+    return with([&](NodeData& d) { d.onFrameChange = std::move(fn); });
+}
 Node Node::toolTip(const QString& text) const {
     return with([&](NodeData& d) { d.toolTip = text; });
 }

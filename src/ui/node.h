@@ -180,6 +180,7 @@ struct NodeData {
     std::optional<DragHandlers> drag;
     std::function<void()> onAppear, onDisappear;
     std::function<void(QSizeF)> onSizeChange;
+    std::function<void(QRectF)> onFrameChange; // the laid-out frame in view coordinates
     QString toolTip;
     std::optional<Seconds> timeline; // 0: every frame
     std::vector<MenuItem> contextMenu;
@@ -233,6 +234,7 @@ public:
     Node onAppear(std::function<void()> fn) const;
     Node onDisappear(std::function<void()> fn) const;
     Node onSizeChange(std::function<void(QSizeF)> fn) const;
+    Node onFrameChange(std::function<void(QRectF)> fn) const;
     Node toolTip(const QString& text) const;
     Node timeline(Seconds period) const;
     Node contextMenu(std::vector<MenuItem> items) const;

@@ -191,6 +191,13 @@ void ViewHost::rebuild() {
                 calls.push_back([fn = f->data().onSizeChange, s = f->frame.size()] { fn(s); });
             }
         }
+        if (f->data().onFrameChange) {
+            auto it = frames_.find(f->identity);
+            if (it == frames_.end() || *it != f->frame) {
+                frames_.insert(f->identity, f->frame);
+                calls.push_back([fn = f->data().onFrameChange, r = f->frame] { fn(r); });
+            }
+        }
     }
     reindex();
     for (auto it = bindings_.begin(); it != bindings_.end();) {
@@ -202,6 +209,9 @@ void ViewHost::rebuild() {
     if (!index_.contains(focusedField_)) focusedField_.clear();
     for (auto it = sizes_.begin(); it != sizes_.end();) {
         if (index_.contains(it.key())) ++it; else it = sizes_.erase(it);
+    }
+    for (auto it = frames_.begin(); it != frames_.end();) {
+        if (index_.contains(it.key())) ++it; else it = frames_.erase(it);
     }
     building_ = false;
 

@@ -118,6 +118,7 @@ private:
     QHash<QString, QVariant> bindings_;
     QHash<QString, QVariant> state_;
     QHash<QString, QSizeF> sizes_;
+    QHash<QString, QRectF> frames_;
     std::optional<Animation> transaction_;
     bool dirty_ = true;
     bool posted_ = false;

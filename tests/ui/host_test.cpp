@@ -225,6 +225,25 @@ TEST_F(HostTest, HitTestingSkipsDisabledInvisibleAndClippedNodes) {
     EXPECT_EQ(back, 3);
 }
 
+TEST_F(HostTest, SizeAndFrameChangesAreReported) {
+    double width = 40;
+    QList<QSizeF> sizes;
+    QList<QRectF> frames;
+    TestHost host(queue,
+                  [&](BuildContext&) {
+                      return hstack({color(Qt::white).frame(width, 10).onSizeChange([&](QSizeF s) { sizes << s; }),
+                                     color(Qt::gray).frame(10, 10).onFrameChange([&](QRectF r) { frames << r; })},
+                                    0)
+                          .frame(100, 10, align::leading);
+                  },
+                  {100, 10});
+    host.host().rebuild(); // unchanged: nothing new
+    width = 60;
+    host.host().rebuild();
+    EXPECT_EQ(sizes, (QList<QSizeF>{{40, 10}, {60, 10}}));
+    EXPECT_EQ(frames, (QList<QRectF>{{40, 0, 10, 10}, {60, 0, 10, 10}}));
+}
+
 TEST_F(HostTest, ToolTipOfInnermostNode) {
     TestHost host(queue,
                   [](BuildContext&) {
