@@ -105,7 +105,13 @@ struct EdsCalendarStore::Service {
         if (!registry) return false;
         for (const char* signal : {"source-added", "source-removed", "source-changed", "source-enabled",
                                    "source-disabled"}) {
-            g_signal_connect_swapped(registry, signal, G_CALLBACK(+[](Service* self) { self->sourcesChanged(); }),
+            g_signal_connect_swapped(registry, signal, G_CALLBACK(+[](Service* self, ESource* source) {
+                                         // Mail accounts and address books change often; they are not ours.
+                                         if (e_source_has_extension(source, E_SOURCE_EXTENSION_CALENDAR) ||
+                                             e_source_has_extension(source, E_SOURCE_EXTENSION_TASK_LIST)) {
+                                             self->sourcesChanged();
+                                         }
+                                     }),
                                      this);
         }
         return true;

@@ -154,6 +154,8 @@ TEST_F(CalendarManagerTest, SampleRows) {
         store.events.clear();
         if (c.realEvent) store.events = {event("Real", local(2026, 1, 31, 18), local(2026, 1, 31, 19))};
         EXPECT_EQ(titles(started().items()), c.expected);
+        EXPECT_EQ(manager->hasEventAccess(), c.access);
+        EXPECT_EQ(manager->hasReminderAccess(), c.access);
     }
 }
 

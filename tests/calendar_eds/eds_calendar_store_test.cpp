@@ -291,3 +291,19 @@ TEST_F(EdsCalendarStoreTest, TheAgendaOfADayComesFromTheService) {
     EXPECT_EQ(standUp.meetingURL, QUrl("https://meet.google.com/abc-defg-hij"));
     EXPECT_TRUE(standUp.calendarColor.isValid());
 }
+
+TEST_F(EdsCalendarStoreTest, FollowsCalendarsThatAreAdded) {
+    int changes = 0;
+    store->setChangeHandler([&] { ++changes; });
+    ASSERT_TRUE(writeFile(sharedHome().config() + "/evolution/sources/tarnwick-extra.source",
+                          "[Data Source]\nDisplayName=Extra\nEnabled=true\nParent=local-stub\n\n"
+                          "[Calendar]\nBackendName=local\nColor=#ff0000\n"));
+    auto extra = [&]() -> std::optional<CalendarInfo> {
+        for (const auto& calendar : store->calendars(CalendarEntity::events))
+            if (calendar.identifier == "tarnwick-extra") return calendar;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(waitFor([&] { return extra().has_value() && changes > 0; }, 30));
+    EXPECT_EQ(extra()->title, "Extra");
+    EXPECT_EQ(extra()->color, QColor("#ff0000"));
+}
