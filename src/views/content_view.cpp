@@ -12,10 +12,10 @@ namespace {
 Node notchContent(const ContentView::Inputs& in, BuildContext& context) {
     if (in.notchState == NotchState::open) {
         if (!in.openContent) return {};
-        return in.openContent(context).id("open").transition(Transition::scaleAndFade(0.96, {0.5, 0}));
+        return in.openContent(context, in.environment).id("open").transition(Transition::scaleAndFade(0.96, {0.5, 0}));
     }
     if (!in.closedContent) return {};
-    return in.closedContent(context).id("closed").transition(Transition::opacity());
+    return in.closedContent(context, in.environment).id("closed").transition(Transition::opacity());
 }
 
 Node border(const ContentView::Inputs& in, const Settings& settings) {

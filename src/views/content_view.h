@@ -10,6 +10,7 @@
 
 namespace tw {
 
+class NotchViewModel;
 class Settings;
 
 // The animation curve of a view-model spring.
@@ -17,8 +18,15 @@ inline ui::Animation curveOf(const Spring& s) {
     return ui::Animation::spring(s.response, s.dampingFraction, s.blendDuration);
 }
 
+// What every view below the root reads: the screen's view model and the
+// shared settings (the view model is missing in previews without one).
+struct NotchEnvironment {
+    NotchViewModel* viewModel = nullptr;
+    Settings* settings = nullptr;
+};
+
 // Builds the collapsed or the open content inside the notch body.
-using ContentBuilder = std::function<ui::Node(ui::BuildContext&)>;
+using ContentBuilder = std::function<ui::Node(ui::BuildContext&, const NotchEnvironment&)>;
 
 // The root view of a notch panel: the black body continuing the camera
 // housing, the optional tint, border and shadow, and the collapsed or open
@@ -38,6 +46,7 @@ public:
         std::function<void()> open;
         ContentBuilder closedContent;
         ContentBuilder openContent;
+        NotchEnvironment environment;
     };
 
     static ui::Node body(const Inputs& inputs, const Settings& settings, ui::BuildContext& context);

@@ -14,6 +14,7 @@ std::unique_ptr<ui::ViewHost> makeHost(Settings& settings, MainQueue& queue, std
         [&settings, read = std::move(read), windowSize](ui::BuildContext& context) {
             ContentView::Inputs in = read();
             in.windowSize = windowSize;
+            in.environment.settings = &settings;
             return ContentView::body(in, settings, context);
         },
         windowSize);
@@ -30,6 +31,7 @@ NotchContentWidget::NotchContentWidget(NotchViewModel& viewModel, Settings& sett
           settings, queue,
           [&viewModel, parts] {
               ContentView::Inputs in;
+              in.environment.viewModel = &viewModel;
               in.notchState = viewModel.notchState();
               in.contentSize = viewModel.contentSize();
               in.topCornerRadius = viewModel.topCornerRadius();

@@ -200,8 +200,14 @@ TEST_F(ContentViewTest, HiddenForFullscreenFadesOverAQuarterSecond) {
 }
 
 TEST_F(ContentViewTest, SwapsContentWithItsTransitions) {
-    in.closedContent = [](BuildContext&) { return text("Row").testTag("closed.row"); };
-    in.openContent = [](BuildContext&) { return color(Qt::white).frame(100, 50).testTag("open.panel"); };
+    in.environment.settings = &settings;
+    in.closedContent = [this](BuildContext&, const NotchEnvironment& env) {
+        EXPECT_EQ(env.settings, &settings);
+        return text("Row").testTag("closed.row");
+    };
+    in.openContent = [](BuildContext&, const NotchEnvironment&) {
+        return color(Qt::white).frame(100, 50).testTag("open.panel");
+    };
     auto host = makeHost();
     EXPECT_EQ(host->texts(), QStringList{"Row"});
     setOpen(true);

@@ -72,6 +72,14 @@ TEST(NotchContentWidgetTest, FollowsTheViewModel) {
     const ScreenInfo screen = screens.list.front();
     NotchViewModel vm(&screen, {settings, queue, notifications, screens});
     NotchContentWidget widget(vm, settings, queue);
+    NotchEnvironment seen;
+    widget.setClosedContent([&](ui::BuildContext&, const NotchEnvironment& env) {
+        seen = env;
+        return ui::Node();
+    });
+    widget.host().rebuild();
+    EXPECT_EQ(seen.viewModel, &vm);
+    EXPECT_EQ(seen.settings, &settings);
 
     const QSizeF closed = vm.contentSize();
     EXPECT_NEAR(bodyWidth(widget.grab().toImage(), int(closed.height() / 2)), closed.width() - 2 * vm.topCornerRadius(), 2);
