@@ -33,6 +33,7 @@ Seconds BuildContext::now() const { return host_.queue().clock().now(); }
 Seconds BuildContext::monotonic() const { return host_.queue().clock().monotonic(); }
 QVariant BuildContext::state(const QString& key, const QVariant& fallback) const { return host_.state(key, fallback); }
 void BuildContext::setState(const QString& key, const QVariant& value) const { host_.setState(key, value); }
+void BuildContext::scrollTo(const QString& tag) const { host_.scrollTo(tag); }
 
 ViewHost::ViewHost(MainQueue& queue, ViewFn view, QSizeF size, std::shared_ptr<TextMeasurer> measurer)
     : queue_(queue), view_(std::move(view)), size_(size),
@@ -69,6 +70,11 @@ void ViewHost::withAnimation(const Animation& curve, const std::function<void()>
 
 void ViewHost::animateNextRebuild(const Animation& curve) {
     transaction_ = curve;
+    setNeedsRebuild();
+}
+
+void ViewHost::scrollTo(const QString& tag) {
+    scrollTarget_ = tag;
     setNeedsRebuild();
 }
 
@@ -181,7 +187,22 @@ void ViewHost::rebuild() {
     Layout layout(*measurer_);
     // The view sits in the middle of the host, like any window's content.
     const Proposal whole{size_.width(), size_.height()};
-    layout.place(*root_, aligned(QRectF(QPointF(), size_), layout.measure(*root_, whole), align::center), whole);
+    const QPointF origin = aligned(QRectF(QPointF(), size_), layout.measure(*root_, whole), align::center);
+    layout.place(*root_, origin, whole);
+    if (!scrollTarget_.isEmpty()) {
+        Element* target = nullptr;
+        for (Element* f : fresh)
+            if (!target && f->data().tag == scrollTarget_) target = f;
+        Element* view = target ? target->parent : nullptr;
+        while (view && view->kind() != NodeKind::scroll) view = view->parent;
+        if (view) {
+            const bool h = view->data().scrollsHorizontally;
+            view->scrollOffset += h ? target->frame.left() - view->frame.left() : target->frame.top() - view->frame.top();
+            for (Element* f : fresh) f->measured.clear();
+            layout.place(*root_, origin, whole);
+            scrollTarget_.clear();
+        }
+    }
     for (Element* f : fresh) {
         setTargets(*f);
         if (f->data().onSizeChange) {

@@ -29,6 +29,7 @@ public:
     QVariant state(const QString& key, const QVariant& fallback = {}) const;
     // Stores and rebuilds (soon).
     void setState(const QString& key, const QVariant& value) const;
+    void scrollTo(const QString& tag) const;
 
 private:
     ViewHost& host_;
@@ -75,6 +76,9 @@ public:
     // Keys go to the text field that has the keyboard; false when none does.
     bool keyPressed(int key, const QString& text);
     bool hasFocusedField() const { return !focusedField_.isEmpty(); }
+    // Moves the scroll view around the node tagged `tag` so that the node
+    // starts at the view's leading (or top) edge, on the next rebuild.
+    void scrollTo(const QString& tag);
 
     Element* root();
     Element* find(const QString& identity);
@@ -134,6 +138,7 @@ private:
     bool dragging_ = false;
     QString focusedField_;
     QHash<QString, double> scrollOffsets_;
+    QString scrollTarget_;
 };
 
 } // namespace tw::ui

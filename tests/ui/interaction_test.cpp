@@ -44,6 +44,22 @@ TEST_F(InteractionTest, ScrollRowMovesClampsAndClips) {
     EXPECT_EQ(host.frame("tile4").x(), 50);
 }
 
+TEST_F(InteractionTest, ScrollsToATaggedNode) {
+    TestHost host(queue,
+                  [](BuildContext&) {
+                      std::vector<Node> rows;
+                      for (int i = 0; i < 6; ++i) rows.push_back(color(Qt::white).frame(50, 20).testTag(QString("r%1").arg(i)));
+                      return scrollView(vstack(std::move(rows), 4), false).frame(50, 50).frame(100, 100, align::top);
+                  },
+                  {100, 100});
+    host.host().scrollTo("r2");
+    host.advance(0);
+    EXPECT_EQ(host.frame("r2").top(), 0);
+    host.host().scrollTo("r5"); // as far as the content goes
+    host.advance(0);
+    EXPECT_EQ(host.frame("r5").bottom(), 50);
+}
+
 TEST_F(InteractionTest, ContextMenuOfTheInnermostNode) {
     QStringList chosen;
     TestHost host(queue,
