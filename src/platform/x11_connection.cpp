@@ -43,6 +43,11 @@ unsigned X11Connection::atom(const char* name) {
     return value;
 }
 
+int X11Connection::addEventHandler(EventHandler handler) {
+    handlers_[nextHandler_] = std::move(handler);
+    return nextHandler_++;
+}
+
 void X11Connection::scheduleDrain() {
     if (drainScheduled_ || !connection_) return;
     drainScheduled_ = true;
@@ -62,7 +67,10 @@ void X11Connection::drain() {
         return;
     }
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-        if (handler_) handler_(event);
+        // A handler may remove handlers while it runs.
+        const auto handlers = handlers_;
+        for (const auto& [id, handler] : handlers)
+            if (handlers_.count(id)) handler(event);
         std::free(event);
     }
 }

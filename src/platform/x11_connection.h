@@ -14,6 +14,7 @@ namespace tw {
 
 // A connection of our own to the X server, read on the main thread through a
 // socket notifier, so that watching the desktop never waits on Qt's queue.
+// Watchers that share one see the server's events in the server's order.
 class X11Connection : public QObject {
     Q_OBJECT
 public:
@@ -30,8 +31,10 @@ public:
     unsigned root() const;
     // Interned once per name; 0 when the server does not answer.
     unsigned atom(const char* name);
-    // Every event read from the connection goes here.
-    void setEventHandler(EventHandler handler) { handler_ = std::move(handler); }
+    // Every event read from the connection goes to every handler, in the
+    // order they were added. The number removes the handler again.
+    int addEventHandler(EventHandler handler);
+    void removeEventHandler(int id) { handlers_.erase(id); }
     // Events read while waiting for a reply sit in xcb's queue where the
     // socket notifier cannot see them; call after a round trip.
     void scheduleDrain();
@@ -43,7 +46,8 @@ private:
     xcb_connection_t* connection_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
     QSocketNotifier* notifier_ = nullptr;
-    EventHandler handler_;
+    std::map<int, EventHandler> handlers_;
+    int nextHandler_ = 0;
     std::map<QByteArray, unsigned> atoms_;
     bool drainScheduled_ = false;
 };

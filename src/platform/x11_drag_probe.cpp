@@ -8,7 +8,9 @@
 
 namespace tw {
 
-X11DragProbe::X11DragProbe(const QString& displayName) : connection_(std::make_unique<X11Connection>(displayName)) {
+X11DragProbe::X11DragProbe(const QString& displayName) : X11DragProbe(std::make_shared<X11Connection>(displayName)) {}
+
+X11DragProbe::X11DragProbe(std::shared_ptr<X11Connection> connection) : connection_(std::move(connection)) {
     xcb_connection_t* c = connection_->get();
     if (!c) return;
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_xfixes_id);
@@ -25,12 +27,19 @@ X11DragProbe::X11DragProbe(const QString& displayName) : connection_(std::make_u
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
-    connection_->setEventHandler([this](const void* e) { handle(e); });
+    handlerId_ = connection_->addEventHandler([this](const void* e) { handle(e); });
     connection_->flush();
     available_ = selection_ != 0;
 }
 
-X11DragProbe::~X11DragProbe() = default;
+X11DragProbe::~X11DragProbe() {
+    connection_->removeEventHandler(handlerId_);
+    if (xcb_connection_t* c = connection_->get(); c && available_) {
+        xcb_xfixes_select_selection_input(c, connection_->root(), selection_, 0);
+        xcb_destroy_window(c, requestor_);
+        connection_->flush();
+    }
+}
 
 QStringList X11DragProbe::types() const {
     if (types_.isEmpty() && owner_ && !fetching_) fetchTypes();

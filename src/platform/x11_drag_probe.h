@@ -16,6 +16,7 @@ class X11Connection;
 // messages to the target.
 class X11DragProbe final : public DragProbe {
 public:
+    explicit X11DragProbe(std::shared_ptr<X11Connection> connection);
     explicit X11DragProbe(const QString& displayName = {});
     ~X11DragProbe() override;
 
@@ -29,7 +30,8 @@ private:
     QStringList readAtomList(unsigned window, unsigned property, bool remove) const;
     QString atomName(unsigned atom) const;
 
-    std::unique_ptr<X11Connection> connection_;
+    std::shared_ptr<X11Connection> connection_;
+    int handlerId_ = -1;
     bool available_ = false;
     int xfixesEventBase_ = 0;
     unsigned selection_ = 0;

@@ -24,12 +24,17 @@ std::vector<int> setValuators(const xcb_input_raw_button_press_event_t* ev) {
 }
 } // namespace
 
-X11PointerEvents::X11PointerEvents(const QString& displayName)
-    : connection_(std::make_unique<X11Connection>(displayName)) {
-    connection_->setEventHandler([this](const void* e) { handle(e); });
+X11PointerEvents::X11PointerEvents(std::shared_ptr<X11Connection> connection) : connection_(std::move(connection)) {
+    handlerId_ = connection_->addEventHandler([this](const void* e) { handle(e); });
 }
 
-X11PointerEvents::~X11PointerEvents() { stop(); }
+X11PointerEvents::X11PointerEvents(const QString& displayName)
+    : X11PointerEvents(std::make_shared<X11Connection>(displayName)) {}
+
+X11PointerEvents::~X11PointerEvents() {
+    stop();
+    connection_->removeEventHandler(handlerId_);
+}
 
 bool X11PointerEvents::start(Handlers handlers) {
     stop();

@@ -19,6 +19,9 @@ public:
     // One wheel notch (one scroll increment of the device) in points.
     static constexpr double pointsPerScrollStep = 10;
 
+    // Pointer events and the drag probe share one connection so that a
+    // button press is always seen before the drag it starts.
+    explicit X11PointerEvents(std::shared_ptr<X11Connection> connection);
     explicit X11PointerEvents(const QString& displayName = {});
     ~X11PointerEvents() override;
 
@@ -45,7 +48,8 @@ private:
     void queryScrollAxes();
     Pointer query() const;
 
-    std::unique_ptr<X11Connection> connection_;
+    std::shared_ptr<X11Connection> connection_;
+    int handlerId_ = -1;
     Handlers handlers_;
     bool running_ = false;
     int xinputOpcode_ = -1;

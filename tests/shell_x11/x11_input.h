@@ -37,4 +37,20 @@ private:
     unsigned root_ = 0;
 };
 
+// A drag source as a second client: owns XdndSelection and, when asked,
+// answers TARGETS.
+class FakeDragSource {
+public:
+    explicit FakeDragSource(X11TestClient& x);
+    // A new drag offering `types`, listed in XdndTypeList or only by TARGETS.
+    void begin(const QStringList& types, bool typeList);
+    // Answers pending TARGETS requests; call while waiting.
+    void serve();
+
+private:
+    X11TestClient& x_;
+    unsigned window_ = 0;
+    std::vector<unsigned> targets_;
+};
+
 } // namespace tw::test

@@ -1,0 +1,123 @@
+#include "app/core/settings.h"
+#include "app/notch/notch_view_model.h"
+#include "app/shell/mouse_tracker.h"
+#include "app/shell/notch_window_manager.h"
+#include "app/shell/x11_notch_panel.h"
+#include "platform/qt_main_queue.h"
+#include "platform/screens_qt.h"
+#include "platform/x11_connection.h"
+#include "platform/x11_drag_probe.h"
+#include "platform/x11_pointer_events.h"
+#include "support/child_services.h"
+#include "support/memory_defaults_store.h"
+#include "x11_input.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace tw;
+
+namespace {
+
+const QRect panelFrame(595, 0, 730, 236);
+
+// The whole notch system on the test's X server, as the start-up builds it.
+class NotchWindowsX11Test : public ::testing::Test {
+protected:
+    NotchWindowsX11Test() {
+        settings.set(key::idleWidgetsEnabled, false);  // a bare 185 × 32 notch
+        below.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+        below.setGeometry(0, 0, 1920, 600);
+        below.setStyleSheet("background: white");
+        below.show();
+        x.moveTo({100, 500});
+        manager.start();
+        test::waitFor([&] { return !manager.viewModels().empty() && x.geometry(window()) == panelFrame; }, 5);
+    }
+
+    NotchViewModel& vm() { return *manager.viewModels().at(0); }
+    X11NotchPanel& panel() { return dynamic_cast<X11NotchPanel&>(manager.controllers().at(0)->panel()); }
+    unsigned window() {
+        return manager.controllers().empty() ? 0 : static_cast<unsigned>(panel().winId());
+    }
+    std::vector<QRect> inputShape() { return x.shape(window(), true); }
+    // The extent of the dark pixels over the white window, in panel coordinates.
+    QRect blackBody() {
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        QRect bounds;
+        for (int py = 0; py < panelFrame.height(); ++py)
+            for (int px = 0; px < panelFrame.width(); ++px)
+                if (qGray(shot.pixel(panelFrame.x() + px, py)) < 40) bounds |= QRect(px, py, 1, 1);
+        return bounds;
+    }
+
+    // The body's top corners curve in from the screen edge by a few points.
+    static bool matches(const QRect& body, const QRectF& notch) {
+        return body.top() == notch.top() && body.bottom() + 1 == notch.bottom() &&
+               std::abs(body.left() - notch.left()) <= 3 && std::abs(body.right() + 1 - notch.right()) <= 3;
+    }
+
+    test::MemoryDefaultsStore store;
+    NotificationCenter notifications;
+    Settings settings{store, notifications};
+    QtMainQueue queue;
+    QtScreens screens;
+    std::shared_ptr<X11Connection> connection = std::make_shared<X11Connection>();
+    X11PointerEvents pointer{connection};
+    X11DragProbe drag{connection};
+    MouseTracker tracker{pointer, drag, settings, queue};
+    X11NotchPanelFactory panels{settings, queue};
+    NotchWindowManager manager{{settings, notifications, queue, screens, tracker, panels,
+                                [this](const ScreenInfo* screen) {
+                                    return std::make_unique<NotchViewModel>(
+                                        screen, NotchViewModel::Dependencies{settings, queue, notifications, screens});
+                                },
+                                {}}};
+    QWidget below;
+    test::X11TestClient x;
+};
+
+TEST_F(NotchWindowsX11Test, OneUnmanagedPanelAtTheTopCentre) {
+    ASSERT_EQ(manager.viewModels().size(), 1u);
+    EXPECT_EQ(x.geometry(window()), panelFrame);
+    EXPECT_TRUE(x.overrideRedirect(window()));
+    EXPECT_EQ(inputShape(), (std::vector<QRect>{{272, 0, 186, 32}}));
+}
+
+TEST_F(NotchWindowsX11Test, HoverOpensTheNotchAndLeavingClosesIt) {
+    x.moveTo({960, 10});
+    ASSERT_TRUE(test::waitFor([&] { return vm().notchState() == NotchState::open; }, 5));
+    EXPECT_EQ(inputShape(), (std::vector<QRect>{{20, 0, 690, 216}}));
+    ASSERT_TRUE(test::waitFor([&] { return matches(blackBody(), {20, 0, 690, 216}); }, 5)) << blackBody().width();
+
+    x.moveTo({960, 500});
+    test::waitFor([] { return false; }, 0.1);
+    EXPECT_EQ(vm().notchState(), NotchState::open);  // not before 0.2 s
+    ASSERT_TRUE(test::waitFor([&] { return vm().notchState() == NotchState::closed; }, 5));
+    EXPECT_EQ(inputShape(), (std::vector<QRect>{{272, 0, 186, 32}}));
+    ASSERT_TRUE(test::waitFor([&] { return matches(blackBody(), {272.5, 0, 185, 32}); }, 5)) << blackBody().width();
+}
+
+TEST_F(NotchWindowsX11Test, AWheelScrollDownOverTheNotchOpensIt) {
+    settings.set(key::openNotchOnHover, false);
+    x.moveTo({960, 10});
+    for (int notch = 0; notch < 3; ++notch) x.click(5);
+    ASSERT_TRUE(test::waitFor([&] { return vm().notchState() == NotchState::open; }, 5));
+}
+
+TEST_F(NotchWindowsX11Test, ADragOffersTheDropStripUntilTheButtonIsReleased) {
+    test::FakeDragSource source(x);
+    x.moveTo({300, 500});
+    x.press(1);
+    source.begin({"text/uri-list", "text/plain", "UTF8_STRING", "STRING"}, true);
+    ASSERT_TRUE(test::waitFor([&] { return vm().dragDetectorTargeting(); }, 5));
+    EXPECT_EQ(inputShape(), (std::vector<QRect>{{0, 0, 730, 130}}));
+    x.release(1);
+    ASSERT_TRUE(test::waitFor([&] { return !vm().dragDetectorTargeting(); }, 5));
+    EXPECT_EQ(inputShape(), (std::vector<QRect>{{272, 0, 186, 32}}));
+}
+
+} // namespace
