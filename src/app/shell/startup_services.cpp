@@ -1,26 +1,183 @@
 #include "app/shell/startup_services.h"
 
+#include "agenda/calendar_manager.h"
+#include "agenda/focus_manager.h"
+#include "agenda/focus_music_control.h"
 #include "app/core/settings.h"
+#include "app/notch/notch_view_model.h"
+#include "app/shell/mouse_tracker.h"
+#include "app/shell/notch_window_manager.h"
+#include "app/shell/x11_notch_panel.h"
+#include "media/media_source_factory.h"
+#include "media/music_manager.h"
+#include "platform/app_windows_x11.h"
+#include "platform/apps_linux.h"
+#include "platform/artwork_fetch.h"
+#include "platform/bookmarks.h"
+#include "platform/browser_tabs.h"
+#include "platform/clipboard_qt.h"
+#include "platform/eds_calendar_store.h"
+#include "platform/file_ops.h"
+#include "platform/frontmost_app_x11.h"
+#include "platform/haptics.h"
+#include "platform/mpris_now_playing.h"
+#include "platform/screens_qt.h"
+#include "platform/script_engine.h"
+#include "platform/shortcut_runner.h"
+#include "platform/thumbnails.h"
+#include "platform/workspace_linux.h"
+#include "platform/x11_connection.h"
+#include "platform/x11_drag_probe.h"
+#include "platform/x11_pointer_events.h"
+#include "shelf/clipboard_manager.h"
+#include "shelf/shelf_manager.h"
+
+#include <QDBusConnection>
 
 namespace tw {
 
-struct StartupServices::Parts {};
+// Declared in the order they may be made; destroyed the other way round, so
+// the windows go before the services their view models follow.
+struct StartupServices::Parts {
+    UnavailableHaptics haptics;
+    std::unique_ptr<UnavailableScriptEngine> scriptEngine;
+    std::unique_ptr<QtScreens> screens;
+
+    std::unique_ptr<MprisNowPlaying> nowPlaying;
+    std::unique_ptr<SystemMediaSourceFactory> mediaSources;
+    std::unique_ptr<LinuxApps> apps;
+    std::unique_ptr<MusicManager> music;
+
+    LinuxWorkspace workspace;
+    std::unique_ptr<EdsCalendarStore> calendarStore;
+    std::unique_ptr<CalendarManager> calendar;
+
+    LocalFileOps files;
+    FileBookmarks bookmarks;
+    std::unique_ptr<FreedesktopThumbnails> thumbnails;
+    std::unique_ptr<ShelfManager> shelf;
+
+    std::unique_ptr<QtClipboard> clipboard;
+    std::unique_ptr<X11FrontmostApp> frontmost;
+    std::unique_ptr<ClipboardManager> clipboardHistory;
+
+    std::unique_ptr<FunctionMusicControl> focusMusic;
+    UnavailableShortcutRunner shortcuts;
+    UnavailableBrowserTabs browserTabs;
+    std::unique_ptr<XcbAppWindows> appWindows;
+    std::unique_ptr<FocusManager> focus;
+
+    std::unique_ptr<X11PointerEvents> pointer;
+    std::unique_ptr<X11DragProbe> dragProbe;
+    std::unique_ptr<MouseTracker> mouseTracker;
+    std::unique_ptr<X11NotchPanelFactory> panels;
+    std::unique_ptr<NotchWindowManager> windows;
+};
 
 StartupServices::StartupServices(Settings& settings, NotificationCenter& notifications, MainQueue& queue)
     : settings_(settings), notifications_(notifications), queue_(queue), parts_(std::make_unique<Parts>()) {}
 
 StartupServices::~StartupServices() = default;
 
-LongLivedServices StartupServices::longLived() { return {}; }
+LongLivedServices StartupServices::longLived() {
+    LongLivedServices services;
+    services.musicManager = [this] { music().start(); };
+    services.calendarManager = [this] {
+        Parts& p = *parts_;
+        p.calendarStore = std::make_unique<EdsCalendarStore>(queue_);
+        p.calendar = std::make_unique<CalendarManager>(*p.calendarStore, p.workspace, settings_, queue_, notifications_);
+        p.calendar->start();
+    };
+    services.clipboardManager = [this] {
+        Parts& p = *parts_;
+        p.clipboard = std::make_unique<QtClipboard>();
+        p.frontmost = std::make_unique<X11FrontmostApp>();
+        p.clipboardHistory = std::make_unique<ClipboardManager>(settings_, queue_, *p.clipboard, *p.frontmost, shelf());
+        p.clipboardHistory->start();
+    };
+    services.notchWindowManager = [this] { windowManager().start(); };
+    return services;
+}
 
 CommandLineModes StartupServices::modes() { return {}; }
 
-void StartupServices::stopPointerTracking() {}
+MusicManager& StartupServices::music() {
+    Parts& p = *parts_;
+    if (!p.music) {
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        p.nowPlaying = std::make_unique<MprisNowPlaying>(bus, std::make_unique<ArtworkFetch>());
+        p.mediaSources = std::make_unique<SystemMediaSourceFactory>(*p.nowPlaying, queue_);
+        p.apps = std::make_unique<LinuxApps>(bus);
+        p.music = std::make_unique<MusicManager>(settings_, queue_, notifications_, *this, *p.mediaSources, *p.apps);
+    }
+    return *p.music;
+}
+
+ShelfManager& StartupServices::shelf() {
+    Parts& p = *parts_;
+    if (!p.shelf) {
+        p.thumbnails = std::make_unique<FreedesktopThumbnails>(queue_);
+        p.shelf = std::make_unique<ShelfManager>(settings_, queue_, p.files, p.bookmarks, *p.thumbnails);
+        p.shelf->start();
+    }
+    return *p.shelf;
+}
+
+FocusManager& StartupServices::focus() {
+    Parts& p = *parts_;
+    if (!p.focus) {
+        p.scriptEngine = std::make_unique<UnavailableScriptEngine>(queue_);
+        p.appWindows = std::make_unique<XcbAppWindows>();
+        // Looked up when a session asks, so the focus timer never makes the
+        // playback owner itself.
+        p.focusMusic = std::make_unique<FunctionMusicControl>(
+            [this] { return parts_->music && parts_->music->track().isPlaying; },
+            [this] {
+                if (parts_->music) parts_->music->togglePlayPause();
+            });
+        p.focus = std::make_unique<FocusManager>(FocusServices{settings_, queue_, *this, *p.focusMusic, p.shortcuts,
+                                                               *p.appWindows, *p.scriptEngine, p.browserTabs});
+    }
+    return *p.focus;
+}
+
+NotchWindowManager& StartupServices::windowManager() {
+    Parts& p = *parts_;
+    if (!p.windows) {
+        p.screens = std::make_unique<QtScreens>();
+        // One connection for both, so a press is always seen before its drag.
+        auto x11 = std::make_shared<X11Connection>();
+        p.pointer = std::make_unique<X11PointerEvents>(x11);
+        p.dragProbe = std::make_unique<X11DragProbe>(x11);
+        p.mouseTracker = std::make_unique<MouseTracker>(*p.pointer, *p.dragProbe, settings_, queue_);
+        p.panels = std::make_unique<X11NotchPanelFactory>(settings_, queue_);
+        MusicManager& track = music();
+        FocusManager& focusFeed = focus();
+        auto makeViewModel = [this, &track, &focusFeed](const ScreenInfo* screen) {
+            Parts& parts = *parts_;
+            return std::make_unique<NotchViewModel>(
+                screen, NotchViewModel::Dependencies{settings_, queue_, notifications_, *parts.screens, &track,
+                                                     &focusFeed, &parts.haptics});
+        };
+        auto shelfDrop = [this](const PasteboardSnapshot& contents) { return shelf().addContents(contents); };
+        p.windows = std::make_unique<NotchWindowManager>(NotchWindowManager::Dependencies{
+            settings_, notifications_, queue_, *p.screens, *p.mouseTracker, *p.panels, makeViewModel, shelfDrop});
+    }
+    return *p.windows;
+}
+
+void StartupServices::stopPointerTracking() {
+    if (parts_->mouseTracker) parts_->mouseTracker->stop();
+}
 
 void StartupServices::stopCamera() {}
 
-std::vector<NotchViewModel*> StartupServices::viewModels() const { return {}; }
+std::vector<NotchViewModel*> StartupServices::viewModels() const {
+    return parts_->windows ? parts_->windows->viewModels() : std::vector<NotchViewModel*>{};
+}
 
-NotchViewModel* StartupServices::activeViewModel() const { return nullptr; }
+NotchViewModel* StartupServices::activeViewModel() const {
+    return parts_->windows ? parts_->windows->activeViewModel() : nullptr;
+}
 
 } // namespace tw

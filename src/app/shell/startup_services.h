@@ -7,9 +7,13 @@
 
 namespace tw {
 
+class FocusManager;
 class MainQueue;
+class MusicManager;
+class NotchWindowManager;
 class NotificationCenter;
 class Settings;
+class ShelfManager;
 
 // The running application's services, made on first start so that a
 // command-line mode never builds what it does not use. Until the window
@@ -28,6 +32,12 @@ public:
     NotchViewModel* activeViewModel() const override;
 
 private:
+    MusicManager& music();
+    // The shelf works on demand: made by its first user.
+    ShelfManager& shelf();
+    FocusManager& focus();
+    NotchWindowManager& windowManager();
+
     struct Parts;
     Settings& settings_;
     NotificationCenter& notifications_;
