@@ -23,6 +23,14 @@ X11Connection::X11Connection(const QString& displayName, QObject* parent) : QObj
     connect(notifier_, &QSocketNotifier::activated, this, [this] { drain(); });
 }
 
+std::shared_ptr<X11Connection> X11Connection::shared(const QString& displayName) {
+    static std::map<QString, std::weak_ptr<X11Connection>> open;
+    if (auto existing = open[displayName].lock()) return existing;
+    auto made = std::make_shared<X11Connection>(displayName);
+    open[displayName] = made;
+    return made;
+}
+
 X11Connection::~X11Connection() {
     delete notifier_;
     if (connection_) xcb_disconnect(connection_);

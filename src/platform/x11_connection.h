@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <memory>
 
 struct xcb_connection_t;
 struct xcb_screen_t;
@@ -23,6 +24,9 @@ public:
 
     // An empty name means $DISPLAY.
     explicit X11Connection(const QString& displayName = {}, QObject* parent = nullptr);
+    // The connection that our watchers of this display share while any of
+    // them lives; main thread only.
+    static std::shared_ptr<X11Connection> shared(const QString& displayName = {});
     ~X11Connection() override;
 
     bool isOpen() const { return connection_ != nullptr; }

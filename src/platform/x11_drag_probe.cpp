@@ -8,7 +8,7 @@
 
 namespace tw {
 
-X11DragProbe::X11DragProbe(const QString& displayName) : X11DragProbe(std::make_shared<X11Connection>(displayName)) {}
+X11DragProbe::X11DragProbe(const QString& displayName) : X11DragProbe(X11Connection::shared(displayName)) {}
 
 X11DragProbe::X11DragProbe(std::shared_ptr<X11Connection> connection) : connection_(std::move(connection)) {
     xcb_connection_t* c = connection_->get();

@@ -17,6 +17,7 @@ class X11Connection;
 class X11DragProbe final : public DragProbe {
 public:
     explicit X11DragProbe(std::shared_ptr<X11Connection> connection);
+    // On the display's shared connection.
     explicit X11DragProbe(const QString& displayName = {});
     ~X11DragProbe() override;
 

@@ -29,7 +29,7 @@ X11PointerEvents::X11PointerEvents(std::shared_ptr<X11Connection> connection) : 
 }
 
 X11PointerEvents::X11PointerEvents(const QString& displayName)
-    : X11PointerEvents(std::make_shared<X11Connection>(displayName)) {}
+    : X11PointerEvents(X11Connection::shared(displayName)) {}
 
 X11PointerEvents::~X11PointerEvents() {
     stop();

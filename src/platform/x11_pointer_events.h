@@ -22,6 +22,7 @@ public:
     // Pointer events and the drag probe share one connection so that a
     // button press is always seen before the drag it starts.
     explicit X11PointerEvents(std::shared_ptr<X11Connection> connection);
+    // On the display's shared connection.
     explicit X11PointerEvents(const QString& displayName = {});
     ~X11PointerEvents() override;
 

@@ -5,7 +5,6 @@
 #include "app/shell/x11_notch_panel.h"
 #include "platform/qt_main_queue.h"
 #include "platform/screens_qt.h"
-#include "platform/x11_connection.h"
 #include "platform/x11_drag_probe.h"
 #include "platform/x11_pointer_events.h"
 #include "support/child_services.h"
@@ -65,9 +64,8 @@ protected:
     Settings settings{store, notifications};
     QtMainQueue queue;
     QtScreens screens;
-    std::shared_ptr<X11Connection> connection = std::make_shared<X11Connection>();
-    X11PointerEvents pointer{connection};
-    X11DragProbe drag{connection};
+    X11PointerEvents pointer;
+    X11DragProbe drag;
     MouseTracker tracker{pointer, drag, settings, queue};
     X11NotchPanelFactory panels{settings, queue};
     NotchWindowManager manager{{settings, notifications, queue, screens, tracker, panels,
