@@ -28,7 +28,9 @@ X11DragProbe::X11DragProbe(std::shared_ptr<X11Connection> connection) : connecti
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
     handlerId_ = connection_->addEventHandler([this](const void* e) { handle(e); });
-    connection_->flush();
+    // Once this answers, the server watches the selection for us.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    connection_->scheduleDrain();
     available_ = selection_ != 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <cstdlib>
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
@@ -24,7 +25,8 @@ std::vector<int> setValuators(const xcb_input_raw_button_press_event_t* ev) {
 }
 } // namespace
 
-X11PointerEvents::X11PointerEvents(std::shared_ptr<X11Connection> connection) : connection_(std::move(connection)) {
+X11PointerEvents::X11PointerEvents(std::shared_ptr<X11Connection> connection)
+    : connection_(std::move(connection)), moveContext_(std::make_unique<QObject>()) {
     handlerId_ = connection_->addEventHandler([this](const void* e) { handle(e); });
 }
 
@@ -145,7 +147,12 @@ void X11PointerEvents::handleRaw(const void* event, int type) {
             }
             moved = true;
         }
-        if (moved && handlers.moved) handlers.moved();
+        // A fast mouse sends hundreds of motions a second; report them once
+        // per turn of the event loop, each report asking where the pointer is.
+        if (moved && !movePending_) {
+            movePending_ = true;
+            QTimer::singleShot(0, moveContext_.get(), [this] { deliverMove(); });
+        }
         if (scrolled != 0 && handlers.scrolled) handlers.scrolled(scrolled);
         return;
     }
@@ -164,6 +171,14 @@ void X11PointerEvents::handleRaw(const void* event, int type) {
         break;
     default:
         break;
+    }
+}
+
+void X11PointerEvents::deliverMove() {
+    movePending_ = false;
+    if (running_ && handlers_.moved) {
+        const auto moved = handlers_.moved;
+        moved();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/pointer_events.h"
 
+#include <QObject>
 #include <QPoint>
 #include <QString>
 #include <map>
@@ -49,7 +50,12 @@ private:
     void queryScrollAxes();
     Pointer query() const;
 
+    void deliverMove();
+
     std::shared_ptr<X11Connection> connection_;
+    // Context of the deferred move report; goes with us.
+    std::unique_ptr<QObject> moveContext_;
+    bool movePending_ = false;
     int handlerId_ = -1;
     Handlers handlers_;
     bool running_ = false;

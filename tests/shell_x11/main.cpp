@@ -8,6 +8,7 @@
 // Every window test here runs on an X server of its own with the xcb platform.
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
     tw::test::TempHome home;
     tw::test::VirtualXServer server;
     if (!server.isRunning()) {
