@@ -59,6 +59,7 @@ void X11DragProbe::handle(const void* event) {
         if (n->subtype != XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER || !owner_) return;
         ++changeCount_;
         types_.clear();
+        targetsAsked_ = false;
         fetchTypes();
     } else if (type == XCB_SELECTION_NOTIFY) {
         const auto* n = static_cast<const xcb_selection_notify_event_t*>(event);
@@ -69,8 +70,12 @@ void X11DragProbe::handle(const void* event) {
 }
 
 void X11DragProbe::fetchTypes() const {
+    // The source may list its types only after taking the selection.
     types_ = readAtomList(owner_, connection_->atom("XdndTypeList"), false);
-    if (!types_.isEmpty()) return;
+    if (!types_.isEmpty() || targetsAsked_) return;
+    // Some sources (Qt's among them) refuse TARGETS on the drag selection:
+    // ask once per drag, not on every poll.
+    targetsAsked_ = true;
     xcb_connection_t* c = connection_->get();
     fetching_ = true;
     xcb_convert_selection(c, requestor_, selection_, connection_->atom("TARGETS"),

@@ -13,7 +13,8 @@ class X11Connection;
 // Drag data of XDND drags: every new owner of XdndSelection is a new drag.
 // Its types come from the source's XdndTypeList, or from asking the owner
 // for TARGETS when the source lists three types or fewer only in its
-// messages to the target.
+// messages to the target. A source that does neither offers no known types
+// until its drag reaches a notch panel.
 class X11DragProbe final : public DragProbe {
 public:
     explicit X11DragProbe(std::shared_ptr<X11Connection> connection);
@@ -41,6 +42,7 @@ private:
     unsigned owner_ = 0;
     mutable QStringList types_;
     mutable bool fetching_ = false;
+    mutable bool targetsAsked_ = false;
     mutable std::map<unsigned, QString> names_;
 };
 

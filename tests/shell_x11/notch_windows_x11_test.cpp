@@ -7,6 +7,7 @@
 #include "platform/screens_qt.h"
 #include "platform/x11_drag_probe.h"
 #include "platform/x11_pointer_events.h"
+#include "shelf/pasteboard_snapshot.h"
 #include "support/child_services.h"
 #include "support/memory_defaults_store.h"
 #include "x11_input.h"
@@ -14,6 +15,10 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <QDrag>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -73,7 +78,11 @@ protected:
                                     return std::make_unique<NotchViewModel>(
                                         screen, NotchViewModel::Dependencies{settings, queue, notifications, screens});
                                 },
-                                {}}};
+                                [this](const PasteboardSnapshot& content) {
+                                    dropped.push_back(content);
+                                    return true;
+                                }}};
+    std::vector<PasteboardSnapshot> dropped;
     QWidget below;
     test::X11TestClient x;
 };
@@ -116,6 +125,53 @@ TEST_F(NotchWindowsX11Test, ADragOffersTheDropStripUntilTheButtonIsReleased) {
     x.release(1);
     ASSERT_TRUE(test::waitFor([&] { return !vm().dragDetectorTargeting(); }, 5));
     EXPECT_EQ(inputShape(), (std::vector<QRect>{{272, 0, 186, 32}}));
+}
+
+TEST_F(NotchWindowsX11Test, AFileDroppedOnTheNotchGoesToTheShelf) {
+    x.moveTo({300, 500});
+    x.press(1);
+    ASSERT_TRUE(test::waitFor([&] { return tracker.isPolling(); }, 5));
+
+    // The drag runs its own loop; the pointer is carried along meanwhile.
+    std::vector<QPoint> path{{400, 400}, {700, 200}, {900, 60}, {960, 30}, {960, 20}};
+    bool opened = false, sawDropZone = false;
+    QTimer steps;
+    steps.setInterval(60);
+    QObject::connect(&steps, &QTimer::timeout, [&] {
+        // The tracker noticed the drag before it reached the notch.
+        sawDropZone = sawDropZone || vm().isShowingDropZone();
+        if (!path.empty()) {
+            x.moveTo(path.front());
+            path.erase(path.begin());
+        } else if (!opened && vm().notchState() == NotchState::open) {
+            opened = true;
+            EXPECT_TRUE(vm().pinnedOpen());
+            EXPECT_EQ(vm().currentTab(), NotchTab::shelf);
+            x.moveTo({960, 40});
+            x.release(1);
+        }
+    });
+    steps.start();
+    QTimer giveUp;
+    giveUp.singleShot(8000, [&] { x.release(1); });
+
+    // As a file manager offers a file: its URL and its path as text. Qt
+    // lists the types on the source window only beyond three of them.
+    auto* mime = new QMimeData;
+    mime->setUrls({QUrl::fromLocalFile("/home/me/notes.txt")});
+    mime->setText("/home/me/notes.txt");
+    QDrag drag(&below);
+    drag.setMimeData(mime);
+    drag.exec(Qt::CopyAction);
+    steps.stop();
+
+    EXPECT_TRUE(sawDropZone);
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(test::waitFor([&] { return !dropped.empty(); }, 5));
+    EXPECT_EQ(dropped[0].fileUrls, (QList<QUrl>{QUrl::fromLocalFile("/home/me/notes.txt")}));
+    EXPECT_FALSE(vm().pinnedOpen());
+    EXPECT_EQ(vm().notchState(), NotchState::open);
+    EXPECT_EQ(vm().currentTab(), NotchTab::shelf);
 }
 
 } // namespace
