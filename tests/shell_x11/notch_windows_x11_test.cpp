@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QScreen>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
@@ -95,15 +96,19 @@ TEST_F(NotchWindowsX11Test, OneUnmanagedPanelAtTheTopCentre) {
 }
 
 TEST_F(NotchWindowsX11Test, HoverOpensTheNotchAndLeavingClosesIt) {
+    // Timers never fire early, so the lower bounds hold however busy the machine.
+    QElapsedTimer clock;
+    clock.start();
     x.moveTo({960, 10});
     ASSERT_TRUE(test::waitFor([&] { return vm().notchState() == NotchState::open; }, 5));
+    EXPECT_GE(clock.elapsed(), 50);
     EXPECT_EQ(inputShape(), (std::vector<QRect>{{20, 0, 690, 216}}));
     ASSERT_TRUE(test::waitFor([&] { return matches(blackBody(), {20, 0, 690, 216}); }, 5)) << blackBody().width();
 
+    clock.restart();
     x.moveTo({960, 500});
-    test::waitFor([] { return false; }, 0.1);
-    EXPECT_EQ(vm().notchState(), NotchState::open);  // not before 0.2 s
     ASSERT_TRUE(test::waitFor([&] { return vm().notchState() == NotchState::closed; }, 5));
+    EXPECT_GE(clock.elapsed(), 200);
     EXPECT_EQ(inputShape(), (std::vector<QRect>{{272, 0, 186, 32}}));
     ASSERT_TRUE(test::waitFor([&] { return matches(blackBody(), {272.5, 0, 185, 32}); }, 5)) << blackBody().width();
 }
