@@ -31,6 +31,7 @@
 #include "platform/x11_pointer_events.h"
 #include "shelf/clipboard_manager.h"
 #include "shelf/shelf_manager.h"
+#include "views/notch_content_widget.h"
 
 #include <QDBusConnection>
 
@@ -150,9 +151,16 @@ NotchWindowManager& StartupServices::windowManager() {
         p.pointer = std::make_unique<X11PointerEvents>(x11);
         p.dragProbe = std::make_unique<X11DragProbe>(x11);
         p.mouseTracker = std::make_unique<MouseTracker>(*p.pointer, *p.dragProbe, settings_, queue_);
-        p.panels = std::make_unique<X11NotchPanelFactory>(settings_, queue_);
         MusicManager& track = music();
         FocusManager& focusFeed = focus();
+        auto makeContent = [this, &track, &focusFeed](NotchViewModel& viewModel) -> QWidget* {
+            auto* content = new NotchContentWidget(viewModel, settings_, queue_);
+            content->follow(&track);
+            content->follow(&focusFeed);
+            content->setArtworkColor([&track] { return track.artworkColor(); });
+            return content;
+        };
+        p.panels = std::make_unique<X11NotchPanelFactory>(settings_, queue_, makeContent);
         auto makeViewModel = [this, &track, &focusFeed](const ScreenInfo* screen) {
             Parts& parts = *parts_;
             return std::make_unique<NotchViewModel>(
