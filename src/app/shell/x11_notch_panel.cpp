@@ -50,7 +50,6 @@ X11NotchPanel::X11NotchPanel(Settings& settings, NotchDragHandling& dragHandler,
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
     setFocusPolicy(Qt::NoFocus);
     setAcceptDrops(true);
-    setWindowTitle(QStringLiteral("Tarnwick notch"));
     setFixedSize(windowSize.toSize());
     if (content_) {
         content_->setParent(this);
