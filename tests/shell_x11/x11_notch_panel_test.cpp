@@ -108,18 +108,18 @@ TEST_F(X11NotchPanelTest, WithoutACompositorTheWindowIsCutToTheBody) {
     EXPECT_EQ(bounds, QRect(20, 0, 690, 216));
 
     // A compositing manager arrives (the test client stands in for one):
-    // the next change leaves the whole panel drawable again.
+    // the whole panel is drawable again, and cut again once it leaves.
     const xcb_window_t compositor = xcb_generate_id(x.connection());
     xcb_create_window(x.connection(), XCB_COPY_FROM_PARENT, compositor, x.root(), 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
     xcb_set_selection_owner(x.connection(), compositor, x.atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
     x.sync();
     ASSERT_TRUE(X11NotchPanel::compositorRunning());
-    panel.setBody({{272.5, 0, 185, 32}, 5, 14});
-    x.sync();
-    EXPECT_EQ(x.shape(window(), false), (std::vector<QRect>{{0, 0, 730, 236}}));
+    const std::vector<QRect> whole{{0, 0, 730, 236}};
+    EXPECT_TRUE(test::waitFor([&] { return x.shape(window(), false) == whole; }, 5));
     xcb_destroy_window(x.connection(), compositor);
     x.sync();
+    EXPECT_TRUE(test::waitFor([&] { return x.shape(window(), false) != whole; }, 5));
 }
 
 } // namespace

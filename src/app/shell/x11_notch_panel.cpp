@@ -1,5 +1,6 @@
 #include "app/shell/x11_notch_panel.h"
 
+#include "platform/x11_connection.h"
 #include "views/notch_content_widget.h"
 #include "views/notch_shape.h"
 
@@ -13,6 +14,7 @@
 #include <vector>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 namespace tw {
 
@@ -30,6 +32,8 @@ int screenNumber() {
     const int colon = display.lastIndexOf(':');
     return dot > colon ? display.mid(dot + 1).toInt() : 0;
 }
+
+QByteArray compositorSelection() { return "_NET_WM_CM_S" + QByteArray::number(screenNumber()); }
 
 std::vector<xcb_rectangle_t> deviceRects(const QRegion& region) {
     std::vector<xcb_rectangle_t> rects;
@@ -56,9 +60,33 @@ X11NotchPanel::X11NotchPanel(Settings& settings, NotchDragHandling& dragHandler,
         content_->setGeometry(rect());
         content_->show();
     }
+    if (qtConnection()) watchCompositor();
 }
 
-X11NotchPanel::~X11NotchPanel() { dropTarget_.setHandler(nullptr); }
+X11NotchPanel::~X11NotchPanel() {
+    dropTarget_.setHandler(nullptr);
+    if (watch_) watch_->removeEventHandler(watchHandler_);
+}
+
+void X11NotchPanel::watchCompositor() {
+    watch_ = X11Connection::shared();
+    xcb_connection_t* c = watch_->get();
+    if (!c) return;
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_xfixes_id);
+    if (!ext || !ext->present) return;
+    std::free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 1, 0), nullptr));
+    const unsigned selection = watch_->atom(compositorSelection().constData());
+    xcb_xfixes_select_selection_input(c, watch_->root(), selection,
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    watch_->flush();
+    const int notify = ext->first_event + XCB_XFIXES_SELECTION_NOTIFY;
+    watchHandler_ = watch_->addEventHandler([this, notify, selection](const void* event) {
+        const auto* e = static_cast<const xcb_xfixes_selection_notify_event_t*>(event);
+        if ((e->response_type & 0x7f) == notify && e->selection == selection) applyShapes();
+    });
+}
 
 void X11NotchPanel::setFrame(const QRectF& frame) {
     setGeometry(frame.toRect());
@@ -100,7 +128,7 @@ void X11NotchPanel::orderOut() {
 bool X11NotchPanel::compositorRunning() {
     xcb_connection_t* c = qtConnection();
     if (!c) return true;
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber());
+    const QByteArray name = compositorSelection();
     auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, name.size(), name.constData()), nullptr);
     if (!atom) return true;
     auto* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);

@@ -7,10 +7,12 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 namespace tw {
 
 class Settings;
+class X11Connection;
 
 // A notch panel as an override-redirect ARGB window. Clicks pass through
 // everywhere but the active rectangle (the X input shape); without a
@@ -43,12 +45,16 @@ protected:
 
 private:
     void applyShapes();
+    void watchCompositor();
 
     NotchDropTarget dropTarget_;
     QPointer<QWidget> content_;
     QRectF activeRect_;
     NotchBody body_;
     bool registered_ = false;
+    // Our own connection tells us when a compositing manager comes or goes.
+    std::shared_ptr<X11Connection> watch_;
+    int watchHandler_ = -1;
 };
 
 // Makes X11 panels. `makeContent` builds the widget that draws a notch
