@@ -38,13 +38,8 @@ int main(int argc, char** argv) {
         return runClient(argc, argv);
     }
     ::testing::InitGoogleTest(&argc, argv);
-    tw::test::VirtualXServer server;
-    if (!server.isRunning()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        return 1;
-    }
-    qputenv("DISPLAY", server.display().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    tw::test::OwnXDisplay display;
+    if (!display.isReady()) return 1;
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -37,17 +37,11 @@ int main(int argc, char** argv) {
     // Listing the tests needs no server.
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
     tw::test::TempHome home;
-    tw::test::VirtualXServer server;
-    if (!server.isRunning()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        return 1;
-    }
-    const QByteArray display = server.display().toLocal8Bit();
-    qputenv("DISPLAY", display);
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    tw::test::OwnXDisplay own;
+    if (!own.isReady()) return 1;
+    const QByteArray display = own.display().toLocal8Bit();
 
-    // The server resets whenever its last client leaves and refuses clients
-    // meanwhile; a first connection held open for the whole run prevents that.
+    // A connection of our own for the run, to see the window manager arrive.
     xcb_connection_t* keepAlive = nullptr;
     const bool answered = tw::test::waitFor([&] {
         keepAlive = xcb_connect(display.constData(), nullptr);

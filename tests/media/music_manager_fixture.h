@@ -6,6 +6,7 @@
 #include "media/music_manager.h"
 #include "platform/apps.h"
 #include "support/fake_screens.h"
+#include "support/fake_view_model_directory.h"
 #include "support/manual_main_queue.h"
 #include "support/memory_defaults_store.h"
 #include "support/temp_home.h"
@@ -66,13 +67,6 @@ public:
     QStringList opened;
 };
 
-class FakeDirectory final : public ViewModelDirectory {
-public:
-    std::vector<NotchViewModel*> viewModels() const override { return list; }
-    NotchViewModel* activeViewModel() const override { return list.empty() ? nullptr : list.front(); }
-    std::vector<NotchViewModel*> list;
-};
-
 class MusicManagerTest : public ::testing::Test {
 protected:
     MusicManagerTest() {
@@ -103,7 +97,7 @@ protected:
     ManualMainQueue queue;
     FakeScreens screens;
     std::unique_ptr<NotchViewModel> left, right;
-    FakeDirectory directory;
+    ListedViewModels directory;
     FakeSourceFactory sources;
     FakeApps apps;
     MusicManager music{settings, queue, notifications, directory, sources, apps};

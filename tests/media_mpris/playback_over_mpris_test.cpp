@@ -5,6 +5,7 @@
 #include "platform/mpris_now_playing.h"
 #include "platform/qt_main_queue.h"
 #include "support/child_services.h"
+#include "support/fake_view_model_directory.h"
 #include "support/fake_now_playing.h"
 #include "support/memory_defaults_store.h"
 #include "support/temp_home.h"
@@ -16,12 +17,6 @@
 
 namespace tw::test {
 namespace {
-
-class NoNotches final : public ViewModelDirectory {
-public:
-    std::vector<NotchViewModel*> viewModels() const override { return {}; }
-    NotchViewModel* activeViewModel() const override { return nullptr; }
-};
 
 // The whole road on a bus of its own: a player, the service, the
 // now-playing source and the playback owner with the default preference.
@@ -38,7 +33,7 @@ TEST(PlaybackOverMpris, FollowsAPlayerUntilItQuits) {
         MprisNowPlaying service(connection);
         LinuxApps apps(connection);
         SystemMediaSourceFactory sources(service, queue);
-        NoNotches notches;
+        ListedViewModels notches;
         MusicManager music(settings, queue, notifications, notches, sources, apps);
         music.start();
         ASSERT_TRUE(music.controller());

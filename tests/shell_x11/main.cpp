@@ -10,14 +10,8 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
     tw::test::TempHome home;
-    tw::test::VirtualXServer server;
-    if (!server.isRunning()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        return 1;
-    }
-    qputenv("DISPLAY", server.display().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("QT_SCALE_FACTOR", "1");
+    tw::test::OwnXDisplay display;
+    if (!display.isReady()) return 1;
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

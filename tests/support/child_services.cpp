@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <cstdio>
 
 namespace tw::test {
 
@@ -38,6 +39,16 @@ VirtualXServer::VirtualXServer(const QString& screen) : process_(std::make_uniqu
 }
 
 VirtualXServer::~VirtualXServer() { stop(process_); }
+
+OwnXDisplay::OwnXDisplay() {
+    if (!server_.isRunning()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return;
+    }
+    qputenv("DISPLAY", server_.display().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("QT_SCALE_FACTOR", "1");
+}
 
 PrivateBus::PrivateBus() : process_(std::make_unique<QProcess>()) {
     process_->start(QStringLiteral("dbus-daemon"),

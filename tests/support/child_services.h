@@ -34,6 +34,19 @@ private:
     QString address_;
 };
 
+// Points this process at an X server of its own with the xcb platform; make
+// it before the QApplication and keep it for the whole test run.
+class OwnXDisplay {
+public:
+    OwnXDisplay();
+    // False (after saying why on standard error) when the server did not start.
+    bool isReady() const { return server_.isRunning(); }
+    const QString& display() const { return server_.display(); }
+
+private:
+    VirtualXServer server_;
+};
+
 // Waits for `condition`, spinning the event loop, until `seconds` pass.
 bool waitFor(const std::function<bool()>& condition, double seconds = 5.0);
 
