@@ -5,6 +5,7 @@
 #include "app/shell/startup_lifecycle.h"
 #include "app_fakes.h"
 #include "support/fake_screens.h"
+#include "support/fake_view_model_directory.h"
 #include "support/manual_main_queue.h"
 #include "support/memory_defaults_store.h"
 #include "support/temp_home.h"

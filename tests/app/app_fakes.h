@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/notch/view_model_directory.h"
 #include "platform/app_host.h"
 #include "platform/login_item.h"
 #include "platform/single_instance.h"
@@ -94,13 +93,6 @@ class FakeSystemLog final : public SystemLog {
 public:
     void write(const QString& line) override { lines << line; }
     QStringList lines;
-};
-
-class ListedViewModels final : public ViewModelDirectory {
-public:
-    std::vector<NotchViewModel*> viewModels() const override { return list; }
-    NotchViewModel* activeViewModel() const override { return list.empty() ? nullptr : list.front(); }
-    std::vector<NotchViewModel*> list;
 };
 
 } // namespace tw::test
