@@ -68,7 +68,8 @@ void MusicManager::activateController() {
 
 void MusicManager::handle(const TrackInfo& reading) {
     const QString key = reading.title + QLatin1Char('|') + reading.artist + QLatin1Char('|') + reading.album;
-    const bool isNew = key != lastTrackKey_ && !reading.title.isEmpty();
+    // A player may send one title composed and then decomposed: still the same track.
+    const bool isNew = !canonicallyEqual(key, lastTrackKey_) && !reading.title.isEmpty();
     setTrack(reading);
     if (!isScrubbing_) setDisplayedElapsed(extrapolatedPosition(reading, now()));
     if (reading.artwork != lastArtworkPointer_) {

@@ -127,6 +127,13 @@ TEST_F(MusicManagerTest, ReadingsToAnnouncements) {
     active()->send(reading("E", true));
     EXPECT_FALSE(peeked(*left) || peeked(*right));
 
+    // The same title decomposed is no new track.
+    active()->send(reading(QStringLiteral("Caf\u00e9"), true));
+    EXPECT_TRUE(peeked(*left));
+    queue.advance(hide);
+    active()->send(reading(QStringLiteral("Cafe\u0301"), true));
+    EXPECT_FALSE(peeked(*left));
+
     // Announcements switched off.
     settings.set(key::enableSneakPeek, false);
     active()->send(reading("F", true));
