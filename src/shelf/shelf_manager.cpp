@@ -110,7 +110,8 @@ bool ShelfManager::add(const QUrl& url, bool isTemporary) {
     ShelfItem item = makeItem(path, isTemporary, queue_.clock().now());
     item.url = url;
     insertItem(item);
-    log(QStringLiteral("added %1, now holding %2").arg(item.name).arg(items_.size()));
+    // One pass: a "%1" inside the name must stay as it is.
+    log(QStringLiteral("added %1, now holding %2").arg(item.name, QString::number(items_.size())));
     requestThumbnail(item);
     return true;
 }

@@ -68,6 +68,11 @@ TEST_F(DropCascade, MissingFileIsRejectedWithItsPath) {
     EXPECT_TRUE(logLines().contains("rejected, file does not exist (or is unreadable): " + home.path() + "/gone.txt"));
 }
 
+TEST_F(DropCascade, LogNamesTheFileAsItIs) {
+    ASSERT_TRUE(shelf->add(url(userFile("50%1 off %2.txt")), false));
+    EXPECT_EQ(logLines(), QStringList{"added 50%1 off %2.txt, now holding 1"});
+}
+
 struct StageCase {
     const char* name;
     const char* link;      // first URL offered, or null
