@@ -48,6 +48,26 @@ FileResult copyFile(const QString& from, const QString& to) {
     return {true, {}};
 }
 
+// Moves the link itself, with its target text unchanged, as mv does.
+FileResult moveLink(const QString& from, const QString& to) {
+    QByteArray target(4096, '\0');
+    const ssize_t n = ::readlink(native(from).constData(), target.data(), size_t(target.size()));
+    if (n < 0) return failure(errno);
+    if (n >= target.size()) return failure(ENAMETOOLONG);
+    target.truncate(n);
+    if (::symlink(target.constData(), native(to).constData()) != 0) return failure(errno);
+    if (::unlink(native(from).constData()) == 0) return {true, {}};
+    const int error = errno;
+    ::unlink(native(to).constData());
+    return failure(error);
+}
+
+// `path` is `folder` or lies somewhere below it.
+bool isWithin(const QString& path, const QString& folder) {
+    if (folder.isEmpty()) return false;
+    return path == folder || path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+}
+
 FileResult copyTree(const QString& from, const QString& to) {
     if (::mkdir(native(to).constData(), 0700) != 0) return failure(errno);
     QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -122,6 +142,8 @@ FileResult LocalFileOps::move(const QString& from, const QString& to) {
     // Folders cannot be linked: a rename, after the check above.
     if (::rename(native(from).constData(), native(to).constData()) == 0) return {true, {}};
     if (errno != EXDEV) return failure(errno);
+    // Copying a link to a folder and then removing "it" would empty the folder.
+    if (QFileInfo(from).isSymLink()) return moveLink(from, to);
     // Another file system: copy, then remove the original.
     FileResult copied = copy(from, to);
     if (!copied.ok) return copied;
@@ -135,6 +157,9 @@ FileResult LocalFileOps::copy(const QString& from, const QString& to) {
     const QFileInfo info(from);
     if (!info.exists()) return failure(ENOENT);
     if (info.isDir()) {
+        // A folder copied into itself would keep copying its own copy.
+        const QString targetFolder = QFileInfo(QFileInfo(to).absolutePath()).canonicalFilePath();
+        if (isWithin(targetFolder, info.canonicalFilePath())) return failure(EINVAL);
         FileResult result = copyTree(from, to);
         if (!result.ok && !result.exists) QDir(to).removeRecursively();
         return result;

@@ -1,5 +1,9 @@
 #include "shelf_fixture.h"
 
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
 namespace tw::test {
 namespace {
 
@@ -90,6 +94,42 @@ TEST_F(ShelfOperations, SendingAMadeFileAwayKeepsIt) {
     QDir().mkpath(home.path() + "/out");
     ASSERT_TRUE(shelf->send(made.id, home.path() + "/out", false));
     EXPECT_EQ(read(home.path() + "/out/" + made.name), "keep me");
+    EXPECT_TRUE(shelf->items().empty());
+}
+
+TEST_F(ShelfOperations, FolderIsNeverCopiedIntoItself) {
+    userFile("Projects/notes.txt");
+    QDir().mkpath(home.path() + "/Projects/Archive");
+    QDir().mkpath(home.path() + "/Projects2");
+    ASSERT_TRUE(shelf->add(url(home.path() + "/Projects"), false));
+    const QUuid id = shelf->items().front().id;
+    logLines();
+    EXPECT_FALSE(shelf->send(id, home.path() + "/Projects/Archive", true));
+    EXPECT_FALSE(QFileInfo::exists(home.path() + "/Projects/Archive/Projects"));
+    EXPECT_EQ(logLines(), QStringList{"send failed: Invalid argument"});
+
+    EXPECT_TRUE(shelf->send(id, home.path() + "/Projects2", true));
+    EXPECT_TRUE(shelf->send(id, home.path(), true));
+    EXPECT_EQ(read(home.path() + "/Projects 1/notes.txt"), "data");
+}
+
+// A link to a folder, moved to another file system, stays a link and
+// leaves the folder it points to alone.
+TEST_F(ShelfOperations, MovingALinkAcrossFileSystemsMovesTheLink) {
+    QTemporaryDir other(QStringLiteral("/dev/shm/tarnwick-shelf-XXXXXX"));
+    struct stat here, there;
+    if (!other.isValid() || ::stat(QFile::encodeName(home.path()).constData(), &here) != 0 ||
+        ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system to move to";
+    const QString real = QFileInfo(userFile("Photos/one.jpg")).absolutePath();
+    const QString link = home.path() + "/Photos link";
+    ASSERT_TRUE(QFile::link(real, link));
+    ASSERT_TRUE(shelf->add(url(link), false));
+
+    EXPECT_TRUE(shelf->send(shelf->items().front().id, other.path(), false));
+    EXPECT_TRUE(QFileInfo(other.path() + "/Photos link").isSymLink());
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(read(real + "/one.jpg"), "data");
     EXPECT_TRUE(shelf->items().empty());
 }
 
