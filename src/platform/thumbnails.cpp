@@ -13,6 +13,8 @@
 #include <QThreadPool>
 #include <QUrl>
 
+#include <mutex>
+
 namespace tw {
 namespace {
 
@@ -76,11 +78,28 @@ QImage FreedesktopThumbnails::typeIcon(const QString& path, int pixels) {
     return image;
 }
 
+// The pool outlives us (it is drained when the application object goes), so
+// its tasks reach the queue only while we exist.
+struct FreedesktopThumbnails::Link {
+    std::mutex mutex;
+    MainQueue* queue;
+};
+
+FreedesktopThumbnails::FreedesktopThumbnails(MainQueue& queue) : link_(std::make_shared<Link>()) {
+    link_->queue = &queue;
+}
+
+FreedesktopThumbnails::~FreedesktopThumbnails() {
+    std::lock_guard lock(link_->mutex);
+    link_->queue = nullptr;
+}
+
 void FreedesktopThumbnails::request(const QString& path, int pixels, Completion done) {
-    MainQueue* queue = &queue_;
-    QThreadPool::globalInstance()->start([queue, path, pixels, done = std::move(done)]() mutable {
+    QThreadPool::globalInstance()->start([link = link_, path, pixels, done = std::move(done)]() mutable {
         QImage image = preview(path, pixels);
-        queue->post([path, pixels, image = std::move(image), done = std::move(done)]() mutable {
+        std::lock_guard lock(link->mutex);
+        if (!link->queue) return;
+        link->queue->post([path, pixels, image = std::move(image), done = std::move(done)]() mutable {
             done(image.isNull() ? typeIcon(path, pixels) : std::move(image));
         });
     });

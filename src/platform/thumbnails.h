@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace tw {
 
@@ -23,7 +24,9 @@ public:
 // limit on a pool thread, else the icon theme's icon for the file's type.
 class FreedesktopThumbnails final : public Thumbnails {
 public:
-    explicit FreedesktopThumbnails(MainQueue& queue) : queue_(queue) {}
+    explicit FreedesktopThumbnails(MainQueue& queue);
+    // Answers still being made are dropped, never handed to the queue.
+    ~FreedesktopThumbnails() override;
     void request(const QString& path, int pixels, Completion done) override;
 
     // Where the cache keeps the thumbnail of `path` for that size class.
@@ -34,7 +37,8 @@ public:
     static QImage typeIcon(const QString& path, int pixels);
 
 private:
-    MainQueue& queue_;
+    struct Link;
+    std::shared_ptr<Link> link_;
 };
 
 } // namespace tw

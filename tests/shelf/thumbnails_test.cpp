@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 namespace tw::test {
@@ -69,6 +71,26 @@ TEST_F(FreedesktopThumbnailsTest, OtherFilesGetAnIcon) {
     fake.write("\x89PNG not really");
     fake.close();
     EXPECT_FALSE(thumbnailOf(fake.fileName()).isNull());
+}
+
+// At quit the services go before the application drains the pool: a late
+// answer must not reach the queue then.
+TEST_F(FreedesktopThumbnailsTest, AnswerAfterTheServiceIsGoneIsDropped) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore release;
+    pool->start([&release] { release.acquire(); });
+
+    bool answered = false;
+    auto late = std::make_unique<FreedesktopThumbnails>(queue);
+    late->request(picture("late.png", {4, 4}, Qt::red), 64, [&](QImage) { answered = true; });
+    late.reset();
+    release.release();
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
+    queue.runPending();
+    EXPECT_FALSE(answered);
 }
 
 } // namespace
