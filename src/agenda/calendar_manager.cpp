@@ -71,12 +71,20 @@ void CalendarManager::requestAccess() {
 QDate CalendarManager::today() const { return momentAt(queue_.clock().now()).toLocalTime().date(); }
 
 void CalendarManager::followToday() {
-    if (followsToday_) selectedDate_ = today();
+    if (!followsToday_) return;
+    const QDate day = today();
+    if (day == selectedDate_) return;
+    selectedDate_ = day;
+    emit changed();
 }
 
 void CalendarManager::selectDate(const QDate& day) {
-    selectedDate_ = day;
     followsToday_ = day == today();
+    // Observers see the new day at once; its items follow with the answer.
+    if (day != selectedDate_) {
+        selectedDate_ = day;
+        emit changed();
+    }
     reload();
 }
 

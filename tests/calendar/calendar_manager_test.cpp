@@ -268,10 +268,14 @@ TEST_F(CalendarManagerTest, AnOlderAnswerNeverReplacesANewerDay) {
     store.grantReminders = false;
     auto& agenda = started();
     store.holdAnswers = true;
+    std::vector<QDate> seen;
+    QObject::connect(&agenda, &CalendarManager::changed, [&] { seen.push_back(agenda.selectedDate()); });
 
     agenda.selectDate(QDate(2026, 1, 30));
     agenda.selectDate(QDate(2026, 2, 1));
     ASSERT_EQ(store.held.size(), 2u);
+    EXPECT_EQ(seen, (std::vector<QDate>{QDate(2026, 1, 30), QDate(2026, 2, 1)}))
+        << "a chosen day is announced before its answer arrives";
     store.deliver(1); // Sunday's answer first
     EXPECT_EQ(titles(agenda.items()), QStringList({"Sunday"}));
     store.deliver(0); // then Friday's, late
