@@ -3,6 +3,8 @@
 #include "app/shell/notch_drop_target.h"
 #include "app/shell/notch_panel.h"
 
+#include <deque>
+#include <functional>
 #include <vector>
 
 namespace tw::test {
@@ -21,6 +23,7 @@ public:
     void orderOut() override {
         visible = false;
         orderedOut = true;
+        if (onOrderOut) onOrderOut();
         dropTarget.setHandler(nullptr);
     }
 
@@ -29,6 +32,7 @@ public:
     QRectF frameRect, activeRect;
     NotchBody body;
     bool hiddenFromCapture = false, visible = false, orderedOut = false;
+    std::function<void()> onOrderOut;
 };
 
 class FakeNotchPanelFactory final : public NotchPanelFactory {
@@ -36,15 +40,22 @@ public:
     explicit FakeNotchPanelFactory(Settings& settings) : settings_(settings) {}
     std::unique_ptr<NotchPanel> makePanel(NotchViewModel& viewModel, NotchDragHandling& handler) override {
         auto panel = std::make_unique<FakeNotchPanel>(settings_, handler, viewModel);
+        const size_t index = made.size();
+        orderedOut_.push_back(false);
+        panel->onOrderOut = [this, index] { orderedOut_[index] = true; };
         made.push_back(panel.get());
         return panel;
     }
+    // Whether the index-th panel made was ordered out; also for panels that
+    // were released since.
+    bool wasOrderedOut(size_t index) const { return index < orderedOut_.size() && orderedOut_[index]; }
     // Every panel made so far, also those since released: do not touch
     // released ones.
     std::vector<FakeNotchPanel*> made;
 
 private:
     Settings& settings_;
+    std::deque<bool> orderedOut_;
 };
 
 } // namespace tw::test

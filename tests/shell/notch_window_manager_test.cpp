@@ -221,7 +221,7 @@ TEST_F(NotchWindowManagerTest, TheNotchFollowsThePointerToAnotherScreenOnlyWhile
     ASSERT_EQ(manager->controllers().size(), 1u);
     EXPECT_EQ(vm().screenIdentifier(), "Right-2");
     EXPECT_EQ(panel().frame(), QRectF(1920 + 1280 - 365, 0, 730, 236));
-    EXPECT_TRUE(panels.made.front()->orderedOut);
+    EXPECT_TRUE(panels.wasOrderedOut(0));
 
     // Switching off: the notch stays where it is.
     settings.set(key::automaticallySwitchDisplay, false);
@@ -236,7 +236,6 @@ TEST_F(NotchWindowManagerTest, RebuildsKeepTheNotchesOfScreensThatStay) {
     NotchViewModel* leftModel = &vm(0);
     leftModel->open();
     leftModel->setCurrentTab(NotchTab::clipboard);
-    test::FakeNotchPanel* rightPanel = &panel(1);
 
     // The right screen goes, a third comes, the left one grows; bursts of
     // changes rebuild once, after the pause.
@@ -245,7 +244,7 @@ TEST_F(NotchWindowManagerTest, RebuildsKeepTheNotchesOfScreensThatStay) {
     screens.setScreens(screens.list);
     queue.advance(0.29);
     EXPECT_EQ(manager->controllers().size(), 2u);
-    EXPECT_FALSE(rightPanel->orderedOut);
+    EXPECT_FALSE(panels.wasOrderedOut(1));
     queue.advance(0.01);
     ASSERT_EQ(manager->controllers().size(), 2u);
     EXPECT_EQ(&vm(0), leftModel);
@@ -253,7 +252,7 @@ TEST_F(NotchWindowManagerTest, RebuildsKeepTheNotchesOfScreensThatStay) {
     EXPECT_EQ(leftModel->currentTab(), NotchTab::clipboard);
     EXPECT_EQ(panel(0).frame(), QRectF(1280 - 365, 0, 730, 236));
     EXPECT_EQ(vm(1).screenIdentifier(), "Third-3");
-    EXPECT_TRUE(rightPanel->orderedOut);
+    EXPECT_TRUE(panels.wasOrderedOut(1));
 }
 
 TEST_F(NotchWindowManagerTest, GeometrySettingsRebuildAfterTheirOwnPause) {
