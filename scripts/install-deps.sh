@@ -10,11 +10,11 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libqt6svg6
   # X11 through xcb
   libxcb1-dev libxcb-xinput-dev libxcb-xfixes0-dev libxcb-shape0-dev libxcb-xtest0-dev
-  libxcb-icccm4-dev libxcb-ewmh-dev libxcb-randr0-dev
-  # audio, calendars
-  libpulse-dev libecal2.0-dev evolution-data-server
-  # tests
-  libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils openbox dbus dbus-x11 python3-dbusmock
+  libxcb-icccm4-dev
+  # calendars
+  libecal2.0-dev evolution-data-server
+  # tests: virtual X server, a light window manager, private session buses
+  libgtest-dev libgmock-dev xvfb xauth openbox dbus
   # runtime look
   adwaita-icon-theme fonts-dejavu-core
 )
