@@ -42,7 +42,7 @@ public:
         double bottomCornerRadius = 0;
         bool hiddenForFullscreen = false;
         QColor artworkColor;
-        QSizeF windowSize{730, 236};
+        QSizeF windowSize = notchPanelSize;
         std::function<void()> open;
         ContentBuilder closedContent;
         ContentBuilder openContent;

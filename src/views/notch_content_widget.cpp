@@ -43,7 +43,7 @@ NotchContentWidget::NotchContentWidget(NotchViewModel& viewModel, Settings& sett
               in.openContent = parts->openContent;
               return in;
           },
-          QSizeF(730, 236), parent) {
+          notchPanelSize, parent) {
     parts_ = std::move(parts);
     // The view model says which spring its change runs with (announcements).
     connect(&viewModel, &NotchViewModel::changed, &host(), [this, &viewModel] {

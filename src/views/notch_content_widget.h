@@ -20,7 +20,7 @@ public:
     // For hosts without a view model (previews): `read` gives the root
     // view's inputs afresh on every rebuild.
     NotchContentWidget(Settings& settings, MainQueue& queue, std::function<ContentView::Inputs()> read,
-                       QSizeF windowSize = QSizeF(730, 236), QWidget* parent = nullptr);
+                       QSizeF windowSize = notchPanelSize, QWidget* parent = nullptr);
 
     // Rebuilds whenever `source` emits its changed() signal.
     void follow(QObject* source);

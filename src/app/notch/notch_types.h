@@ -49,6 +49,11 @@ inline constexpr Spring announcement{0.5, 1.0, 0};
 } // namespace animation
 
 inline constexpr QSizeF openNotchSize{690, 216};
+// Every notch panel: the open notch with room for its shadow at the sides
+// and the bottom.
+inline constexpr double panelShadowPadding = 20;
+inline constexpr QSizeF notchPanelSize{openNotchSize.width() + 2 * panelShadowPadding,
+                                       openNotchSize.height() + panelShadowPadding};
 
 struct CornerRadii {
     double top = 0;

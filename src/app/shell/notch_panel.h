@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/notch/notch_types.h"
+
 #include <QRectF>
 #include <QSizeF>
 #include <memory>
@@ -23,9 +25,7 @@ struct NotchBody {
 // points; the frame is in desktop coordinates, the rest in the panel's own.
 class NotchPanel {
 public:
-    static constexpr double shadowPadding = 20;
-    static constexpr QSizeF openNotchSize{690, 216};
-    static constexpr QSizeF windowSize{690 + 2 * shadowPadding, 216 + shadowPadding};
+    static constexpr QSizeF windowSize = notchPanelSize;
 
     virtual ~NotchPanel() = default;
     virtual void setFrame(const QRectF& frame) = 0;
