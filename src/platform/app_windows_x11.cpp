@@ -1,6 +1,8 @@
 #include "platform/app_windows_x11.h"
+#include "platform/desktop_entry.h"
 
 #include <QFile>
+
 #include <QFileInfo>
 #include <QSet>
 #include <QStandardPaths>
@@ -46,16 +48,7 @@ std::optional<uint32_t> cardinal(xcb_connection_t* c, xcb_window_t w, xcb_atom_t
 // StartupWMClass of the application's desktop file, lower-cased.
 QString startupWmClass(const QString& id) {
     const QString path = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, id + QStringLiteral(".desktop"));
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return {};
-    bool inEntry = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.startsWith(QLatin1Char('['))) inEntry = line == QStringLiteral("[Desktop Entry]");
-        else if (inEntry && line.startsWith(QStringLiteral("StartupWMClass=")))
-            return line.mid(15).trimmed().toLower();
-    }
-    return {};
+    return desktopEntryFileValue(path, QStringLiteral("StartupWMClass")).value_or(QString()).toLower();
 }
 
 // The desktop-file ids a process says it was launched from.

@@ -1,6 +1,8 @@
 #include "platform/apps_linux.h"
+#include "platform/desktop_entry.h"
 
 #include <QFile>
+
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -12,15 +14,7 @@ namespace {
 const QString changed = QStringLiteral("apps.changed");
 
 QString iconName(const QString& desktopFile) {
-    QFile file(desktopFile);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
-    bool inEntry = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.startsWith(QLatin1Char('['))) inEntry = line == QLatin1String("[Desktop Entry]");
-        else if (inEntry && line.startsWith(QLatin1String("Icon="))) return line.mid(5).trimmed();
-    }
-    return {};
+    return desktopEntryFileValue(desktopFile, QStringLiteral("Icon")).value_or(QString());
 }
 } // namespace
 

@@ -1,6 +1,8 @@
 #include "platform/login_item.h"
+#include "platform/desktop_entry.h"
 
 #include <QDir>
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -17,19 +19,9 @@ bool isReserved(QChar c) {
 
 // The entry's boolean `key`, when the file sets it.
 std::optional<bool> entryFlag(const QByteArray& contents, const QByteArray& key) {
-    bool inMainGroup = false;
-    for (QByteArray line : contents.split('\n')) {
-        line = line.trimmed();
-        if (line.startsWith('[')) {
-            inMainGroup = line == "[Desktop Entry]";
-            continue;
-        }
-        if (!inMainGroup) continue;
-        const int eq = line.indexOf('=');
-        if (eq < 0 || line.left(eq).trimmed() != key) continue;
-        return line.mid(eq + 1).trimmed() == "true";
-    }
-    return std::nullopt;
+    const auto value = desktopEntryValue(contents, QString::fromUtf8(key));
+    if (!value) return std::nullopt;
+    return *value == QLatin1String("true");
 }
 
 } // namespace
