@@ -2,7 +2,7 @@
 
 #include "agenda/blocked_page.h"
 #include "agenda/website_blocker.h"
-#include "app/notch/notch_feeds.h"
+#include "app/feeds/notch_feeds.h"
 #include "platform/main_queue.h"
 
 #include <QObject>

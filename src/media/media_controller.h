@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/option_types.h"
-#include "media/track_info.h"
+#include "app/feeds/track_info.h"
 
 #include <functional>
 

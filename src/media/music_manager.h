@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/notch/notch_feeds.h"
+#include "app/feeds/notch_feeds.h"
 #include "media/media_controller.h"
 #include "media/media_source_factory.h"
 #include "platform/main_queue.h"

@@ -1,4 +1,4 @@
-#include "media/track_info.h"
+#include "app/feeds/track_info.h"
 
 #include <gtest/gtest.h>
 

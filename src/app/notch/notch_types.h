@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/option_types.h"
+#include "app/feeds/notch_announcements.h"
 
 #include <QSizeF>
 #include <QString>
@@ -17,18 +18,6 @@ template <> struct OptionTexts<NotchTab> {
                                                                  {NotchTab::clipboard, "Clipboard"},
                                                                  {NotchTab::focus, "Focus"},
                                                                  {NotchTab::game, "Game"}};
-};
-
-enum class SneakContentType { music, battery, download, focus, screenshot, bluetooth, hud, none };
-
-// A transient announcement. `value` is a level or progress from 0 to 1;
-// `icon` a symbol name, "" for none.
-struct SneakPeek {
-    bool show = false;
-    SneakContentType type = SneakContentType::none;
-    double value = 0;
-    QString icon;
-    bool operator==(const SneakPeek&) const = default;
 };
 
 // Spring parameters; the view layer turns them into its animation curves.

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/core/option_types.h"
-#include "app/notch/notch_feeds.h"
+#include "app/feeds/notch_feeds.h"
 #include "app/notch/notch_types.h"
-#include "media/track_info.h"
+#include "app/feeds/track_info.h"
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
 
@@ -29,7 +29,7 @@ struct ScreenInfo;
 //                                 &musicManager, &focusManager, &haptics});
 // Without a track feed the track stays empty; without a focus feed focus
 // stays off; without haptics the feedback step is skipped.
-class NotchViewModel : public QObject {
+class NotchViewModel : public QObject, public NotchAnnouncer {
     Q_OBJECT
 public:
     static constexpr double musicActivityInset = MusicPlayerImageSizes::closedSize().width() + 12;
@@ -90,9 +90,10 @@ public:
     void setHovering(bool hovering);
 
     // Without a duration the "waitInterval" setting decides.
+    bool isCollapsed() const override { return notchState_ == NotchState::closed; }
     void showSneakPeek(SneakContentType type, double value, const QString& icon,
-                       std::optional<double> duration = std::nullopt);
-    void showExpandingView(SneakContentType type, double value, const QString& icon, double duration);
+                       std::optional<double> duration = std::nullopt) override;
+    void showExpandingView(SneakContentType type, double value, const QString& icon, double duration) override;
 
     void refreshGeometry();
     void updateMeasuredWidgetWidths(const WidgetWidths& widths);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "media/track_info.h"
+#include "app/feeds/track_info.h"
 
 #include <QtGlobal>
 #include <algorithm>

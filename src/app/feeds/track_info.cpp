@@ -1,4 +1,4 @@
-#include "media/track_info.h"
+#include "app/feeds/track_info.h"
 
 #include <cmath>
 #include <limits>
