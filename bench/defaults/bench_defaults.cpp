@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
     tw::QtMainQueue queue;
     tw::JsonDefaultsStore store(path, &queue);
 #endif
+    const double fileMiB = double(QFile(path).size()) / 1048576.0;
     int fileWrites = 0;
     quint64 inode = inodeOf(path);
     auto countWrite = [&] {
@@ -64,8 +65,8 @@ int main(int argc, char** argv) {
         QElapsedTimer one;
         one.start();
         if (i % 2) {
-            history.prepend(QStringLiteral("copy %1").arg(i));
-            history.removeLast();
+            // The oldest text copied again: the history keeps its size.
+            history.prepend(history.takeLast());
             store.setValue(QStringLiteral("clipboardTextHistory"), history);
         } else {
             store.setValue(QStringLiteral("setting%1").arg(i % 100), i);
@@ -86,11 +87,11 @@ int main(int argc, char** argv) {
     countWrite();
 
     std::printf("%d writes, file %.1f MiB: %.1f ms on the caller (slowest write %.1f ms), %d file write(s)%s\n", writes,
-                double(QFile(path).size()) / 1048576.0, burstMs, slowest, fileWrites,
+                fileMiB, burstMs, slowest, fileWrites,
 #ifdef TW_BENCH_OLD_STORE
                 ""
 #else
-                qPrintable(QStringLiteral(", then one write %1 ms later").arg(settleMs, 0, 'f', 0))
+                qPrintable(QStringLiteral(" (on the event loop, %1 ms after the burst)").arg(settleMs, 0, 'f', 0))
 #endif
     );
     return 0;

@@ -208,7 +208,8 @@ QVariant JsonDefaultsStore::value(const QString& key) const {
     QMutexLocker lock(&mutex_);
     refreshIfChanged();
     const auto waiting = pending_.constFind(key);
-    if (waiting != pending_.constEnd()) return *waiting ? fromJson(**waiting) : QVariant();
+    // As it will read back from the file (an integer as a number, …).
+    if (waiting != pending_.constEnd()) return fromJson(toJson(*waiting));
     const auto it = disk_.constFind(key);
     return it == disk_.constEnd() ? QVariant() : fromJson(*it);
 }
@@ -218,29 +219,33 @@ bool JsonDefaultsStore::hasPendingWrites() const {
     return !pending_.isEmpty();
 }
 
-void JsonDefaultsStore::change(const QString& key, std::optional<QJsonValue> value) {
-    if (value && value->isUndefined()) value.reset();
-    pending_.insert(key, std::move(value));
+void JsonDefaultsStore::change(const QString& key, const QVariant& value) {
+    // Kept as it came (a shared copy): converted once, when written.
+    pending_.insert(key, value);
 }
 
 bool JsonDefaultsStore::writable() const {
     refreshIfChanged();
     if (!unreadable_) return true;
-    reportOnce(QStringLiteral("not writing %1: it cannot be read, so it is left as it is").arg(path_));
+    refuseWrite();
     return false;
+}
+
+void JsonDefaultsStore::refuseWrite() const {
+    reportOnce(QStringLiteral("not writing %1: it cannot be read, so it is left as it is").arg(path_));
 }
 
 void JsonDefaultsStore::setValue(const QString& key, const QVariant& value) {
     QMutexLocker lock(&mutex_);
     if (!writable()) return;
-    change(key, value.isValid() ? std::optional(toJson(value)) : std::nullopt);
+    change(key, value);
     scheduleFlush();
 }
 
 void JsonDefaultsStore::removeKeys(const QStringList& keys) {
     QMutexLocker lock(&mutex_);
     if (!writable()) return;
-    for (const auto& key : keys) change(key, std::nullopt);
+    for (const auto& key : keys) change(key, QVariant());
     scheduleFlush();
 }
 
@@ -273,15 +278,19 @@ bool JsonDefaultsStore::writeLocked() {
     // Another process's keys since our last look are kept: read again first.
     const Stamp stamp = stampOnDisk();
     if (!diskStamp_ || *diskStamp_ != stamp) load(true);
-    if (!writable()) {
+    // Not through writable(): a look that found the file broken would wait
+    // for the lock we hold.
+    if (unreadable_) {
+        refuseWrite();
         pending_.clear();
         return false;
     }
 
     QJsonObject object = disk_;
     for (auto it = pending_.cbegin(); it != pending_.cend(); ++it) {
-        if (it.value()) object.insert(it.key(), *it.value());
-        else object.remove(it.key());
+        const QJsonValue json = toJson(it.value());
+        if (json.isUndefined()) object.remove(it.key());
+        else object.insert(it.key(), json);
     }
     QSaveFile out(path_);
     if (out.open(QIODevice::WriteOnly)) {

@@ -79,7 +79,8 @@ private:
     void setAside() const;
     // False, reported, while the file cannot be read.
     bool writable() const;
-    void change(const QString& key, std::optional<QJsonValue> value);
+    void refuseWrite() const;
+    void change(const QString& key, const QVariant& value);
     void scheduleFlush();
     bool writeLocked();
     void reportOnce(const QString& message) const;
@@ -93,8 +94,8 @@ private:
     mutable std::optional<Stamp> diskStamp_;
     mutable bool unreadable_ = false;
     mutable QString lastReport_;
-    // Our changes not yet on disk; none removes the key.
-    QHash<QString, std::optional<QJsonValue>> pending_;
+    // Our changes not yet on disk; an invalid value removes the key.
+    QHash<QString, QVariant> pending_;
     TimerToken flushTimer_;
 };
 
