@@ -1,0 +1,108 @@
+#include "closed_fixture.h"
+
+#include <QDir>
+#include <QImage>
+
+namespace tw::test {
+namespace {
+
+// Renders the main collapsed states with the real fonts. With
+// TW_RENDER_DIR set the pictures are also written there to be looked at.
+struct ClosedRenderTest : ClosedViewTest {
+    QImage render(const char* name) {
+        settle();
+        host->advance(1);
+        QImage image = host->render(2.0);
+        if (const QByteArray dir = qgetenv("TW_RENDER_DIR"); !dir.isEmpty()) {
+            QDir().mkpath(QString::fromLocal8Bit(dir));
+            const QRectF body = host->frame("notch.body").adjusted(-10, 0, 10, 10);
+            image.copy(QRectF(body.topLeft() * 2, body.size() * 2).toRect())
+                .save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + ".png");
+        }
+        return image;
+    }
+    // Whether anything brighter than the body shows inside a tagged rect.
+    bool drawsIn(const QImage& image, const QRectF& rect) {
+        for (int y = int(rect.top() * 2); y < int(rect.bottom() * 2); ++y)
+            for (int x = int(rect.left() * 2); x < int(rect.right() * 2); ++x)
+                if (qGray(image.pixel(x, y)) > 60) return true;
+        return false;
+    }
+    void showReal() { show(std::make_shared<ui::QtTextMeasurer>()); }
+};
+
+TEST_F(ClosedRenderTest, IdleReadoutsStandOnBothSidesOfAnEmptyHousing) {
+    showReal();
+    const QImage image = render("idle-clock-battery");
+    EXPECT_TRUE(drawsIn(image, host->frame("widget.Clock")));
+    EXPECT_TRUE(drawsIn(image, host->frame("widget.Battery")));
+    EXPECT_FALSE(drawsIn(image, host->frame("closed.housing")));
+    // The readouts fit their slots.
+    EXPECT_TRUE(host->frame("closed.leading").contains(host->frame("widget.Clock")));
+    EXPECT_TRUE(host->frame("closed.trailing").contains(host->frame("widget.Battery")));
+}
+
+TEST_F(ClosedRenderTest, MediaAndWidgets) {
+    playTrack();
+    settings.set(key::idleRightWidgets, std::vector<NotchWidget>{NotchWidget::cpu, NotchWidget::battery});
+    readouts.statsState.cpuUsage = 0.95;
+    readouts.statsState.cpuText = "95%";
+    showReal();
+    const QImage image = render("media-and-widgets");
+    EXPECT_TRUE(drawsIn(image, host->frame("closed.artwork")));
+    EXPECT_TRUE(drawsIn(image, host->frame("closed.spectrum")));
+    // A CPU over 90 % is red.
+    const QRectF cpu = host->frame("stat.symbol");
+    bool red = false;
+    for (int y = int(cpu.top() * 2); y < int(cpu.bottom() * 2); ++y)
+        for (int x = int(cpu.left() * 2); x < int(cpu.right() * 2); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red = red || (c.red() > 150 && c.green() < 90);
+        }
+    EXPECT_TRUE(red);
+}
+
+TEST_F(ClosedRenderTest, VolumeLevelStrip) {
+    playTrack();
+    showReal();
+    vm->showExpandingView(SneakContentType::hud, 0.5, "speaker.wave.2.fill", 10);
+    const QImage image = render("volume-hud");
+    const QRectF bar = host->frame("strip.level");
+    const int y = int(bar.center().y() * 2);
+    EXPECT_GT(qGray(image.pixel(int((bar.left() + bar.width() * 0.25) * 2), y)), 200) << "filled half";
+    const int track = qGray(image.pixel(int((bar.left() + bar.width() * 0.75) * 2), y));
+    EXPECT_GT(track, 20);
+    EXPECT_LT(track, 120) << "translucent track";
+    EXPECT_TRUE(host->texts().contains("50%"));
+}
+
+TEST_F(ClosedRenderTest, OtherStripsAndSlots) {
+    readouts.batteryState.isPluggedIn = true;
+    showReal();
+    vm->showExpandingView(SneakContentType::battery, 0.82, "", 10);
+    render("battery-strip");
+    EXPECT_TRUE(host->texts().contains("Charging"));
+
+    readouts.bluetooth = BluetoothChange{true, "WH-1000XM4", 0.8};
+    vm->showExpandingView(SneakContentType::bluetooth, 1, "headphones", 10);
+    render("bluetooth-strip");
+
+    host->advance(12); // the announcements end
+    playTrack("A very long title that goes on and on past the strip");
+    vm->showSneakPeek(SneakContentType::music, 0, {});
+    render("music-peek");
+    ASSERT_TRUE(host->exists("strip.peek"));
+    EXPECT_LE(host->frame("strip.peek").right(), host->frame("notch.body").right());
+
+    host->advance(12);
+    sources.focusState = {true, false, "24m"};
+    focus.publish(true);
+    render("focus-countdown");
+
+    vm->setDragDetectorTargeting(true);
+    render("drop-zone");
+    EXPECT_TRUE(host->texts().contains("Drop here to keep it"));
+}
+
+} // namespace
+} // namespace tw::test
