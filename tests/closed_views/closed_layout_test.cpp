@@ -161,6 +161,19 @@ TEST_F(ClosedViewTest, RowsReportTheirWidthsTogetherAndRowsHugTheHousing) {
     EXPECT_DOUBLE_EQ(host->frame("widget.Clock").left(), host->frame("closed.leading").left() + 14);
 }
 
+TEST_F(ClosedViewTest, ANewRowWidthReachesTheViewModelOnceForBothSides) {
+    show();
+    int changes = 0;
+    QObject::connect(vm.get(), &NotchViewModel::changed, [&] { ++changes; });
+    settings.set(key::idleLeftWidgets, std::vector<NotchWidget>{NotchWidget::date});
+    settings.set(key::idleRightWidgets, std::vector<NotchWidget>{NotchWidget::moonPhase});
+    for (int i = 0; i < 5; ++i) host->advance(0);
+    EXPECT_EQ(changes, 1) << "one report, and the rebuild it causes reports nothing new";
+    // "Mon 15 Dec  12:00" is 17 characters; the moon 11 + 4 + 16.5.
+    EXPECT_EQ(vm->measuredWidgetWidths(),
+              (NotchViewModel::WidgetWidths{{NotchSide::leading, 17 * 5.5 + 26}, {NotchSide::trailing, 31.5 + 26}}));
+}
+
 TEST_F(ClosedViewTest, ARowWiderThanThePanelIsClamped) {
     const std::vector<NotchWidget> many{NotchWidget::nextEvent, NotchWidget::nowPlaying, NotchWidget::date,
                                         NotchWidget::weather,   NotchWidget::wifi,       NotchWidget::cpu,
