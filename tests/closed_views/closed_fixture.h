@@ -105,7 +105,7 @@ struct ClosedViewTest : ViewModelTest {
 
     void show(std::shared_ptr<ui::TextMeasurer> measurer = std::make_shared<ui::FixedTextMeasurer>(),
               QLocale locale = QLocale(QLocale::English, QLocale::UnitedKingdom)) {
-        auto closed = ClosedNotchView::builder(sources, settings, queue, locale, QTimeZone::utc());
+        auto closed = ClosedNotchView::builder(sources, settings, queue, locale, QTimeZone::utc(), measurer);
         host = std::make_unique<ui::TestHost>(
             queue,
             [this, closed](ui::BuildContext& ctx) {

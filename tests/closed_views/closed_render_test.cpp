@@ -23,8 +23,9 @@ struct ClosedRenderTest : ClosedViewTest {
     }
     // Whether anything brighter than the body shows inside a tagged rect.
     bool drawsIn(const QImage& image, const QRectF& rect) {
-        for (int y = int(rect.top() * 2); y < int(rect.bottom() * 2); ++y)
-            for (int x = int(rect.left() * 2); x < int(rect.right() * 2); ++x)
+        const QRect r = QRectF(rect.topLeft() * 2, rect.size() * 2).toRect().intersected(image.rect());
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
                 if (qGray(image.pixel(x, y)) > 60) return true;
         return false;
     }
@@ -102,6 +103,54 @@ TEST_F(ClosedRenderTest, OtherStripsAndSlots) {
     vm->setDragDetectorTargeting(true);
     render("drop-zone");
     EXPECT_TRUE(host->texts().contains("Drop here to keep it"));
+}
+
+} // namespace
+} // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+TEST_F(ClosedRenderTest, TwoLineAndNetworkReadouts) {
+    const QDateTime now = momentAt(queue.clock().now());
+    sources.agendaState = {{AgendaItem{.id = "e", .title = "Design review with the whole team",
+                                       .start = now.addSecs(1500), .calendarColor = QColor(52, 199, 89)}},
+                           true};
+    settings.set(key::idleLeftWidgets,
+                 std::vector<NotchWidget>{NotchWidget::date, NotchWidget::nextEvent});
+    settings.set(key::idleRightWidgets, std::vector<NotchWidget>{NotchWidget::weather, NotchWidget::wifi,
+                                                                 NotchWidget::disk, NotchWidget::moonPhase});
+    readouts.weatherState.temperatureText = "4°";
+    readouts.weatherState.isLocationAuthorized = true;
+    readouts.weatherState.isWiFiConnected = true;
+    readouts.weatherState.wifiNetwork = "Kestrel";
+    readouts.statsState.diskUsage = 0.95;
+    readouts.statsState.diskFreeBytes = 24'300'000'000;
+    showReal();
+    const QImage image = render("two-line-and-network-readouts");
+    for (const char* tag : {"widget.Date", "widget.Next event", "widget.Weather", "widget.Wi-Fi", "widget.Disk",
+                            "widget.Moon phase"}) {
+        EXPECT_TRUE(drawsIn(image, host->frame(tag))) << tag;
+        const QRectF slot = host->frame(QString::fromLatin1(tag).contains("Date") ||
+                                                QString::fromLatin1(tag).contains("event")
+                                            ? "closed.leading"
+                                            : "closed.trailing");
+        EXPECT_TRUE(slot.contains(host->frame(tag))) << tag << " fits its slot";
+    }
+    EXPECT_TRUE(host->texts().contains("24.3 GB"));
+}
+
+TEST_F(ClosedRenderTest, NowPlayingAndFocusTimerReadouts) {
+    playTrack("Xtal");
+    settings.set(key::closedMediaDisplay, ClosedMediaDisplay::widgetsOnly);
+    settings.set(key::idleLeftWidgets, std::vector<NotchWidget>{NotchWidget::focusTimer});
+    settings.set(key::idleRightWidgets, std::vector<NotchWidget>{NotchWidget::nowPlaying, NotchWidget::memory});
+    readouts.statsState.memoryUsage = 0.8;
+    readouts.statsState.memoryText = "80%";
+    showReal();
+    const QImage image = render("now-playing-and-focus-readouts");
+    EXPECT_TRUE(drawsIn(image, host->frame("widget.Now playing")));
+    EXPECT_TRUE(host->texts().contains("Xtal"));
 }
 
 } // namespace

@@ -151,3 +151,46 @@ TEST_F(ReadoutViewTest, ClockTicksOnTheMinuteNotEverySecond) {
 
 } // namespace
 } // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+TEST_F(ReadoutViewTest, ToolTipsSayWhereTheWeatherIsFromAndWhatTheMoonIs) {
+    showOnLeft({NotchWidget::weather, NotchWidget::moonPhase});
+    EXPECT_EQ(host->toolTip("widget.Weather"), "Weather");
+    EXPECT_EQ(host->toolTip("widget.Moon phase"), moonName(queue.clock().now()));
+    readouts.weatherState.placeName = "Leipzig";
+    readouts.weatherState.temperatureText = "4°";
+    emit readouts.changed();
+    host->advance(0);
+    EXPECT_EQ(host->toolTip("widget.Weather"), "Leipzig");
+    EXPECT_TRUE(host->texts().contains("4°"));
+    readouts.weatherState.lastError = "The forecast service did not answer";
+    emit readouts.changed();
+    host->advance(0);
+    EXPECT_EQ(host->toolTip("widget.Weather"), "The forecast service did not answer");
+}
+
+} // namespace
+} // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+TEST_F(ReadoutViewTest, TwoLineReadoutsTakeTheirWidthUpToTheirLimit) {
+    playTrack("Roygbiv");
+    const QDateTime now = momentAt(queue.clock().now());
+    sources.agendaState = {{AgendaItem{.id = "e", .title = "A title much longer than the readout may grow",
+                                       .start = now.addSecs(7200 * 4), .calendarColor = Qt::blue}},
+                           true};
+    showOnLeft({NotchWidget::nowPlaying, NotchWidget::nextEvent});
+    // "Roygbiv" and "Aphex Twin" at 10 and 9 points: 10 × 4.5 wide, and the
+    // readout 5 + that wider than nothing else (no artwork).
+    EXPECT_DOUBLE_EQ(host->frame("widget.Now playing").width(), 45);
+    // Marker 2.5, 5 apart, the column capped at 118; the title elided.
+    EXPECT_DOUBLE_EQ(host->frame("widget.Next event").width(), 2.5 + 5 + 118);
+    EXPECT_FALSE(host->texts().contains("A title much longer than the readout may grow"));
+}
+
+} // namespace
+} // namespace tw::test

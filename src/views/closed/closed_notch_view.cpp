@@ -42,16 +42,18 @@ Node slot(Node content, const QString& kind) { return content.id(kind).transitio
 } // namespace
 
 ClosedNotchView::ClosedNotchView(ClosedNotchSources& sources, Settings& settings, MainQueue& queue, QLocale locale,
-                                 QTimeZone zone)
+                                 QTimeZone zone, std::shared_ptr<TextMeasurer> measurer)
     : sources_(sources), settings_(settings), locale_(std::move(locale)), zone_(std::move(zone)),
+      measurer_(std::move(measurer)),
       subscriptions_(std::make_shared<ReadoutSubscriptions>(sources.readouts())),
       widths_(queue, [this](const CombinedPreference<NotchSide>::Map& widths) {
           if (viewModel_) viewModel_->updateMeasuredWidgetWidths(widths);
       }) {}
 
 ContentBuilder ClosedNotchView::builder(ClosedNotchSources& sources, Settings& settings, MainQueue& queue,
-                                        QLocale locale, QTimeZone zone) {
-    auto view = std::make_shared<ClosedNotchView>(sources, settings, queue, std::move(locale), std::move(zone));
+                                        QLocale locale, QTimeZone zone, std::shared_ptr<TextMeasurer> measurer) {
+    auto view = std::make_shared<ClosedNotchView>(sources, settings, queue, std::move(locale), std::move(zone),
+                                                  std::move(measurer));
     return [view](BuildContext& context, const NotchEnvironment& environment) -> Node {
         if (!environment.viewModel) return {};
         return view->body(context, *environment.viewModel);
@@ -82,7 +84,7 @@ Node ClosedNotchView::body(BuildContext& context, NotchViewModel& vm) {
     const QColor spectrum = spectrumColor(settings_, media);
     const FocusState focus = F ? sources_.focus() : FocusState{};
 
-    WidgetRowContext rows{sources_, settings_, &vm, subscriptions_, locale_, zone_,
+    WidgetRowContext rows{sources_, settings_, &vm, subscriptions_, locale_, zone_, measurer_,
                           [this](NotchSide side, double width) { widths_.publish(side, width); }};
     const auto widgets = W ? vm.activeWidgets() : NotchViewModel::Widgets{};
     const BatteryState battery = sources_.readouts().battery();

@@ -31,20 +31,24 @@ public:
     static constexpr double widgetRowInset = 12;
     static constexpr double widgetRowOuterMargin = 14;
 
+    // `measurer` measures as the host does (the host's default: the real fonts).
     ClosedNotchView(ClosedNotchSources& sources, Settings& settings, MainQueue& queue, QLocale locale = QLocale(),
-                    QTimeZone zone = QTimeZone::systemTimeZone());
+                    QTimeZone zone = QTimeZone::systemTimeZone(),
+                    std::shared_ptr<ui::TextMeasurer> measurer = std::make_shared<ui::QtTextMeasurer>());
 
     ui::Node body(ui::BuildContext& context, NotchViewModel& viewModel);
 
     // A content builder owning a fresh view for one panel.
     static ContentBuilder builder(ClosedNotchSources& sources, Settings& settings, MainQueue& queue,
-                                  QLocale locale = QLocale(), QTimeZone zone = QTimeZone::systemTimeZone());
+                                  QLocale locale = QLocale(), QTimeZone zone = QTimeZone::systemTimeZone(),
+                                  std::shared_ptr<ui::TextMeasurer> measurer = std::make_shared<ui::QtTextMeasurer>());
 
 private:
     ClosedNotchSources& sources_;
     Settings& settings_;
     QLocale locale_;
     QTimeZone zone_;
+    std::shared_ptr<ui::TextMeasurer> measurer_;
     NotchViewModel* viewModel_ = nullptr;
     std::shared_ptr<ReadoutSubscriptions> subscriptions_;
     ui::CombinedPreference<NotchSide> widths_;

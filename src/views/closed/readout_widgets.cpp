@@ -26,11 +26,11 @@ Node valueText(const QString& s, double alpha = 0.85) { return text(s, style(11,
 Node dimText(const QString& s) { return text(s, style(10, QFont::Normal), white(0.35)).fixedSize(); }
 
 // Title over a second line, at most `maxWidth` wide so long titles elide.
-Node titleColumn(const QString& title, const QString& second, double maxWidth) {
-    return vstack({text(title, style(10, QFont::Medium), white(0.9)), text(second, style(9, QFont::Normal), white(0.5))},
-                  -1, 0)
-        .frame(FlexFrame{std::nullopt, std::nullopt, maxWidth, std::nullopt, std::nullopt, std::nullopt, align::leading})
-        .fixedSize(false, true);
+Node titleColumn(const QString& title, const QString& second, double maxWidth, const TextMeasurer& measurer) {
+    const TextStyle first = style(10, QFont::Medium), other = style(9, QFont::Normal);
+    const double width = std::min(maxWidth, std::max(measurer.width(title, first), measurer.width(second, other)));
+    return vstack({text(title, first, white(0.9)), text(second, other, white(0.5))}, -1, 0)
+        .frame(width, std::nullopt, align::leading);
 }
 
 } // namespace
@@ -58,21 +58,22 @@ Node focusTimerReadout(const FocusState& focus, const QColor& accent) {
         .foreground(tint);
 }
 
-Node nextEventReadout(const AgendaState& agenda, const QDateTime& now, const QLocale& locale) {
+Node nextEventReadout(const AgendaState& agenda, const QDateTime& now, const QLocale& locale,
+                      const TextMeasurer& measurer) {
     const auto item = CalendarManager::next(agenda.items, now);
     if (!item) return dimText(agenda.hasEventAccess ? QStringLiteral("No events") : QStringLiteral("Calendar off"));
     Node marker = item->meetingURL
                       ? symbol(QStringLiteral("video.fill"), 9, QFont::Normal, item->calendarColor)
                       : shape(ShapeSpec::roundedRect(1.5), Fill::solid(item->calendarColor)).frame(2.5, 14);
     const QString second = item->countdownText(now).value_or(item->timeText(locale));
-    return hstack({marker.testTag("event.marker"), titleColumn(item->title, second, 118)}, 5);
+    return hstack({marker.testTag("event.marker"), titleColumn(item->title, second, 118, measurer)}, 5);
 }
 
-Node nowPlayingReadout(const MediaState& media) {
+Node nowPlayingReadout(const MediaState& media, const TextMeasurer& measurer) {
     if (media.track.isEmpty()) return dimText(QStringLiteral("Nothing playing"));
-    return hstack({when(media.artwork && !media.artwork->isNull(),
-                        image(*media.artwork, true).frame(15, 15).clipShape(ShapeSpec::roundedRect(3))),
-                   titleColumn(media.track.title, media.track.artist, 122)},
+    const bool hasArtwork = media.artwork && !media.artwork->isNull();
+    return hstack({hasArtwork ? image(*media.artwork, true).frame(15, 15).clipShape(ShapeSpec::roundedRect(3)) : Node(),
+                   titleColumn(media.track.title, media.track.artist, 122, measurer)},
                   5);
 }
 

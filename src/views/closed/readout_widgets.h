@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/node.h"
+#include "ui/text_measurer.h"
 #include "views/closed/closed_sources.h"
 
 #include <QDateTime>
@@ -22,9 +23,12 @@ ui::Node clockReadout(bool showsDate, const QDateTime& at, const QLocale& locale
 
 ui::Node focusTimerReadout(const FocusState& focus, const QColor& accent);
 
-ui::Node nextEventReadout(const AgendaState& agenda, const QDateTime& now, const QLocale& locale);
+// The two-line readouts take their natural width up to a limit; longer
+// titles elide, measured as the host measures.
+ui::Node nextEventReadout(const AgendaState& agenda, const QDateTime& now, const QLocale& locale,
+                          const ui::TextMeasurer& measurer);
 
-ui::Node nowPlayingReadout(const MediaState& media);
+ui::Node nowPlayingReadout(const MediaState& media, const ui::TextMeasurer& measurer);
 
 enum class StatKind { cpu, memory, disk };
 // Red above 0.9, orange above 0.75, else white 0.7.

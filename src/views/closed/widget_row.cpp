@@ -77,8 +77,8 @@ Node widgetContent(NotchWidget widget, const WidgetRowContext& c, BuildContext& 
     case NotchWidget::clock: return clockReadout(false, nowIn(c, wall), c.locale);
     case NotchWidget::date: return clockReadout(true, nowIn(c, wall), c.locale);
     case NotchWidget::focusTimer: return focusTimerReadout(c.sources.focus(), c.settings.effectiveAccentColor());
-    case NotchWidget::nextEvent: return nextEventReadout(c.sources.agenda(), nowIn(c, wall), c.locale);
-    case NotchWidget::nowPlaying: return nowPlayingReadout(c.sources.media());
+    case NotchWidget::nextEvent: return nextEventReadout(c.sources.agenda(), nowIn(c, wall), c.locale, *c.measurer);
+    case NotchWidget::nowPlaying: return nowPlayingReadout(c.sources.media(), *c.measurer);
     case NotchWidget::cpu:
     case NotchWidget::memory:
     case NotchWidget::disk: return withStats(statReadout(*statKind(widget), readouts.stats(), c.locale));
@@ -149,7 +149,10 @@ Node notchWidgetStack(const std::vector<NotchWidget>& widgets, NotchSide side, d
         // Identified by position, so two widgets of one kind keep their own
         // hover state.
         const QString id = QStringLiteral("%1.%2.%3").arg(sideTag).arg(i).arg(rawValue(widget));
-        Node content = widgetContent(widget, c, build).fixedSize();
+        const Node readout = widgetContent(widget, c, build);
+        // The whole cell takes the pointer, gaps between its parts too.
+        const Node content =
+            readout.fixedSize().background(color(Qt::transparent)).toolTip(readout.data().toolTip);
         if (!clickTarget(widget)) {
             buttons.push_back(content.id(id).testTag(QStringLiteral("widget.") + rawValue(widget)));
             continue;
@@ -158,9 +161,7 @@ Node notchWidgetStack(const std::vector<NotchWidget>& widgets, NotchSide side, d
         const bool hovering = build.state(hoverKey, false).toBool();
         BuildContext ctx = build;
         const WidgetRowContext copy = c;
-        // The whole readout takes the click, gaps between its parts too.
-        buttons.push_back(content.background(color(Qt::transparent))
-                              .scaleEffect(hovering ? hoverScale : 1.0)
+        buttons.push_back(content.scaleEffect(hovering ? hoverScale : 1.0)
                               .animation(Animation::easeOut(0.15), hovering)
                               .onHover([ctx, hoverKey](bool on) { ctx.setState(hoverKey, on); })
                               .button([widget, copy, &host = build.host()] {

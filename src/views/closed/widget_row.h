@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/option_types.h"
+#include "ui/text_measurer.h"
 #include "ui/view_host.h"
 #include "views/closed/closed_sources.h"
 
@@ -44,6 +45,7 @@ struct WidgetRowContext {
     std::shared_ptr<ReadoutSubscriptions> subscriptions;
     QLocale locale;
     QTimeZone zone;
+    std::shared_ptr<ui::TextMeasurer> measurer;
     // Receives the row's width (stack, inset and outer margin) from layout.
     std::function<void(NotchSide, double)> publishWidth;
 };
