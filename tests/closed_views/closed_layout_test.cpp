@@ -205,3 +205,23 @@ TEST_F(ClosedViewTest, StripsFadeInAndOut) {
 
 } // namespace
 } // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+TEST_F(ClosedViewTest, ArtworkShowsBesideTheHousingAndInTheMusicPeek) {
+    QImage cover(64, 32, QImage::Format_RGB32);
+    cover.fill(QColor(200, 40, 40));
+    sources.mediaState.artwork = std::make_shared<const QImage>(cover);
+    playTrack();
+    show();
+    EXPECT_TRUE(tagsIn("closed.leading").contains("artwork.image"));
+    EXPECT_EQ(host->frame("artwork.image").size(), QSizeF(20, 20));
+    vm->showSneakPeek(SneakContentType::music, 0, {});
+    host->advance(1);
+    EXPECT_TRUE(tagsIn("strip.peek").contains("artwork.image"));
+    EXPECT_EQ(host->frame(*host->findAll("artwork.image").back()).size(), QSizeF(22, 22));
+}
+
+} // namespace
+} // namespace tw::test
