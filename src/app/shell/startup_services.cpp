@@ -33,6 +33,8 @@
 #include "platform/x11_pointer_events.h"
 #include "shelf/clipboard_manager.h"
 #include "shelf/shelf_manager.h"
+#include "views/closed/closed_notch_view.h"
+#include "views/closed/live_closed_sources.h"
 #include "views/notch_content_widget.h"
 
 #include <QDBusConnection>
@@ -69,6 +71,9 @@ struct StartupServices::Parts {
     UnavailableBrowserTabs browserTabs;
     std::unique_ptr<XcbAppWindows> appWindows;
     std::unique_ptr<FocusManager> focus;
+
+    NoReadouts readouts;
+    std::unique_ptr<LiveClosedSources> closedSources;
 
     std::unique_ptr<X11PointerEvents> pointer;
     std::unique_ptr<X11DragProbe> dragProbe;
@@ -158,11 +163,16 @@ NotchWindowManager& StartupServices::windowManager() {
         p.mouseTracker = std::make_unique<MouseTracker>(*p.pointer, *p.dragProbe, settings_, queue_);
         MusicManager& track = music();
         FocusManager& focusFeed = focus();
+        p.closedSources = std::make_unique<LiveClosedSources>(
+            track, focusFeed, [this] { return parts_->calendar.get(); }, p.workspace, p.readouts);
         auto makeContent = [this, &track, &focusFeed](NotchViewModel& viewModel) -> QWidget* {
             auto* content = new NotchContentWidget(viewModel, settings_, queue_);
             content->follow(&track);
             content->follow(&focusFeed);
+            content->follow(&parts_->readouts);
+            if (parts_->calendar) content->follow(parts_->calendar.get());
             content->setArtworkColor([&track] { return track.artworkColor(); });
+            content->setClosedContent(ClosedNotchView::builder(*parts_->closedSources, settings_, queue_));
             return content;
         };
         p.panels = std::make_unique<X11NotchPanelFactory>(settings_, queue_, makeContent);
