@@ -84,6 +84,9 @@ SpringState springAt(double k, double c, double x0, double v0, Seconds t) {
 }
 
 void AnimatedValue::retarget(const std::vector<double>& target, const Animation* curve, Seconds now) {
+    // An unchanged target leaves a running animation alone, whatever curve
+    // this rebuild carries: unrelated rebuilds must not snap it to its end.
+    if (target == target_) return;
     if (!curve || target.size() != target_.size() || (curve->isSpring() == false && curve->duration() <= 0)) {
         target_ = target;
         from_ = target;
@@ -91,8 +94,6 @@ void AnimatedValue::retarget(const std::vector<double>& target, const Animation*
         animating_ = false;
         return;
     }
-    if (target == target_ && animating_) return;
-    if (target == target_ && !isMoving(now)) return;
     const bool moving = isMoving(now);
     auto position = moving ? raw(now) : target_;
     auto speed = moving ? velocity(now) : std::vector<double>(target.size(), 0.0);

@@ -185,7 +185,9 @@ void TreePainter::paintContent(QPainter& painter, const Element& e) const {
         break;
     case NodeKind::shape: {
         const auto params = p_.value(e.identity, QStringLiteral("shape"), d.shape.params);
-        const QPainterPath path = d.shape.path(r, params);
+        QPainterPath path = d.shape.path(r, params);
+        const auto trim = p_.value(e.identity, QStringLiteral("trim"), {d.trimFrom, d.trimTo});
+        if (trim[0] > 0 || trim[1] < 1) path = trimmedPath(path, trim[0], trim[1]);
         if (d.fill) {
             if (d.fill->stops.empty()) {
                 painter.fillPath(path, p_.color(e, QStringLiteral("fill"), d.fill->color));
@@ -200,6 +202,14 @@ void TreePainter::paintContent(QPainter& painter, const Element& e) const {
             QPen pen(p_.color(e, QStringLiteral("stroke"), d.stroke->color), d.stroke->width, Qt::SolidLine,
                      d.stroke->cap, d.stroke->join);
             pen.setMiterLimit(d.stroke->miterLimit);
+            if (!d.stroke->dashes.empty() && d.stroke->width > 0) {
+                // Qt counts dashes in pen widths; ours are points.
+                QList<qreal> pattern;
+                for (double len : d.stroke->dashes) pattern << std::max(len, 0.01) / d.stroke->width;
+                if (pattern.size() % 2) pattern << pattern; // an odd list repeats to dash, gap, dash…
+                pen.setDashPattern(pattern);
+                pen.setDashOffset(d.stroke->dashOffset / d.stroke->width);
+            }
             painter.strokePath(path, pen);
         }
         break;
@@ -247,18 +257,34 @@ void TreePainter::paintField(QPainter& painter, const Element& e, const QRectF& 
     painter.setClipRect(r, Qt::IntersectClip);
     painter.setFont(font);
     const double baseline = r.y() + (r.height() - m.height()) / 2 + m.ascent();
-    const bool empty = d.text.isEmpty();
+    // Input method text shows at the caret, underlined, until committed.
+    const int caret = std::clamp(e.caret, 0, int(d.text.size()));
+    const QString shown = e.focused ? d.text.left(caret) + e.preedit + d.text.mid(caret) : d.text;
+    const bool empty = shown.isEmpty();
+    auto x = [&](int index) { return m.horizontalAdvance(shown.left(index)); };
+    const int caretShown = caret + int(e.preedit.size());
+    // The caret stays in view: long text moves left once it passes the end.
+    const double shift = e.focused ? std::max(0.0, x(caretShown) + 2 - r.width()) : 0;
+    const double left = r.x() - shift;
+    if (e.focused && e.anchor != caret) {
+        const int a = std::min(e.anchor, caret), b = std::max(e.anchor, caret);
+        QColor selection = color;
+        selection.setAlphaF(selection.alphaF() * 0.3f);
+        painter.fillRect(QRectF(left + x(a), baseline - m.ascent(), x(b) - x(a), m.height()), selection);
+    }
     QColor pen = color;
     if (empty) pen.setAlphaF(pen.alphaF() * 0.4f);
     painter.setPen(pen);
-    // Long text keeps its end (where the caret is) in view.
-    const double width = m.horizontalAdvance(d.text);
-    const double shift = std::max(0.0, width + 2 - r.width());
-    painter.drawText(QPointF(r.x() - shift, baseline), empty ? d.placeholder : d.text);
-    if (e.focused) {
-        const double x = r.x() + (empty ? 0 : width - shift) + 0.5;
+    painter.drawText(QPointF(left, baseline), empty ? d.placeholder : shown);
+    if (e.focused && !e.preedit.isEmpty()) {
         painter.setPen(QPen(color, 1));
-        painter.drawLine(QPointF(x, baseline - m.ascent()), QPointF(x, baseline + m.descent()));
+        const double y = baseline + m.descent() / 2;
+        painter.drawLine(QPointF(left + x(caret), y), QPointF(left + x(caretShown), y));
+    }
+    if (e.focused) {
+        const double cx = left + (empty ? 0 : x(caretShown)) + 0.5;
+        painter.setPen(QPen(color, 1));
+        painter.drawLine(QPointF(cx, baseline - m.ascent()), QPointF(cx, baseline + m.descent()));
     }
     painter.restore();
 }
