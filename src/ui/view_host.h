@@ -105,6 +105,9 @@ public:
     void scrollTo(const QString& tag);
 
     Element* root();
+    // The tree as built, without rebuilding first (for hosts that read the
+    // presented picture while it is being announced).
+    Element* builtRoot() const { return root_.get(); }
     Element* find(const QString& identity);
     const Presentation& presentation() const { return presentation_; }
     // Brings presented values to the queue's current time (for queries).
