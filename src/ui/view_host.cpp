@@ -114,7 +114,7 @@ void ViewState::set(const QString& key, const QVariant& value) const {
 }
 
 void ViewState::set(const QString& key, const QVariant& value, const Animation& curve) const {
-    if (!s_ || !s_->live) return;
+    if (!s_ || !s_->live || s_->values.value(key) == value) return;
     if (ViewHost* h = host()) h->animateNextRebuild(curve);
     set(key, value);
 }
