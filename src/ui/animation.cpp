@@ -38,6 +38,25 @@ Animation Animation::bezier(double x1, double y1, double x2, double y2, Seconds 
     return a;
 }
 
+Animation Animation::delay(Seconds seconds) const {
+    Animation a = *this;
+    a.delay_ = std::max(0.0, seconds);
+    return a;
+}
+
+Animation Animation::repeatForever(bool autoreverses, Seconds pause) const {
+    return repeatCount(-1, autoreverses, pause);
+}
+
+Animation Animation::repeatCount(int count, bool autoreverses, Seconds pause) const {
+    Animation a = *this;
+    if (a.spring_ || a.duration_ <= 0) return a;
+    a.repeat_ = count < 0 ? -1 : std::max(0, count - 1);
+    a.autoreverses_ = autoreverses;
+    a.pause_ = std::max(0.0, pause);
+    return a;
+}
+
 double Animation::stiffness() const {
     const double w = 2 * std::numbers::pi / response_;
     return w * w;
@@ -84,6 +103,9 @@ SpringState springAt(double k, double c, double x0, double v0, Seconds t) {
 }
 
 void AnimatedValue::retarget(const std::vector<double>& target, const Animation* curve, Seconds now) {
+    // An unchanged target leaves a running animation alone, whatever curve
+    // this rebuild carries: unrelated rebuilds must not snap it to its end.
+    if (target == target_) return;
     if (!curve || target.size() != target_.size() || (curve->isSpring() == false && curve->duration() <= 0)) {
         target_ = target;
         from_ = target;
@@ -91,8 +113,6 @@ void AnimatedValue::retarget(const std::vector<double>& target, const Animation*
         animating_ = false;
         return;
     }
-    if (target == target_ && animating_) return;
-    if (target == target_ && !isMoving(now)) return;
     const bool moving = isMoving(now);
     auto position = moving ? raw(now) : target_;
     auto speed = moving ? velocity(now) : std::vector<double>(target.size(), 0.0);
@@ -110,16 +130,29 @@ std::vector<double> AnimatedValue::value(Seconds now) const {
     return raw(now);
 }
 
+double AnimatedValue::easeAt(Seconds t) const {
+    // t counts from the end of the delay.
+    const Animation& c = curve_;
+    if (!c.repeats()) return c.easeProgress(t / c.duration());
+    const double cycle = c.pause_ + c.duration_;
+    const double k = std::floor(t / cycle);
+    if (!c.isForever() && k > c.repeat_) return 1;
+    const double local = std::clamp((t - k * cycle - c.pause_) / c.duration_, 0.0, 1.0);
+    const bool back = c.autoreverses_ && std::fmod(k, 2.0) >= 1;
+    return back ? c.easeProgress(1 - local) : c.easeProgress(local);
+}
+
 std::vector<double> AnimatedValue::raw(Seconds now) const {
     if (!animating_) return target_;
-    const Seconds t = std::max(0.0, now - start_);
+    const Seconds t = now - start_ - curve_.delay_;
+    if (t < 0) return from_;
     std::vector<double> out(target_.size());
+    const double p = curve_.isSpring() ? 0 : easeAt(t);
     for (size_t i = 0; i < out.size(); ++i) {
         if (curve_.isSpring()) {
             const auto s = springAt(curve_.stiffness(), curve_.damping(), from_[i] - target_[i], v0_[i], t);
             out[i] = target_[i] + s.x;
         } else {
-            const double p = curve_.easeProgress(t / curve_.duration());
             out[i] = from_[i] + (target_[i] - from_[i]) * p;
         }
     }
@@ -129,7 +162,8 @@ std::vector<double> AnimatedValue::raw(Seconds now) const {
 std::vector<double> AnimatedValue::velocity(Seconds now) const {
     std::vector<double> out(target_.size(), 0.0);
     if (!animating_) return out;
-    const Seconds t = std::max(0.0, now - start_);
+    const Seconds t = now - start_ - curve_.delay_;
+    if (t < 0) return v0_.size() == out.size() && curve_.isSpring() ? v0_ : out;
     if (curve_.isSpring()) {
         for (size_t i = 0; i < out.size(); ++i)
             out[i] = springAt(curve_.stiffness(), curve_.damping(), from_[i] - target_[i], v0_[i], t).v;
@@ -139,8 +173,13 @@ std::vector<double> AnimatedValue::velocity(Seconds now) const {
 
 bool AnimatedValue::isMoving(Seconds now) const {
     if (!animating_) return false;
-    const Seconds t = now - start_;
-    if (!curve_.isSpring()) return t < curve_.duration();
+    const Seconds t = now - start_ - curve_.delay_;
+    if (t < 0) return true;
+    if (!curve_.isSpring()) {
+        if (curve_.isForever()) return true;
+        const double runs = 1 + curve_.repeat_;
+        return t < runs * (curve_.pause_ + curve_.duration_);
+    }
     const auto v = raw(now), dv = velocity(now);
     double span = 1;
     for (size_t i = 0; i < v.size(); ++i) span = std::max(span, std::abs(from_[i] - target_[i]));

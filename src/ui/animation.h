@@ -17,7 +17,22 @@ public:
     static Animation easeOut(Seconds duration) { return bezier(0, 0, 0.58, 1, duration); }
     static Animation easeInOut(Seconds duration) { return bezier(0.42, 0, 0.58, 1, duration); }
 
+    // Starts `seconds` after the change that it animates:
+    //   Animation::easeOut(0.3).delay(0.5)
+    Animation delay(Seconds seconds) const;
+    // Runs again and again while its view shows (an ease; a spring runs
+    // once): back and forth, or from the start each time; `pause` holds
+    // still before each run. It stops when the view disappears or the
+    // animated value gets a new target. Spectrum bars, a marquee:
+    //   .animation(Animation::easeInOut(0.4).repeatForever(), playing)
+    //   .animation(Animation::linear(6).repeatForever(false, 2), titleWidth)
+    Animation repeatForever(bool autoreverses = true, Seconds pause = 0) const;
+    Animation repeatCount(int count, bool autoreverses = true, Seconds pause = 0) const;
+
     bool isSpring() const { return spring_; }
+    Seconds delayDuration() const { return delay_; }
+    bool repeats() const { return repeat_ != 0; }
+    bool isForever() const { return repeat_ < 0; }
     double response() const { return response_; }
     double dampingFraction() const { return damping_; }
     double blendDuration() const { return blend_; }
@@ -36,6 +51,10 @@ private:
     double response_ = 0.55, damping_ = 0.825, blend_ = 0;
     double x1_ = 0, y1_ = 0, x2_ = 1, y2_ = 1;
     Seconds duration_ = 0.35;
+    Seconds delay_ = 0, pause_ = 0;
+    int repeat_ = 0; // runs after the first; < 0: for ever
+    bool autoreverses_ = false;
+    friend class AnimatedValue;
 };
 
 // Displacement and velocity of a unit-mass spring released at displacement
@@ -60,6 +79,7 @@ public:
 
 private:
     std::vector<double> raw(Seconds now) const;
+    double easeAt(Seconds t) const;
 
     std::vector<double> target_, from_, v0_;
     bool animating_ = false;

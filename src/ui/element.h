@@ -34,6 +34,8 @@ struct Element {
     double scrollOffset = 0;      // scroll view: how far the content is moved
     double scrollExtent = 0;      // scroll view: how far it can be moved
     bool focused = false;         // text field with the keyboard
+    int caret = 0, anchor = 0;    // focused field: caret and selection anchor
+    QString preedit;              // focused field: input method text at the caret
 
     QString shownText;            // one-line text after elision
     std::vector<QString> lines;   // wrapped text

@@ -253,7 +253,8 @@ QSizeF Layout::compute(Element& e, const Proposal& p) {
     }
     case NodeKind::background:
     case NodeKind::overlay:
-    case NodeKind::effect: {
+    case NodeKind::effect:
+    case NodeKind::deferred: {
         Element* c = childAt(e, 0);
         return c ? measure(*c, p) : QSizeF();
     }
@@ -315,6 +316,7 @@ void Layout::place(Element& e, QPointF origin, const Proposal& p) {
         }
         break;
     case NodeKind::effect:
+    case NodeKind::deferred:
         if (Element* c = childAt(e, 0)) place(*c, origin, p);
         break;
     case NodeKind::scroll:

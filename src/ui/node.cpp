@@ -1,5 +1,7 @@
 #include "ui/node.h"
 
+#include <algorithm>
+
 namespace tw::ui {
 
 namespace {
@@ -11,10 +13,17 @@ Node make(NodeKind kind, const std::function<void(NodeData&)>& edit) {
 }
 } // namespace
 
-Node Node::with(const std::function<void(NodeData&)>& edit) const {
+Node Node::with(const std::function<void(NodeData&)>& edit) const& {
     auto d = d_ ? std::make_shared<NodeData>(*d_) : std::make_shared<NodeData>();
     edit(*d);
     return Node(std::move(d));
+}
+
+Node Node::with(const std::function<void(NodeData&)>& edit) && {
+    // A temporary nobody else holds is edited where it is.
+    if (!d_ || d_.use_count() != 1) return static_cast<const Node&>(*this).with(edit);
+    edit(*d_);
+    return Node(std::move(d_));
 }
 
 Node Node::wrap(NodeKind kind, const std::function<void(NodeData&)>& edit) const {
@@ -86,6 +95,13 @@ Node Node::scaleEffect(double s, QPointF anchor) const {
     });
 }
 
+Node Node::rotationEffect(double degrees, QPointF anchor) const {
+    return effect([&](NodeData& d) {
+        d.rotation = degrees;
+        d.rotationAnchor = anchor;
+    });
+}
+
 Node Node::opacity(double o) const {
     return effect([&](NodeData& d) { d.opacity = o; });
 }
@@ -102,60 +118,151 @@ Node Node::foreground(QColor color) const {
     return effect([&](NodeData& d) { d.foreground = color; });
 }
 
-Node Node::id(const QString& id) const {
+Node Node::id(const QString& id) const& {
     return with([&](NodeData& d) { d.id = id; });
 }
-Node Node::testTag(const QString& tag) const {
-    return with([&](NodeData& d) { d.tag = tag; });
-}
-Node Node::transition(Transition t) const {
-    return with([&](NodeData& d) { d.transition = t; });
-}
-Node Node::animation(std::optional<Animation> curve, QVariant value) const {
-    return with([&](NodeData& d) { d.animations.push_back({curve, std::move(value)}); });
-}
-Node Node::allowsHitTesting(bool on) const {
-    return with([&](NodeData& d) { d.hitTesting = on; });
-}
-Node Node::onTap(std::function<void()> fn) const {
-    return with([&](NodeData& d) { d.onTap = std::move(fn); });
-}
-Node Node::button(std::function<void()> action, bool enabled) const {
-    return with([&](NodeData& d) {
-        d.buttonAction = std::move(action);
-        d.buttonEnabled = enabled;
-    });
-}
-Node Node::onHover(std::function<void(bool)> fn) const {
-    return with([&](NodeData& d) { d.onHover = std::move(fn); });
-}
-Node Node::onDrag(DragHandlers handlers) const {
-    return with([&](NodeData& d) { d.drag = std::move(handlers); });
-}
-Node Node::onAppear(std::function<void()> fn) const {
-    return with([&](NodeData& d) { d.onAppear = std::move(fn); });
-}
-Node Node::onDisappear(std::function<void()> fn) const {
-    return with([&](NodeData& d) { d.onDisappear = std::move(fn); });
-}
-Node Node::onSizeChange(std::function<void(QSizeF)> fn) const {
-    return with([&](NodeData& d) { d.onSizeChange = std::move(fn); });
-}
-Node Node::onFrameChange(std::function<void(QRectF)> fn) const {
-    return with([&](NodeData& d) { d.onFrameChange = std::move(fn); });
-}
-Node Node::toolTip(const QString& text) const {
-    return with([&](NodeData& d) { d.toolTip = text; });
-}
-Node Node::timeline(Seconds period) const {
-    return with([&](NodeData& d) { d.timeline = period; });
+Node Node::id(const QString& id) && {
+    return std::move(*this).with([&](NodeData& d) { d.id = id; });
 }
 
-Node Node::contextMenu(std::vector<MenuItem> items) const {
+Node Node::testTag(const QString& tag) const& {
+    return with([&](NodeData& d) { d.tag = tag; });
+}
+Node Node::testTag(const QString& tag) && {
+    return std::move(*this).with([&](NodeData& d) { d.tag = tag; });
+}
+
+Node Node::transition(Transition t) const& {
+    return with([&](NodeData& d) { d.transition = t; });
+}
+Node Node::transition(Transition t) && {
+    return std::move(*this).with([&](NodeData& d) { d.transition = t; });
+}
+
+Node Node::animation(std::optional<Animation> curve, QVariant value) const& {
+    return with([&](NodeData& d) { d.animations.push_back({curve, std::move(value)}); });
+}
+Node Node::animation(std::optional<Animation> curve, QVariant value) && {
+    return std::move(*this).with([&](NodeData& d) { d.animations.push_back({curve, std::move(value)}); });
+}
+
+Node Node::allowsHitTesting(bool on) const& {
+    return with([&](NodeData& d) { d.hitTesting = on; });
+}
+Node Node::allowsHitTesting(bool on) && {
+    return std::move(*this).with([&](NodeData& d) { d.hitTesting = on; });
+}
+
+Node Node::onTap(std::function<void()> fn) const& {
+    return with([&](NodeData& d) { d.onTap = std::move(fn); });
+}
+Node Node::onTap(std::function<void()> fn) && {
+    return std::move(*this).with([&](NodeData& d) { d.onTap = std::move(fn); });
+}
+
+Node Node::onDoubleTap(std::function<void()> fn) const& {
+    return with([&](NodeData& d) { d.onDoubleTap = std::move(fn); });
+}
+Node Node::onDoubleTap(std::function<void()> fn) && {
+    return std::move(*this).with([&](NodeData& d) { d.onDoubleTap = std::move(fn); });
+}
+
+Node Node::button(std::function<void()> action, bool enabled) const& {
+    return with([&](NodeData& d) { d.buttonAction = std::move(action); d.buttonEnabled = enabled; });
+}
+Node Node::button(std::function<void()> action, bool enabled) && {
+    return std::move(*this).with([&](NodeData& d) { d.buttonAction = std::move(action); d.buttonEnabled = enabled; });
+}
+
+Node Node::onHover(std::function<void(bool)> fn) const& {
+    return with([&](NodeData& d) { d.onHover = std::move(fn); });
+}
+Node Node::onHover(std::function<void(bool)> fn) && {
+    return std::move(*this).with([&](NodeData& d) { d.onHover = std::move(fn); });
+}
+
+Node Node::onDrag(DragHandlers handlers) const& {
+    return with([&](NodeData& d) { d.drag = std::move(handlers); });
+}
+Node Node::onDrag(DragHandlers handlers) && {
+    return std::move(*this).with([&](NodeData& d) { d.drag = std::move(handlers); });
+}
+
+Node Node::onAppear(std::function<void()> fn) const& {
+    return with([&](NodeData& d) { d.onAppear = std::move(fn); });
+}
+Node Node::onAppear(std::function<void()> fn) && {
+    return std::move(*this).with([&](NodeData& d) { d.onAppear = std::move(fn); });
+}
+
+Node Node::onDisappear(std::function<void()> fn) const& {
+    return with([&](NodeData& d) { d.onDisappear = std::move(fn); });
+}
+Node Node::onDisappear(std::function<void()> fn) && {
+    return std::move(*this).with([&](NodeData& d) { d.onDisappear = std::move(fn); });
+}
+
+Node Node::onSizeChange(std::function<void(QSizeF)> fn) const& {
+    return with([&](NodeData& d) { d.onSizeChange = std::move(fn); });
+}
+Node Node::onSizeChange(std::function<void(QSizeF)> fn) && {
+    return std::move(*this).with([&](NodeData& d) { d.onSizeChange = std::move(fn); });
+}
+
+Node Node::onFrameChange(std::function<void(QRectF)> fn) const& {
+    return with([&](NodeData& d) { d.onFrameChange = std::move(fn); });
+}
+Node Node::onFrameChange(std::function<void(QRectF)> fn) && {
+    return std::move(*this).with([&](NodeData& d) { d.onFrameChange = std::move(fn); });
+}
+
+Node Node::toolTip(const QString& text) const& {
+    return with([&](NodeData& d) { d.toolTip = text; });
+}
+Node Node::toolTip(const QString& text) && {
+    return std::move(*this).with([&](NodeData& d) { d.toolTip = text; });
+}
+
+Node Node::timeline(Seconds period) const& {
+    return with([&](NodeData& d) { d.timeline = period; });
+}
+Node Node::timeline(Seconds period) && {
+    return std::move(*this).with([&](NodeData& d) { d.timeline = period; });
+}
+
+Node Node::contextMenu(std::vector<MenuItem> items) const& {
     return with([&](NodeData& d) { d.contextMenu = std::move(items); });
 }
-Node Node::dragSource(std::function<QMimeData*()> data) const {
+Node Node::contextMenu(std::vector<MenuItem> items) && {
+    return std::move(*this).with([&](NodeData& d) { d.contextMenu = std::move(items); });
+}
+
+Node Node::dragSource(std::function<QMimeData*()> data) const& {
     return with([&](NodeData& d) { d.dragSource = std::move(data); });
+}
+Node Node::dragSource(std::function<QMimeData*()> data) && {
+    return std::move(*this).with([&](NodeData& d) { d.dragSource = std::move(data); });
+}
+
+Node Node::dragSource(DragSource source) const& {
+    return with([&](NodeData& d) { d.dragSource = std::move(source.data); d.dragPreview = std::move(source.preview); d.onDragEnded = std::move(source.ended); });
+}
+Node Node::dragSource(DragSource source) && {
+    return std::move(*this).with([&](NodeData& d) { d.dragSource = std::move(source.data); d.dragPreview = std::move(source.preview); d.onDragEnded = std::move(source.ended); });
+}
+
+Node Node::onFocusChange(std::function<void(bool)> fn) const& {
+    return with([&](NodeData& d) { d.onFocusChange = std::move(fn); });
+}
+Node Node::onFocusChange(std::function<void(bool)> fn) && {
+    return std::move(*this).with([&](NodeData& d) { d.onFocusChange = std::move(fn); });
+}
+
+Node Node::trim(double from, double to) const& {
+    return with([&](NodeData& d) { d.trimFrom = std::clamp(from, 0.0, 1.0); d.trimTo = std::clamp(to, 0.0, 1.0); });
+}
+Node Node::trim(double from, double to) && {
+    return std::move(*this).with([&](NodeData& d) { d.trimFrom = std::clamp(from, 0.0, 1.0); d.trimTo = std::clamp(to, 0.0, 1.0); });
 }
 
 Node textField(const QString& value, const QString& placeholder, const TextStyle& style,
@@ -234,6 +341,29 @@ Node customPaint(PaintFn paint, std::vector<double> animatedValues) {
         d.paint = std::move(paint);
         d.paintValues = std::move(animatedValues);
     });
+}
+
+Node customPaint(PaintFn paint, std::vector<double> animatedValues, QVariant key) {
+    return make(NodeKind::customPaint, [&](NodeData& d) {
+        d.paint = std::move(paint);
+        d.paintValues = std::move(animatedValues);
+        d.paintKey = std::move(key);
+    });
+}
+
+Node stateful(DeferredBody body) {
+    return make(NodeKind::deferred, [&](NodeData& d) { d.body = std::move(body); });
+}
+
+Node timelineView(Schedule schedule, DeferredBody body) {
+    return make(NodeKind::deferred, [&](NodeData& d) {
+        d.body = std::move(body);
+        d.schedule = schedule;
+    });
+}
+
+Node timelineView(Schedule schedule, std::function<Node(Seconds now)> body) {
+    return timelineView(schedule, DeferredBody([body = std::move(body)](ViewState&, Seconds now) { return body(now); }));
 }
 
 Node hstack(std::vector<Node> children, double spacing, double alignY) {

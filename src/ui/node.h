@@ -23,6 +23,8 @@ class QPainter;
 
 namespace tw::ui {
 
+class ViewHost;
+
 inline constexpr double infinity = std::numeric_limits<double>::infinity();
 
 // Where a child sits in a larger box: 0 leading/top, 0.5 centre, 1 trailing/bottom.
@@ -67,6 +69,10 @@ struct Stroke {
     Qt::PenCapStyle cap = Qt::FlatCap;
     Qt::PenJoinStyle join = Qt::MiterJoin;
     double miterLimit = 10;
+    // Dash and gap lengths in points, repeated; empty: a solid line.
+    //   Stroke{.color = Qt::white, .width = 2, .dashes = {4, 3}}
+    std::vector<double> dashes;
+    double dashOffset = 0; // in points along the path
 };
 
 struct Shadow {
@@ -91,6 +97,16 @@ struct DragHandlers {
     std::function<void(QPointF position, QPointF translation)> ended;
 };
 
+// A drag out of the view (`Node::dragSource`): the data handed over, the
+// picture under the pointer while dragging, and what became of the drag
+// (the drop action; Qt::IgnoreAction when nobody took it).
+//   .dragSource({[=] { return mimeFor(file); }, thumbnail, [=](Qt::DropAction a) { if (a == Qt::MoveAction) remove(file); }})
+struct DragSource {
+    std::function<QMimeData*()> data;
+    QImage preview;
+    std::function<void(Qt::DropAction)> ended;
+};
+
 // One entry of a context menu.
 struct MenuItem {
     QString title;
@@ -105,7 +121,25 @@ enum class NodeKind {
     text, symbol, image, shape, color, spacer, customPaint, textField,
     hstack, vstack, zstack,
     frame, flexFrame, padding, fixedSize, background, overlay, effect, scroll,
+    // Built when its place in the tree is known: views with state of their
+    // own and timeline views (`stateful`, `timelineView`).
+    deferred,
 };
+
+// When a timeline view is rebuilt: every frame, or at the start of each
+// period of wall time (every second, every minute).
+struct Schedule {
+    Seconds period = 0; // 0: every frame
+    static Schedule everyFrame() { return {0}; }
+    static Schedule everySecond() { return {1}; }
+    static Schedule everyMinute() { return {60}; }
+    static Schedule periodic(Seconds period) { return {period}; }
+};
+
+class Node;
+class ViewState;
+// Builds the content of a deferred node; `now` is the wall time of the build.
+using DeferredBody = std::function<Node(ViewState&, Seconds now)>;
 
 // Called with the node's presented rect, the current monotonic time and the
 // presented values of the node's animated numbers.
@@ -133,14 +167,17 @@ struct NodeData {
     ShapeSpec shape;
     std::optional<Fill> fill;
     std::optional<Stroke> stroke;
+    double trimFrom = 0, trimTo = 1; // the part of the outline drawn (0…1)
     double spacerMin = 0;
     PaintFn paint;
     std::vector<double> paintValues; // animated for the painter (progress, levels)
+    QVariant paintKey;               // what the painter draws; invalid: unknown
 
     // Text field.
     QString placeholder;
     std::function<void(const QString&)> onTextChange;
     std::function<void()> onSubmit;
+    std::function<void(bool)> onFocusChange;
 
     // Containers and wrappers.
     std::vector<Node> children;
@@ -159,6 +196,8 @@ struct NodeData {
     double scale = 1;
     QPointF scaleAnchor{0.5, 0.5};
     double opacity = 1;
+    double rotation = 0; // degrees, clockwise
+    QPointF rotationAnchor{0.5, 0.5};
     std::optional<ShapeSpec> clip;
     std::optional<Shadow> shadow;
     std::optional<QColor> foreground;
@@ -174,6 +213,7 @@ struct NodeData {
     std::vector<Binding> animations;
     bool hitTesting = true;
     std::function<void()> onTap;
+    std::function<void()> onDoubleTap;
     std::function<void()> buttonAction;
     bool buttonEnabled = true;
     std::function<void(bool)> onHover;
@@ -187,9 +227,17 @@ struct NodeData {
     // Dragging the node out of the view: the data to hand over, asked for
     // when the pointer has moved past the drag distance.
     std::function<QMimeData*()> dragSource;
+    QImage dragPreview;
+    std::function<void(Qt::DropAction)> onDragEnded;
+
+    // Deferred content (state of its own, timelines).
+    DeferredBody body;
+    std::optional<Schedule> schedule;
 };
 
-// A view tree node: a cheap handle; modifiers return new nodes.
+// A view tree node: a cheap handle; modifiers return new nodes. Behaviour
+// modifiers on a temporary edit it in place, so a chain of them copies
+// nothing.
 class Node {
 public:
     Node() = default;
@@ -215,6 +263,9 @@ public:
     // Drawing.
     Node offset(double x, double y) const;
     Node scaleEffect(double s, QPointF anchor = {0.5, 0.5}) const;
+    // Turns the node and its content about a unit anchor (animatable):
+    //   symbol("view-refresh-symbolic").rotationEffect(spinning ? 360 : 0)
+    Node rotationEffect(double degrees, QPointF anchor = {0.5, 0.5}) const;
     Node opacity(double o) const;
     Node clipShape(ShapeSpec shape) const;
     Node clipped() const { return clipShape(ShapeSpec::rect()); }
@@ -222,31 +273,90 @@ public:
     Node foreground(QColor color) const;
 
     // Behaviour (set on this node, no wrapper).
-    Node id(const QString& id) const;
-    Node testTag(const QString& tag) const;
-    Node transition(Transition t) const;
-    Node animation(std::optional<Animation> curve, QVariant value) const;
-    Node allowsHitTesting(bool on) const;
-    Node onTap(std::function<void()> fn) const;
-    Node button(std::function<void()> action, bool enabled = true) const;
-    Node onHover(std::function<void(bool)> fn) const;
-    Node onDrag(DragHandlers handlers) const;
-    Node onAppear(std::function<void()> fn) const;
-    Node onDisappear(std::function<void()> fn) const;
-    Node onSizeChange(std::function<void(QSizeF)> fn) const;
-    Node onFrameChange(std::function<void(QRectF)> fn) const;
-    Node toolTip(const QString& text) const;
-    Node timeline(Seconds period) const;
-    Node contextMenu(std::vector<MenuItem> items) const;
-    Node dragSource(std::function<QMimeData*()> data) const;
+    Node id(const QString& id) const&;
+    Node id(const QString& id) &&;
+    Node testTag(const QString& tag) const&;
+    Node testTag(const QString& tag) &&;
+    Node transition(Transition t) const&;
+    Node transition(Transition t) &&;
+    Node animation(std::optional<Animation> curve, QVariant value) const&;
+    Node animation(std::optional<Animation> curve, QVariant value) &&;
+    Node allowsHitTesting(bool on) const&;
+    Node allowsHitTesting(bool on) &&;
+    Node onTap(std::function<void()> fn) const&;
+    Node onTap(std::function<void()> fn) &&;
+    Node button(std::function<void()> action, bool enabled = true) const&;
+    Node button(std::function<void()> action, bool enabled = true) &&;
+    Node onHover(std::function<void(bool)> fn) const&;
+    Node onHover(std::function<void(bool)> fn) &&;
+    Node onDrag(DragHandlers handlers) const&;
+    Node onDrag(DragHandlers handlers) &&;
+    Node onAppear(std::function<void()> fn) const&;
+    Node onAppear(std::function<void()> fn) &&;
+    Node onDisappear(std::function<void()> fn) const&;
+    Node onDisappear(std::function<void()> fn) &&;
+    Node onSizeChange(std::function<void(QSizeF)> fn) const&;
+    Node onSizeChange(std::function<void(QSizeF)> fn) &&;
+    Node onFrameChange(std::function<void(QRectF)> fn) const&;
+    Node onFrameChange(std::function<void(QRectF)> fn) &&;
+    Node toolTip(const QString& text) const&;
+    Node toolTip(const QString& text) &&;
+    Node timeline(Seconds period) const&;
+    Node timeline(Seconds period) &&;
+    Node contextMenu(std::vector<MenuItem> items) const&;
+    Node contextMenu(std::vector<MenuItem> items) &&;
+    Node dragSource(std::function<QMimeData*()> data) const&;
+    Node dragSource(std::function<QMimeData*()> data) &&;
+    // A second tap on the node soon after the first (the first still taps):
+    //   .onDoubleTap([=] { rename(item); })
+    Node onDoubleTap(std::function<void()> fn) const&;
+    Node onDoubleTap(std::function<void()> fn) &&;
+    // Drag out with a preview under the pointer and the drop result reported:
+    //   .dragSource({[=] { return mime(); }, thumb, [=](Qt::DropAction a) { ended(a); }})
+    Node dragSource(DragSource source) const&;
+    Node dragSource(DragSource source) &&;
+    // Text field: told when it gains (true) or loses the keyboard.
+    Node onFocusChange(std::function<void(bool)> fn) const&;
+    Node onFocusChange(std::function<void(bool)> fn) &&;
+    // Shape: draws only the part of its outline between two fractions
+    // (animatable), e.g. a progress ring:
+    //   strokedShape(ShapeSpec::circle(), ring).trim(0, progress).rotationEffect(-90)
+    Node trim(double from, double to) const&;
+    Node trim(double from, double to) &&;
 
     // For the leaf builders.
-    Node with(const std::function<void(NodeData&)>& edit) const;
+    Node with(const std::function<void(NodeData&)>& edit) const&;
+    Node with(const std::function<void(NodeData&)>& edit) &&;
     Node wrap(NodeKind kind, const std::function<void(NodeData&)>& edit) const;
 
 private:
     Node effect(const std::function<void(NodeData&)>& edit) const;
     std::shared_ptr<NodeData> d_;
+};
+
+// State local to one view, created when the view first shows and dropped
+// when it goes (see `stateful`). A cheap handle: handlers keep a copy; a
+// write after the view has gone is ignored.
+class ViewState {
+public:
+    ViewState() = default;
+    QVariant value(const QString& key, const QVariant& fallback = {}) const;
+    template <typename T> T get(const QString& key, const T& fallback = T()) const {
+        const QVariant v = value(key);
+        return v.isValid() ? v.value<T>() : fallback;
+    }
+    // Stores and rebuilds soon (at once after the handler that called it).
+    void set(const QString& key, const QVariant& value) const;
+    // The same, with the rebuild's changes animated by `curve`.
+    void set(const QString& key, const QVariant& value, const Animation& curve) const;
+    bool isLive() const;
+    // The host, while both it and the view live.
+    ViewHost* host() const;
+
+private:
+    friend class ViewHost;
+    struct Storage;
+    std::shared_ptr<Storage> s_;
 };
 
 // Leaves.
@@ -259,7 +369,12 @@ Node shape(ShapeSpec spec, Fill fill);
 Node strokedShape(ShapeSpec spec, Stroke stroke);
 Node color(const QColor& c);
 Node spacer(double minLength = 0);
+// A rebuild that gives an unchanged tree skips the paint; a custom paint
+// counts as changed on every rebuild unless it has a `key` that says what
+// it draws (the same key and values: the same picture).
+//   customPaint(drawBoard, {}, board.revision())
 Node customPaint(PaintFn paint, std::vector<double> animatedValues = {});
+Node customPaint(PaintFn paint, std::vector<double> animatedValues, QVariant key);
 // One line of editable text; typing reports the new text through `onChange`
 // (the caller stores it and rebuilds), Return calls `onSubmit`.
 Node textField(const QString& text, const QString& placeholder, const TextStyle& style,
@@ -267,6 +382,20 @@ Node textField(const QString& text, const QString& placeholder, const TextStyle&
 // Content larger than the view along one axis, moved by the wheel and
 // clipped to the view.
 Node scrollView(Node content, bool horizontal = true);
+
+// A view with state of its own, kept per identity: created when it first
+// shows, dropped when it disappears, so a view shown again starts afresh.
+//   stateful([](ViewState& s, Seconds) {
+//       const bool hover = s.get<bool>("hover");
+//       return symbol("play").opacity(hover ? 1 : 0.6).onHover([s](bool in) { s.set("hover", in); });
+//   })
+Node stateful(DeferredBody body);
+// A subtree rebuilt on a schedule without rebuilding the rest of the view:
+// every frame (a game board, a marquee driven by time), every second or
+// at each minute (clocks). Stops with its view.
+//   timelineView(Schedule::everyMinute(), [](Seconds now) { return text(clockText(now)); })
+Node timelineView(Schedule schedule, std::function<Node(Seconds now)> body);
+Node timelineView(Schedule schedule, DeferredBody body);
 
 // Containers. Empty nodes keep their slot, so a conditional child does not
 // shift the identity of the ones after it.

@@ -75,19 +75,27 @@ QTransform Presentation::transform(const Element& e) const {
     double s = 1;
     QPointF anchor{0.5, 0.5};
     QPointF offset;
+    double rotation = 0;
     if (e.kind() == NodeKind::effect) {
         const auto o = value(e.identity, QStringLiteral("offset"), {d.offset.x(), d.offset.y()});
         offset = QPointF(o[0], o[1]);
         s = value(e.identity, QStringLiteral("scale"), {d.scale})[0];
         anchor = d.scaleAnchor;
+        rotation = value(e.identity, QStringLiteral("rotation"), {d.rotation})[0];
     }
     double ts = 1;
     if (d.transition && d.transition->scale != 1) {
         ts = d.transition->scale + (1 - d.transition->scale) * transitionProgress(e);
     }
-    if (s == 1 && ts == 1 && offset.isNull()) return t;
+    if (s == 1 && ts == 1 && offset.isNull() && rotation == 0) return t;
     const QRectF r = frame(e);
     t.translate(offset.x(), offset.y());
+    if (rotation != 0) {
+        const QPointF a(r.x() + r.width() * d.rotationAnchor.x(), r.y() + r.height() * d.rotationAnchor.y());
+        t.translate(a.x(), a.y());
+        t.rotate(rotation);
+        t.translate(-a.x(), -a.y());
+    }
     if (s != 1) {
         const QPointF a(r.x() + r.width() * anchor.x(), r.y() + r.height() * anchor.y());
         t.translate(a.x(), a.y());

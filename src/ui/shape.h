@@ -14,6 +14,9 @@ struct ShapeSpec {
     using Builder = std::function<QPainterPath(const QRectF&, const std::vector<double>&)>;
     Builder build;
     std::vector<double> params;
+    // Paths are filled by the non-zero rule unless a shape says otherwise
+    // (the notch outline overlaps itself where its curves meet).
+    Qt::FillRule fillRule = Qt::WindingFill;
 
     QPainterPath path(const QRectF& rect) const { return path(rect, params); }
     QPainterPath path(const QRectF& rect, const std::vector<double>& values) const;
@@ -23,6 +26,15 @@ struct ShapeSpec {
     static ShapeSpec capsule();
     static ShapeSpec circle();
     static ShapeSpec custom(Builder builder, std::vector<double> params = {});
+    ShapeSpec withFillRule(Qt::FillRule rule) const {
+        ShapeSpec s = *this;
+        s.fillRule = rule;
+        return s;
+    }
 };
+
+// The part of `path`'s outline between two fractions of its length (0…1),
+// as an open path to stroke (progress rings, drawn-in lines).
+QPainterPath trimmedPath(const QPainterPath& path, double from, double to);
 
 } // namespace tw::ui

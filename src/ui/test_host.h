@@ -57,8 +57,22 @@ public:
         host_.keyPressed(0, text);
         host_.flush();
     }
-    void pressKey(int key) {
-        host_.keyPressed(key, {});
+    void pressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        host_.keyPressed(key, modifiers, {});
+        host_.flush();
+    }
+    // Input method text for the focused field (see ViewHost::inputMethod).
+    void inputMethod(const QString& commit, const QString& preedit = {}) {
+        host_.inputMethod(commit, preedit);
+        host_.flush();
+    }
+    void doubleClick(QPointF point) {
+        click(point);
+        click(point);
+    }
+    // Ends the oldest drag still running the way a drop target answered.
+    void endDrag(Qt::DropAction action) {
+        host_.finishDrag(action);
         host_.flush();
     }
     // The context menu's titles ("-" for a divider) and choosing one.

@@ -18,6 +18,76 @@ QRect devicePixels(const QPaintDevice* dev) {
     return QRect(0, 0, int(std::ceil(dev->width() * scale)), int(std::ceil(dev->height() * scale)));
 }
 
+// Layer images are reused from frame to frame: a fresh image of a few
+// megabytes per layer and frame costs more in page faults than its drawing.
+std::vector<QImage>& imagePool() {
+    static std::vector<QImage>& pool = *new std::vector<QImage>;
+    return pool;
+}
+QImage pooledImage(QSize size) {
+    auto& pool = imagePool();
+    for (auto it = pool.begin(); it != pool.end(); ++it) {
+        if (it->size() != size || it->devicePixelRatio() != 1) continue;
+        QImage img = std::move(*it);
+        pool.erase(it);
+        return img;
+    }
+    return QImage(size, QImage::Format_ARGB32_Premultiplied);
+}
+void returnImage(QImage&& img) {
+    auto& pool = imagePool();
+    if (img.isNull() || !img.isDetached()) return;
+    pool.push_back(std::move(img));
+    if (pool.size() > 8) pool.erase(pool.begin());
+}
+
+// Caches of the expensive parts of a frame that rarely change: the mask of
+// a curved clip (per shape, size and place) and a shadow (per silhouette).
+template <typename Key> struct SmallCache {
+    std::vector<std::pair<Key, QImage>> entries;
+    const QImage* find(const Key& k) const {
+        for (const auto& [key, img] : entries)
+            if (key == k) return &img;
+        return nullptr;
+    }
+    void insert(Key k, QImage img) {
+        if (entries.size() >= 6) entries.erase(entries.begin());
+        entries.emplace_back(std::move(k), std::move(img));
+    }
+};
+struct MaskKey {
+    std::vector<double> params;
+    QRectF frame;
+    QTransform transform;
+    QRect area;
+    const void* shape;
+    bool operator==(const MaskKey&) const = default;
+};
+struct ShadowKey {
+    size_t silhouette;
+    QSize size;
+    QRgb color;
+    double radius;
+    bool operator==(const ShadowKey&) const = default;
+};
+SmallCache<MaskKey>& maskCache() {
+    static auto& c = *new SmallCache<MaskKey>;
+    return c;
+}
+SmallCache<ShadowKey>& shadowCache() {
+    static auto& c = *new SmallCache<ShadowKey>;
+    return c;
+}
+// A digest of an image's alpha: what a shadow is made of.
+size_t silhouetteOf(const QImage& img) {
+    size_t h = 1469598103934665603ull;
+    for (int y = 0; y < img.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x) h = (h ^ qAlpha(line[x])) * 1099511628211ull;
+    }
+    return h;
+}
+
 // A transparent layer covering `pixels` of the device; its painter draws in
 // the same coordinates as `painter`.
 struct Layer {
@@ -25,10 +95,12 @@ struct Layer {
     QRect pixels;
     QTransform transform;
     Layer(const QPainter& painter, const QRect& area)
-        : image(area.size(), QImage::Format_ARGB32_Premultiplied), pixels(area),
+        : image(pooledImage(area.size())), pixels(area),
           transform(painter.deviceTransform() * QTransform::fromTranslate(-area.x(), -area.y())) {
         image.fill(Qt::transparent);
     }
+    ~Layer() { returnImage(std::move(image)); }
+    Layer(const Layer&) = delete;
     void begin(QPainter& p) {
         p.begin(&image);
         p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
@@ -137,16 +209,24 @@ void TreePainter::paintElement(QPainter& painter, const Element& e) const {
         paintContent(lp, e);
         if (curvedClip) {
             // Antialiased curved clip: keep the layer only where the shape is.
-            Layer mask(painter, area);
-            {
-                QPainter mp;
-                mask.begin(mp);
-                const auto params = p_.value(e.identity, QStringLiteral("clip"), d.clip->params);
+            const auto params = p_.value(e.identity, QStringLiteral("clip"), d.clip->params);
+            MaskKey key{params, p_.frame(e), painter.deviceTransform(), area, d.clip->build.target<void>()};
+            key.shape = nullptr; // builders are pure functions of rect and params
+            const QImage* mask = maskCache().find(key);
+            if (!mask) {
+                QImage img(area.size(), QImage::Format_ARGB32_Premultiplied);
+                img.fill(Qt::transparent);
+                QPainter mp(&img);
+                mp.setRenderHints(QPainter::Antialiasing);
+                mp.setWorldTransform(layer.transform);
                 mp.fillPath(d.clip->path(p_.frame(e), params), Qt::black);
+                mp.end();
+                maskCache().insert(key, std::move(img));
+                mask = &maskCache().entries.back().second;
             }
             lp.setWorldTransform(QTransform());
             lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            lp.drawImage(QPointF(0, 0), mask.image);
+            lp.drawImage(QPointF(0, 0), *mask);
         }
     }
     if (shadow) {
@@ -154,15 +234,22 @@ void TreePainter::paintElement(QPainter& painter, const Element& e) const {
         const double scale = std::sqrt(std::abs(painter.deviceTransform().determinant()));
         const double radius = d.shadow->radius * scale;
         const int k = radius >= 8 ? 4 : radius >= 4 ? 2 : 1;
-        QImage shade = k == 1 ? layer.image
-                              : layer.image.scaled(std::max(1, area.width() / k), std::max(1, area.height() / k),
-                                                   Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        blurImage(shade, int(std::lround(radius / k)));
-        {
-            QPainter sp(&shade);
-            sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            sp.fillRect(shade.rect(), shadowColor);
+        const ShadowKey key{silhouetteOf(layer.image), area.size(), shadowColor.rgba(), radius};
+        const QImage* cached = shadowCache().find(key);
+        if (!cached) {
+            QImage shade = k == 1 ? layer.image.copy()
+                                  : layer.image.scaled(std::max(1, area.width() / k), std::max(1, area.height() / k),
+                                                       Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            blurImage(shade, int(std::lround(radius / k)));
+            {
+                QPainter sp(&shade);
+                sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                sp.fillRect(shade.rect(), shadowColor);
+            }
+            shadowCache().insert(key, std::move(shade));
+            cached = &shadowCache().entries.back().second;
         }
+        const QImage& shade = *cached;
         const QPointF off = painter.deviceTransform().map(d.shadow->offset) - painter.deviceTransform().map(QPointF());
         drawPixels(painter, shade, area.translated(off.toPoint()), opacity);
     }
@@ -185,7 +272,9 @@ void TreePainter::paintContent(QPainter& painter, const Element& e) const {
         break;
     case NodeKind::shape: {
         const auto params = p_.value(e.identity, QStringLiteral("shape"), d.shape.params);
-        const QPainterPath path = d.shape.path(r, params);
+        QPainterPath path = d.shape.path(r, params);
+        const auto trim = p_.value(e.identity, QStringLiteral("trim"), {d.trimFrom, d.trimTo});
+        if (trim[0] > 0 || trim[1] < 1) path = trimmedPath(path, trim[0], trim[1]);
         if (d.fill) {
             if (d.fill->stops.empty()) {
                 painter.fillPath(path, p_.color(e, QStringLiteral("fill"), d.fill->color));
@@ -200,6 +289,14 @@ void TreePainter::paintContent(QPainter& painter, const Element& e) const {
             QPen pen(p_.color(e, QStringLiteral("stroke"), d.stroke->color), d.stroke->width, Qt::SolidLine,
                      d.stroke->cap, d.stroke->join);
             pen.setMiterLimit(d.stroke->miterLimit);
+            if (!d.stroke->dashes.empty() && d.stroke->width > 0) {
+                // Qt counts dashes in pen widths; ours are points.
+                QList<qreal> pattern;
+                for (double len : d.stroke->dashes) pattern << std::max(len, 0.01) / d.stroke->width;
+                if (pattern.size() % 2) pattern << pattern; // an odd list repeats to dash, gap, dash…
+                pen.setDashPattern(pattern);
+                pen.setDashOffset(d.stroke->dashOffset / d.stroke->width);
+            }
             painter.strokePath(path, pen);
         }
         break;
@@ -247,18 +344,34 @@ void TreePainter::paintField(QPainter& painter, const Element& e, const QRectF& 
     painter.setClipRect(r, Qt::IntersectClip);
     painter.setFont(font);
     const double baseline = r.y() + (r.height() - m.height()) / 2 + m.ascent();
-    const bool empty = d.text.isEmpty();
+    // Input method text shows at the caret, underlined, until committed.
+    const int caret = std::clamp(e.caret, 0, int(d.text.size()));
+    const QString shown = e.focused ? d.text.left(caret) + e.preedit + d.text.mid(caret) : d.text;
+    const bool empty = shown.isEmpty();
+    auto x = [&](int index) { return m.horizontalAdvance(shown.left(index)); };
+    const int caretShown = caret + int(e.preedit.size());
+    // The caret stays in view: long text moves left once it passes the end.
+    const double shift = e.focused ? std::max(0.0, x(caretShown) + 2 - r.width()) : 0;
+    const double left = r.x() - shift;
+    if (e.focused && e.anchor != caret) {
+        const int a = std::min(e.anchor, caret), b = std::max(e.anchor, caret);
+        QColor selection = color;
+        selection.setAlphaF(selection.alphaF() * 0.3f);
+        painter.fillRect(QRectF(left + x(a), baseline - m.ascent(), x(b) - x(a), m.height()), selection);
+    }
     QColor pen = color;
     if (empty) pen.setAlphaF(pen.alphaF() * 0.4f);
     painter.setPen(pen);
-    // Long text keeps its end (where the caret is) in view.
-    const double width = m.horizontalAdvance(d.text);
-    const double shift = std::max(0.0, width + 2 - r.width());
-    painter.drawText(QPointF(r.x() - shift, baseline), empty ? d.placeholder : d.text);
-    if (e.focused) {
-        const double x = r.x() + (empty ? 0 : width - shift) + 0.5;
+    painter.drawText(QPointF(left, baseline), empty ? d.placeholder : shown);
+    if (e.focused && !e.preedit.isEmpty()) {
         painter.setPen(QPen(color, 1));
-        painter.drawLine(QPointF(x, baseline - m.ascent()), QPointF(x, baseline + m.descent()));
+        const double y = baseline + m.descent() / 2;
+        painter.drawLine(QPointF(left + x(caret), y), QPointF(left + x(caretShown), y));
+    }
+    if (e.focused) {
+        const double cx = left + (empty ? 0 : x(caretShown)) + 0.5;
+        painter.setPen(QPen(color, 1));
+        painter.drawLine(QPointF(cx, baseline - m.ascent()), QPointF(cx, baseline + m.descent()));
     }
     painter.restore();
 }

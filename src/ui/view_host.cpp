@@ -62,10 +62,21 @@ void ViewHost::flush() {
     if (dirty_ && !building_) rebuild();
 }
 
+ViewHost::HandlerScope::HandlerScope(ViewHost& host) : host_(host), alive_(host.alive_) { ++host.handling_; }
+
+ViewHost::HandlerScope::~HandlerScope() {
+    if (alive_.expired()) return;
+    if (--host_.handling_ == 0 && host_.dirty_ && !host_.building_) host_.rebuild();
+}
+
 void ViewHost::withAnimation(const Animation& curve, const std::function<void()>& change) {
     transaction_ = curve;
-    change();
-    rebuild();
+    {
+        HandlerScope scope(*this);
+        change();
+        if (!scope.alive()) return;
+        dirty_ = true;
+    }
 }
 
 void ViewHost::animateNextRebuild(const Animation& curve) {
@@ -83,14 +94,46 @@ void ViewHost::setState(const QString& key, const QVariant& value) {
     setNeedsRebuild();
 }
 
+struct ViewState::Storage {
+    QHash<QString, QVariant> values;
+    ViewHost* host = nullptr;
+    std::weak_ptr<bool> hostAlive;
+    bool live = true;
+};
+
+QVariant ViewState::value(const QString& key, const QVariant& fallback) const {
+    return s_ ? s_->values.value(key, fallback) : fallback;
+}
+
+void ViewState::set(const QString& key, const QVariant& value) const {
+    if (!s_ || !s_->live) return;
+    auto it = s_->values.find(key);
+    if (it != s_->values.end() && *it == value) return;
+    s_->values.insert(key, value);
+    if (ViewHost* h = host()) h->setNeedsRebuild();
+}
+
+void ViewState::set(const QString& key, const QVariant& value, const Animation& curve) const {
+    if (!s_ || !s_->live || s_->values.value(key) == value) return;
+    if (ViewHost* h = host()) h->animateNextRebuild(curve);
+    set(key, value);
+}
+
+bool ViewState::isLive() const { return s_ && s_->live && !s_->hostAlive.expired(); }
+
+ViewHost* ViewState::host() const { return isLive() ? s_->host : nullptr; }
+
 std::unique_ptr<Element> ViewHost::build(const Node& node, Element* parent, int slot, QColor foreground,
                                          std::optional<Animation> curve) {
     auto e = std::make_unique<Element>();
-    const auto& d = node.data();
     e->node = node;
+    const auto& d = node.data();
     e->parent = parent;
     e->slot = slot;
-    const QString own = d.id.isEmpty() ? QString::number(slot) : QStringLiteral("#") + d.id;
+    // A positional child is known by its slot and its kind, so a different
+    // kind of view in the same slot is a removal and an insertion.
+    const QString own = d.id.isEmpty() ? QString::number(slot) + QLatin1Char(char('a' + int(d.kind)))
+                                       : QStringLiteral("#") + d.id;
     e->identity = parent ? parent->identity + QLatin1Char('/') + own : own;
     // The innermost binding whose value changed sets the curve for the subtree.
     for (int i = int(d.animations.size()) - 1; i >= 0; --i) {
@@ -101,9 +144,35 @@ std::unique_ptr<Element> ViewHost::build(const Node& node, Element* parent, int 
     }
     e->transaction = curve;
     if (node.kind() == NodeKind::scroll) e->scrollOffset = scrollOffsets_.value(e->identity, 0);
-    if (node.kind() == NodeKind::textField) e->focused = e->identity == focusedField_;
+    if (node.kind() == NodeKind::textField) {
+        if (focusedField_.isEmpty() && !focusTag_.isEmpty() && d.tag == focusTag_) {
+            focusedField_ = e->identity;
+            edit_ = {int(d.text.size()), int(d.text.size()), {}};
+            focusTag_.clear();
+        }
+        e->focused = e->identity == focusedField_;
+        if (e->focused) {
+            const int n = int(d.text.size());
+            edit_.caret = std::clamp(edit_.caret, 0, n);
+            edit_.anchor = std::clamp(edit_.anchor, 0, n);
+            e->caret = edit_.caret;
+            e->anchor = edit_.anchor;
+            e->preedit = edit_.preedit;
+        }
+    }
     if (node.kind() == NodeKind::effect && d.foreground) foreground = *d.foreground;
     e->foreground = foreground;
+    if (node.kind() == NodeKind::deferred) {
+        ViewState& state = viewStates_[e->identity];
+        if (!state.s_) {
+            state.s_ = std::make_shared<ViewState::Storage>();
+            state.s_->host = this;
+            state.s_->hostAlive = alive_;
+        }
+        Node content = d.body ? d.body(state, queue_.clock().now()) : Node();
+        if (!content.isEmpty()) e->children.push_back(build(content, e.get(), 0, foreground, curve));
+        return e;
+    }
     for (size_t i = 0; i < d.children.size(); ++i) {
         if (d.children[i].isEmpty()) continue;
         e->children.push_back(build(d.children[i], e.get(), int(i), foreground, curve));
@@ -112,14 +181,33 @@ std::unique_ptr<Element> ViewHost::build(const Node& node, Element* parent, int 
 }
 
 void ViewHost::rebuild() {
+    if (handling_ > 0 || building_) {
+        // Asked for from inside a handler or a build: runs when that ends.
+        dirty_ = true;
+        return;
+    }
     building_ = true;
     dirty_ = false;
     presentation_.setTime(queue_.clock().monotonic());
-
     BuildContext context(*this);
     Node tree = view_ ? view_(context) : Node();
     if (tree.isEmpty()) tree = zstack({});
+    tree_ = tree;
+    buildTree(tree, false);
+}
 
+void ViewHost::rebuildTimelines() {
+    if (handling_ > 0 || building_ || dirty_ || tree_.isEmpty()) {
+        // A whole rebuild is due anyway (and rebuilds the timelines too).
+        if (dirty_) flush();
+        return;
+    }
+    building_ = true;
+    presentation_.setTime(queue_.clock().monotonic());
+    buildTree(tree_, true);
+}
+
+void ViewHost::buildTree(const Node& tree, bool timelinesOnly) {
     std::unique_ptr<Element> old = std::move(root_);
     QHash<QString, Element*> oldAll;
     QSet<QString> oldLive;
@@ -133,8 +221,8 @@ void ViewHost::rebuild() {
         walk(*old, false);
     }
 
-    root_ = build(tree, nullptr, 0, Qt::white, transaction_);
-    transaction_.reset();
+    root_ = build(tree, nullptr, 0, Qt::white, timelinesOnly ? std::nullopt : transaction_);
+    if (!timelinesOnly) transaction_.reset();
 
     std::vector<Element*> fresh;
     QSet<QString> freshIds;
@@ -182,6 +270,15 @@ void ViewHost::rebuild() {
         }
     }
     old.reset();
+    // State of views that went is dropped: shown again, they start afresh.
+    for (auto it = viewStates_.begin(); it != viewStates_.end();) {
+        if (freshIds.contains(it.key())) {
+            ++it;
+        } else {
+            if (it->s_) it->s_->live = false;
+            it = viewStates_.erase(it);
+        }
+    }
 
     for (Element* f : fresh) f->measured.clear();
     Layout layout(*measurer_);
@@ -227,7 +324,12 @@ void ViewHost::rebuild() {
     scrollOffsets_.clear();
     for (Element* f : fresh)
         if (f->kind() == NodeKind::scroll && f->scrollOffset > 0) scrollOffsets_.insert(f->identity, f->scrollOffset);
-    if (!index_.contains(focusedField_)) focusedField_.clear();
+    if (!focusedField_.isEmpty() && !index_.contains(focusedField_)) {
+        // The field went: so does the keyboard.
+        focusedField_.clear();
+        edit_ = {};
+        emit keyboardFocusWanted(false);
+    }
     for (auto it = sizes_.begin(); it != sizes_.end();) {
         if (index_.contains(it.key())) ++it; else it = sizes_.erase(it);
     }
@@ -236,10 +338,138 @@ void ViewHost::rebuild() {
     }
     building_ = false;
 
+    HandlerScope scope(*this);
     updateHover();
+    if (!scope.alive()) return;
     scheduleFrames();
-    emit needsDisplay();
-    for (auto& call : calls) call();
+    announceChanges();
+    for (auto& call : calls) {
+        call();
+        if (!scope.alive()) return;
+    }
+}
+
+namespace {
+
+size_t mix(size_t seed, size_t v) { return seed ^ (v + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2)); }
+size_t hashDouble(double v) { return qHash(v); }
+size_t hashColor(const QColor& c) { return c.isValid() ? size_t(c.rgba64()) : 1; }
+size_t hashValues(size_t seed, const std::vector<double>& v) {
+    for (double x : v) seed = mix(seed, hashDouble(x));
+    return seed;
+}
+
+// A digest of what an element draws by itself (its children have their own).
+size_t digest(const Element& e) {
+    const auto& d = e.data();
+    size_t h = mix(qHash(e.identity), size_t(d.kind));
+    h = mix(h, hashColor(e.foreground));
+    h = mix(h, e.exiting);
+    switch (e.kind()) {
+    case NodeKind::text:
+        h = mix(h, qHash(e.shownText));
+        for (const QString& l : e.lines) h = mix(h, qHash(l));
+        h = mix(h, hashDouble(d.textStyle.size));
+        h = mix(h, size_t(d.textStyle.weight) * 2 + d.textStyle.monospacedDigits);
+        h = mix(h, d.color ? hashColor(*d.color) : 0);
+        break;
+    case NodeKind::textField:
+        h = mix(h, qHash(d.text));
+        h = mix(h, qHash(d.placeholder));
+        h = mix(h, hashDouble(d.textStyle.size));
+        h = mix(h, d.color ? hashColor(*d.color) : 0);
+        h = mix(h, size_t(e.focused) + size_t(e.caret) * 3 + size_t(e.anchor) * 7919);
+        h = mix(h, qHash(e.preedit));
+        break;
+    case NodeKind::symbol:
+        h = mix(h, qHash(d.symbolName));
+        h = mix(h, d.color ? hashColor(*d.color) : 0);
+        break;
+    case NodeKind::image:
+        h = mix(h, size_t(d.image.cacheKey()));
+        h = mix(h, d.imageFills);
+        break;
+    case NodeKind::color:
+        h = mix(h, d.color ? hashColor(*d.color) : 0);
+        break;
+    case NodeKind::shape:
+        h = hashValues(h, d.shape.params);
+        h = mix(h, size_t(d.shape.fillRule));
+        if (d.fill) {
+            h = mix(h, hashColor(d.fill->color));
+            for (const auto& s : d.fill->stops) h = mix(mix(h, hashDouble(s.at)), hashColor(s.color));
+            h = mix(mix(h, qHash(d.fill->start.x())), qHash(d.fill->end.y() + d.fill->end.x() * 3));
+        }
+        if (d.stroke) {
+            h = mix(h, hashColor(d.stroke->color));
+            h = mix(h, hashDouble(d.stroke->width));
+            h = hashValues(h, d.stroke->dashes);
+            h = mix(h, hashDouble(d.stroke->dashOffset));
+            h = mix(h, size_t(d.stroke->cap) * 31 + size_t(d.stroke->join));
+        }
+        h = mix(mix(h, hashDouble(d.trimFrom)), hashDouble(d.trimTo));
+        break;
+    case NodeKind::customPaint:
+        // Without a key nobody can say whether it draws the same.
+        if (!d.paintKey.isValid()) return 0;
+        h = mix(h, qHash(d.paintKey.toString()) ^ size_t(d.paintKey.typeId()));
+        h = hashValues(h, d.paintValues);
+        break;
+    case NodeKind::effect:
+        h = mix(h, hashDouble(d.opacity));
+        h = mix(h, hashDouble(d.scale));
+        h = mix(h, hashDouble(d.rotation));
+        h = mix(mix(h, hashDouble(d.offset.x())), hashDouble(d.offset.y()));
+        if (d.clip) h = hashValues(mix(h, 17), d.clip->params);
+        if (d.shadow) h = mix(mix(h, hashColor(d.shadow->color)), hashDouble(d.shadow->radius));
+        break;
+    default:
+        break;
+    }
+    if (d.transition) h = mix(h, 23);
+    return h == 0 ? 1 : h;
+}
+
+bool castsShadow(const Element& e) { return e.kind() == NodeKind::effect && e.data().shadow; }
+
+} // namespace
+
+void ViewHost::announceChanges() {
+    // What each element draws now, against what it drew last time.
+    QHash<QString, std::pair<size_t, QRectF>> now;
+    now.reserve(index_.size());
+    QRectF damage;
+    bool whole = fullDamage_ || drawn_.isEmpty();
+    fullDamage_ = false;
+    auto area = [&](const Element& e) {
+        QRectF r = presentation_.accumulated(e).mapRect(presentation_.frame(e));
+        // A stroke or antialiasing reaches a little beyond the frame.
+        const double reach = e.data().stroke ? e.data().stroke->width + 2 : 2;
+        return r.adjusted(-reach, -reach, reach, reach);
+    };
+    for (Element* e : index_) {
+        const size_t sig = digest(*e);
+        const QRectF where = area(*e);
+        now.insert(e->identity, {sig, where});
+        auto old = drawn_.constFind(e->identity);
+        const bool same = sig != 0 && old != drawn_.constEnd() && old->first == sig && old->second == where;
+        if (same || whole) continue;
+        // A change under a shadow changes the shadow too: everything then.
+        for (const Element* p = e; p && !whole; p = p->parent) whole = castsShadow(*p);
+        damage |= where;
+        if (old != drawn_.constEnd()) damage |= old->second;
+    }
+    if (!whole) {
+        for (auto it = drawn_.constBegin(); it != drawn_.constEnd(); ++it)
+            if (!now.contains(it.key())) damage |= it->second;
+    }
+    drawn_ = std::move(now);
+    if (whole) {
+        emit needsDisplay();
+    } else if (!damage.isEmpty()) {
+        emit needsDisplayIn(damage);
+    }
+    emit presented();
 }
 
 void ViewHost::setTargets(Element& e) {
@@ -250,6 +480,7 @@ void ViewHost::setTargets(Element& e) {
         presentation_.set(e, QStringLiteral("opacity"), {d.opacity});
         presentation_.set(e, QStringLiteral("scale"), {d.scale});
         presentation_.set(e, QStringLiteral("offset"), {d.offset.x(), d.offset.y()});
+        presentation_.set(e, QStringLiteral("rotation"), {d.rotation});
         if (d.clip) presentation_.set(e, QStringLiteral("clip"), d.clip->params);
         if (d.shadow) presentation_.set(e, QStringLiteral("shadow"), colorValues(d.shadow->color));
         break;
@@ -263,6 +494,7 @@ void ViewHost::setTargets(Element& e) {
         if (d.fill && d.fill->stops.empty()) presentation_.set(e, QStringLiteral("fill"), colorValues(d.fill->color));
         if (d.stroke) presentation_.set(e, QStringLiteral("stroke"), colorValues(d.stroke->color));
         if (!d.shape.params.empty()) presentation_.set(e, QStringLiteral("shape"), d.shape.params);
+        presentation_.set(e, QStringLiteral("trim"), {d.trimFrom, d.trimTo});
         break;
     case NodeKind::customPaint:
         if (!d.paintValues.empty()) presentation_.set(e, QStringLiteral("paint"), d.paintValues);
@@ -310,34 +542,51 @@ void ViewHost::dropFinishedExits() {
 void ViewHost::onFrame() {
     presentation_.setTime(queue_.clock().monotonic());
     dropFinishedExits();
+    if (perFrameTimelines_) {
+        // Rebuilding the timelines announces and schedules by itself.
+        rebuildTimelines();
+        return;
+    }
+    auto alive = std::weak_ptr<bool>(alive_);
     updateHover();
-    emit needsDisplay();
+    if (alive.expired()) return;
+    // Something moves: the whole picture, and the digests with it.
+    fullDamage_ = true;
+    announceChanges();
     scheduleFrames();
 }
 
 void ViewHost::scheduleFrames() {
-    bool perFrame = false;
-    double period = 0;
+    bool perFrame = false, exiting = false;
+    double period = 0, subtreePeriod = 0;
+    auto shortest = [](double current, double p) { return current > 0 ? std::min(current, p) : p; };
+    perFrameTimelines_ = false;
     for (Element* e : index_) {
-        const auto& t = e->data().timeline;
-        if (!t || e->exiting) continue;
-        if (*t <= 0) perFrame = true; else period = period > 0 ? std::min(period, *t) : *t;
+        exiting = exiting || e->exiting;
+        if (e->exiting) continue;
+        const auto& d = e->data();
+        if (d.timeline) {
+            if (*d.timeline <= 0) perFrame = true; else period = shortest(period, *d.timeline);
+        }
+        if (d.schedule) {
+            if (d.schedule->period <= 0) perFrameTimelines_ = true;
+            else subtreePeriod = shortest(subtreePeriod, d.schedule->period);
+        }
     }
-    bool exiting = false;
-    for (Element* e : index_) exiting = exiting || e->exiting;
-    if (perFrame || exiting || presentation_.isMoving()) {
+    if (perFrame || perFrameTimelines_ || exiting || presentation_.isMoving()) {
         if (!frame_.isPending()) frame_ = queue_.after(frameInterval, [this] { onFrame(); });
     } else {
         frame_.cancel();
     }
-    if (period > 0) {
-        // Due at the start of the next period of wall time (the next minute).
-        double delay = period - std::fmod(queue_.clock().now(), period);
-        if (delay < 1e-3) delay += period;
-        timeline_ = queue_.after(delay, [this] { rebuild(); });
-    } else {
-        timeline_.cancel();
-    }
+    // Due at the start of the next period of wall time (the next minute).
+    auto delayFor = [this](double p) {
+        double delay = p - std::fmod(queue_.clock().now(), p);
+        return delay < 1e-3 ? delay + p : delay;
+    };
+    if (period > 0) timeline_ = queue_.after(delayFor(period), [this] { rebuild(); });
+    else timeline_.cancel();
+    if (subtreePeriod > 0) subtreeTimer_ = queue_.after(delayFor(subtreePeriod), [this] { rebuildTimelines(); });
+    else subtreeTimer_.cancel();
 }
 
 std::vector<Element*> ViewHost::hitPathAt(QPointF point) {
@@ -355,12 +604,21 @@ void ViewHost::updateHover() {
     }
     const QStringList before = hovered_;
     hovered_ = now;
+    // Handlers are collected first and called on node handles of their own,
+    // so one that changes the tree frees nothing still in use.
+    std::vector<std::pair<Node, bool>> calls;
     for (const QString& id : before)
         if (!now.contains(id))
-            if (Element* e = find(id)) e->data().onHover(false);
+            if (Element* e = find(id)) calls.emplace_back(e->node, false);
     for (const QString& id : now)
         if (!before.contains(id))
-            if (Element* e = find(id)) e->data().onHover(true);
+            if (Element* e = find(id)) calls.emplace_back(e->node, true);
+    if (calls.empty()) return;
+    HandlerScope scope(*this);
+    for (const auto& [node, inside] : calls) {
+        node.data().onHover(inside);
+        if (!scope.alive()) return;
+    }
 }
 
 void ViewHost::render(QPainter& painter) {

@@ -53,8 +53,11 @@ public:
 
     // Rebuilds now if anything asked for it.
     void flush();
-    // Rebuilds now; changes of this rebuild animate with `curve`.
+    // Rebuilds now (inside a handler: once the handler has returned).
     void rebuild();
+    // Runs `change`, then rebuilds with its changes animated by `curve`;
+    // called from a handler, the rebuild runs once the handler returned:
+    //   .onTap([host = &ctx.host()] { host->withAnimation(spring, [&] { open = true; }); })
     void withAnimation(const Animation& curve, const std::function<void()>& change);
     // Rebuilds soon; that rebuild's changes animate with `curve` unless a
     // binding in the tree says otherwise.
@@ -74,13 +77,37 @@ public:
     // The context menu of the innermost node under the point that has one.
     std::vector<MenuItem> contextMenuAt(QPointF point);
     // Keys go to the text field that has the keyboard; false when none does.
-    bool keyPressed(int key, const QString& text);
+    // Left/Right/Home/End move the caret (with Shift: the selection),
+    // Backspace/Delete remove, Ctrl+A/C/X/V select all, copy, cut, paste,
+    // Return submits, Escape lets go of the keyboard.
+    bool keyPressed(int key, const QString& text) { return keyPressed(key, Qt::NoModifier, text); }
+    bool keyPressed(int key, Qt::KeyboardModifiers modifiers, const QString& text);
+    // Input method text for the focused field: `commit` replaces the
+    // selection (or `replaceLength` characters from `replaceFrom` relative
+    // to the caret), `preedit` shows at the caret until committed.
+    bool inputMethod(const QString& commit, const QString& preedit, int replaceFrom = 0, int replaceLength = 0);
+    // What an input method asks about the focused field (Qt::ImEnabled,
+    // ImCursorRectangle, ImSurroundingText, ImCursorPosition, ImAnchorPosition).
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const;
     bool hasFocusedField() const { return !focusedField_.isEmpty(); }
+    // Gives the keyboard to the text field tagged `tag` (on the next
+    // rebuild if it is not built yet); an empty tag takes it away.
+    void focusField(const QString& tag);
+    // The focused field's caret and selection anchor (indices into its text).
+    int caretPosition() const { return edit_.caret; }
+    int anchorPosition() const { return edit_.anchor; }
+    // A drag started by a drag source: its preview, and telling the view
+    // how it ended (Qt::IgnoreAction: nobody took it).
+    QImage dragPreview() const { return drag_.preview; }
+    void finishDrag(Qt::DropAction action);
     // Moves the scroll view around the node tagged `tag` so that the node
     // starts at the view's leading (or top) edge, on the next rebuild.
     void scrollTo(const QString& tag);
 
     Element* root();
+    // The tree as built, without rebuilding first (for hosts that read the
+    // presented picture while it is being announced).
+    Element* builtRoot() const { return root_.get(); }
     Element* find(const QString& identity);
     const Presentation& presentation() const { return presentation_; }
     // Brings presented values to the queue's current time (for queries).
@@ -99,13 +126,46 @@ public slots:
 signals:
     // The picture changed: repaint.
     void needsDisplay();
+    // Only this part of the picture (view coordinates) changed.
+    void needsDisplayIn(const QRectF& area);
+    // A picture was made for the current time (after a rebuild or a frame):
+    // for hosts that follow presented values, e.g. a window shape.
+    void presented();
+    // A text field took the keyboard (true) or let go of it: the host
+    // should take (or give back) the keyboard focus of its window.
+    void keyboardFocusWanted(bool wanted);
     // A drag source was dragged out: the receiver runs the drag and owns `data`.
     void dragRequested(QMimeData* data);
 
 private:
+    // Marks a call into view code (a handler). Rebuilds asked for meanwhile
+    // wait until the outermost scope ends, then run once; elements stay
+    // alive for the whole call.
+    class HandlerScope {
+    public:
+        explicit HandlerScope(ViewHost& host);
+        ~HandlerScope();
+        HandlerScope(const HandlerScope&) = delete;
+        HandlerScope& operator=(const HandlerScope&) = delete;
+        // False once a handler destroyed the host: touch nothing then.
+        bool alive() const { return !alive_.expired(); }
+
+    private:
+        ViewHost& host_;
+        std::weak_ptr<bool> alive_;
+    };
+
     std::unique_ptr<Element> build(const Node& node, Element* parent, int slot, QColor foreground,
                                    std::optional<Animation> curve);
+    void buildTree(const Node& tree, bool timelinesOnly);
+    void rebuildTimelines();
     void setTargets(Element& e);
+    void setFocusedField(const QString& identity);
+    void pressField(Element& field, QPointF point);
+    int caretAt(const Element& field, QPointF point) const;
+    void editField(const Node& field, const QString& text, int caret);
+    void startDrag(const Node& node);
+    void announceChanges();
     void reindex();
     void onFrame();
     void dropFinishedExits();
@@ -127,8 +187,29 @@ private:
     bool dirty_ = true;
     bool posted_ = false;
     bool building_ = false;
+    int handling_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    TimerToken frame_, timeline_;
+    TimerToken frame_, timeline_, subtreeTimer_;
+    Node tree_; // the last tree the view function gave
+    bool perFrameTimelines_ = false;
+    QHash<QString, ViewState> viewStates_;
+    // What each element drew last time (a digest and where), to skip the
+    // paint of a rebuild that changed nothing and to find what it damaged.
+    QHash<QString, std::pair<size_t, QRectF>> drawn_;
+    bool fullDamage_ = false;
+
+    struct FieldEdit {
+        int caret = 0, anchor = 0;
+        QString preedit;
+    } edit_;
+    QString focusTag_;
+    struct PendingDrag {
+        QImage preview;
+        std::function<void(Qt::DropAction)> ended;
+    } drag_;
+    QString lastTap_;
+    Seconds lastTapTime_ = -1;
+    QPointF lastTapPoint_;
 
     QPointF pointer_;
     bool pointerInside_ = false;

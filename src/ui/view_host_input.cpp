@@ -2,7 +2,10 @@
 
 #include "ui/hit_testing.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMimeData>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -12,21 +15,32 @@ namespace tw::ui {
 namespace {
 constexpr double tapSlop = 4;
 constexpr double dragDistance = 6;
+constexpr Seconds doubleTapInterval = 0.4;
 double distance(QPointF d) { return std::hypot(d.x(), d.y()); }
 } // namespace
 
+// Every handler below runs inside a HandlerScope on a node handle of its
+// own: rebuilds it asks for wait until the event is handled, and nothing of
+// the tree is read after it returned.
+
 void ViewHost::pointerMoved(QPointF point) {
     flush();
+    HandlerScope scope(*this);
     pointer_ = point;
     pointerInside_ = true;
     if (Element* e = captured_.isEmpty() ? nullptr : find(captured_)) {
-        const NodeData& d = e->data();
-        if (d.drag && d.drag->changed) d.drag->changed(point, point - pressPoint_);
+        const Node node = e->node;
+        const NodeData& d = node.data();
+        if (d.drag && d.drag->changed) {
+            d.drag->changed(point, point - pressPoint_);
+            if (!scope.alive()) return;
+        }
         if (d.dragSource && !dragging_ && distance(point - pressPoint_) > dragDistance) {
             // The platform's drag takes the pointer from here on.
             dragging_ = true;
             captured_.clear();
-            if (QMimeData* data = d.dragSource()) emit dragRequested(data);
+            startDrag(node);
+            if (!scope.alive()) return;
         }
     }
     presentation_.setTime(queue_.clock().monotonic());
@@ -35,6 +49,7 @@ void ViewHost::pointerMoved(QPointF point) {
 
 void ViewHost::pointerPressed(QPointF point) {
     flush();
+    HandlerScope scope(*this);
     pointer_ = point;
     pointerInside_ = true;
     pressPoint_ = point;
@@ -43,33 +58,49 @@ void ViewHost::pointerPressed(QPointF point) {
     captured_ = target ? target->identity : QString();
     // A press in a text field gives it the keyboard; one elsewhere takes it away.
     const QString field = target && target->kind() == NodeKind::textField ? target->identity : QString();
-    if (field != focusedField_) {
-        focusedField_ = field;
-        setNeedsRebuild();
-    }
-    if (target && target->data().drag && target->data().drag->began) target->data().drag->began(point);
+    if (target && field == target->identity) pressField(*target, point);
+    if (field != focusedField_) setFocusedField(field);
+    if (!target) return;
+    const Node node = target->node;
+    if (node.data().drag && node.data().drag->began) node.data().drag->began(point);
 }
 
 void ViewHost::pointerReleased(QPointF point) {
     flush();
+    HandlerScope scope(*this);
     pointer_ = point;
     const QString id = std::exchange(captured_, QString());
     Element* e = id.isEmpty() ? nullptr : find(id);
     if (!e) return;
-    const NodeData& d = e->data();
+    const Node node = e->node;
+    const NodeData& d = node.data();
     const QPointF moved = point - pressPoint_;
-    if (d.drag && d.drag->ended) d.drag->ended(point, moved);
+    if (d.drag && d.drag->ended) {
+        d.drag->ended(point, moved);
+        if (!scope.alive()) return;
+    }
     bool inside = false;
     for (Element* x : hitPathAt(point)) inside = inside || x->identity == id;
     if (!inside) return;
+    const Seconds now = queue_.clock().monotonic();
+    const bool tap = !d.drag || distance(moved) <= tapSlop;
+    // A second tap soon after the first on the same node is a double tap.
+    const bool second = tap && lastTap_ == id && now - lastTapTime_ <= doubleTapInterval &&
+                        distance(point - lastTapPoint_) <= dragDistance;
+    lastTap_ = second ? QString() : id;
+    lastTapTime_ = now;
+    lastTapPoint_ = point;
     if (d.buttonAction) {
         if (d.buttonEnabled) d.buttonAction();
-    } else if (d.onTap && (!d.drag || distance(moved) <= tapSlop)) {
+    } else if (d.onTap && tap) {
         d.onTap();
+        if (!scope.alive()) return;
     }
+    if (second && d.onDoubleTap) d.onDoubleTap();
 }
 
 void ViewHost::pointerLeft() {
+    HandlerScope scope(*this);
     pointerInside_ = false;
     updateHover();
 }
@@ -81,6 +112,7 @@ QString ViewHost::toolTipAt(QPointF point) {
 }
 
 void ViewHost::pointerScrolled(QPointF point, QPointF delta) {
+    HandlerScope scope(*this);
     for (Element* e : hitPathAt(point)) {
         if (e->kind() != NodeKind::scroll) continue;
         const bool h = e->data().scrollsHorizontally;
@@ -101,36 +133,254 @@ std::vector<MenuItem> ViewHost::contextMenuAt(QPointF point) {
     return {};
 }
 
-bool ViewHost::keyPressed(int key, const QString& text) {
+namespace {
+int nextGrapheme(const QString& text, int at) {
+    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, text);
+    f.setPosition(at);
+    const qsizetype next = f.toNextBoundary();
+    return next < 0 ? int(text.size()) : int(next);
+}
+int previousGrapheme(const QString& text, int at) {
+    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, text);
+    f.setPosition(at);
+    const qsizetype prev = f.toPreviousBoundary();
+    return prev < 0 ? 0 : int(prev);
+}
+QClipboard* clipboard() { return qGuiApp ? QGuiApplication::clipboard() : nullptr; }
+} // namespace
+
+void ViewHost::focusField(const QString& tag) {
+    for (Element* e : index_) {
+        if (e->kind() != NodeKind::textField || e->data().tag != tag || tag.isEmpty()) continue;
+        const int end = int(e->data().text.size());
+        edit_ = {end, end, {}};
+        setFocusedField(e->identity);
+        return;
+    }
+    // Not built yet: the field takes the keyboard when it is.
+    focusTag_ = tag;
+    if (tag.isEmpty()) setFocusedField({});
+    else setNeedsRebuild();
+}
+
+void ViewHost::setFocusedField(const QString& identity) {
+    if (identity == focusedField_) return;
+    const QString before = std::exchange(focusedField_, identity);
+    if (identity.isEmpty()) edit_ = {};
+    setNeedsRebuild();
+    HandlerScope scope(*this);
+    if (before.isEmpty() != identity.isEmpty()) {
+        emit keyboardFocusWanted(!identity.isEmpty());
+        if (!scope.alive()) return;
+    }
+    for (const auto& [id, gained] : {std::pair{before, false}, std::pair{identity, true}}) {
+        Element* e = id.isEmpty() ? nullptr : find(id);
+        if (!e || !e->data().onFocusChange) continue;
+        const Node node = e->node;
+        node.data().onFocusChange(gained);
+        if (!scope.alive()) return;
+    }
+}
+
+int ViewHost::caretAt(const Element& field, QPointF point) const {
+    const auto& d = field.data();
+    const auto& text = d.text;
+    const bool focused = field.identity == focusedField_;
+    const double shift =
+        focused ? std::max(0.0, measurer_->width(text.left(edit_.caret), d.textStyle) + 2 - field.frame.width()) : 0;
+    const double x = point.x() - field.frame.x() + shift;
+    // The grapheme boundary nearest to the point.
+    int best = 0;
+    double bestDistance = std::abs(x);
+    for (int at = nextGrapheme(text, 0); at > 0 && at <= int(text.size()); at = nextGrapheme(text, at)) {
+        const double dist = std::abs(measurer_->width(text.left(at), d.textStyle) - x);
+        if (dist < bestDistance) {
+            best = at;
+            bestDistance = dist;
+        }
+        if (at == int(text.size())) break;
+    }
+    return best;
+}
+
+void ViewHost::pressField(Element& field, QPointF point) {
+    const int at = caretAt(field, point);
+    edit_.caret = edit_.anchor = at;
+    edit_.preedit.clear();
+    setNeedsRebuild();
+}
+
+void ViewHost::editField(const Node& field, const QString& text, int caret) {
+    edit_.caret = edit_.anchor = caret;
+    edit_.preedit.clear();
+    setNeedsRebuild();
+    if (text == field.data().text || !field.data().onTextChange) return;
+    field.data().onTextChange(text);
+}
+
+bool ViewHost::keyPressed(int key, Qt::KeyboardModifiers modifiers, const QString& text) {
     flush();
-    Element* field = focusedField_.isEmpty() ? nullptr : find(focusedField_);
-    if (!field) return false;
-    const NodeData& d = field->data();
+    Element* e = focusedField_.isEmpty() ? nullptr : find(focusedField_);
+    if (!e) return false;
+    HandlerScope scope(*this);
+    const Node field = e->node;
+    const NodeData& d = field.data();
+    const QString& value = d.text;
+    const int n = int(value.size());
+    int& caret = edit_.caret;
+    int& anchor = edit_.anchor;
+    caret = std::clamp(caret, 0, n);
+    anchor = std::clamp(anchor, 0, n);
+    const int from = std::min(caret, anchor), to = std::max(caret, anchor);
+    const bool selected = from != to;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    const bool control = modifiers & Qt::ControlModifier;
+    auto moveTo = [&](int at) {
+        caret = at;
+        if (!shift) anchor = at;
+        setNeedsRebuild();
+        return true;
+    };
+    auto replaceSelection = [&](const QString& with) {
+        editField(field, value.left(from) + with + value.mid(to), from + int(with.size()));
+        return true;
+    };
+    auto copy = [&] {
+        if (selected)
+            if (QClipboard* c = clipboard()) c->setText(value.mid(from, to - from));
+    };
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (d.onSubmit) d.onSubmit();
         return true;
     case Qt::Key_Escape:
-        focusedField_.clear();
-        setNeedsRebuild();
+        setFocusedField({});
         return true;
+    case Qt::Key_Left:
+        if (selected && !shift) return moveTo(from);
+        return moveTo(control ? 0 : previousGrapheme(value, caret));
+    case Qt::Key_Right:
+        if (selected && !shift) return moveTo(to);
+        return moveTo(control ? n : nextGrapheme(value, caret));
+    case Qt::Key_Home:
+    case Qt::Key_Up:
+        return moveTo(0);
+    case Qt::Key_End:
+    case Qt::Key_Down:
+        return moveTo(n);
     case Qt::Key_Backspace:
-        if (!d.text.isEmpty() && d.onTextChange) {
-            QString shorter = d.text;
-            shorter.chop(shorter.size() > 1 && shorter.at(shorter.size() - 1).isLowSurrogate() ? 2 : 1);
-            d.onTextChange(shorter);
+        if (selected) return replaceSelection({});
+        if (caret > 0) {
+            const int start = previousGrapheme(value, caret);
+            editField(field, value.left(start) + value.mid(caret), start);
         }
+        return true;
+    case Qt::Key_Delete:
+        if (shift) copy(); // Shift+Delete cuts
+        if (selected) return replaceSelection({});
+        if (caret < n) editField(field, value.left(caret) + value.mid(nextGrapheme(value, caret)), caret);
+        return true;
+    case Qt::Key_Insert:
+        if (control) copy();
+        if (shift)
+            if (QClipboard* c = clipboard()) return replaceSelection(c->text().remove(QLatin1Char('\n')));
         return true;
     default:
         break;
+    }
+    if (control) {
+        switch (key) {
+        case Qt::Key_A:
+            anchor = 0;
+            caret = n;
+            setNeedsRebuild();
+            return true;
+        case Qt::Key_C:
+            copy();
+            return true;
+        case Qt::Key_X:
+            copy();
+            if (selected) replaceSelection({});
+            return true;
+        case Qt::Key_V:
+            if (QClipboard* c = clipboard()) {
+                // One line: line breaks of pasted text become spaces.
+                QString pasted = c->text();
+                pasted.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+                return replaceSelection(pasted);
+            }
+            return true;
+        default:
+            return false;
+        }
     }
     QString typed;
     for (const QChar c : text)
         if (c.isPrint() || c.isSurrogate()) typed += c;
     if (typed.isEmpty()) return false;
-    if (d.onTextChange) d.onTextChange(d.text + typed);
+    return replaceSelection(typed);
+}
+
+bool ViewHost::inputMethod(const QString& commit, const QString& preedit, int replaceFrom, int replaceLength) {
+    flush();
+    Element* e = focusedField_.isEmpty() ? nullptr : find(focusedField_);
+    if (!e) return false;
+    HandlerScope scope(*this);
+    const Node field = e->node;
+    const QString& value = field.data().text;
+    const int n = int(value.size());
+    int from = std::clamp(std::min(edit_.caret, edit_.anchor), 0, n);
+    int to = std::clamp(std::max(edit_.caret, edit_.anchor), 0, n);
+    if (replaceLength > 0) {
+        from = std::clamp(edit_.caret + replaceFrom, 0, n);
+        to = std::clamp(from + replaceLength, 0, n);
+    }
+    if (!commit.isEmpty() || replaceLength > 0) editField(field, value.left(from) + commit + value.mid(to), from + int(commit.size()));
+    edit_.preedit = preedit;
+    setNeedsRebuild();
     return true;
+}
+
+QVariant ViewHost::inputMethodQuery(Qt::InputMethodQuery query) const {
+    const Element* e = focusedField_.isEmpty() ? nullptr : index_.value(focusedField_);
+    if (query == Qt::ImEnabled) return e != nullptr;
+    if (!e) return {};
+    const auto& d = e->data();
+    switch (query) {
+    case Qt::ImCursorRectangle: {
+        const double x = std::min(measurer_->width(d.text.left(edit_.caret), d.textStyle), e->frame.width());
+        return QRectF(e->frame.x() + x, e->frame.y(), 1, e->frame.height());
+    }
+    case Qt::ImSurroundingText:
+        return d.text;
+    case Qt::ImCursorPosition:
+        return edit_.caret;
+    case Qt::ImAnchorPosition:
+        return edit_.anchor;
+    case Qt::ImCurrentSelection:
+        return d.text.mid(std::min(edit_.caret, edit_.anchor), std::abs(edit_.caret - edit_.anchor));
+    case Qt::ImHints:
+        return int(Qt::ImhNoPredictiveText);
+    default:
+        return {};
+    }
+}
+
+void ViewHost::startDrag(const Node& node) {
+    const auto& d = node.data();
+    QMimeData* data = d.dragSource ? d.dragSource() : nullptr;
+    if (!data) return;
+    drag_ = {d.dragPreview, d.onDragEnded};
+    emit dragRequested(data);
+}
+
+void ViewHost::finishDrag(Qt::DropAction action) {
+    auto ended = std::move(drag_.ended);
+    drag_ = {};
+    if (!ended) return;
+    HandlerScope scope(*this);
+    ended(action);
 }
 
 } // namespace tw::ui

@@ -3,6 +3,8 @@
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QHelpEvent>
+#include <QInputMethodEvent>
+#include <QPixmap>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -21,14 +23,25 @@ ViewWidget::ViewWidget(ViewHost& host, QWidget* parent) : QWidget(parent), host_
     setAttribute(Qt::WA_TranslucentBackground);
     resize(host.size().toSize());
     setFocusPolicy(Qt::ClickFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
     connect(&host_, &ViewHost::needsDisplay, this, qOverload<>(&QWidget::update));
+    connect(&host_, &ViewHost::needsDisplayIn, this, [this](const QRectF& area) { update(area.toAlignedRect()); });
     connect(&host_, &ViewHost::dragRequested, this, &ViewWidget::startDrag, Qt::QueuedConnection);
+    connect(&host_, &ViewHost::keyboardFocusWanted, this, [this](bool wanted) {
+        if (wanted) setFocus(Qt::MouseFocusReason); else clearFocus();
+    });
 }
 
 void ViewWidget::startDrag(QMimeData* data) {
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
-    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    const QImage preview = host_.dragPreview();
+    if (!preview.isNull()) {
+        drag->setPixmap(QPixmap::fromImage(preview));
+        drag->setHotSpot(QPoint(int(preview.deviceIndependentSize().width() / 2), int(preview.deviceIndependentSize().height() / 2)));
+    }
+    const Qt::DropAction result = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    host_.finishDrag(result);
 }
 
 bool ViewWidget::event(QEvent* event) {
@@ -90,7 +103,20 @@ void ViewWidget::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void ViewWidget::keyPressEvent(QKeyEvent* event) {
-    if (!host_.keyPressed(event->key(), event->text())) QWidget::keyPressEvent(event);
+    if (!host_.keyPressed(event->key(), event->modifiers(), event->text())) QWidget::keyPressEvent(event);
+}
+
+void ViewWidget::inputMethodEvent(QInputMethodEvent* event) {
+    if (host_.inputMethod(event->commitString(), event->preeditString(), event->replacementStart(),
+                          event->replacementLength()))
+        event->accept();
+    else
+        QWidget::inputMethodEvent(event);
+}
+
+QVariant ViewWidget::inputMethodQuery(Qt::InputMethodQuery query) const {
+    const QVariant v = host_.inputMethodQuery(query);
+    return v.isValid() ? v : QWidget::inputMethodQuery(query);
 }
 
 } // namespace tw::ui

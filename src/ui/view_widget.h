@@ -8,8 +8,11 @@ namespace tw::ui {
 
 // Shows a ViewHost in a widget: paints it, keeps its size and forwards
 // pointer moves, presses, releases, leaves, wheel turns, context menus,
-// keys and tool-tip requests, and runs the drags its sources start. The
-// widget's background stays transparent.
+// keys, input method text and tool-tip requests, and runs the drags its
+// sources start (with their previews, reporting how they ended). It takes
+// the keyboard focus while a text field wants it (a window that never takes
+// focus by itself, like the notch panel, follows `keyboardFocusWanted`
+// itself). The widget's background stays transparent.
 class ViewWidget : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +32,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
     void startDrag(QMimeData* data);

@@ -56,6 +56,43 @@ NotchContentWidget::NotchContentWidget(Settings& settings, MainQueue& queue, std
                                        QSizeF windowSize, QWidget* parent)
     : ui::ViewWidget(makeHost(settings, queue, std::move(read), windowSize), parent) {
     follow(&settings);
+    followDrawnBody();
+}
+
+void NotchContentWidget::followDrawnBody() {
+    connect(&host(), &ui::ViewHost::presented, this, [this] {
+        const DrawnBody now = drawnBody();
+        if (now == drawn_) return;
+        drawn_ = now;
+        emit drawnBodyChanged();
+    });
+}
+
+NotchContentWidget::DrawnBody NotchContentWidget::drawnBody() {
+    ui::Element* root = host().builtRoot();
+    if (!root) return {};
+    host().syncTime();
+    const auto& p = host().presentation();
+    ui::Element* body = nullptr;
+    root->forEach([&](ui::Element& e) {
+        if (!body && !e.exiting && e.data().tag == QLatin1String("notch.body")) body = &e;
+    });
+    if (!body) return {};
+    double opacity = 1;
+    for (const ui::Element* x = body; x; x = x->parent) opacity *= p.opacity(*x);
+    if (opacity <= 0.001) return {};
+    DrawnBody out;
+    out.rect = p.accumulated(*body).mapRect(p.frame(*body));
+    // The body's curved clip holds the presented radii.
+    const ui::Element* clip = body->parent;
+    if (clip && clip->data().clip) {
+        const auto radii = p.value(clip->identity, QStringLiteral("clip"), clip->data().clip->params);
+        if (radii.size() >= 2) {
+            out.topRadius = radii[0];
+            out.bottomRadius = radii[1];
+        }
+    }
+    return out;
 }
 
 void NotchContentWidget::follow(QObject* source) {

@@ -29,6 +29,19 @@ public:
     void setClosedContent(ContentBuilder build) { parts_->closedContent = std::move(build); }
     void setOpenContent(ContentBuilder build) { parts_->openContent = std::move(build); }
 
+    // The notch body as drawn at this moment (panel coordinates; animated
+    // size and radii); empty while it is hidden.
+    struct DrawnBody {
+        QRectF rect;
+        double topRadius = 0, bottomRadius = 0;
+        bool operator==(const DrawnBody&) const = default;
+    };
+    DrawnBody drawnBody();
+
+signals:
+    // The drawn body changed (every frame of an animation of it).
+    void drawnBodyChanged();
+
 private:
     struct Parts {
         std::function<QColor()> artworkColor;
@@ -37,7 +50,10 @@ private:
     NotchContentWidget(NotchViewModel& viewModel, Settings& settings, MainQueue& queue, std::shared_ptr<Parts> parts,
                        QWidget* parent);
 
+    void followDrawnBody();
+
     std::shared_ptr<Parts> parts_ = std::make_shared<Parts>();
+    DrawnBody drawn_;
 };
 
 } // namespace tw

@@ -13,6 +13,8 @@ QPainterPath NotchShape::buildPath(const QRectF& rect, double top, double bottom
     const double minX = r.left(), maxX = r.right(), minY = r.top(), maxY = r.bottom();
 
     QPainterPath p;
+    // Non-zero: a flare wider than half the body crosses its other half.
+    p.setFillRule(Qt::WindingFill);
     p.moveTo(minX, minY);
     p.quadTo(minX + t, minY, minX + t, minY + t);
     p.lineTo(minX + t, maxY - b);

@@ -72,21 +72,20 @@ TEST_F(X11NotchPanelTest, InputShapeFollowsTheActiveRectAndClicksOutsidePassThro
     panel.setActiveRect({272.5, 0, 185, 32});
     panel.orderFront();
     ASSERT_TRUE(test::waitFor([&] { return x.geometry(window()).x() == 595; }, 5));
-    EXPECT_EQ(x.shape(window(), true), (std::vector<QRect>{{272, 0, 186, 32}}));
+    EXPECT_TRUE(test::waitFor([&] { return x.shape(window(), true) == std::vector<QRect>{{272, 0, 186, 32}}; }, 5));
 
     struct Case {
         QRectF active;
         QRect expected;
     };
+    // Shapes go out on Qt's connection, with no round trip: wait for them.
     for (const Case& c : {Case{{20, 0, 690, 216}, {20, 0, 690, 216}}, Case{{0, 0, 730, 130}, {0, 0, 730, 130}},
                           Case{{-30, 0, 800, 40}, {0, 0, 730, 40}}}) {
         panel.setActiveRect(c.active);
-        x.sync();
-        EXPECT_EQ(x.shape(window(), true), std::vector<QRect>{c.expected});
+        EXPECT_TRUE(test::waitFor([&] { return x.shape(window(), true) == std::vector<QRect>{c.expected}; }, 5));
     }
     panel.setActiveRect({});
-    x.sync();
-    EXPECT_TRUE(x.shape(window(), true).empty());
+    EXPECT_TRUE(test::waitFor([&] { return x.shape(window(), true).empty(); }, 5));
 
     // Collapsed again: inside the notch the panel takes the click, beside
     // it (still inside the panel) the window below does.
@@ -120,6 +119,61 @@ TEST_F(X11NotchPanelTest, WithoutACompositorTheWindowIsCutToTheBody) {
     xcb_destroy_window(x.connection(), compositor);
     x.sync();
     EXPECT_TRUE(test::waitFor([&] { return x.shape(window(), false) != whole; }, 5));
+}
+
+} // namespace
+
+#include "support/manual_main_queue.h"
+#include "views/notch_content_widget.h"
+
+namespace {
+
+// Without a compositor the panel's shape is all that shows, so it follows
+// the body as drawn on every frame: 0.1 s into opening it is where the
+// open spring is, not the full open box.
+TEST(X11NotchPanelAnimation, WithoutACompositorTheShapeFollowsTheDrawnBody) {
+    test::MemoryDefaultsStore store;
+    NotificationCenter notifications;
+    Settings settings{store, notifications};
+    NoDrops drops;
+    test::ManualMainQueue queue;
+    test::X11TestClient x;
+    bool open = false;
+    auto* content = new NotchContentWidget(settings, queue, [&] {
+        ContentView::Inputs in;
+        in.notchState = open ? NotchState::open : NotchState::closed;
+        in.contentSize = open ? QSizeF(690, 216) : QSizeF(200, 32);
+        in.topCornerRadius = open ? 11 : 5;
+        in.bottomCornerRadius = open ? 24 : 14;
+        return in;
+    });
+    X11NotchPanel panel{settings, drops, content};
+    ASSERT_FALSE(panel.followsCompositor());
+    panel.setFrame(QRectF(960 - 365, 0, 730, 236));
+    panel.setBody({{20, 0, 690, 216}, 11, 24}); // the target, as the controller sets it
+    panel.orderFront();
+    const auto window = static_cast<unsigned>(panel.winId());
+    ASSERT_TRUE(test::waitFor([&] { return x.geometry(window).x() == 595; }, 5));
+    auto width = [&] {
+        x.sync();
+        QRect bounds;
+        for (const QRect& r : x.shape(window, false)) bounds |= r;
+        return bounds.width();
+    };
+    // The requests go out on Qt's connection: wait until the server has them.
+    auto near = [&](double expected) { return test::waitFor([&] { return std::abs(width() - expected) <= 5; }, 5); };
+    content->host().rebuild();
+    EXPECT_TRUE(near(200)) << width();
+
+    open = true;
+    content->host().rebuild();
+    queue.advance(0.1);
+    const double drawn = content->drawnBody().rect.width();
+    EXPECT_GT(drawn, 300);
+    EXPECT_LT(drawn, 600);
+    EXPECT_TRUE(near(drawn)) << width() << " drawn " << drawn;
+    queue.advance(2);
+    EXPECT_TRUE(near(690)) << width();
 }
 
 } // namespace

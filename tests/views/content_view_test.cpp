@@ -170,6 +170,39 @@ TEST_F(ContentViewTest, OpensWithTheOpenSpringAndClosesWithTheCloseSpring) {
     EXPECT_FALSE(host->exists("notch.border"));
 }
 
+// A rebuild that changes nothing the animations follow (the playback owner
+// publishes every 0.2 s while a track plays) leaves them where they are.
+TEST_F(ContentViewTest, UnrelatedRebuildsLeaveRunningAnimationsWhereTheyAre) {
+    struct Case {
+        const char* name;
+        std::function<void(ContentViewTest&)> change;
+        std::function<double(TestHost&)> probe;
+    };
+    const Case cases[] = {
+        {"open spring", [](ContentViewTest& t) { t.setOpen(true); },
+         [](TestHost& h) { return h.frame("notch.body").width(); }},
+        {"fullscreen ease", [](ContentViewTest& t) { t.in.hiddenForFullscreen = true; },
+         [](TestHost& h) { return h.opacity("notch"); }},
+    };
+    for (const Case& c : cases) {
+        setOpen(false);
+        in.hiddenForFullscreen = false;
+        auto alone = makeHost();
+        auto disturbed = makeHost();
+        c.change(*this);
+        alone->host().rebuild();
+        disturbed->host().rebuild();
+        alone->advance(0.1);
+        const double before = c.probe(*alone);
+        disturbed->host().rebuild(); // nothing changed
+        EXPECT_NEAR(c.probe(*disturbed), before, 1e-6) << c.name;
+        alone->advance(0.05);
+        disturbed->host().rebuild();
+        EXPECT_NEAR(c.probe(*disturbed), c.probe(*alone), 1e-6) << c.name;
+        EXPECT_TRUE(disturbed->host().isAnimating()) << c.name;
+    }
+}
+
 TEST_F(ContentViewTest, SizeOnlyChangesUseTheContentSpring) {
     auto host = makeHost();
     in.contentSize = QSizeF(300, 32);

@@ -60,7 +60,15 @@ X11NotchPanel::X11NotchPanel(Settings& settings, NotchDragHandling& dragHandler,
         content_->setGeometry(rect());
         content_->show();
     }
+    if (auto* notch = qobject_cast<NotchContentWidget*>(content_.data())) {
+        connect(notch, &NotchContentWidget::drawnBodyChanged, this, [this, notch] {
+            const auto b = notch->drawnBody();
+            drawn_ = NotchBody{b.rect, b.topRadius, b.bottomRadius};
+            if (!compositor_) applyBounding();
+        });
+    }
     if (qtConnection()) watchCompositor();
+    if (!watching_) compositor_ = compositorRunning();
 }
 
 X11NotchPanel::~X11NotchPanel() {
@@ -80,11 +88,20 @@ void X11NotchPanel::watchCompositor() {
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
-    watch_->flush();
+    // One question now; from here on the owner's changes come as events.
+    auto* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    compositor_ = !owner || owner->owner != XCB_NONE;
+    std::free(owner);
+    watch_->scheduleDrain();
+    watching_ = true;
     const int notify = ext->first_event + XCB_XFIXES_SELECTION_NOTIFY;
     watchHandler_ = watch_->addEventHandler([this, notify, selection](const void* event) {
         const auto* e = static_cast<const xcb_xfixes_selection_notify_event_t*>(event);
-        if ((e->response_type & 0x7f) == notify && e->selection == selection) applyShapes();
+        if ((e->response_type & 0x7f) != notify || e->selection != selection) return;
+        const bool running = e->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && e->owner != XCB_NONE;
+        if (running == compositor_) return;
+        compositor_ = running;
+        applyShapes();
     });
 }
 
@@ -153,16 +170,37 @@ void X11NotchPanel::applyShapes() {
     xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
                          input.size(), input.data());
 
-    if (compositorRunning()) {
+    bounding_.clear();
+    applyBounding();
+    xcb_flush(c);
+}
+
+void X11NotchPanel::applyBounding() {
+    xcb_connection_t* c = qtConnection();
+    if (!c || !isVisible()) return;
+    const auto window = static_cast<xcb_window_t>(winId());
+    if (compositor_) {
+        if (bounding_.size() == 1) return;
+        bounding_ = {0};
         xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window, 0, 0, XCB_NONE);
-    } else {
-        QTransform toDevice;
-        toDevice.scale(ratio, ratio);
-        const QPolygon outline = toDevice.map(NotchShape{body_.topRadius, body_.bottomRadius}.path(body_.rect)).toFillPolygon().toPolygon();
-        const auto bounding = deviceRects(body_.rect.isEmpty() ? QRegion() : QRegion(outline));
-        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
-                             bounding.size(), bounding.data());
+        xcb_flush(c);
+        return;
     }
+    // The body as drawn now where the content says, else the target body.
+    const NotchBody& body = drawn_ ? *drawn_ : body_;
+    const double ratio = devicePixelRatioF();
+    QTransform toDevice;
+    toDevice.scale(ratio, ratio);
+    const QPolygon outline =
+        toDevice.map(NotchShape{body.topRadius, body.bottomRadius}.path(body.rect)).toFillPolygon().toPolygon();
+    auto rects = deviceRects(body.rect.isEmpty() ? QRegion() : QRegion(outline));
+    std::vector<unsigned> key;
+    for (const auto& r : rects) key.insert(key.end(), {unsigned(r.x), unsigned(r.y), r.width, r.height});
+    key.push_back(2); // never the compositor's single entry
+    if (key == bounding_) return;
+    bounding_ = std::move(key);
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
+                         rects.size(), rects.data());
     xcb_flush(c);
 }
 

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace tw {
 
@@ -17,7 +19,10 @@ class X11Connection;
 // A notch panel as an override-redirect ARGB window. Clicks pass through
 // everywhere but the active rectangle (the X input shape); without a
 // compositor, whose absence would turn the transparent shadow room black,
-// the window is also cut to the notch body (the bounding shape).
+// the window is also cut to the notch body (the bounding shape), following
+// the body as the content draws it on every frame of an animation. Whether
+// a compositor runs is read once and then followed through the owner of
+// the `_NET_WM_CM_S<n>` selection (XFixes), never asked per shape.
 class X11NotchPanel final : public QWidget, public NotchPanel {
     Q_OBJECT
 public:
@@ -34,8 +39,11 @@ public:
     void orderOut() override;
 
     QRectF activeRect() const { return activeRect_; }
-    // True when a compositing manager runs on the panel's X screen.
+    // True when a compositing manager runs on the panel's X screen (asks
+    // the server).
     static bool compositorRunning();
+    // What the panel last learnt of the selection owner.
+    bool followsCompositor() const { return compositor_; }
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -45,12 +53,18 @@ protected:
 
 private:
     void applyShapes();
+    void applyBounding();
     void watchCompositor();
 
     NotchDropTarget dropTarget_;
     QPointer<QWidget> content_;
     QRectF activeRect_;
     NotchBody body_;
+    // The body as the content draws it, when the content says.
+    std::optional<NotchBody> drawn_;
+    bool compositor_ = true;
+    bool watching_ = false;
+    std::vector<unsigned> bounding_; // the last bounding shape sent, as x, y, w, h
     bool registered_ = false;
     // Our own connection tells us when a compositing manager comes or goes.
     std::shared_ptr<X11Connection> watch_;

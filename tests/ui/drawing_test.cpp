@@ -1,0 +1,107 @@
+#include "support/manual_main_queue.h"
+#include "support/temp_home.h"
+#include "ui/test_host.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace tw::ui;
+
+namespace {
+
+struct DrawingTest : ::testing::Test {
+    tw::test::TempHome home;
+    tw::test::ManualMainQueue queue;
+};
+
+bool inked(const QImage& img, int x, int y) { return qAlpha(img.pixel(x, y)) > 128; }
+
+TEST_F(DrawingTest, DashesTrimsRotationAndTheNonZeroRule) {
+    Stroke dashed;
+    dashed.width = 2;
+    dashed.dashes = {4, 4};
+    Stroke ring;
+    ring.width = 4;
+    // Two rectangles drawn the same way round overlap in the middle: filled
+    // by the non-zero rule, a hole by the even-odd one.
+    const auto overlap = ShapeSpec::custom([](const QRectF& r, const std::vector<double>&) {
+        QPainterPath p;
+        p.addRect(r.adjusted(0, 0, -r.width() / 3, 0));
+        p.addRect(r.adjusted(r.width() / 3, 0, 0, 0));
+        return p;
+    });
+    TestHost host(queue,
+                  [&](BuildContext&) {
+                      return vstack({strokedShape(ShapeSpec::custom([](const QRectF& r, const std::vector<double>&) {
+                                                      QPainterPath p;
+                                                      p.moveTo(r.left(), r.center().y());
+                                                      p.lineTo(r.right(), r.center().y());
+                                                      return p;
+                                                  }),
+                                                  dashed)
+                                         .frame(80, 4),
+                                     // A quarter ring from the top, clockwise (turned by -90°).
+                                     strokedShape(ShapeSpec::circle(), ring).trim(0, 0.25).rotationEffect(-90).frame(40, 40),
+                                     color(Qt::white).frame(40, 6).rotationEffect(90).frame(40, 40),
+                                     shape(overlap, Fill::solid(Qt::white)).frame(60, 10),
+                                     shape(overlap.withFillRule(Qt::OddEvenFill), Fill::solid(Qt::white)).frame(60, 10)},
+                                    0)
+                          .frame(100, 200, align::top);
+                  },
+                  {100, 200});
+    const QImage img = host.render();
+    // Dashes: 4 on, 4 off along the line at y = 2 from x = 10.
+    EXPECT_TRUE(inked(img, 12, 2));
+    EXPECT_FALSE(inked(img, 16, 2));
+    EXPECT_TRUE(inked(img, 20, 2));
+    // The ring: drawn from 12 o'clock to 3 o'clock only.
+    const QPoint c(50, 4 + 20);
+    EXPECT_TRUE(inked(img, c.x() + 13, c.y() - 13));  // between 12 and 3
+    EXPECT_FALSE(inked(img, c.x() - 13, c.y() + 13)); // between 6 and 9
+    EXPECT_FALSE(inked(img, c.x() - 13, c.y() - 13)); // between 9 and 12
+    // The bar turned upright.
+    EXPECT_TRUE(inked(img, 50, 44 + 5));
+    EXPECT_FALSE(inked(img, 35, 44 + 20));
+    // Non-zero fills the overlap; even-odd leaves it open.
+    EXPECT_TRUE(inked(img, 50, 84 + 5));
+    EXPECT_FALSE(inked(img, 50, 94 + 5));
+    EXPECT_TRUE(inked(img, 25, 94 + 5));
+}
+
+TEST_F(DrawingTest, AnUnchangedRebuildPaintsNothingAndAChangeOnlyItsArea) {
+    QColor corner = Qt::white;
+    QString label = "idle";
+    TestHost host(queue,
+                  [&](BuildContext&) {
+                      return zstack({vstack({text(label).testTag("label"), color(Qt::gray).frame(100, 20)}),
+                                     color(corner).frame(10, 10).testTag("corner")},
+                                    align::topLeading)
+                          .frame(300, 200, align::topLeading);
+                  },
+                  {300, 200});
+    int whole = 0;
+    std::vector<QRectF> parts;
+    QObject::connect(&host.host(), &ViewHost::needsDisplay, [&] { ++whole; });
+    QObject::connect(&host.host(), &ViewHost::needsDisplayIn, [&](const QRectF& r) { parts.push_back(r); });
+    host.host().rebuild();
+    host.host().rebuild();
+    EXPECT_EQ(whole, 0);
+    EXPECT_TRUE(parts.empty());
+
+    corner = Qt::red;
+    host.host().rebuild();
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_TRUE(parts[0].contains(QRectF(0, 0, 10, 10)));
+    EXPECT_LT(parts[0].width(), 20);
+    EXPECT_FALSE(parts[0].contains(host.frame("label").center() + QPointF(0, 10)) && parts[0].height() > 40);
+
+    label = "playing";
+    host.host().rebuild();
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_TRUE(parts[1].contains(host.frame("label")));
+    EXPECT_LT(parts[1].width(), 300);
+    EXPECT_EQ(whole, 0);
+}
+
+} // namespace

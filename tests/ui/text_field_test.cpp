@@ -1,0 +1,159 @@
+#include "support/manual_main_queue.h"
+#include "support/temp_home.h"
+#include "ui/test_host.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+using namespace tw::ui;
+
+namespace {
+
+// One editing session on a field holding `start`, focused with the caret
+// at its end; the steps run in order.
+struct Edit {
+    const char* name;
+    QString start;
+    std::function<void(TestHost&)> steps;
+    QString text;
+    int caret;
+};
+std::ostream& operator<<(std::ostream& os, const Edit& e) { return os << e.name; }
+
+constexpr double charWidth = 6.5; // the fixed measurer at 13 points
+
+void keys(TestHost& h, std::initializer_list<int> list, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    for (int k : list) h.pressKey(k, m);
+}
+
+class TextFieldEdits : public ::testing::TestWithParam<Edit> {
+protected:
+    tw::test::TempHome home;
+    tw::test::ManualMainQueue queue;
+};
+
+TEST_P(TextFieldEdits, EditAsTheKeysSay) {
+    const Edit& e = GetParam();
+    QString value = e.start;
+    int submits = 0;
+    TestHost host(queue,
+                  [&](BuildContext&) {
+                      return textField(value, "Search", TextStyle{}, [&](const QString& t) { value = t; },
+                                       [&] { ++submits; })
+                          .testTag("field")
+                          .frame(200, 20)
+                          .frame(300, 100, align::topLeading);
+                  },
+                  {300, 100});
+    QGuiApplication::clipboard()->setText("xy\nz");
+    host.host().focusField("field");
+    host.advance(0);
+    ASSERT_TRUE(host.host().hasFocusedField());
+    e.steps(host);
+    EXPECT_EQ(value, e.text);
+    if (host.host().hasFocusedField()) EXPECT_EQ(host.host().caretPosition(), e.caret);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TextFieldEdits,
+    ::testing::Values(
+        Edit{"type_at_end", "abc", [](TestHost& h) { h.type("d"); }, "abcd", 4},
+        Edit{"insert_at_caret", "abc", [](TestHost& h) { keys(h, {Qt::Key_Left, Qt::Key_Left}); h.type("X"); },
+             "aXbc", 2},
+        Edit{"select_and_replace", "hello world",
+             [](TestHost& h) {
+                 keys(h, {Qt::Key_Home});
+                 for (int i = 0; i < 5; ++i) h.pressKey(Qt::Key_Right, Qt::ShiftModifier);
+                 h.type("HEY");
+             },
+             "HEY world", 3},
+        Edit{"select_all_and_delete", "abc", [](TestHost& h) { h.pressKey(Qt::Key_A, Qt::ControlModifier); keys(h, {Qt::Key_Backspace}); },
+             "", 0},
+        Edit{"backspace", "abc", [](TestHost& h) { keys(h, {Qt::Key_Backspace}); }, "ab", 2},
+        Edit{"backspace_at_start", "abc", [](TestHost& h) { keys(h, {Qt::Key_Home, Qt::Key_Backspace}); }, "abc", 0},
+        Edit{"delete_forward", "abc", [](TestHost& h) { keys(h, {Qt::Key_Home, Qt::Key_Delete}); }, "bc", 0},
+        Edit{"delete_at_end", "abc", [](TestHost& h) { keys(h, {Qt::Key_Delete}); }, "abc", 3},
+        Edit{"backspace_whole_emoji", QString::fromUtf8("a\U0001F44D"), [](TestHost& h) { keys(h, {Qt::Key_Backspace}); },
+             "a", 1},
+        Edit{"caret_steps_over_emoji", QString::fromUtf8("a\U0001F44Db"),
+             [](TestHost& h) { keys(h, {Qt::Key_Left, Qt::Key_Left}); h.type("-"); },
+             QString::fromUtf8("a-\U0001F44Db"), 2},
+        Edit{"paste_one_line", "abc", [](TestHost& h) { keys(h, {Qt::Key_Home}); h.pressKey(Qt::Key_V, Qt::ControlModifier); },
+             "xy zabc", 4},
+        Edit{"cut_then_paste", "abcdef",
+             [](TestHost& h) {
+                 keys(h, {Qt::Key_Home});
+                 keys(h, {Qt::Key_Right, Qt::Key_Right}, Qt::ShiftModifier);
+                 h.pressKey(Qt::Key_X, Qt::ControlModifier);
+                 keys(h, {Qt::Key_End});
+                 h.pressKey(Qt::Key_V, Qt::ControlModifier);
+             },
+             "cdefab", 6},
+        Edit{"copy_keeps_text", "abc",
+             [](TestHost& h) {
+                 h.pressKey(Qt::Key_A, Qt::ControlModifier);
+                 h.pressKey(Qt::Key_C, Qt::ControlModifier);
+                 EXPECT_EQ(QGuiApplication::clipboard()->text(), "abc");
+                 keys(h, {Qt::Key_Right});
+             },
+             "abc", 3},
+        Edit{"ime_commit", "ab", [](TestHost& h) { h.inputMethod(QString::fromUtf8("ü")); }, QString::fromUtf8("abü"), 3},
+        Edit{"ime_preedit_then_commit", "ab",
+             [](TestHost& h) {
+                 h.inputMethod({}, "n");
+                 EXPECT_EQ(h.find("field")->preedit, "n"); // shown, not yet typed
+                 h.inputMethod(QString::fromUtf8("ñ"));
+                 EXPECT_TRUE(h.find("field")->preedit.isEmpty());
+             },
+             QString::fromUtf8("abñ"), 3},
+        Edit{"click_places_caret", "abcdef",
+             [](TestHost& h) {
+                 h.click(h.frame("field").topLeft() + QPointF(2 * charWidth + 1, 5));
+                 h.type("Z");
+             },
+             "abZcdef", 3},
+        Edit{"left_collapses_a_selection_to_its_start", "abcdef",
+             [](TestHost& h) { keys(h, {Qt::Key_Left}, Qt::ShiftModifier); keys(h, {Qt::Key_Left}); h.type("_"); },
+             "abcde_f", 6},
+        Edit{"escape_lets_go", "abc",
+             [](TestHost& h) {
+                 keys(h, {Qt::Key_Escape});
+                 EXPECT_FALSE(h.host().hasFocusedField());
+                 h.type("q");
+             },
+             "abc", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextFieldFocus, TheHostIsAskedForTheKeyboardWhileAFieldHasIt) {
+    tw::test::TempHome home;
+    tw::test::ManualMainQueue queue;
+    bool shown = true;
+    QString value;
+    std::vector<bool> wanted, focus;
+    TestHost host(queue,
+                  [&](BuildContext&) {
+                      return zstack({when(shown, textField(value, "Name", TextStyle{}, [&](const QString& t) { value = t; })
+                                                     .onFocusChange([&](bool f) { focus.push_back(f); })
+                                                     .testTag("field")
+                                                     .frame(100, 20)),
+                                     color(Qt::white).frame(50, 20).testTag("elsewhere").offset(0, 40)})
+                          .frame(200, 100);
+                  },
+                  {200, 100});
+    QObject::connect(&host.host(), &ViewHost::keyboardFocusWanted, [&](bool w) { wanted.push_back(w); });
+    host.clickOn("field");
+    host.clickOn("elsewhere");
+    EXPECT_EQ(wanted, (std::vector<bool>{true, false}));
+    EXPECT_EQ(focus, (std::vector<bool>{true, false}));
+    host.clickOn("field");
+    EXPECT_TRUE(host.find("field")->focused);
+    shown = false; // the field goes: so does the keyboard
+    host.host().rebuild();
+    EXPECT_FALSE(host.host().hasFocusedField());
+    EXPECT_EQ(wanted, (std::vector<bool>{true, false, true, false}));
+    EXPECT_FALSE(host.host().inputMethodQuery(Qt::ImEnabled).toBool());
+}
+
+} // namespace
