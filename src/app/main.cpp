@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
         .stopPointerTracking = [&services] { services.stopPointerTracking(); },
         .stopCamera = [&services] { services.stopCamera(); },
     });
+    services.setShowSettings([&delegate] { delegate.applicationShouldHandleReopen(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&delegate] { delegate.applicationWillTerminate(); });
     QTimer::singleShot(0, &app, [&delegate, &arguments] { delegate.applicationDidFinishLaunching(arguments); });
 

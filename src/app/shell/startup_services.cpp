@@ -32,6 +32,7 @@
 #include "shelf/clipboard_manager.h"
 #include "shelf/shelf_manager.h"
 #include "views/notch_content_widget.h"
+#include "views/open/open_notch_view.h"
 
 #include <QDBusConnection>
 
@@ -158,6 +159,13 @@ NotchWindowManager& StartupServices::windowManager() {
             content->follow(&track);
             content->follow(&focusFeed);
             content->setArtworkColor([&track] { return track.artworkColor(); });
+            OpenNotchParts open;
+            open.music = &track;
+            open.openSettings = [this] {
+                if (showSettings_) showSettings_();
+            };
+            open.openMediaSettings = open.openSettings;
+            content->setOpenContent(OpenNotchView::builder(std::move(open)));
             return content;
         };
         p.panels = std::make_unique<X11NotchPanelFactory>(settings_, queue_, makeContent);

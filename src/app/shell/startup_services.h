@@ -3,6 +3,7 @@
 #include "app/notch/view_model_directory.h"
 #include "app/shell/app_delegate.h"
 
+#include <functional>
 #include <memory>
 
 namespace tw {
@@ -27,6 +28,9 @@ public:
     CommandLineModes modes();
     void stopPointerTracking();
     void stopCamera();
+    // What the open notch's gear and the player's hint call to show the
+    // settings (the delegate's reopen path until there is a settings window).
+    void setShowSettings(std::function<void()> show) { showSettings_ = std::move(show); }
 
     std::vector<NotchViewModel*> viewModels() const override;
     NotchViewModel* activeViewModel() const override;
@@ -43,6 +47,7 @@ private:
     NotificationCenter& notifications_;
     MainQueue& queue_;
     std::unique_ptr<Parts> parts_;
+    std::function<void()> showSettings_;
 };
 
 } // namespace tw
