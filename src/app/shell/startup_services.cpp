@@ -31,6 +31,7 @@
 #include "platform/x11_pointer_events.h"
 #include "shelf/clipboard_manager.h"
 #include "shelf/shelf_manager.h"
+#include "views/focus/focus_view.h"
 #include "views/notch_content_widget.h"
 #include "views/open/open_notch_view.h"
 
@@ -165,6 +166,9 @@ NotchWindowManager& StartupServices::windowManager() {
                 if (showSettings_) showSettings_();
             };
             open.openMediaSettings = open.openSettings;
+            open.pages[NotchTab::focus] = [&focusFeed](ui::BuildContext& context, const NotchEnvironment& env) {
+                return env.settings ? FocusView::view(context, focusFeed, *env.settings) : ui::Node();
+            };
             content->setOpenContent(OpenNotchView::builder(std::move(open)));
             return content;
         };
