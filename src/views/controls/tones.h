@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/node.h"
+
 #include <QColor>
 
 namespace tw {
@@ -9,6 +11,14 @@ inline QColor whiteAt(double alpha) {
     QColor c = Qt::white;
     c.setAlphaF(float(alpha));
     return c;
+}
+
+// The system font at a size and weight, one line.
+inline ui::TextStyle textStyle(double size, QFont::Weight weight = QFont::Normal) {
+    ui::TextStyle s;
+    s.size = size;
+    s.weight = weight;
+    return s;
 }
 
 } // namespace tw

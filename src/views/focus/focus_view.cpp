@@ -17,13 +17,6 @@ using namespace ui;
 
 namespace {
 
-TextStyle style(double size, QFont::Weight weight = QFont::Normal) {
-    TextStyle s;
-    s.size = size;
-    s.weight = weight;
-    return s;
-}
-
 QColor withAlpha(QColor c, double alpha) {
     c.setAlphaF(float(alpha));
     return c;
@@ -46,7 +39,7 @@ Node durationChip(const BuildContext& context, const QString& key, const QString
         textColor = whiteAt(hovering ? 1.0 : 0.8);
         fill = whiteAt(hovering ? 0.2 : 0.12);
     }
-    return text(label, style(11, QFont::Medium), textColor)
+    return text(label, textStyle(11, QFont::Medium), textColor)
         .padding(11, 5)
         .background(shape(ShapeSpec::capsule(), Fill::solid(fill)).testTag(key + QStringLiteral(".fill")))
         .animation(Animation::easeOut(0.15), hovering)
@@ -76,15 +69,15 @@ Node countdownRing(const BuildContext& context, FocusManager& focus, const Setti
                            {progress})
                            .animation(Animation::linear(1), progress)
                            .testTag("focus.ring.arc");
-    TextStyle remaining = style(19, QFont::DemiBold);
+    TextStyle remaining = textStyle(19, QFont::DemiBold);
     remaining.monospacedDigits = true;
     const Node centre =
         active ? vstack({text(focus.remainingText(), remaining, QColor(Qt::white)).testTag("focus.ring.remaining"),
-                         text(QStringLiteral("left"), style(9), whiteAt(0.45))},
+                         text(QStringLiteral("left"), textStyle(9), whiteAt(0.45))},
                         0)
                : vstack({symbol(QStringLiteral("cup.and.saucer.fill"), 20, QFont::Normal, whiteAt(hovering ? 1.0 : 0.75)),
                          text(QString::number(settings.get(key::focusDefaultMinutes)) + QLatin1Char('m'),
-                              style(11, QFont::Medium), whiteAt(0.55))},
+                              textStyle(11, QFont::Medium), whiteAt(0.55))},
                         2);
     FocusManager* f = &focus;
     const Settings* s = &settings;
@@ -102,7 +95,7 @@ Node countdownRing(const BuildContext& context, FocusManager& focus, const Setti
 
 Node idleControls(const BuildContext& context, FocusManager& focus, const Settings& settings,
                   const std::vector<int>& presets) {
-    TextStyle status = style(10);
+    TextStyle status = textStyle(10);
     status.wraps = true;
     status.lineLimit = 2;
     std::vector<Node> chips;
@@ -112,7 +105,7 @@ Node idleControls(const BuildContext& context, FocusManager& focus, const Settin
         chips.push_back(durationChip(context, QStringLiteral("focus.chip.%1").arg(m), QStringLiteral("%1m").arg(m),
                                      m == standard, false, [f, m] { f->start(m); }));
     }
-    return vstack({text(QStringLiteral("Start a focus session"), style(14, QFont::DemiBold), QColor(Qt::white)),
+    return vstack({text(QStringLiteral("Start a focus session"), textStyle(14, QFont::DemiBold), QColor(Qt::white)),
                    text(FocusView::statusLine(settings, focus.supportedInstalledBrowsers()), status, whiteAt(0.5))
                        .testTag("focus.status"),
                    hstack(chips, 6).padding(QMarginsF(0, 2, 0, 0))},
@@ -124,15 +117,15 @@ Node activeControls(const BuildContext& context, FocusManager& focus) {
     Node detail;
     if (const auto host = focus.lastBlockedHost()) {
         detail = hstack({symbol(QStringLiteral("hand.raised.fill"), 10),
-                         text(QStringLiteral("Blocked ") + *host, style(10))},
+                         text(QStringLiteral("Blocked ") + *host, textStyle(10))},
                         4)
                      .foreground(whiteAt(0.55))
                      .testTag("focus.lastBlocked");
     } else {
-        detail = text(FocusView::endsAtText(focus), style(10), whiteAt(0.5)).testTag("focus.endsAt");
+        detail = text(FocusView::endsAtText(focus), textStyle(10), whiteAt(0.5)).testTag("focus.endsAt");
     }
     const qint64 count = focus.blockedCount();
-    return vstack({text(QStringLiteral("Focusing"), style(14, QFont::DemiBold), QColor(Qt::white)), detail,
+    return vstack({text(QStringLiteral("Focusing"), textStyle(14, QFont::DemiBold), QColor(Qt::white)), detail,
                    hstack({durationChip(context, QStringLiteral("focus.extend"), QStringLiteral("+5m"), false, false,
                                         [f] { f->extend(5); }),
                            durationChip(context, QStringLiteral("focus.stop"), QStringLiteral("Stop"), true, true,
@@ -140,7 +133,7 @@ Node activeControls(const BuildContext& context, FocusManager& focus) {
                           6)
                        .padding(QMarginsF(0, 2, 0, 0)),
                    when(count >= 1, text(QStringLiteral("%1 redirect%2 this session").arg(count).arg(count == 1 ? "" : "s"),
-                                         style(9), whiteAt(0.35))
+                                         textStyle(9), whiteAt(0.35))
                                         .testTag("focus.redirects"))},
                   8, 0);
 }
@@ -148,11 +141,11 @@ Node activeControls(const BuildContext& context, FocusManager& focus) {
 Node blocklistPanel(const Settings& settings, int visibleLimit) {
     const bool on = settings.get(key::focusBlockWebsites);
     const QStringList entries = settings.get(key::focusBlocklist);
-    TextStyle count = style(10, QFont::Medium);
+    TextStyle count = textStyle(10, QFont::Medium);
     count.monospacedDigits = true;
     const Node header = hstack({symbol(on ? QStringLiteral("hand.raised.fill") : QStringLiteral("hand.raised.slash"), 10),
                                 text(on ? QStringLiteral("Blocking") : QStringLiteral("Blocking off"),
-                                     style(11, QFont::DemiBold)),
+                                     textStyle(11, QFont::DemiBold)),
                                 spacer(),
                                 when(on, text(QString::number(entries.size()), count, whiteAt(0.4))
                                              .testTag("focus.blocklist.count"))},
@@ -166,7 +159,7 @@ Node blocklistPanel(const Settings& settings, int visibleLimit) {
         wide.maxWidth = infinity;
         wide.alignment = align::leading;
         for (int i = 0; i < std::min<int>(visibleLimit, int(entries.size())); ++i) {
-            rows.push_back(text(entries[i], style(9), whiteAt(0.6))
+            rows.push_back(text(entries[i], textStyle(9), whiteAt(0.6))
                                .padding(6, 2)
                                .frame(wide)
                                .background(shape(ShapeSpec::roundedRect(4), Fill::solid(whiteAt(0.08))))
@@ -174,12 +167,12 @@ Node blocklistPanel(const Settings& settings, int visibleLimit) {
                                .testTag("focus.blocklist.row"));
         }
         const int overflow = std::max(0, int(entries.size()) - visibleLimit);
-        rows.push_back(when(overflow > 0, text(QStringLiteral("+%1 more").arg(overflow), style(9), whiteAt(0.35))
+        rows.push_back(when(overflow > 0, text(QStringLiteral("+%1 more").arg(overflow), textStyle(9), whiteAt(0.35))
                                               .testTag("focus.blocklist.more")
                                               .padding(6, 0)));
         body = vstack(rows, 3, 0);
     } else {
-        TextStyle hint = style(9);
+        TextStyle hint = textStyle(9);
         hint.wraps = true;
         body = text(on ? QStringLiteral("Nothing on the blocklist yet — add sites in Settings.")
                        : QStringLiteral("Turn blocking on in Settings to keep sites away."),

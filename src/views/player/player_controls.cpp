@@ -15,21 +15,14 @@ using namespace ui;
 
 namespace {
 
-TextStyle style(double size, QFont::Weight weight = QFont::Normal) {
-    TextStyle s;
-    s.size = size;
-    s.weight = weight;
-    return s;
-}
-
 bool hasTiming(const TrackInfo& track) { return std::isfinite(track.duration) && track.duration > 0; }
 
 Node emptyState(const Settings& settings) {
-    TextStyle message = style(11);
+    TextStyle message = textStyle(11);
     message.wraps = true;
     FlexFrame tall;
     tall.maxHeight = infinity;
-    return vstack({text(QStringLiteral("Nothing playing"), style(14, QFont::DemiBold), whiteAt(0.85)),
+    return vstack({text(QStringLiteral("Nothing playing"), textStyle(14, QFont::DemiBold), whiteAt(0.85)),
                    text(PlayerControls::emptyMessage(settings), message, whiteAt(0.5)).testTag("player.emptyMessage")},
                   4, 0)
         .frame(tall)
@@ -41,7 +34,7 @@ Node noTimingHint(MusicManager& music, const Settings& settings, const std::func
     const MediaController* source = music.controller();
     if (source && source->type() == MediaControllerType::browser) {
         return hstack({symbol(QStringLiteral("info.circle"), 9),
-                       text(QStringLiteral("Turn on page access for progress"), style(9)),
+                       text(QStringLiteral("Turn on page access for progress"), textStyle(9)),
                        symbol(QStringLiteral("chevron.right"), 7, QFont::Bold)},
                       4)
             .foreground(whiteAt(0.4))
@@ -51,7 +44,7 @@ Node noTimingHint(MusicManager& music, const Settings& settings, const std::func
             })
             .testTag("player.pageAccessHint");
     }
-    return text(QStringLiteral("No position reported"), style(9), whiteAt(0.4))
+    return text(QStringLiteral("No position reported"), textStyle(9), whiteAt(0.4))
         .padding(QMarginsF(0, 6, 0, 6))
         .testTag("player.noPosition");
 }
@@ -86,7 +79,7 @@ Node scrubber(const BuildContext& context, MusicManager& music, const Settings& 
         m->setDisplayedElapsed(v);
     };
 
-    TextStyle time = style(9);
+    TextStyle time = textStyle(9);
     time.monospacedDigits = true;
     const double elapsed = music.displayedElapsed();
     const double remaining = std::max(track.duration - elapsed, 0.0);
@@ -143,9 +136,9 @@ Node PlayerControls::view(const BuildContext& context, MusicManager& music, cons
     if (track.isEmpty()) return vstack({emptyState(settings)}, 6, 0).frame(wide).testTag("player");
 
     MarqueeStyle title;
-    title.text = style(14, QFont::DemiBold);
+    title.text = textStyle(14, QFont::DemiBold);
     MarqueeStyle artist;
-    artist.text = style(12);
+    artist.text = textStyle(12);
     artist.color = whiteAt(0.6);
     return vstack({marquee(context, QStringLiteral("player.title"), track.title, title),
                    marquee(context, QStringLiteral("player.artist"), track.artist, artist),
