@@ -31,6 +31,7 @@
 #include "platform/x11_pointer_events.h"
 #include "shelf/clipboard_manager.h"
 #include "shelf/shelf_manager.h"
+#include "views/calendar/calendar_pane.h"
 #include "views/focus/focus_view.h"
 #include "views/notch_content_widget.h"
 #include "views/open/open_notch_view.h"
@@ -169,6 +170,12 @@ NotchWindowManager& StartupServices::windowManager() {
             open.pages[NotchTab::focus] = [&focusFeed](ui::BuildContext& context, const NotchEnvironment& env) {
                 return env.settings ? FocusView::view(context, focusFeed, *env.settings) : ui::Node();
             };
+            if (CalendarManager* calendar = parts_->calendar.get()) {
+                content->follow(calendar);
+                open.calendar = [calendar](ui::BuildContext& context, const NotchEnvironment& env) {
+                    return env.settings ? CalendarPane::view(context, *calendar, *env.settings) : ui::Node();
+                };
+            }
             content->setOpenContent(OpenNotchView::builder(std::move(open)));
             return content;
         };

@@ -6,12 +6,14 @@
 
 namespace tw {
 
-// White at an opacity: the notch controls draw on black in white tones.
-inline QColor whiteAt(double alpha) {
-    QColor c = Qt::white;
+// A colour at an opacity.
+inline QColor withAlpha(QColor c, double alpha) {
     c.setAlphaF(float(alpha));
     return c;
 }
+
+// White at an opacity: the notch controls draw on black in white tones.
+inline QColor whiteAt(double alpha) { return withAlpha(Qt::white, alpha); }
 
 // The system font at a size and weight, one line.
 inline ui::TextStyle textStyle(double size, QFont::Weight weight = QFont::Normal) {

@@ -17,11 +17,6 @@ using namespace ui;
 
 namespace {
 
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(float(alpha));
-    return c;
-}
-
 // A capsule button of the pane: destructive (red), primary (white with black
 // text) or plain.
 Node durationChip(const BuildContext& context, const QString& key, const QString& label, bool isPrimary,
