@@ -34,6 +34,7 @@
 #include "views/calendar/calendar_pane.h"
 #include "views/focus/focus_view.h"
 #include "views/notch_content_widget.h"
+#include "views/open/mirror_pane.h"
 #include "views/open/open_notch_view.h"
 
 #include <QDBusConnection>
@@ -176,6 +177,10 @@ NotchWindowManager& StartupServices::windowManager() {
                     return env.settings ? CalendarPane::view(context, *calendar, *env.settings) : ui::Node();
                 };
             }
+            // No camera service yet: the mirror says so.
+            open.mirror = [](ui::BuildContext&, const NotchEnvironment& env) {
+                return env.settings ? MirrorPane::view(MirrorCamera{}, *env.settings) : ui::Node();
+            };
             content->setOpenContent(OpenNotchView::builder(std::move(open)));
             return content;
         };
