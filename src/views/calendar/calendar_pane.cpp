@@ -11,15 +11,6 @@ using namespace ui;
 
 namespace {
 
-FlexFrame filling() {
-    FlexFrame f;
-    f.minWidth = 0;
-    f.maxWidth = infinity;
-    f.minHeight = 0;
-    f.maxHeight = infinity;
-    return f;
-}
-
 Node dayCell(const QDate& date, bool isSelected, bool isToday, std::function<void()> action) {
     const QLocale locale;
     QString letter = locale.dayName(date.dayOfWeek(), QLocale::NarrowFormat);

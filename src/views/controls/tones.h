@@ -23,4 +23,15 @@ inline ui::TextStyle textStyle(double size, QFont::Weight weight = QFont::Normal
     return s;
 }
 
+// A frame that takes the whole size offered, however small or large.
+inline ui::FlexFrame filling(ui::Alignment a = ui::align::center) {
+    ui::FlexFrame f;
+    f.minWidth = 0;
+    f.maxWidth = ui::infinity;
+    f.minHeight = 0;
+    f.maxHeight = ui::infinity;
+    f.alignment = a;
+    return f;
+}
+
 } // namespace tw

@@ -8,11 +8,6 @@ namespace tw {
 using namespace ui;
 
 Node MirrorPane::view(const MirrorCamera& camera, const Settings& settings) {
-    FlexFrame fill;
-    fill.minWidth = 0;
-    fill.maxWidth = infinity;
-    fill.minHeight = 0;
-    fill.maxHeight = infinity;
     Node content;
     if (camera.isRunning && camera.preview) {
         content = camera.preview().testTag("mirror.preview");
@@ -31,7 +26,7 @@ Node MirrorPane::view(const MirrorCamera& camera, const Settings& settings) {
     stroke.color = whiteAt(0.1);
     stroke.width = 1;
     const auto start = camera.start, stop = camera.stop;
-    return content.frame(fill)
+    return content.frame(filling())
         .clipShape(outline)
         .overlay(strokedShape(outline, stroke).allowsHitTesting(false))
         .onAppear([start] {

@@ -3,6 +3,7 @@
 #include "app/core/settings.h"
 #include "app/notch/notch_view_model.h"
 #include "views/controls/hover_button.h"
+#include "views/controls/tones.h"
 #include "views/open/tab_chip.h"
 #include "views/player/album_artwork.h"
 #include "views/player/player_controls.h"
@@ -24,16 +25,6 @@ std::vector<NotchTab> availableTabs(const Settings& settings, bool focusActive) 
 
 namespace {
 
-FlexFrame fill(Alignment a = align::center) {
-    FlexFrame f;
-    f.minWidth = 0;
-    f.maxWidth = infinity;
-    f.minHeight = 0;
-    f.maxHeight = infinity;
-    f.alignment = a;
-    return f;
-}
-
 FlexFrame wide(Alignment a) {
     FlexFrame f;
     f.minWidth = 0;
@@ -54,7 +45,7 @@ Node page(BuildContext& context, const NotchEnvironment& env, const OpenNotchPar
     } else if (auto it = parts.pages.find(tab); it != parts.pages.end() && it->second) {
         content = it->second(context, env);
     }
-    return content.frame(fill())
+    return content.frame(filling())
         .id(QStringLiteral("page.") + rawValue(tab))
         .transition(Transition::opacity())
         .testTag(QStringLiteral("page.") + rawValue(tab));
