@@ -172,6 +172,7 @@ TEST_F(ControlsTest, SliderDragWritesTheValueUnderThePointerAndFramesItWithEditi
     editing.clear();
     writes.clear();
     h->click(f.topLeft() + QPointF(75, 6));
+    h->advance(0);
     EXPECT_EQ(editing, (std::vector<bool>{true, false}));
     EXPECT_EQ(writes, (std::vector<double>{25}));
 

@@ -1,5 +1,7 @@
 #include "views/controls/notch_slider.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <cmath>
 
@@ -68,10 +70,17 @@ Node NotchSlider::view(const BuildContext& context, const QString& key) const {
     DragHandlers drag;
     drag.began = change;
     drag.changed = [change](QPointF point, QPointF) { change(point); };
+    // The end is told on the next turn of the main queue: the host still
+    // reads the released node after this handler, and a rebuild asked for
+    // here (the drag state, the seek's position write) would free it first.
     drag.ended = [context, self, dragKey](QPointF, QPointF) {
         if (!self.isEnabled || !context.state(dragKey, false).toBool()) return;
-        context.setState(dragKey, false);
-        if (self.onEditingChanged) self.onEditingChanged(false);
+        QPointer<ViewHost> host(&context.host());
+        context.host().queue().post([host, self, dragKey] {
+            if (!host) return;
+            host->setState(dragKey, false);
+            if (self.onEditingChanged) self.onEditingChanged(false);
+        });
     };
 
     // A transparent layer under the bar lets the whole rectangle take the
