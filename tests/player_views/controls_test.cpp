@@ -171,6 +171,9 @@ TEST_F(ControlsTest, SliderDragWritesTheValueUnderThePointerAndFramesItWithEditi
     // A plain click jumps to its point, framed the same way.
     editing.clear();
     writes.clear();
+    // (The pointer reaches the bar before it presses, as a real one does.)
+    h->hover(f.topLeft() + QPointF(75, 6));
+    h->advance(0);
     h->click(f.topLeft() + QPointF(75, 6));
     h->advance(0);
     EXPECT_EQ(editing, (std::vector<bool>{true, false}));
@@ -201,6 +204,8 @@ TEST_F(ControlsTest, SliderWithoutWidthNeverWritesNaN) {
     auto h = host([&](BuildContext& ctx) { return s.view(ctx, "slider").frame(0, 12); }, {40, 12});
     h->advance(0);
     const QPointF at = h->frame("slider").center();
+    h->hover(at);
+    h->advance(0);
     h->click(at);
     for (double v : writes) EXPECT_TRUE(std::isfinite(v));
     EXPECT_EQ(h->frame("slider.fill").width(), 0);
