@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
         .stopPointerTracking = [&services] { services.stopPointerTracking(); },
         .stopCamera = [&services] { services.stopCamera(); },
     });
+    services.setShowSettings([&delegate] { delegate.applicationShouldHandleReopen(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&delegate] { delegate.applicationWillTerminate(); });
     // After the delegate, which may still store something on its way out.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&store] { store.flush(); });

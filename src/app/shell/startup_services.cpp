@@ -33,9 +33,13 @@
 #include "platform/x11_pointer_events.h"
 #include "shelf/clipboard_manager.h"
 #include "shelf/shelf_manager.h"
+#include "views/calendar/calendar_pane.h"
 #include "views/closed/closed_notch_view.h"
 #include "views/closed/live_closed_sources.h"
+#include "views/focus/focus_view.h"
 #include "views/notch_content_widget.h"
+#include "views/open/mirror_pane.h"
+#include "views/open/open_notch_view.h"
 
 #include <QDBusConnection>
 
@@ -173,6 +177,25 @@ NotchWindowManager& StartupServices::windowManager() {
             if (parts_->calendar) content->follow(parts_->calendar.get());
             content->setArtworkColor([&track] { return track.artworkColor(); });
             content->setClosedContent(ClosedNotchView::builder(*parts_->closedSources, settings_, queue_));
+            OpenNotchParts open;
+            open.music = &track;
+            open.openSettings = [this] {
+                if (showSettings_) showSettings_();
+            };
+            open.openMediaSettings = open.openSettings;
+            open.pages[NotchTab::focus] = [&focusFeed](ui::BuildContext& context, const NotchEnvironment& env) {
+                return env.settings ? FocusView::view(context, focusFeed, *env.settings) : ui::Node();
+            };
+            if (CalendarManager* calendar = parts_->calendar.get()) {
+                open.calendar = [calendar](ui::BuildContext& context, const NotchEnvironment& env) {
+                    return env.settings ? CalendarPane::view(context, *calendar, *env.settings) : ui::Node();
+                };
+            }
+            // No camera service yet: the mirror says so.
+            open.mirror = [](ui::BuildContext&, const NotchEnvironment& env) {
+                return env.settings ? MirrorPane::view(MirrorCamera{}, *env.settings) : ui::Node();
+            };
+            content->setOpenContent(OpenNotchView::builder(std::move(open)));
             return content;
         };
         p.panels = std::make_unique<X11NotchPanelFactory>(settings_, queue_, makeContent);

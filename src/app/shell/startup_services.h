@@ -3,6 +3,7 @@
 #include "app/notch/view_model_directory.h"
 #include "app/shell/app_delegate.h"
 
+#include <functional>
 #include <memory>
 
 namespace tw {
@@ -32,6 +33,9 @@ public:
     void makeStatusBar(bool show, AppCommands commands);
     void stopPointerTracking();
     void stopCamera();
+    // What the open notch's gear and the player's hint call to show the
+    // settings (the delegate's reopen path until there is a settings window).
+    void setShowSettings(std::function<void()> show) { showSettings_ = std::move(show); }
 
     std::vector<NotchViewModel*> viewModels() const override;
     NotchViewModel* activeViewModel() const override;
@@ -48,6 +52,7 @@ private:
     NotificationCenter& notifications_;
     MainQueue& queue_;
     std::unique_ptr<Parts> parts_;
+    std::function<void()> showSettings_;
 };
 
 } // namespace tw

@@ -1,0 +1,93 @@
+#include "ui/marquee.h"
+
+#include "ui/text_measurer.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace tw::ui {
+
+double marqueeOffset(Seconds since, double textWidth, const MarqueeStyle& style) {
+    const double distance = textWidth + style.gap;
+    if (!(distance > 0) || !(style.speed > 0) || !std::isfinite(since) || since <= 0) return 0;
+    const Seconds moving = distance / style.speed;
+    const Seconds pass = std::max(0.0, style.pause) + moving;
+    const Seconds into = std::fmod(since, pass) - std::max(0.0, style.pause);
+    if (into <= 0) return 0;
+    return -distance * std::min(1.0, into / moving);
+}
+
+namespace {
+
+QString stateKey(const QString& key, const char* what) { return key + QLatin1Char('.') + QLatin1String(what); }
+
+// Two copies of the text drawn at the pass's shift for the paint time.
+PaintFn scrollingPainter(const QString& text, const MarqueeStyle& style, double textWidth, Seconds start) {
+    return [text, style, textWidth, start](QPainter& p, const QRectF& r, Seconds now, const std::vector<double>&) {
+        const QFont font = fontFor(style.text);
+        const QFontMetricsF m(font);
+        p.setClipRect(r, Qt::IntersectClip);
+        p.setFont(font);
+        p.setPen(style.color);
+        const double baseline = r.y() + (r.height() - m.height()) / 2 + m.ascent();
+        const double x = r.x() + marqueeOffset(now - start, textWidth, style);
+        p.drawText(QPointF(x, baseline), text);
+        p.drawText(QPointF(x + textWidth + style.gap, baseline), text);
+    };
+}
+
+} // namespace
+
+Node marquee(const BuildContext& context, const QString& key, const QString& text, const MarqueeStyle& style) {
+    const QString widthKey = stateKey(key, "textWidth"), boxKey = stateKey(key, "boxWidth"),
+                  startKey = stateKey(key, "start");
+    const double textWidth = context.state(widthKey, 0.0).toDouble();
+    const double boxWidth = context.state(boxKey, 0.0).toDouble();
+    const bool scrolls = textWidth > boxWidth + 1;
+    const auto restart = [context, startKey] { context.setState(startKey, context.monotonic()); };
+
+    // Measures one copy at its natural width; keyed by the text so that a new
+    // text of the same width still starts its passes again.
+    Node measure = ui::text(text, style.text)
+                       .fixedSize()
+                       .opacity(0)
+                       .allowsHitTesting(false)
+                       .id(QStringLiteral("measure:") + QString::number(qHash(text)))
+                       .onSizeChange([context, widthKey, restart](QSizeF s) {
+                           context.setState(widthKey, s.width());
+                           restart();
+                       });
+
+    Node shown;
+    if (scrolls) {
+        const Seconds start = context.state(startKey, context.monotonic()).toDouble();
+        shown = customPaint(scrollingPainter(text, style, textWidth, start))
+                    .timeline(0)
+                    .id(QStringLiteral("scrolling"))
+                    .testTag(key + QStringLiteral(".scrolling"));
+    } else {
+        shown = ui::text(text, style.text, style.color)
+                    .fixedSize()
+                    .id(QStringLiteral("still"))
+                    .testTag(key + QStringLiteral(".still"));
+    }
+
+    FlexFrame box;
+    box.minWidth = 0;
+    box.maxWidth = infinity;
+    box.minHeight = style.height;
+    box.maxHeight = style.height;
+    box.alignment = align::leading;
+    return zstack({measure, shown}, align::leading)
+        .frame(box)
+        .onSizeChange([context, boxKey, restart](QSizeF s) {
+            context.setState(boxKey, s.width());
+            restart();
+        })
+        .clipped()
+        .testTag(key);
+}
+
+} // namespace tw::ui

@@ -1,0 +1,157 @@
+#include "agenda/focus_manager.h"
+#include "agenda/focus_music_control.h"
+#include "app/core/settings.h"
+#include "render.h"
+#include "support/fake_app_windows.h"
+#include "support/fake_browser_tabs.h"
+#include "support/fake_script_engine.h"
+#include "support/fake_shortcut_runner.h"
+#include "support/fake_view_model_directory.h"
+#include "support/manual_main_queue.h"
+#include "support/memory_defaults_store.h"
+#include "support/temp_home.h"
+#include "views/focus/focus_view.h"
+
+#include <gtest/gtest.h>
+
+namespace tw::test {
+namespace {
+
+using namespace tw::ui;
+
+struct QuietMusic final : MusicControl {
+    bool isPlaying() const override { return false; }
+    void togglePlayPause() override {}
+};
+
+// The focus page on a focus manager whose ports are all faked.
+struct FocusViewTest : ::testing::Test {
+    TempHome home;
+    MemoryDefaultsStore store;
+    NotificationCenter notifications;
+    Settings settings{store, notifications};
+    ManualMainQueue queue;
+    ListedViewModels notches;
+    QuietMusic music;
+    FakeShortcutRunner shortcuts;
+    FakeAppWindows appWindows;
+    FakeScriptEngine engine;
+    FakeBrowserTabs browsers;
+    FocusManager focus{{settings, queue, notches, music, shortcuts, appWindows, engine, browsers,
+                        home.cache() + "/blocked.html"}};
+
+    std::unique_ptr<TestHost> page() {
+        auto h = std::make_unique<TestHost>(
+            queue, [this](BuildContext& c) { return FocusView::view(c, focus, settings).frame(646, 150); },
+            QSizeF(646, 150), std::make_shared<QtTextMeasurer>());
+        QObject::connect(&focus, &FocusManager::changed, &h->host(), &ViewHost::setNeedsRebuild);
+        QObject::connect(&settings, SIGNAL(changed()), &h->host(), SLOT(setNeedsRebuild()));
+        h->advance(0);
+        return h;
+    }
+    ~FocusViewTest() override {
+        if (focus.isActive()) focus.stop();
+    }
+};
+
+TEST_F(FocusViewTest, StatusLineSaysWhatBlockingWillDo) {
+    struct Case {
+        bool blocking;
+        QStringList entries, browsers;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {false, {"a.com"}, {"Firefox"}, "Website blocking is off — this is just a timer."},
+        {true, {"a.com"}, {}, "1 sites on the blocklist, but no supported browser is installed."},
+        {true, {"a.com"}, {"Firefox"}, "Blocks 1 site in Firefox."},
+        {true, {"a.com", "b.org", "c.net"}, {"Firefox", "Chromium"}, "Blocks 3 sites in Firefox, Chromium."},
+    };
+    for (const Case& c : cases) {
+        settings.set(key::focusBlockWebsites, c.blocking);
+        settings.set(key::focusBlocklist, c.entries);
+        EXPECT_EQ(FocusView::statusLine(settings, c.browsers), c.expected);
+    }
+    // On Linux no browser's tabs can be listed: the empty-list form shows.
+    settings.set(key::focusBlockWebsites, true);
+    auto h = page();
+    EXPECT_EQ(h->find("focus.status")->data().text,
+              "3 sites on the blocklist, but no supported browser is installed.");
+    renderOnBlack(*h, "focus_idle");
+}
+
+TEST_F(FocusViewTest, RingStartsAndStopsWithTheDefaultLength) {
+    settings.set(key::focusDefaultMinutes, qint64(20));
+    auto h = page();
+    EXPECT_TRUE(h->texts().contains("20m"));
+    EXPECT_EQ(h->toolTip("focus.ring"), "Start a focus session");
+    // No preset is the default: none has the primary look.
+    for (int m : FocusView::standardPresets) {
+        const QColor fill = h->host().presentation().color(*h->find(QStringLiteral("focus.chip.%1.fill").arg(m)), "fill", Qt::red);
+        EXPECT_LT(fill.alphaF(), 0.5) << m;
+    }
+
+    h->clickOn("focus.ring");
+    ASSERT_TRUE(focus.isActive());
+    EXPECT_NEAR(focus.remaining(), 20 * 60, 1);
+    h->advance(0);
+    EXPECT_TRUE(h->texts().contains("Focusing"));
+    EXPECT_EQ(h->toolTip("focus.ring"), "Stop the focus session");
+    EXPECT_TRUE(h->find("focus.endsAt")->data().text.startsWith("Ends at "));
+
+    // Extend adds five minutes to the end; the ring's arc follows the progress.
+    const Seconds end = *focus.endDate();
+    h->clickOn("focus.extend");
+    EXPECT_NEAR(*focus.endDate() - end, 300, 1e-6);
+    h->advance(60);
+    EXPECT_GT(h->host().presentation().value(h->find("focus.ring.arc")->identity, "paint", {0})[0], 0);
+    renderOnBlack(*h, "focus_running");
+
+    h->clickOn("focus.ring");
+    EXPECT_FALSE(focus.isActive());
+}
+
+TEST_F(FocusViewTest, StopChipIsRedAndStopsTheSession) {
+    auto h = page();
+    h->clickOn("focus.chip.25");
+    ASSERT_TRUE(focus.isActive());
+    h->advance(0);
+    const QColor stop = h->host().presentation().color(*h->find("focus.stop.fill"), "fill", Qt::black);
+    EXPECT_GT(stop.red(), 200);
+    EXPECT_LT(stop.green(), 100);
+    h->clickOn("focus.stop");
+    EXPECT_FALSE(focus.isActive());
+}
+
+TEST_F(FocusViewTest, BlocklistShowsItsFirstFiveEntries) {
+    struct Case {
+        bool blocking;
+        int entries;
+        int rows;
+        const char* more; // "" when there is no overflow line
+        bool hint;
+    };
+    const Case cases[] = {{true, 5, 5, "", false}, {true, 6, 5, "+1 more", false}, {true, 0, 0, "", true},
+                          {false, 3, 0, "", true}};
+    for (const Case& c : cases) {
+        QStringList list;
+        for (int i = 0; i < c.entries; ++i) list << QStringLiteral("site%1.example").arg(i);
+        settings.set(key::focusBlockWebsites, c.blocking);
+        settings.set(key::focusBlocklist, list);
+        auto h = page();
+        EXPECT_EQ(int(h->findAll("focus.blocklist.row").size()), c.rows) << c.entries;
+        EXPECT_EQ(h->exists("focus.blocklist.more"), *c.more != 0);
+        if (*c.more) {
+            EXPECT_EQ(h->find("focus.blocklist.more")->data().text, c.more);
+        }
+        EXPECT_EQ(h->exists("focus.blocklist.hint"), c.hint);
+        EXPECT_EQ(h->texts().contains("Blocking off"), !c.blocking);
+        EXPECT_EQ(h->exists("focus.blocklist.count"), c.blocking);
+        if (c.blocking && c.entries == 0) {
+            EXPECT_EQ(h->find("focus.blocklist.count")->data().text, "0");
+        }
+        if (c.entries == 6) renderOnBlack(*h, "focus_blocklist_overflow");
+    }
+}
+
+} // namespace
+} // namespace tw::test

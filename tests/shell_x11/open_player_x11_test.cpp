@@ -1,0 +1,150 @@
+#include "app/core/settings.h"
+#include "app/notch/notch_view_model.h"
+#include "app/shell/mouse_tracker.h"
+#include "app/shell/notch_window_manager.h"
+#include "app/shell/x11_notch_panel.h"
+#include "media/music_manager_fixture.h"
+#include "platform/qt_main_queue.h"
+#include "platform/screens_qt.h"
+#include "platform/x11_drag_probe.h"
+#include "platform/x11_pointer_events.h"
+#include "shelf/pasteboard_snapshot.h"
+#include "support/child_services.h"
+#include "support/memory_defaults_store.h"
+#include "views/notch_content_widget.h"
+#include "views/open/open_notch_view.h"
+#include "x11_input.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace tw;
+
+namespace {
+
+const QRect panelFrame(595, 0, 730, 236);
+
+// The notch windows as the start-up builds them, with the open notch's
+// header and player in each panel and a playback owner showing a track.
+class OpenPlayerX11Test : public ::testing::Test {
+protected:
+    OpenPlayerX11Test() {
+        settings.set(key::idleWidgetsEnabled, false);
+        below.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+        below.setGeometry(0, 0, 1920, 600);
+        below.setStyleSheet("background: white");
+        below.show();
+        x.moveTo({100, 500});
+        TrackInfo t = TrackInfo::empty(queue.clock().now());
+        t.title = "Harbour Lights";
+        t.artist = "The Quay";
+        t.duration = 200;
+        t.elapsed = 40;
+        music.injectPreviewTrack(t);
+        manager.start();
+        test::waitFor([&] { return !manager.viewModels().empty(); }, 5);
+    }
+
+    NotchViewModel& vm() { return *manager.viewModels().at(0); }
+    NotchContentWidget* content() {
+        auto& panel = dynamic_cast<X11NotchPanel&>(manager.controllers().at(0)->panel());
+        return panel.findChild<NotchContentWidget*>();
+    }
+    // The presented frame of the node tagged `tag` in the panel's view.
+    QRect frameOf(const QString& tag) {
+        QRectF found;
+        ui::ViewHost& host = content()->host();
+        if (ui::Element* root = host.root()) {
+            root->forEach([&](ui::Element& e) {
+                if (found.isNull() && e.data().tag == tag && !e.exiting)
+                    found = host.presentation().accumulated(e).mapRect(host.presentation().frame(e));
+            });
+        }
+        return found.toAlignedRect();
+    }
+    // How far the screen and an offscreen render of the panel's own view
+    // differ over `area` (panel coordinates), as the mean grey difference.
+    double difference(const QRect& area, int* lit = nullptr) {
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        const QImage render = content()->host().renderImage(1.0);
+        double sum = 0;
+        int bright = 0;
+        for (int py = area.top(); py <= area.bottom(); ++py) {
+            for (int px = area.left(); px <= area.right(); ++px) {
+                const int onScreen = qGray(shot.pixel(panelFrame.x() + px, panelFrame.y() + py));
+                const QRgb drawn = render.pixel(px, py);
+                const int offscreen = qGray(drawn) * qAlpha(drawn) / 255; // on the black body
+                sum += std::abs(onScreen - offscreen);
+                bright += onScreen > 128;
+            }
+        }
+        if (lit) *lit = bright;
+        return sum / std::max(1, area.width() * area.height());
+    }
+
+    test::MemoryDefaultsStore store;
+    NotificationCenter notifications;
+    Settings settings{store, notifications};
+    QtMainQueue queue;
+    QtScreens screens;
+    X11PointerEvents pointer;
+    X11DragProbe drag;
+    MouseTracker tracker{pointer, drag, settings, queue};
+    test::ListedViewModels directory;
+    test::FakeSourceFactory sources;
+    test::FakeApps apps;
+    MusicManager music{settings, queue, notifications, directory, sources, apps};
+    X11NotchPanelFactory panels{settings, queue, [this](NotchViewModel& viewModel) -> QWidget* {
+                                    auto* widget = new NotchContentWidget(viewModel, settings, queue);
+                                    widget->follow(&music);
+                                    OpenNotchParts parts;
+                                    parts.music = &music;
+                                    widget->setOpenContent(OpenNotchView::builder(parts));
+                                    return widget;
+                                }};
+    NotchWindowManager manager{{settings, notifications, queue, screens, tracker, panels,
+                                [this](const ScreenInfo* screen) {
+                                    return std::make_unique<NotchViewModel>(
+                                        screen, NotchViewModel::Dependencies{settings, queue, notifications, screens});
+                                },
+                                [](const PasteboardSnapshot&) { return false; }}};
+    QWidget below;
+    test::X11TestClient x;
+};
+
+TEST_F(OpenPlayerX11Test, HoverOpensTheNotchOnTheHeaderAndThePlayer) {
+    ASSERT_NE(content(), nullptr);
+    x.moveTo({960, 10});
+    ASSERT_TRUE(test::waitFor([&] { return vm().notchState() == NotchState::open; }, 5));
+    // Wait for the open spring to settle and the panel to show its last frame.
+    ASSERT_TRUE(test::waitFor([&] { return !content()->host().isAnimating() && !frameOf("player.title").isEmpty(); }, 5));
+    const QRect title = frameOf("player.title"), chip = frameOf("chip.Home"), play = frameOf("player.playPause");
+    ASSERT_FALSE(title.isEmpty());
+    ASSERT_FALSE(chip.isEmpty());
+    EXPECT_TRUE(QRect(0, 0, panelFrame.width(), panelFrame.height()).contains(title));
+
+    // What the screen shows there is what the view draws off screen.
+    int lit = 0;
+    bool same = test::waitFor([&] { return difference(title, &lit) < 8; }, 5);
+    EXPECT_TRUE(same) << difference(title);
+    EXPECT_GT(lit, 20); // the title's letters are there, not a black box
+    if (const QString dir = qEnvironmentVariable("TW_RENDER_DIR"); !dir.isEmpty())
+        QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(panelFrame).save(dir + "/x11_open_player.png");
+    EXPECT_LT(difference(chip), 8);
+    EXPECT_LT(difference(play), 8);
+
+    // The transport reaches the playback owner's source.
+    sources.available = {MediaControllerType::browser};
+    music.activateController();
+    sources.log.clear();
+    x.moveTo(panelFrame.topLeft() + play.center());
+    x.click(1);
+    ASSERT_TRUE(test::waitFor([&] { return !sources.log.empty(); }, 5));
+    EXPECT_EQ(sources.log.front(), "togglePlayPause Browser");
+}
+
+} // namespace
