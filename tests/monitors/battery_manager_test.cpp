@@ -11,6 +11,8 @@
 namespace tw::test {
 namespace {
 
+constexpr auto expand = ShownAnnouncement::expandingView;
+
 using Description = PowerSources::Description;
 namespace ps = powersource;
 
@@ -26,8 +28,9 @@ Description battery(qint64 current, bool plugged, bool charging = false) {
 class BatteryManagerTest : public ::testing::Test {
 protected:
     BatteryManagerTest() {
-        open = &notches.add(false);
-        collapsed = &notches.add(true);
+        open = &notches[0];
+        open->collapsed = false;
+        collapsed = &notches[1];
     }
     void deliver(const Description& description) {
         sources.sources = std::vector<Description>{description};
@@ -50,15 +53,15 @@ TEST_F(BatteryManagerTest, PlugChangesAnnounceOnCollapsedNotchesOnly) {
     sources.sources = std::vector<Description>{battery(76, false)};
     manager.start();
     EXPECT_TRUE(manager.hasBattery());
-    EXPECT_TRUE(collapsed->expansions.empty()) << "the first reading only records";
+    EXPECT_TRUE(collapsed->shown.empty()) << "the first reading only records";
 
     deliver(battery(76, true, true));
     deliver(battery(77, true, true)); // the same plugged state again
     deliver(battery(77, false));
-    const std::vector<Expansion> expected = {{SneakContentType::battery, 0.76, "battery.100.bolt", 3},
-                                             {SneakContentType::battery, 0.77, "battery.50", 3}};
-    EXPECT_EQ(collapsed->expansions, expected);
-    EXPECT_TRUE(open->expansions.empty());
+    const std::vector<ShownAnnouncement> expected = {{expand, SneakContentType::battery, 0.76, "battery.100.bolt", 3.0},
+                                             {expand, SneakContentType::battery, 0.77, "battery.50", 3.0}};
+    EXPECT_EQ(collapsed->shown, expected);
+    EXPECT_TRUE(open->shown.empty());
 }
 
 TEST_F(BatteryManagerTest, SwitchedOffAnnouncementsStillRecordTheState) {
@@ -68,7 +71,7 @@ TEST_F(BatteryManagerTest, SwitchedOffAnnouncementsStillRecordTheState) {
     deliver(battery(50, true));
     settings.set(key::showPowerStatusNotifications, true);
     deliver(battery(50, true));
-    EXPECT_TRUE(collapsed->expansions.empty());
+    EXPECT_TRUE(collapsed->shown.empty());
     EXPECT_TRUE(manager.isPluggedIn());
 }
 
@@ -197,7 +200,7 @@ TEST_F(BatteryManagerTest, PollsEvery30SecondsOnlyWhereTheSystemIsSilent) {
     EXPECT_EQ(silent.reads, afterStart);
     queue.advance(1);
     EXPECT_EQ(silent.reads, afterStart + 1);
-    EXPECT_EQ(collapsed->expansions.size(), 1u);
+    EXPECT_EQ(collapsed->shown.size(), 1u);
 }
 
 TEST_F(BatteryManagerTest, PreviewStateIsShownWithoutAnnouncing) {
@@ -208,7 +211,7 @@ TEST_F(BatteryManagerTest, PreviewStateIsShownWithoutAnnouncing) {
     preview.isPluggedIn = true;
     manager.injectPreviewState(preview);
     EXPECT_EQ(manager.state(), preview);
-    EXPECT_TRUE(collapsed->expansions.empty());
+    EXPECT_TRUE(collapsed->shown.empty());
 }
 
 } // namespace

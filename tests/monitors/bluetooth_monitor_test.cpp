@@ -13,6 +13,8 @@
 namespace tw::test {
 namespace {
 
+constexpr auto expand = ShownAnnouncement::expandingView;
+
 PairedDevice device(const char* address, const char* name, bool connected, std::optional<int> percent = {},
                     quint32 major = 0, quint32 minor = 0) {
     return {address, name ? std::optional<QString>(name) : std::nullopt, connected, major, minor, percent};
@@ -22,8 +24,9 @@ class BluetoothMonitorTest : public ::testing::Test {
 protected:
     BluetoothMonitorTest() {
         DiagnosticLog::useFile(home.state() + "/bluetooth.log");
-        open = &notches.add(false);
-        collapsed = &notches.add(true);
+        open = &notches[0];
+        open->collapsed = false;
+        collapsed = &notches[1];
     }
     void deliver(std::vector<PairedDevice> devices) {
         bluetooth.devices = std::move(devices);
@@ -56,14 +59,14 @@ protected:
 TEST_F(BluetoothMonitorTest, ConnectionChangesAnnounceOnEveryNotchAfterTheFirstReading) {
     bluetooth.devices = {device("AA", "Pods", true, 80)};
     monitor.start();
-    EXPECT_TRUE(collapsed->expansions.empty()) << "never on the first reading";
+    EXPECT_TRUE(collapsed->shown.empty()) << "never on the first reading";
 
     deliver({device("AA", "Pods", false, 80), device("BB", "Keys", true, {}, 5, 0x10)});
     deliver({device("AA", "Pods", false, 80), device("BB", "Keys", false, {}, 5, 0x10)});
-    const std::vector<Expansion> expected = {{SneakContentType::bluetooth, 0.8, "dot.radiowaves.right", 3},
-                                             {SneakContentType::bluetooth, 0, "keyboard", 3}};
-    EXPECT_EQ(open->expansions, expected);
-    EXPECT_EQ(collapsed->expansions, expected);
+    const std::vector<ShownAnnouncement> expected = {{expand, SneakContentType::bluetooth, 0.8, "dot.radiowaves.right", 3.0},
+                                             {expand, SneakContentType::bluetooth, 0, "keyboard", 3.0}};
+    EXPECT_EQ(open->shown, expected);
+    EXPECT_EQ(collapsed->shown, expected);
     ASSERT_TRUE(monitor.lastChange());
     EXPECT_EQ(monitor.lastChange()->device.name, "Keys");
     EXPECT_FALSE(monitor.lastChange()->connected);
@@ -81,7 +84,7 @@ TEST_F(BluetoothMonitorTest, SwitchedOffActivityOnlyRecords) {
     EXPECT_FALSE(monitor.lastChange());
     settings.set(key::bluetoothActivity, true);
     deliver({device("AA", "Pods", false)});
-    EXPECT_TRUE(collapsed->expansions.empty()) << "the change was recorded while off";
+    EXPECT_TRUE(collapsed->shown.empty()) << "the change was recorded while off";
     EXPECT_FALSE(monitor.devices().front().isConnected);
 }
 
@@ -96,7 +99,7 @@ TEST_F(BluetoothMonitorTest, BatteryLevelsReachTheDeviceList) {
     EXPECT_EQ(levels["Pods"], 0.35);
     EXPECT_EQ(levels["Mouse"], std::nullopt) << "0 means no level";
     EXPECT_EQ(levels["Odd"], 1.0) << "kept to 0..1";
-    EXPECT_TRUE(collapsed->expansions.empty());
+    EXPECT_TRUE(collapsed->shown.empty());
 }
 
 TEST_F(BluetoothMonitorTest, OrderAndNames) {
@@ -115,7 +118,7 @@ TEST_F(BluetoothMonitorTest, NoListChangesNothing) {
     bluetooth.change();
     queue.runPending();
     deliver({device("AA", "Pods", false)});
-    EXPECT_EQ(collapsed->expansions.size(), 1u) << "the first list became the baseline";
+    EXPECT_EQ(collapsed->shown.size(), 1u) << "the first list became the baseline";
     bluetooth.devices.reset();
     bluetooth.change();
     queue.runPending();
@@ -132,7 +135,7 @@ TEST_F(BluetoothMonitorTest, PollsOnlyWhereTheSystemIsSilent) {
     polled.start();
     silent.devices = {device("AA", "Pods", false)};
     queue.advance(2);
-    EXPECT_EQ(collapsed->expansions.size(), 1u);
+    EXPECT_EQ(collapsed->shown.size(), 1u);
 }
 
 TEST_F(BluetoothMonitorTest, PreviewChange) {
@@ -143,10 +146,10 @@ TEST_F(BluetoothMonitorTest, PreviewChange) {
     const BluetoothDeviceState sample{"00:00:00:00:00:00", "AirPods Pro", true, 4, 0, 0.6};
     EXPECT_EQ(monitor.devices().front(), sample);
     EXPECT_EQ(monitor.lastChange(), (BluetoothChange{sample, true}));
-    EXPECT_TRUE(collapsed->expansions.empty());
+    EXPECT_TRUE(collapsed->shown.empty());
     // The real baseline is untouched: the next reading compares with it.
     deliver({device("AA", "Pods", false)});
-    EXPECT_EQ(collapsed->expansions.size(), 1u);
+    EXPECT_EQ(collapsed->shown.size(), 1u);
 }
 
 TEST(BluetoothDeviceState, Symbols) {

@@ -7,6 +7,8 @@
 
 namespace tw {
 
+class BatteryManager;
+class BluetoothMonitor;
 class FocusManager;
 class MainQueue;
 class MusicManager;
@@ -14,6 +16,8 @@ class NotchWindowManager;
 class NotificationCenter;
 class Settings;
 class ShelfManager;
+class SystemActivityMonitor;
+class SystemStatsManager;
 
 // The running application's services, made on first start so that a
 // command-line mode never builds what it does not use. Until the window
@@ -25,8 +29,20 @@ public:
 
     LongLivedServices longLived();
     CommandLineModes modes();
+    // The tray item; `commands` are the app's own restart, quit and settings.
+    struct AppCommands {
+        std::function<void()> openSettings, restart, quit;
+    };
+    void makeStatusBar(bool show, AppCommands commands);
     void stopPointerTracking();
     void stopCamera();
+
+    // The monitors, made on first use; the views read them.
+    SystemActivityMonitor& activity();
+    BatteryManager& battery();
+    BluetoothMonitor& bluetooth();
+    // Samples only while a readout subscribes.
+    SystemStatsManager& systemStats();
 
     std::vector<NotchViewModel*> viewModels() const override;
     NotchViewModel* activeViewModel() const override;
