@@ -15,6 +15,8 @@ packages=(
   libecal2.0-dev evolution-data-server
   # tests: virtual X server, a light window manager, private session buses
   libgtest-dev libgmock-dev xvfb xauth openbox dbus
+  # tests: mocked system-bus services (UPower, BlueZ, logind, power profiles)
+  python3-dbusmock
   # runtime look
   adwaita-icon-theme fonts-dejavu-core
 )

@@ -11,9 +11,14 @@
 #include "app/shell/x11_notch_panel.h"
 #include "media/media_source_factory.h"
 #include "media/music_manager.h"
+#include "monitors/battery_manager.h"
+#include "monitors/bluetooth_monitor.h"
+#include "monitors/system_activity_monitor.h"
+#include "monitors/system_stats_manager.h"
 #include "platform/app_windows_x11.h"
 #include "platform/apps_linux.h"
 #include "platform/artwork_fetch.h"
+#include "platform/bluez_bluetooth.h"
 #include "platform/bookmarks.h"
 #include "platform/browser_tabs.h"
 #include "platform/clipboard_qt.h"
@@ -21,12 +26,15 @@
 #include "platform/file_ops.h"
 #include "platform/frontmost_app_x11.h"
 #include "platform/haptics.h"
+#include "platform/logind_activity_events.h"
 #include "platform/mpris_now_playing.h"
+#include "platform/proc_system_stats.h"
 #include "platform/screens_qt.h"
 #include "platform/script_engine.h"
 #include "platform/shortcut_runner.h"
 #include "platform/status_item_qt.h"
 #include "platform/thumbnails.h"
+#include "platform/upower_power_sources.h"
 #include "platform/workspace_linux.h"
 #include "platform/x11_connection.h"
 #include "platform/x11_drag_probe.h"
@@ -76,6 +84,15 @@ struct StartupServices::Parts {
     std::unique_ptr<XcbAppWindows> appWindows;
     std::unique_ptr<FocusManager> focus;
 
+    std::unique_ptr<LogindActivityEvents> activityEvents;
+    std::unique_ptr<SystemActivityMonitor> activity;
+    std::unique_ptr<UPowerPowerSources> powerSources;
+    std::unique_ptr<BatteryManager> battery;
+    std::unique_ptr<BluezBluetooth> pairedDevices;
+    std::unique_ptr<BluetoothMonitor> bluetooth;
+    std::unique_ptr<ProcSystemStats> statsSource;
+    std::unique_ptr<SystemStatsManager> systemStats;
+
     NoReadouts readouts;
     std::unique_ptr<LiveClosedSources> closedSources;
 
@@ -96,6 +113,9 @@ StartupServices::~StartupServices() = default;
 
 LongLivedServices StartupServices::longLived() {
     LongLivedServices services;
+    services.systemActivityMonitor = [this] { activity().start(); };
+    services.batteryManager = [this] { battery().start(); };
+    services.bluetoothMonitor = [this] { bluetooth().start(); };
     services.musicManager = [this] { music().start(); };
     services.calendarManager = [this] {
         Parts& p = *parts_;
@@ -115,6 +135,44 @@ LongLivedServices StartupServices::longLived() {
 }
 
 CommandLineModes StartupServices::modes() { return {}; }
+
+// logind, UPower and BlueZ are found on the system bus, the screensaver on the session bus.
+SystemActivityMonitor& StartupServices::activity() {
+    Parts& p = *parts_;
+    if (!p.activity) {
+        p.activityEvents = std::make_unique<LogindActivityEvents>();
+        p.activity = std::make_unique<SystemActivityMonitor>(*p.activityEvents);
+    }
+    return *p.activity;
+}
+
+// Both announce on the notches the windows show.
+BatteryManager& StartupServices::battery() {
+    Parts& p = *parts_;
+    if (!p.battery) {
+        p.powerSources = std::make_unique<UPowerPowerSources>();
+        p.battery = std::make_unique<BatteryManager>(*p.powerSources, settings_, queue_, *this);
+    }
+    return *p.battery;
+}
+
+BluetoothMonitor& StartupServices::bluetooth() {
+    Parts& p = *parts_;
+    if (!p.bluetooth) {
+        p.pairedDevices = std::make_unique<BluezBluetooth>();
+        p.bluetooth = std::make_unique<BluetoothMonitor>(*p.pairedDevices, settings_, queue_, *this);
+    }
+    return *p.bluetooth;
+}
+
+SystemStatsManager& StartupServices::systemStats() {
+    Parts& p = *parts_;
+    if (!p.systemStats) {
+        p.statsSource = std::make_unique<ProcSystemStats>();
+        p.systemStats = std::make_unique<SystemStatsManager>(*p.statsSource, queue_);
+    }
+    return *p.systemStats;
+}
 
 MusicManager& StartupServices::music() {
     Parts& p = *parts_;

@@ -8,6 +8,8 @@
 
 namespace tw {
 
+class BatteryManager;
+class BluetoothMonitor;
 class FocusManager;
 class MainQueue;
 class MusicManager;
@@ -15,6 +17,8 @@ class NotchWindowManager;
 class NotificationCenter;
 class Settings;
 class ShelfManager;
+class SystemActivityMonitor;
+class SystemStatsManager;
 
 // The running application's services, made on first start so that a
 // command-line mode never builds what it does not use. Until the window
@@ -36,6 +40,13 @@ public:
     // What the open notch's gear and the player's hint call to show the
     // settings (the delegate's reopen path until there is a settings window).
     void setShowSettings(std::function<void()> show) { showSettings_ = std::move(show); }
+
+    // The monitors, made on first use; the views read them.
+    SystemActivityMonitor& activity();
+    BatteryManager& battery();
+    BluetoothMonitor& bluetooth();
+    // Samples only while a readout subscribes.
+    SystemStatsManager& systemStats();
 
     std::vector<NotchViewModel*> viewModels() const override;
     NotchViewModel* activeViewModel() const override;

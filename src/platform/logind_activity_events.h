@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/activity_events.h"
+
+#include <QDBusConnection>
+
+namespace tw {
+
+namespace dbus {
+class PropertyWatch;
+}
+
+// Sleep from logind's PrepareForSleep, the lock from our own session's
+// LockedHint, screens asleep from the screensaver's ActiveChanged (the
+// freedesktop and the GNOME names). logind is on the system bus, the
+// screensaver on the session bus.
+class LogindActivityEvents final : public ActivityEvents {
+    Q_OBJECT
+public:
+    explicit LogindActivityEvents(const QDBusConnection& systemBus = QDBusConnection::systemBus(),
+                                  const QDBusConnection& sessionBus = QDBusConnection::sessionBus(),
+                                  QObject* parent = nullptr);
+    ~LogindActivityEvents() override;
+
+    // True once our session's lock state has been read.
+    bool followsSession() const;
+
+private:
+    void followSession(const QString& path);
+    void screensaverActive(bool active);
+
+    QDBusConnection systemBus_, sessionBus_;
+    dbus::PropertyWatch* session_ = nullptr;
+    // A session found locked at start counts as locking it.
+    bool locked_ = false;
+};
+
+} // namespace tw

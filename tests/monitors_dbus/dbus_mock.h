@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QProcess>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+namespace tw::test {
+
+// One python3-dbusmock template serving on a private bus, driven through
+// its org.freedesktop.DBus.Mock interface. Debian's own interpreter runs it,
+// so a python3 earlier on PATH that lacks the module does not matter.
+class DBusMock {
+public:
+    DBusMock(const QString& busAddress, const QString& templateName, const QString& serviceName,
+             const QString& parametersJson = {});
+    ~DBusMock();
+
+    // Starts the template; false (after saying why) when it did not come up.
+    bool start();
+    // Ends it, so its name leaves the bus.
+    void stop();
+    // Whether Debian's interpreter has the module (else the tests skip).
+    static bool available();
+
+    QDBusConnection bus() const { return bus_; }
+    // A blocking call for the test's own set-up; fails the test on an error.
+    QDBusMessage call(const QString& path, const QString& interface, const QString& method,
+                      const QVariantList& arguments = {});
+    // org.freedesktop.DBus.Properties.Set, which emits PropertiesChanged.
+    void set(const QString& path, const QString& interface, const QString& name, const QVariant& value);
+    // Adds a method to an object (template gaps).
+    void addMethod(const QString& path, const QString& interface, const QString& name, const QString& in,
+                   const QString& out, const QString& code);
+    // Emits a signal from an object.
+    void emitSignal(const QString& path, const QString& interface, const QString& name, const QString& signature,
+                    const QVariantList& arguments);
+
+private:
+    QString address_, template_, service_, parameters_;
+    QDBusConnection bus_;
+    std::unique_ptr<QProcess> process_;
+};
+
+} // namespace tw::test
