@@ -1,6 +1,8 @@
 # The two entry points: `make run` and `make test`. Both install what is
 # missing, configure and build first.
 BUILD ?= build/dev
+# `make run` builds an optimised app in a folder of its own; the tests keep $(BUILD).
+RUN_BUILD ?= build/run
 JOBS ?= $(shell nproc)
 
 .PHONY: all deps configure build run test sanitize clean
@@ -16,8 +18,10 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	bash scripts/run-app.sh $(BUILD)/src/tarnwick
+run: deps
+	cmake -S . -B $(RUN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(RUN_BUILD) -j $(JOBS) --target tarnwick
+	bash scripts/run-app.sh $(RUN_BUILD)/src/tarnwick
 
 test: build
 	bash scripts/test-session.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300

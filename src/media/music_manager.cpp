@@ -34,7 +34,32 @@ void MusicManager::start() {
     });
     appChanges_ = apps_.observeLaunchesAndQuits([this] { appsQuiet_.trigger(); });
     activateController();
-    tickTimer_ = queue_.every(tickInterval, [this] { tick(); });
+    started_ = true;
+    scheduleTimers();
+}
+
+// The tick runs only while the shown position has somewhere to go: a track
+// that plays with a known length, or a shown position off the track's. The
+// empty-track re-selection is one shot, armed again while nothing plays.
+void MusicManager::scheduleTimers() {
+    if (!started_) return;
+    const bool moving = track_.isPlaying && track_.duration > 0 &&
+                        extrapolatedPosition(track_, now()) < track_.duration;
+    const bool off = std::abs(extrapolatedPosition(track_, now()) - displayedElapsed_) > publishThreshold;
+    if (!isScrubbing_ && (moving || off)) {
+        if (!tickTimer_.isPending()) tickTimer_ = queue_.every(tickInterval, [this] { tick(); });
+    } else {
+        tickTimer_.cancel();
+    }
+    if (!track_.isEmpty()) {
+        emptyTimer_.cancel();
+    } else if (!emptyTimer_.isPending()) {
+        // Noticed at the next tick, then more than the quiet time: as the repeating tick did.
+        emptyTimer_ = queue_.after(emptyReselection + tickInterval, [this] {
+            activateController();
+            scheduleTimers();
+        });
+    }
 }
 
 std::unique_ptr<MediaController> MusicManager::firstAvailableFallback(MediaControllerType excluded) {
@@ -68,6 +93,10 @@ void MusicManager::handle(const TrackInfo& reading) {
     const QString key = reading.title + QLatin1Char('|') + reading.artist + QLatin1Char('|') + reading.album;
     // A player may send one title composed and then decomposed: still the same track.
     const bool isNew = !canonicallyEqual(key, lastTrackKey_) && !reading.title.isEmpty();
+    // A reading that tells nothing new is not published: idle panels stay unpainted.
+    if (!isNew && reading == track_ && reading.bundleIdentifier == track_.bundleIdentifier &&
+        std::abs(extrapolatedPosition(reading, now()) - extrapolatedPosition(track_, now())) <= publishThreshold)
+        return;
     setTrack(reading);
     if (!isScrubbing_) setDisplayedElapsed(extrapolatedPosition(reading, now()));
     if (reading.artwork != lastArtworkPointer_) {
@@ -86,17 +115,7 @@ void MusicManager::tick() {
         const double v = extrapolatedPosition(track_, now());
         if (std::abs(v - displayedElapsed_) > publishThreshold) setDisplayedElapsed(v);
     }
-    if (!track_.isEmpty()) {
-        emptySince_.reset();
-        return;
-    }
-    const Seconds mono = queue_.clock().monotonic();
-    if (!emptySince_) {
-        emptySince_ = mono;
-    } else if (mono - *emptySince_ > emptyReselection) {
-        emptySince_ = mono;
-        activateController();
-    }
+    scheduleTimers();
 }
 
 void MusicManager::announceTrackChange() {
@@ -167,6 +186,7 @@ void MusicManager::setTrack(const TrackInfo& t) {
     track_ = t;
     trackObservers_.notify(track_);
     emit changed();
+    scheduleTimers();
 }
 
 void MusicManager::setArtwork(const ArtworkRef& artwork) {
@@ -177,11 +197,13 @@ void MusicManager::setArtwork(const ArtworkRef& artwork) {
 void MusicManager::setDisplayedElapsed(double seconds) {
     displayedElapsed_ = seconds;
     emit changed();
+    scheduleTimers();
 }
 
 void MusicManager::setScrubbing(bool scrubbing) {
     isScrubbing_ = scrubbing;
     emit changed();
+    scheduleTimers();
 }
 
 void MusicManager::updateColors(const ArtworkRef& artwork) {

@@ -89,6 +89,7 @@ signals:
 private:
     void handle(const TrackInfo& reading);
     void tick();
+    void scheduleTimers();
     void announceTrackChange();
     void afterCommand();
     std::unique_ptr<MediaController> firstAvailableFallback(MediaControllerType excluded);
@@ -112,7 +113,9 @@ private:
     bool isScrubbing_ = false;
     std::unique_ptr<MediaController> controller_;
 
+    bool started_ = false;
     TimerToken tickTimer_;
+    TimerToken emptyTimer_;
     NotificationCenter::Subscription controllerSetting_;
     NotificationCenter::Subscription appChanges_;
     Debouncer appsQuiet_;
@@ -120,7 +123,6 @@ private:
     std::vector<TimerToken> rereads_;
     QString lastTrackKey_;
     ArtworkRef lastArtworkPointer_;
-    std::optional<Seconds> emptySince_;
     FeedObservers<TrackInfo> trackObservers_;
 };
 

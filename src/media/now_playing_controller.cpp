@@ -41,12 +41,11 @@ void NowPlayingController::start() {
          {nowplaying::infoDidChange, nowplaying::isPlayingDidChange, nowplaying::applicationDidChange}) {
         observers_.push_back(service_.notifications().observe(name, [this](const Notification&) { request(); }));
     }
-    timer_ = queue_.every(1.0, [this] { request(); });
+    // No polling: the service posts when anything changes.
     request();
 }
 
 void NowPlayingController::stop() {
-    timer_.cancel();
     observers_.clear();
 }
 

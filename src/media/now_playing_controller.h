@@ -43,7 +43,6 @@ private:
     NowPlaying& service_;
     MainQueue& queue_;
     TrackInfo current_;
-    TimerToken timer_;
     std::vector<NotificationCenter::Subscription> observers_;
     bool everAnswered_ = false;
     // Identical bytes give the same image object, so readers that compare

@@ -1,21 +1,23 @@
 #include "platform/mpris_now_playing.h"
 
+#include "platform/dbus/dbus.h"
+#include "platform/dbus/org.freedesktop.DBus.h"
+#include "platform/dbus/org.mpris.MediaPlayer2.Player.h"
+
 #include <QDBusArgument>
-#include <QDBusMetaType>
 #include <QDBusObjectPath>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <cmath>
+#include <limits>
 #include <optional>
+
+Q_LOGGING_CATEGORY(mprisLog, "tarnwick.dbus.mpris")
 
 namespace tw {
 
 namespace {
 const QString playerPrefix = QStringLiteral("org.mpris.MediaPlayer2.");
 const QString objectPath = QStringLiteral("/org/mpris/MediaPlayer2");
-const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
-const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString noTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
 const QString playing = QStringLiteral("Playing");
 
@@ -32,25 +34,40 @@ QVariantMap mapOf(const QVariant& value) {
     return {};
 }
 
-// Players disagree on the integer type of lengths and positions.
+// Players disagree on the integer type of lengths and positions; a value
+// that does not fit a qint64 is no value.
 std::optional<qint64> integerOf(const QVariant& value) {
     const QVariant v = plain(value);
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
     case QMetaType::Short:
     case QMetaType::UShort:
+    case QMetaType::UChar:
         return v.toLongLong();
+    case QMetaType::ULongLong: {
+        const qulonglong u = v.toULongLong();
+        if (u > qulonglong(std::numeric_limits<qint64>::max())) return std::nullopt;
+        return qint64(u);
+    }
     case QMetaType::Double: {
         const double d = v.toDouble();
-        if (!std::isfinite(d)) return std::nullopt;
+        // -2^63 and 2^63 are exact in a double; everything between converts.
+        if (!std::isfinite(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0) return std::nullopt;
         return static_cast<qint64>(d);
     }
     default:
         return std::nullopt;
     }
+}
+
+// Microseconds as a qint64, when they fit.
+std::optional<qint64> microsecondsOf(double seconds) {
+    if (!std::isfinite(seconds)) return std::nullopt;
+    const double micro = std::round(seconds * 1e6);
+    if (micro < -9223372036854775808.0 || micro >= 9223372036854775808.0) return std::nullopt;
+    return static_cast<qint64>(micro);
 }
 
 // "xesam:artist" is a list of names by the standard, a single text by some players.
@@ -85,21 +102,15 @@ MprisNowPlaying::MprisNowPlaying(QDBusConnection bus, std::unique_ptr<ArtworkFet
         if (!chosen_.isEmpty()) notifications_.post(nowplaying::infoDidChange);
     });
     if (!bus_.isConnected()) return;
-    bus_.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                 QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
-                 SLOT(nameOwnerChanged(QString, QString, QString)));
-    auto* watcher = new QDBusPendingCallWatcher(
-        bus_.asyncCall(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                      QStringLiteral("/org/freedesktop/DBus"),
-                                                      QStringLiteral("org.freedesktop.DBus"),
-                                                      QStringLiteral("ListNames"))),
-        this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
-        call->deleteLater();
-        const QDBusPendingReply<QStringList> reply = *call;
-        if (reply.isError()) return;
-        for (const QString& name : reply.value())
-            if (name.startsWith(playerPrefix)) addPlayer(name);
+    daemon_ = new OrgFreedesktopDBusInterface(QStringLiteral("org.freedesktop.DBus"),
+                                              QStringLiteral("/org/freedesktop/DBus"), bus_, this);
+    connect(daemon_, &OrgFreedesktopDBusInterface::NameOwnerChanged, this, &MprisNowPlaying::nameOwnerChanged);
+    dbus::onReply(daemon_->ListNames(), this, mprisLog(), [this](const QStringList& names) {
+        for (const QString& name : names) {
+            if (!name.startsWith(playerPrefix)) continue;
+            dbus::onReply(daemon_->GetNameOwner(name), this, mprisLog(),
+                          [this, name](const QString& owner) { addPlayer(name, owner); });
+        }
     });
 }
 
@@ -108,72 +119,54 @@ MprisNowPlaying::~MprisNowPlaying() = default;
 void MprisNowPlaying::nameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner) {
     if (!name.startsWith(playerPrefix)) return;
     if (!oldOwner.isEmpty()) removePlayer(name);
-    if (!newOwner.isEmpty()) addPlayer(name);
+    if (!newOwner.isEmpty()) addPlayer(name, newOwner);
 }
 
-void MprisNowPlaying::addPlayer(const QString& service) {
+void MprisNowPlaying::addPlayer(const QString& service, const QString& owner) {
     if (players_.count(service)) return;
     Player& player = players_[service];
     player.seenStamp = ++sequence_;
-    player.watch = std::make_unique<detail::MprisPlayerWatch>(
-        [this, service](const QDBusMessage& m) { propertiesChanged(service, m); },
-        [this, service](const QDBusMessage&) {
-            if (service == chosen_) notifications_.post(nowplaying::infoDidChange);
-        });
-    bus_.connect(service, objectPath, propertiesInterface, QStringLiteral("PropertiesChanged"), player.watch.get(),
-                 SLOT(propertiesChanged(QDBusMessage)));
-    bus_.connect(service, objectPath, playerInterface, QStringLiteral("Seeked"), player.watch.get(),
-                 SLOT(seeked(QDBusMessage)));
+    // Spoken to by its unique name: a call never starts a player that just left.
+    player.properties = std::make_unique<dbus::PropertyWatch>(
+        bus_, owner, objectPath, dbus::interface<OrgMprisMediaPlayer2PlayerInterface>(), mprisLog());
+    connect(player.properties.get(), &dbus::PropertyWatch::changed, this,
+            [this, service](const QStringList& names) { playerChanged(service, names); });
+    player.player = std::make_unique<OrgMprisMediaPlayer2PlayerInterface>(owner, objectPath, bus_);
+    connect(player.player.get(), &OrgMprisMediaPlayer2PlayerInterface::Seeked, this, [this, service] {
+        if (service == chosen_) notifications_.post(nowplaying::infoDidChange);
+    });
     choose();
-    readPlayer(service);
+    player.properties->start();
 }
 
 void MprisNowPlaying::removePlayer(const QString& service) {
-    if (players_.erase(service) == 0) return;
+    auto found = players_.find(service);
+    if (found == players_.end()) return;
+    std::vector<Completion> waiting = std::move(found->second.waiting);
+    players_.erase(found);
     choose();
+    for (const Completion& completion : waiting) completion({});
 }
 
-void MprisNowPlaying::readPlayer(const QString& service) {
-    auto message = QDBusMessage::createMethodCall(service, objectPath, propertiesInterface, QStringLiteral("GetAll"));
-    message << playerInterface;
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(message), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, service](QDBusPendingCallWatcher* call) {
-        call->deleteLater();
-        const QDBusPendingReply<QVariantMap> reply = *call;
-        if (!reply.isError()) takeProperties(service, reply.value());
-    });
-}
-
-void MprisNowPlaying::takeProperties(const QString& service, const QVariantMap& properties) {
+void MprisNowPlaying::playerChanged(const QString& service, const QStringList& names) {
     auto found = players_.find(service);
     if (found == players_.end()) return;
     Player& player = found->second;
-    if (properties.contains(QStringLiteral("Metadata")))
-        player.trackId = trackIdOf(mapOf(properties.value(QStringLiteral("Metadata"))));
-    if (properties.contains(QStringLiteral("PlaybackStatus"))) {
-        const QString status = plain(properties.value(QStringLiteral("PlaybackStatus"))).toString();
-        const bool started = status == playing && player.status != playing;
-        player.status = status;
-        if (started) {
+    const QString before = player.status;
+    if (names.contains(QStringLiteral("PlaybackStatus"))) {
+        player.status = player.properties->get<QString>(QStringLiteral("PlaybackStatus")).value_or(QString());
+        // Starting and stopping both re-rank: a chosen player that pauses
+        // gives way to one that plays.
+        if ((player.status == playing) != (before == playing)) {
             player.playStamp = ++sequence_;
             choose();
         }
     }
-}
-
-void MprisNowPlaying::propertiesChanged(const QString& service, const QDBusMessage& message) {
-    const QVariantList args = message.arguments();
-    if (args.size() < 2 || args.at(0).toString() != playerInterface) return;
-    const QVariantMap changed = mapOf(args.at(1));
-    const QString before = players_.count(service) ? players_[service].status : QString();
-    takeProperties(service, changed);
-    const QStringList invalidated = args.size() > 2 ? args.at(2).toStringList() : QStringList();
-    if (invalidated.contains(QStringLiteral("PlaybackStatus")) || invalidated.contains(QStringLiteral("Metadata")))
-        readPlayer(service);
     if (service != chosen_) return;
-    if (players_.count(service) && players_[service].status != before)
-        notifications_.post(nowplaying::isPlayingDidChange);
-    notifications_.post(nowplaying::infoDidChange);
+    if (player.status != before) notifications_.post(nowplaying::isPlayingDidChange);
+    // The position moves on its own; only a signal says it jumped (Seeked).
+    if (names.size() > 1 || names.value(0) != QLatin1String("Position"))
+        notifications_.post(nowplaying::infoDidChange);
 }
 
 void MprisNowPlaying::choose() {
@@ -191,6 +184,11 @@ void MprisNowPlaying::choose() {
     notifications_.post(nowplaying::applicationDidChange);
 }
 
+MprisNowPlaying::Player* MprisNowPlaying::chosenPlayer() {
+    const auto found = players_.find(chosen_);
+    return found == players_.end() ? nullptr : &found->second;
+}
+
 NowPlaying::Answer MprisNowPlaying::answerFromProperties(const QVariantMap& properties, ArtworkFetch* artwork) {
     Answer answer;
     const QVariantMap metadata = mapOf(properties.value(QStringLiteral("Metadata")));
@@ -200,7 +198,7 @@ NowPlaying::Answer MprisNowPlaying::answerFromProperties(const QVariantMap& prop
         answer.insert(nowplaying::artistKey, artistOf(metadata.value(QStringLiteral("xesam:artist"))));
     if (metadata.contains(QStringLiteral("xesam:album")))
         answer.insert(nowplaying::albumKey, plain(metadata.value(QStringLiteral("xesam:album"))).toString());
-    if (auto length = integerOf(metadata.value(QStringLiteral("mpris:length"))))
+    if (auto length = integerOf(metadata.value(QStringLiteral("mpris:length"))); length && *length >= 0)
         answer.insert(nowplaying::durationKey, static_cast<double>(*length) / 1e6);
     if (auto position = integerOf(properties.value(QStringLiteral("Position"))))
         answer.insert(nowplaying::elapsedTimeKey, static_cast<double>(*position) / 1e6);
@@ -221,62 +219,58 @@ NowPlaying::Answer MprisNowPlaying::answerFromProperties(const QVariantMap& prop
 
 void MprisNowPlaying::getNowPlayingInfo(std::function<void(const Answer&)> completion) {
     if (!completion) return;
-    if (chosen_.isEmpty()) {
+    Player* player = chosenPlayer();
+    if (!player) {
         QMetaObject::invokeMethod(this, [completion] { completion(nothingPlaying()); }, Qt::QueuedConnection);
         return;
     }
-    const QString service = chosen_;
-    auto message = QDBusMessage::createMethodCall(service, objectPath, propertiesInterface, QStringLiteral("GetAll"));
-    message << playerInterface;
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(message), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, service, completion](QDBusPendingCallWatcher* call) {
-                call->deleteLater();
-                const QDBusPendingReply<QVariantMap> reply = *call;
-                if (reply.isError()) {
-                    completion({});
-                    return;
-                }
-                takeProperties(service, reply.value());
-                completion(answerFromProperties(reply.value(), artwork_.get()));
-            });
+    // One read answers everyone who asked while it was under way.
+    player->waiting.push_back(std::move(completion));
+    if (player->waiting.size() > 1) return;
+    player->properties->refresh([this, service = chosen_](bool ok) { answerWaiting(service, ok); });
 }
 
-void MprisNowPlaying::callPlayer(const QString& method, const QVariantList& arguments) {
-    if (chosen_.isEmpty()) return;
-    auto message = QDBusMessage::createMethodCall(chosen_, objectPath, playerInterface, method);
-    message.setArguments(arguments);
-    message.setAutoStartService(false);
-    bus_.send(message);
+void MprisNowPlaying::answerWaiting(const QString& service, bool ok) {
+    auto found = players_.find(service);
+    if (found == players_.end()) return;
+    const std::vector<Completion> waiting = std::move(found->second.waiting);
+    found->second.waiting.clear();
+    // A reply from a player that is no longer the chosen one says nothing:
+    // publishing it would bring its track back after a switch.
+    const Answer answer = ok && service == chosen_
+                              ? answerFromProperties(found->second.properties->values(), artwork_.get())
+                              : Answer{};
+    for (const Completion& completion : waiting) completion(answer);
 }
 
 void MprisNowPlaying::sendCommand(NowPlayingCommand command) {
+    Player* player = chosenPlayer();
+    if (!player) return;
+    auto* proxy = player->player.get();
     switch (command) {
-    case NowPlayingCommand::togglePlayPause: callPlayer(QStringLiteral("PlayPause")); break;
-    case NowPlayingCommand::nextTrack: callPlayer(QStringLiteral("Next")); break;
-    case NowPlayingCommand::previousTrack: callPlayer(QStringLiteral("Previous")); break;
+    case NowPlayingCommand::togglePlayPause: dbus::onReply(proxy->PlayPause(), this, mprisLog(), [] {}); break;
+    case NowPlayingCommand::nextTrack: dbus::onReply(proxy->Next(), this, mprisLog(), [] {}); break;
+    case NowPlayingCommand::previousTrack: dbus::onReply(proxy->Previous(), this, mprisLog(), [] {}); break;
     }
 }
 
 void MprisNowPlaying::setElapsedTime(double seconds) {
-    if (chosen_.isEmpty() || !std::isfinite(seconds)) return;
-    const qint64 target = std::llround(seconds * 1e6);
-    const QString trackId = players_[chosen_].trackId;
+    Player* player = chosenPlayer();
+    const std::optional<qint64> target = microsecondsOf(seconds);
+    if (!player || !target) return;
+    const QString trackId = trackIdOf(mapOf(player->properties->value(QStringLiteral("Metadata"))));
     if (!trackId.isEmpty() && trackId != noTrack) {
-        callPlayer(QStringLiteral("SetPosition"), {QVariant::fromValue(QDBusObjectPath(trackId)), target});
+        dbus::onReply(player->player->SetPosition(QDBusObjectPath(trackId), *target), this, mprisLog(), [] {});
         return;
     }
     // Without a track id only a relative seek is possible: ask where it stands.
-    const QString service = chosen_;
-    auto message = QDBusMessage::createMethodCall(service, objectPath, propertiesInterface, QStringLiteral("Get"));
-    message << playerInterface << QStringLiteral("Position");
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(message), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, service, target](QDBusPendingCallWatcher* call) {
-        call->deleteLater();
-        const QDBusPendingReply<QDBusVariant> reply = *call;
-        if (reply.isError() || service != chosen_) return;
-        const auto position = integerOf(reply.value().variant());
-        if (position) callPlayer(QStringLiteral("Seek"), {static_cast<qlonglong>(target - *position)});
+    player->properties->refresh([this, service = chosen_, target = *target](bool ok) {
+        Player* now = chosenPlayer();
+        if (!ok || !now || service != chosen_) return;
+        const auto position = integerOf(now->properties->value(QStringLiteral("Position")));
+        qint64 offset = 0;
+        if (!position || __builtin_sub_overflow(target, *position, &offset)) return;
+        dbus::onReply(now->player->Seek(offset), this, mprisLog(), [] {});
     });
 }
 

@@ -4,35 +4,26 @@
 #include "platform/now_playing.h"
 
 #include <QDBusConnection>
-#include <QDBusMessage>
 #include <QObject>
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
+
+class OrgFreedesktopDBusInterface;
+class OrgMprisMediaPlayer2PlayerInterface;
 
 namespace tw {
 
-namespace detail {
-// Receives one player's signals, so the handler knows whose they are.
-class MprisPlayerWatch : public QObject {
-    Q_OBJECT
-public:
-    using Handler = std::function<void(const QDBusMessage&)>;
-    MprisPlayerWatch(Handler onPropertiesChanged, Handler onSeeked)
-        : onPropertiesChanged_(std::move(onPropertiesChanged)), onSeeked_(std::move(onSeeked)) {}
-public slots:
-    void propertiesChanged(const QDBusMessage& message) { onPropertiesChanged_(message); }
-    void seeked(const QDBusMessage& message) { onSeeked_(message); }
-
-private:
-    Handler onPropertiesChanged_;
-    Handler onSeeked_;
-};
-} // namespace detail
+namespace dbus {
+class PropertyWatch;
+}
 
 // The now-playing service over MPRIS on the session bus. It follows every
-// "org.mpris.MediaPlayer2.*" player and speaks for one of them: the player
-// that most recently started playing, else the one that played last.
+// "org.mpris.MediaPlayer2.*" player through PropertiesChanged and Seeked and
+// speaks for one of them: a player that plays, the one that started last
+// first; else the one that played last. A player is read again only when a
+// caller asks (getNowPlayingInfo, a relative seek).
 class MprisNowPlaying : public QObject, public NowPlaying {
     Q_OBJECT
 public:
@@ -51,32 +42,32 @@ public:
     // Bus name of the player spoken for; empty when there is none.
     QString currentPlayer() const { return chosen_; }
 
-    // The answer for one GetAll of the player interface.
+    // The answer for the checked properties of a player.
     static Answer answerFromProperties(const QVariantMap& properties, ArtworkFetch* artwork);
 
-private slots:
-    void nameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
-
 private:
+    using Completion = std::function<void(const Answer&)>;
     struct Player {
         QString status;
-        QString trackId;
-        quint64 playStamp = 0; // when it last started playing
+        quint64 playStamp = 0; // when it last started or stopped playing
         quint64 seenStamp = 0; // when it appeared
-        std::unique_ptr<detail::MprisPlayerWatch> watch;
+        std::unique_ptr<dbus::PropertyWatch> properties;
+        std::unique_ptr<OrgMprisMediaPlayer2PlayerInterface> player;
+        std::vector<Completion> waiting; // askers of the read under way
     };
 
-    void addPlayer(const QString& service);
+    void nameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
+    void addPlayer(const QString& service, const QString& owner);
     void removePlayer(const QString& service);
-    void readPlayer(const QString& service);
-    void takeProperties(const QString& service, const QVariantMap& properties);
-    void propertiesChanged(const QString& service, const QDBusMessage& message);
+    void playerChanged(const QString& service, const QStringList& names);
+    void answerWaiting(const QString& service, bool ok);
     void choose();
-    void callPlayer(const QString& method, const QVariantList& arguments = {});
+    Player* chosenPlayer();
 
     QDBusConnection bus_;
     std::unique_ptr<ArtworkFetch> artwork_;
     NotificationCenter notifications_;
+    OrgFreedesktopDBusInterface* daemon_ = nullptr;
     std::map<QString, Player> players_;
     QString chosen_;
     quint64 sequence_ = 0;

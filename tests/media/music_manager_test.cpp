@@ -210,6 +210,49 @@ TEST_F(MusicManagerTest, ReselectsRoughlyEveryFourSecondsWhileEmpty) {
     EXPECT_EQ(sources.log, Log{"refresh Now Playing"});
 }
 
+TEST_F(MusicManagerTest, IdleOwnerPublishesOnlyChangesAndArmsTimersOnlyForWork) {
+    settings.set(key::enableSneakPeek, false); // announcements arm timers of their own
+    sources.available = {MT::nowPlaying};
+    music.start();
+    queue.runPending();
+    const int others = queue.pendingCount() - 1; // all but the owner's one-shot re-selection
+    int published = 0;
+    auto feed = music.observeTrack([&](const TrackInfo&) { ++published; });
+    int changes = 0;
+    QObject::connect(&music, &MusicManager::changed, [&] { ++changes; });
+
+    // Nothing playing: the same empty reading again changes nothing; only the
+    // one-shot re-selection is waiting.
+    active()->send(reading("", false));
+    EXPECT_EQ(published, 1);
+    changes = 0;
+    queue.advance(1.0);
+    active()->send(reading("", false));
+    EXPECT_EQ(published, 1);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(queue.pendingCount() - others, 1);
+
+    // Playing with a length: the tick runs instead; a repeat of the reading
+    // at the position the owner expects is not published again.
+    TrackInfo t = reading("A", true);
+    t.duration = 100;
+    active()->send(t);
+    EXPECT_EQ(published, 2);
+    EXPECT_EQ(queue.pendingCount() - others, 1);
+    queue.advance(1.0);
+    t.elapsed += 1.0;
+    t.timestamp = queue.clock().now();
+    active()->send(t);
+    EXPECT_EQ(published, 2);
+
+    // Paused: nothing left to move, nothing armed.
+    t.isPlaying = false;
+    active()->send(t);
+    EXPECT_EQ(published, 3);
+    queue.advance(0.2);
+    EXPECT_EQ(queue.pendingCount() - others, 0);
+}
+
 TEST_F(MusicManagerTest, CommandsAreOptimisticAndRereadWhateverSourceIsActive) {
     sources.available = {MT::nowPlaying, MT::appleMusic};
     store.setValue(key::mediaController.key(), rawValue(MT::nowPlaying));

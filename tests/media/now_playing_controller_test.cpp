@@ -43,7 +43,7 @@ TEST_F(NowPlayingControllerTest, Availability) {
     }
 }
 
-TEST_F(NowPlayingControllerTest, AsksAtStartOnEachNotificationAndEverySecondUntilStopped) {
+TEST_F(NowPlayingControllerTest, AsksAtStartAndOnEachNotificationUntilStopped) {
     source.start();
     EXPECT_EQ(service.registrations, 1);
     EXPECT_EQ(service.requests, 1);
@@ -51,17 +51,17 @@ TEST_F(NowPlayingControllerTest, AsksAtStartOnEachNotificationAndEverySecondUnti
     service.center.post(nowplaying::isPlayingDidChange);
     service.center.post(nowplaying::applicationDidChange);
     EXPECT_EQ(service.requests, 4);
-    queue.advance(2.0);
-    EXPECT_EQ(service.requests, 6);
+    queue.advance(2.0); // the service posts what changes: time alone asks nothing
+    EXPECT_EQ(service.requests, 4);
 
     source.start(); // a restart does not double the observers
     service.center.post(nowplaying::infoDidChange);
-    EXPECT_EQ(service.requests, 8);
+    EXPECT_EQ(service.requests, 6);
 
     source.stop();
     service.center.post(nowplaying::infoDidChange);
     queue.advance(3.0);
-    EXPECT_EQ(service.requests, 8);
+    EXPECT_EQ(service.requests, 6);
 }
 
 TEST_F(NowPlayingControllerTest, MapsAnswers) {

@@ -3,11 +3,15 @@
 #include "support/temp_home.h"
 #include "test_player.h"
 
+#include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusVirtualObject>
 #include <QFile>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <limits>
 #include <optional>
+#include <utility>
 
 namespace tw::test {
 namespace {
@@ -82,6 +86,19 @@ TEST_F(MprisNowPlayingTest, MapsPlayerPropertiesToAnswerKeys) {
          {{"xesam:title", "T"}, {"mpris:length", "300"}},
          "Stopped", 1.0,
          {{nowplaying::titleKey, "T"}, {nowplaying::elapsedTimeKey, 1.5}, {nowplaying::playbackRateKey, 0.0}}},
+        {"length past the 64-bit range is no length",
+         {{"xesam:title", "T"}, {"mpris:length", 1e300}},
+         "Stopped", 1.0,
+         {{nowplaying::titleKey, "T"}, {nowplaying::elapsedTimeKey, 1.5}, {nowplaying::playbackRateKey, 0.0}}},
+        {"unsigned length past the signed range is no length",
+         {{"xesam:title", "T"}, {"mpris:length", std::numeric_limits<qulonglong>::max()}},
+         "Stopped", 1.0,
+         {{nowplaying::titleKey, "T"}, {nowplaying::elapsedTimeKey, 1.5}, {nowplaying::playbackRateKey, 0.0}}},
+        {"length as a double in range",
+         {{"xesam:title", "T"}, {"mpris:length", 4e6}},
+         "Stopped", 1.0,
+         {{nowplaying::titleKey, "T"}, {nowplaying::durationKey, 4.0}, {nowplaying::elapsedTimeKey, 1.5},
+          {nowplaying::playbackRateKey, 0.0}}},
     };
     for (const Case& c : cases) {
         p->metadata = c.metadata;
@@ -121,6 +138,7 @@ TEST_F(MprisNowPlayingTest, CommandsReachThePlayer) {
     EXPECT_EQ(p->calls, QStringList({"PlayPause", "Next", "Previous"}));
 
     // With a track id the position is set absolutely...
+    posted.clear();
     p->change("Metadata", QVariantMap{{"xesam:title", "A"},
                                       {"mpris:trackid", QVariant::fromValue(QDBusObjectPath("/track/7"))}});
     ASSERT_TRUE(waitFor([&] { return posted.contains(nowplaying::infoDidChange); }));
@@ -136,6 +154,14 @@ TEST_F(MprisNowPlayingTest, CommandsReachThePlayer) {
     service->setElapsedTime(42.5);
     ASSERT_TRUE(waitFor([&] { return p->calls.size() == 5; }));
     EXPECT_EQ(p->calls.last(), "Seek 2500000");
+
+    // Targets and offsets that do not fit 64 bits are never sent.
+    p->position = std::numeric_limits<qlonglong>::min();
+    service->setElapsedTime(1e12); // 1e18 µs minus the position overflows
+    service->setElapsedTime(1e300);
+    service->sendCommand(NowPlayingCommand::nextTrack);
+    ASSERT_TRUE(waitFor([&] { return p->calls.size() >= 6; }));
+    EXPECT_EQ(p->calls.mid(5), QStringList{"Next"});
 }
 
 TEST_F(MprisNowPlayingTest, PlayerThatStartsPlayingTakesOver) {
@@ -151,15 +177,78 @@ TEST_F(MprisNowPlayingTest, PlayerThatStartsPlayingTakesOver) {
     ASSERT_TRUE(waitFor([&] { return service->currentPlayer() == "org.mpris.MediaPlayer2.second"; }));
     EXPECT_TRUE(posted.contains(nowplaying::applicationDidChange));
 
-    // Both pause: the one that played last stays.
+    // The chosen one pauses while the other still plays: the other is spoken for.
+    posted.clear();
     second->change("PlaybackStatus", "Paused");
+    ASSERT_TRUE(waitFor([&] { return service->currentPlayer() == "org.mpris.MediaPlayer2.first"; }));
+    EXPECT_TRUE(posted.contains(nowplaying::applicationDidChange));
+
+    // Both paused: the one that played last stays.
+    posted.clear();
     first->change("PlaybackStatus", "Paused");
     ASSERT_TRUE(waitFor([&] { return posted.contains(nowplaying::isPlayingDidChange); }));
-    EXPECT_EQ(service->currentPlayer(), "org.mpris.MediaPlayer2.second");
+    EXPECT_EQ(service->currentPlayer(), "org.mpris.MediaPlayer2.first");
+    EXPECT_FALSE(posted.contains(nowplaying::applicationDidChange));
 
     // When it leaves, the other is spoken for.
-    second->quit();
-    ASSERT_TRUE(waitFor([&] { return service->currentPlayer() == "org.mpris.MediaPlayer2.first"; }));
+    first->quit();
+    ASSERT_TRUE(waitFor([&] { return service->currentPlayer() == "org.mpris.MediaPlayer2.second"; }));
+}
+
+// A player whose property reads wait until the test lets them through.
+class HeldPlayer : public QDBusVirtualObject {
+public:
+    HeldPlayer(const QString& address, const QString& name)
+        : connection_(QDBusConnection::connectToBus(address, "held-" + name)), name_(name) {
+        registered = connection_.registerVirtualObject("/org/mpris/MediaPlayer2", this) &&
+                     connection_.registerService("org.mpris.MediaPlayer2." + name);
+    }
+    ~HeldPlayer() override {
+        connection_.unregisterObject("/org/mpris/MediaPlayer2");
+        QDBusConnection::disconnectFromBus("held-" + name_);
+    }
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
+        if (message.member() != QLatin1String("GetAll")) return false;
+        message.setDelayedReply(true);
+        held << message;
+        return true;
+    }
+    void answerAll() {
+        for (const QDBusMessage& m : std::exchange(held, {}))
+            connection_.send(m.createReply(QVariant::fromValue(properties)));
+    }
+
+    bool registered = false;
+    QVariantMap properties;
+    QList<QDBusMessage> held;
+
+private:
+    QDBusConnection connection_;
+    QString name_;
+};
+
+TEST_F(MprisNowPlayingTest, AReadFromAPlayerNoLongerChosenIsNotPublished) {
+    HeldPlayer old(bus.address(), "old");
+    ASSERT_TRUE(old.registered);
+    old.properties = {{"PlaybackStatus", "Playing"}, {"Metadata", QVariantMap{{"xesam:title", "Old song"}}}};
+    ASSERT_TRUE(waitFor([&] { return old.held.size() == 1; }));
+    old.answerAll();
+    ASSERT_TRUE(waitFor([&] { return service->currentPlayer() == "org.mpris.MediaPlayer2.old"; }));
+
+    // A read of the old player is under way when a new one takes over.
+    std::optional<NowPlaying::Answer> stale;
+    service->getNowPlayingInfo([&](const NowPlaying::Answer& a) { stale = a; });
+    ASSERT_TRUE(waitFor([&] { return old.held.size() == 1; }));
+    auto fresh = player("fresh", "Paused");
+    fresh->metadata = {{"xesam:title", "New song"}};
+    fresh->change("PlaybackStatus", "Playing");
+    ASSERT_TRUE(waitFor([&] { return service->currentPlayer() == "org.mpris.MediaPlayer2.fresh"; }));
+
+    old.answerAll();
+    ASSERT_TRUE(waitFor([&] { return stale.has_value(); }));
+    EXPECT_TRUE(stale->isEmpty()) << "the old track came back";
+    EXPECT_EQ(ask().value(nowplaying::titleKey), "New song");
 }
 
 TEST_F(MprisNowPlayingTest, LastPlayerLeavingAnswersNothingPlaying) {
