@@ -40,6 +40,9 @@
 #include "platform/x11_drag_probe.h"
 #include "platform/x11_pointer_events.h"
 #include "shelf/clipboard_manager.h"
+#include "shelf/download_watcher.h"
+#include "shelf/screenshot_watcher.h"
+#include "platform/folder_watch.h"
 #include "shelf/shelf_manager.h"
 #include "views/calendar/calendar_pane.h"
 #include "views/closed/closed_notch_view.h"
@@ -73,6 +76,10 @@ struct StartupServices::Parts {
     FileBookmarks bookmarks;
     std::unique_ptr<FreedesktopThumbnails> thumbnails;
     std::unique_ptr<ShelfManager> shelf;
+
+    InotifyFolderWatch folderWatch;
+    std::unique_ptr<ScreenshotWatcher> screenshots;
+    std::unique_ptr<DownloadWatcher> downloads;
 
     std::unique_ptr<QtClipboard> clipboard;
     std::unique_ptr<X11FrontmostApp> frontmost;
@@ -122,6 +129,18 @@ LongLivedServices StartupServices::longLived() {
         p.calendarStore = std::make_unique<EdsCalendarStore>(queue_);
         p.calendar = std::make_unique<CalendarManager>(*p.calendarStore, p.workspace, settings_, queue_, notifications_);
         p.calendar->start();
+    };
+    const auto catcherServices = [this] {
+        return FolderCatcherServices{settings_, notifications_, queue_, parts_->folderWatch, *this,
+                                     [this](const QUrl& url) { return shelf().add(url, false); }};
+    };
+    services.screenshotWatcher = [this, catcherServices] {
+        parts_->screenshots = std::make_unique<ScreenshotWatcher>(catcherServices());
+        parts_->screenshots->start();
+    };
+    services.downloadWatcher = [this, catcherServices] {
+        parts_->downloads = std::make_unique<DownloadWatcher>(catcherServices());
+        parts_->downloads->start();
     };
     services.clipboardManager = [this] {
         Parts& p = *parts_;

@@ -1,0 +1,46 @@
+#include "shelf/download_watcher.h"
+
+#include "app/core/diagnostic_log.h"
+#include "app/core/helpers.h"
+#include "app/core/settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tw {
+
+const QStringList DownloadWatcher::inProgressExtensions{"download", "crdownload", "part", "partial", "opdownload", "tmp"};
+
+DownloadWatcher::DownloadWatcher(FolderCatcherServices services, QObject* parent)
+    : FolderCatcher(std::move(services),
+                    {QStringLiteral("downloads"), key::catchDownloads.key(), 0.8, 599, true}, parent) {}
+
+QString DownloadWatcher::downloadsFolder() {
+    const QString folder = QDir::cleanPath(standardDirectory(StandardFolder::downloads, QStringLiteral("Downloads")));
+    // Without a Downloads folder the desktop names the home folder; watching it would catch everything.
+    if (folder == QDir::cleanPath(QDir::homePath())) return {};
+    return folder;
+}
+
+QString DownloadWatcher::folder() {
+    const QString folder = downloadsFolder();
+    if (folder.isEmpty())
+        DiagnosticLog::write(rules().category, QStringLiteral("not watching: the Downloads folder is the home folder"));
+    return folder;
+}
+
+void DownloadWatcher::consider(const QString& path) {
+    if (inProgressExtensions.contains(QFileInfo(path).suffix().toLower())) return;
+    if (!isFresh(path)) return;
+    waitUntilStable(path, [this](const QString& p) { announce(p); });
+}
+
+void DownloadWatcher::announce(const QString& path) {
+    lastDownload_ = QUrl::fromLocalFile(path);
+    DiagnosticLog::write(rules().category, QStringLiteral("finished ") + QFileInfo(path).fileName());
+    if (services().settings.get(key::downloadsToShelf) && services().addToShelf) services().addToShelf(*lastDownload_);
+    services().notches.expandOnAll(SneakContentType::download, 1.0, QStringLiteral("arrow.down.circle.fill"), 3.0);
+    emit changed();
+}
+
+} // namespace tw

@@ -1,0 +1,94 @@
+#include "shelf/folder_catcher.h"
+
+#include "app/core/diagnostic_log.h"
+#include "app/core/settings.h"
+#include "platform/file_facts.h"
+#include "platform/folder_watch.h"
+
+namespace tw {
+
+namespace {
+// A file created just before the listing of a restart is still new.
+constexpr double creationMargin = 2;
+constexpr Seconds stableInterval = 1.0;
+} // namespace
+
+FolderCatcher::FolderCatcher(FolderCatcherServices services, Rules rules, QObject* parent)
+    : QObject(parent), services_(std::move(services)), rules_(std::move(rules)) {}
+
+FolderCatcher::~FolderCatcher() = default;
+
+void FolderCatcher::start() {
+    // A reset (no key) counts as a change of every key, so the watchers follow it.
+    settingsSubscription_ = services_.notifications.observe(notice::settingsChanged, [this](const Notification& n) {
+        if (n.concerns(rules_.settingKey)) restart();
+    });
+    restart();
+}
+
+void FolderCatcher::stop() {
+    rescan_.cancel();
+    watch_.reset();
+}
+
+void FolderCatcher::restart() {
+    stop();
+    if (!services_.settings.boolean(rules_.settingKey, true)) return;
+    folder_ = folder();
+    if (folder_.isEmpty()) return;
+    const QStringList names = fileFacts::names(folder_);
+    seen_ = QSet<QString>(names.begin(), names.end());
+    startedAt_ = services_.queue.clock().now();
+    watch_ = services_.folders.watch(
+        folder_, [this] { scheduleScan(); }, [this] { folderGone(); });
+    if (!watch_) {
+        DiagnosticLog::write(rules_.category, QStringLiteral("could not watch ") + folder_);
+        return;
+    }
+    DiagnosticLog::write(rules_.category, QStringLiteral("watching ") + folder_);
+}
+
+void FolderCatcher::folderGone() {
+    DiagnosticLog::write(rules_.category, QStringLiteral("stopped watching %1: the folder is gone").arg(folder_));
+    // Deferred: the watch that reported it is still on the stack.
+    services_.queue.post([this] { stop(); });
+}
+
+void FolderCatcher::scheduleScan() {
+    rescan_ = services_.queue.after(rules_.scanDelay, [this] { scan(); });
+}
+
+void FolderCatcher::scan() {
+    const QStringList names = fileFacts::names(folder_);
+    QStringList fresh;
+    for (const QString& name : names)
+        if (!seen_.contains(name)) fresh << name;
+    for (const QString& name : names) seen_.insert(name);
+    for (const QString& name : fresh) {
+        if (name.startsWith('.')) continue;
+        consider(folder_ + QLatin1Char('/') + name);
+    }
+}
+
+bool FolderCatcher::isFresh(const QString& path) const {
+    const auto created = fileFacts::creationTime(path);
+    return created && *created >= startedAt_ - creationMargin;
+}
+
+void FolderCatcher::waitUntilStable(const QString& path, std::function<void(const QString&)> stable, int attempt) {
+    const auto first = fileFacts::size(path);
+    const quint64 id = nextCheck_++;
+    sizeChecks_[id] = services_.queue.after(stableInterval, [this, id, path, first, attempt, stable] {
+        sizeChecks_.erase(id); // the token goes; this closure was copied out before it ran
+        if (rules_.giveUpWhenGone && !fileFacts::exists(path)) return;
+        const auto now = fileFacts::size(path);
+        // A file of 0 bytes is not finished yet.
+        if (now && first && *now == *first && *now > 0) {
+            stable(path);
+            return;
+        }
+        if (attempt < rules_.lastAttempt) waitUntilStable(path, stable, attempt + 1);
+    });
+}
+
+} // namespace tw
