@@ -16,16 +16,16 @@ class FakeReadouts final : public ReadoutSources {
 public:
     explicit FakeReadouts(MainQueue& queue) : queue_(queue) {}
 
-    BatteryState batteryState;
-    StatsState statsState;
-    WeatherState weatherState;
-    std::optional<BluetoothChange> bluetooth;
+    BatteryReadoutState batteryState;
+    StatsReadoutState statsState;
+    WeatherReadoutState weatherState;
+    std::optional<BluetoothReadoutChange> bluetooth;
     QString download, screenshot;
     int statsSubscribers = 0, weatherSubscribers = 0;
     int statsStarts = 0, weatherStarts = 0, statsReads = 0, locationRequests = 0;
 
-    BatteryState battery() const override { return batteryState; }
-    StatsState stats() const override { return statsState; }
+    BatteryReadoutState battery() const override { return batteryState; }
+    StatsReadoutState stats() const override { return statsState; }
     void subscribeStats() override {
         if (++statsSubscribers == 1) {
             ++statsStarts;
@@ -37,13 +37,13 @@ public:
         statsSubscribers = std::max(0, statsSubscribers - 1);
         if (statsSubscribers == 0) poller_.cancel();
     }
-    WeatherState weather() const override { return weatherState; }
+    WeatherReadoutState weather() const override { return weatherState; }
     void subscribeWeather() override {
         if (++weatherSubscribers == 1) ++weatherStarts;
     }
     void unsubscribeWeather() override { weatherSubscribers = std::max(0, weatherSubscribers - 1); }
     void requestLocationAccess() override { ++locationRequests; }
-    std::optional<BluetoothChange> lastBluetoothChange() const override { return bluetooth; }
+    std::optional<BluetoothReadoutChange> lastBluetoothChange() const override { return bluetooth; }
     QString lastDownload() const override { return download; }
     QString lastScreenshot() const override { return screenshot; }
 
@@ -86,8 +86,8 @@ struct ClosedViewTest : ViewModelTest {
         readouts.batteryState = battery(0.82);
     }
 
-    static BatteryState battery(double level) {
-        BatteryState b;
+    static BatteryReadoutState battery(double level) {
+        BatteryReadoutState b;
         b.hasBattery = true;
         b.level = level;
         b.symbolName = QStringLiteral("battery.75");

@@ -84,7 +84,7 @@ TEST_F(ClosedRenderTest, OtherStripsAndSlots) {
     render("battery-strip");
     EXPECT_TRUE(host->texts().contains("Charging"));
 
-    readouts.bluetooth = BluetoothChange{true, "WH-1000XM4", 0.8};
+    readouts.bluetooth = BluetoothReadoutChange{true, "WH-1000XM4", 0.8};
     vm->showExpandingView(SneakContentType::bluetooth, 1, "headphones", 10);
     render("bluetooth-strip");
 

@@ -52,7 +52,7 @@ TEST(ReadoutTexts, WiFiByNameAndLocationAccess) {
         {std::nullopt, true, false, {"wifi.exclamationmark", "Allow location", without, false}},
     };
     for (const Case& c : cases) {
-        WeatherState w;
+        WeatherReadoutState w;
         w.wifiNetwork = c.network;
         w.isWiFiConnected = c.connected;
         w.isLocationAuthorized = c.authorized;
@@ -69,12 +69,12 @@ TEST(ActivityTexts, CaptionsLevelsAndBluetoothBattery) {
     EXPECT_EQ(captionTexts(SneakContentType::download, none), (CaptionTexts{"Download finished", "File", {}}));
     EXPECT_EQ(captionTexts(SneakContentType::screenshot, none), (CaptionTexts{"Added to shelf", "Screenshot", {}}));
     EXPECT_EQ(captionTexts(SneakContentType::bluetooth, none), (CaptionTexts{"Bluetooth", {}, {}}));
-    CaptionSources some{BluetoothChange{true, "AirPods", 0.999}, "/home/u/Downloads/report.pdf",
+    CaptionSources some{BluetoothReadoutChange{true, "AirPods", 0.999}, "/home/u/Downloads/report.pdf",
                         "/home/u/Pictures/Screenshot 1.png"};
     EXPECT_EQ(captionTexts(SneakContentType::download, some).subtitle, "report.pdf");
     EXPECT_EQ(captionTexts(SneakContentType::screenshot, some).subtitle, "Screenshot 1.png");
     EXPECT_EQ(captionTexts(SneakContentType::bluetooth, some), (CaptionTexts{"Connected", "AirPods", "99%"}));
-    some.bluetooth = BluetoothChange{false, "AirPods", 0.0};
+    some.bluetooth = BluetoothReadoutChange{false, "AirPods", 0.0};
     EXPECT_EQ(captionTexts(SneakContentType::bluetooth, some), (CaptionTexts{"Disconnected", "AirPods", {}}));
     some.bluetooth->battery.reset();
     EXPECT_EQ(captionTexts(SneakContentType::bluetooth, some).trailing, "");

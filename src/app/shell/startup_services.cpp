@@ -6,6 +6,7 @@
 #include "app/core/settings.h"
 #include "app/notch/notch_view_model.h"
 #include "app/shell/mouse_tracker.h"
+#include "app/shell/monitor_readouts.h"
 #include "app/shell/notch_window_manager.h"
 #include "app/shell/status_bar_controller.h"
 #include "app/shell/x11_notch_panel.h"
@@ -100,7 +101,7 @@ struct StartupServices::Parts {
     std::unique_ptr<ProcSystemStats> statsSource;
     std::unique_ptr<SystemStatsManager> systemStats;
 
-    NoReadouts readouts;
+    std::unique_ptr<MonitorReadouts> readouts;
     std::unique_ptr<LiveClosedSources> closedSources;
 
     std::unique_ptr<X11PointerEvents> pointer;
@@ -244,13 +245,16 @@ NotchWindowManager& StartupServices::windowManager() {
         p.mouseTracker = std::make_unique<MouseTracker>(*p.pointer, *p.dragProbe, settings_, queue_);
         MusicManager& track = music();
         FocusManager& focusFeed = focus();
+        p.readouts = std::make_unique<MonitorReadouts>(
+            battery(), systemStats(), bluetooth(), [this] { return parts_->downloads.get(); },
+            [this] { return parts_->screenshots.get(); });
         p.closedSources = std::make_unique<LiveClosedSources>(
-            track, focusFeed, [this] { return parts_->calendar.get(); }, p.workspace, p.readouts);
+            track, focusFeed, [this] { return parts_->calendar.get(); }, p.workspace, *p.readouts);
         auto makeContent = [this, &track, &focusFeed](NotchViewModel& viewModel) -> QWidget* {
             auto* content = new NotchContentWidget(viewModel, settings_, queue_);
             content->follow(&track);
             content->follow(&focusFeed);
-            content->follow(&parts_->readouts);
+            content->follow(parts_->readouts.get());
             if (parts_->calendar) content->follow(parts_->calendar.get());
             content->setArtworkColor([&track] { return track.artworkColor(); });
             content->setClosedContent(ClosedNotchView::builder(*parts_->closedSources, settings_, queue_));
@@ -260,6 +264,12 @@ NotchWindowManager& StartupServices::windowManager() {
                 if (showSettings_) showSettings_();
             };
             open.openMediaSettings = open.openSettings;
+            open.battery = [this] {
+                const BatteryState s = battery().state();
+                return BatteryReading{s.hasBattery,   s.displayLevel(),      s.isCharging,
+                                      s.isPluggedIn,  s.percentageText(),    s.timeRemainingText().value_or(QString()),
+                                      s.indicatorColor()};
+            };
             open.pages[NotchTab::focus] = [&focusFeed](ui::BuildContext& context, const NotchEnvironment& env) {
                 return env.settings ? FocusView::view(context, focusFeed, *env.settings) : ui::Node();
             };
@@ -293,7 +303,10 @@ void StartupServices::makeStatusBar(bool show, AppCommands commands) {
     Parts& p = *parts_;
     StatusBarController::Sources sources;
     sources.track = [this] { return music().track(); };
-    sources.batteryLevel = [] { return std::optional<double>(); };
+    sources.batteryLevel = [this] {
+        BatteryManager& b = battery();
+        return b.hasBattery() ? std::optional<double>(b.level()) : std::nullopt;
+    };
     sources.focusIsActive = [this] { return focus().isActive(); };
     sources.focusRemainingText = [this] { return focus().remainingText(); };
     sources.focusCompactRemainingText = [this] { return focus().compactRemainingText(); };

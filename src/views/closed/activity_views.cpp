@@ -41,7 +41,7 @@ Node twoLines(const QString& title, const QString& subtitle, double spacing) {
                   spacing, 0);
 }
 
-Node batteryDetail(const BatteryState& battery) {
+Node batteryDetail(const BatteryReadoutState& battery) {
     const QString second = battery.timeRemainingText.isEmpty() ? battery.percentageText : battery.timeRemainingText;
     return hstack({twoLines(battery.isPluggedIn ? QStringLiteral("Charging") : QStringLiteral("On battery"), second, 1),
                    spacer(0), text(battery.percentageText, style(13, QFont::DemiBold, true), Qt::white)},
@@ -111,7 +111,7 @@ CaptionTexts captionTexts(SneakContentType kind, const CaptionSources& sources) 
     }
 }
 
-Node activityStrip(const SneakPeek& activity, const BatteryState& battery, const CaptionSources& captions,
+Node activityStrip(const SneakPeek& activity, const BatteryReadoutState& battery, const CaptionSources& captions,
                    const QColor& accent) {
     const bool isBattery = activity.type == SneakContentType::battery;
     const QString iconName = isBattery ? battery.symbolName

@@ -18,7 +18,7 @@ ui::Node closedFocusCountdown(const QString& compactRemainingText, const QColor&
 // What an announcement's caption says for the Bluetooth, download and
 // screenshot kinds.
 struct CaptionSources {
-    std::optional<BluetoothChange> bluetooth;
+    std::optional<BluetoothReadoutChange> bluetooth;
     QString lastDownload, lastScreenshot; // paths; empty when none
 };
 struct CaptionTexts {
@@ -31,7 +31,7 @@ CaptionTexts captionTexts(SneakContentType kind, const CaptionSources& sources);
 QString levelPercentText(double value);
 
 // The strip below the row while an announcement shows.
-ui::Node activityStrip(const SneakPeek& activity, const BatteryState& battery, const CaptionSources& captions,
+ui::Node activityStrip(const SneakPeek& activity, const BatteryReadoutState& battery, const CaptionSources& captions,
                        const QColor& accent);
 
 // The strip below the row while a new track is announced.

@@ -87,7 +87,7 @@ Node ClosedNotchView::body(BuildContext& context, NotchViewModel& vm) {
     WidgetRowContext rows{sources_, settings_, &vm, subscriptions_, locale_, zone_, measurer_,
                           [this](NotchSide side, double width) { widths_.publish(side, width); }};
     const auto widgets = W ? vm.activeWidgets() : NotchViewModel::Widgets{};
-    const BatteryState battery = sources_.readouts().battery();
+    const BatteryReadoutState battery = sources_.readouts().battery();
     const auto anyShown = [&](const std::vector<NotchWidget>& list) {
         return std::any_of(list.begin(), list.end(), [&](NotchWidget w) { return isShown(w, battery); });
     };

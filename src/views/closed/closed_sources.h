@@ -14,7 +14,7 @@
 namespace tw {
 
 // What the collapsed notch shows of the battery.
-struct BatteryState {
+struct BatteryReadoutState {
     bool hasBattery = false;
     double level = 0; // 0 … 1
     bool isCharging = false;
@@ -26,13 +26,13 @@ struct BatteryState {
 };
 
 // The last readings of the system statistics.
-struct StatsState {
+struct StatsReadoutState {
     double cpuUsage = 0, memoryUsage = 0, diskUsage = 0; // 0 … 1
     qint64 diskFreeBytes = 0;
     QString cpuText, memoryText; // "12%"
 };
 
-struct WeatherState {
+struct WeatherReadoutState {
     QString symbolName = QStringLiteral("cloud.sun.fill");
     QString temperatureText; // empty until the first reading
     QString placeName;
@@ -42,7 +42,7 @@ struct WeatherState {
     bool isLocationAuthorized = false;
 };
 
-struct BluetoothChange {
+struct BluetoothReadoutChange {
     bool connected = true;
     QString deviceName;
     std::optional<double> battery; // 0 … 1
@@ -57,15 +57,15 @@ class ReadoutSources : public QObject {
 public:
     using QObject::QObject;
 
-    virtual BatteryState battery() const = 0;
-    virtual StatsState stats() const = 0;
+    virtual BatteryReadoutState battery() const = 0;
+    virtual StatsReadoutState stats() const = 0;
     virtual void subscribeStats() = 0;
     virtual void unsubscribeStats() = 0;
-    virtual WeatherState weather() const = 0;
+    virtual WeatherReadoutState weather() const = 0;
     virtual void subscribeWeather() = 0;
     virtual void unsubscribeWeather() = 0;
     virtual void requestLocationAccess() = 0;
-    virtual std::optional<BluetoothChange> lastBluetoothChange() const = 0;
+    virtual std::optional<BluetoothReadoutChange> lastBluetoothChange() const = 0;
     // Paths of the last finished download and the last screenshot put on the
     // shelf; empty when there was none.
     virtual QString lastDownload() const = 0;
@@ -81,15 +81,15 @@ class NoReadouts final : public ReadoutSources {
     Q_OBJECT
 public:
     using ReadoutSources::ReadoutSources;
-    BatteryState battery() const override { return {}; }
-    StatsState stats() const override { return {}; }
+    BatteryReadoutState battery() const override { return {}; }
+    StatsReadoutState stats() const override { return {}; }
     void subscribeStats() override { ++statsSubscribers_; }
     void unsubscribeStats() override { statsSubscribers_ = std::max(0, statsSubscribers_ - 1); }
-    WeatherState weather() const override { return {}; }
+    WeatherReadoutState weather() const override { return {}; }
     void subscribeWeather() override { ++weatherSubscribers_; }
     void unsubscribeWeather() override { weatherSubscribers_ = std::max(0, weatherSubscribers_ - 1); }
     void requestLocationAccess() override {}
-    std::optional<BluetoothChange> lastBluetoothChange() const override { return std::nullopt; }
+    std::optional<BluetoothReadoutChange> lastBluetoothChange() const override { return std::nullopt; }
     QString lastDownload() const override { return {}; }
     QString lastScreenshot() const override { return {}; }
     int statsSubscribers() const { return statsSubscribers_; }

@@ -35,7 +35,7 @@ Node titleColumn(const QString& title, const QString& second, double maxWidth, c
 
 } // namespace
 
-Node batteryReadout(const BatteryState& battery) {
+Node batteryReadout(const BatteryReadoutState& battery) {
     return line(symbol(battery.symbolName, 10, QFont::Medium, battery.indicatorColor),
                 valueText(battery.percentageText));
 }
@@ -92,7 +92,7 @@ QString diskFreeText(qint64 bytes, const QLocale& locale) {
     return locale.toString(std::round(b / 1e3), 'f', 0) + QStringLiteral(" KB");
 }
 
-Node statReadout(StatKind kind, const StatsState& stats, const QLocale& locale) {
+Node statReadout(StatKind kind, const StatsReadoutState& stats, const QLocale& locale) {
     QString name, label;
     double fraction = 0;
     switch (kind) {
@@ -113,7 +113,7 @@ Node statReadout(StatKind kind, const StatsState& stats, const QLocale& locale) 
     return line(symbol(name, 10, QFont::Medium, statColor(fraction)).testTag("stat.symbol"), valueText(label));
 }
 
-Node weatherReadout(const WeatherState& weather) {
+Node weatherReadout(const WeatherReadoutState& weather) {
     const QString tip = !weather.lastError.isEmpty()  ? weather.lastError
                         : !weather.placeName.isEmpty() ? weather.placeName
                                                        : QStringLiteral("Weather");
@@ -122,7 +122,7 @@ Node weatherReadout(const WeatherState& weather) {
         .toolTip(tip);
 }
 
-WiFiLook wifiLook(const WeatherState& w) {
+WiFiLook wifiLook(const WeatherReadoutState& w) {
     WiFiLook look;
     const bool hasName = w.wifiNetwork.has_value();
     look.named = hasName;
@@ -142,7 +142,7 @@ WiFiLook wifiLook(const WeatherState& w) {
     return look;
 }
 
-Node wifiReadout(const WeatherState& weather) {
+Node wifiReadout(const WeatherReadoutState& weather) {
     const WiFiLook look = wifiLook(weather);
     return line(symbol(look.symbolName, 10, QFont::Medium, white(look.named ? 0.85 : 0.45)),
                 text(look.text, style(11, QFont::Medium), white(look.named ? 0.85 : 0.55)))

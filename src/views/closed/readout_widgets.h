@@ -13,7 +13,7 @@ namespace tw {
 // or marker and a short text, at their natural size. Each is a function of
 // the state it shows.
 
-ui::Node batteryReadout(const BatteryState& battery);
+ui::Node batteryReadout(const BatteryReadoutState& battery);
 
 // "h:mm AP" or "HH:mm" by the locale's clock; the date adds the short
 // weekday, day and month and two spaces before the time.
@@ -35,17 +35,17 @@ enum class StatKind { cpu, memory, disk };
 QColor statColor(double fraction);
 // Free space in KB, MB or GB with the locale's decimal separator.
 QString diskFreeText(qint64 bytes, const QLocale& locale);
-ui::Node statReadout(StatKind kind, const StatsState& stats, const QLocale& locale);
+ui::Node statReadout(StatKind kind, const StatsReadoutState& stats, const QLocale& locale);
 
-ui::Node weatherReadout(const WeatherState& weather);
+ui::Node weatherReadout(const WeatherReadoutState& weather);
 
 struct WiFiLook {
     QString symbolName, text, toolTip;
     bool named = false; // a network name shows: bright, else dim
     bool operator==(const WiFiLook&) const = default;
 };
-WiFiLook wifiLook(const WeatherState& weather);
-ui::Node wifiReadout(const WeatherState& weather);
+WiFiLook wifiLook(const WeatherReadoutState& weather);
+ui::Node wifiReadout(const WeatherReadoutState& weather);
 
 // Position in the lunar cycle, 0 ≤ age < 1, 0 at new moon.
 double moonAge(Seconds wall);

@@ -56,7 +56,7 @@ void ReadoutSubscriptions::unsubscribeWeather() {
     sources_.unsubscribeWeather();
 }
 
-bool isShown(NotchWidget widget, const BatteryState& battery) {
+bool isShown(NotchWidget widget, const BatteryReadoutState& battery) {
     return widget != NotchWidget::battery || battery.hasBattery;
 }
 
@@ -140,7 +140,7 @@ void activateWidget(NotchWidget widget, const WidgetRowContext& c, Seconds now) 
 
 Node notchWidgetStack(const std::vector<NotchWidget>& widgets, NotchSide side, double inset, double outerMargin,
                       const WidgetRowContext& c, BuildContext& build) {
-    const BatteryState battery = c.sources.readouts().battery();
+    const BatteryReadoutState battery = c.sources.readouts().battery();
     const QString sideTag = sideName(side);
     std::vector<Node> buttons;
     for (size_t i = 0; i < widgets.size(); ++i) {

@@ -52,7 +52,7 @@ struct WidgetRowContext {
 
 // Whether the widget shows at all: the battery readout is hidden on a
 // machine without a battery.
-bool isShown(NotchWidget widget, const BatteryState& battery);
+bool isShown(NotchWidget widget, const BatteryReadoutState& battery);
 
 // One side's row of readouts, hugging the camera housing, `inset` points
 // from it; it reports its width plus inset and outer margin.

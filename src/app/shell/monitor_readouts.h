@@ -1,0 +1,47 @@
+#pragma once
+
+#include "views/closed/closed_sources.h"
+
+#include <functional>
+
+namespace tw {
+
+class BatteryManager;
+class BluetoothMonitor;
+class DownloadWatcher;
+class ScreenshotWatcher;
+class SystemStatsManager;
+
+// The collapsed notch's readouts over the running monitors and watchers.
+// Weather has no service in this build: its readouts keep their empty form.
+class MonitorReadouts final : public ReadoutSources {
+    Q_OBJECT
+public:
+    MonitorReadouts(BatteryManager& battery, SystemStatsManager& stats, BluetoothMonitor& bluetooth,
+                    std::function<DownloadWatcher*()> downloads, std::function<ScreenshotWatcher*()> screenshots,
+                    QObject* parent = nullptr);
+
+    BatteryReadoutState battery() const override;
+    StatsReadoutState stats() const override;
+    void subscribeStats() override;
+    void unsubscribeStats() override;
+    WeatherReadoutState weather() const override { return {}; }
+    void subscribeWeather() override {}
+    void unsubscribeWeather() override {}
+    void requestLocationAccess() override {}
+    std::optional<BluetoothReadoutChange> lastBluetoothChange() const override;
+    QString lastDownload() const override;
+    QString lastScreenshot() const override;
+
+    // Connects a watcher made after this object.
+    void follow(QObject* watcher);
+
+private:
+    BatteryManager& battery_;
+    SystemStatsManager& stats_;
+    BluetoothMonitor& bluetooth_;
+    std::function<DownloadWatcher*()> downloads_;
+    std::function<ScreenshotWatcher*()> screenshots_;
+};
+
+} // namespace tw
