@@ -82,6 +82,9 @@ PickerRow::PickerRow(QString label, std::function<QStringList()> options, std::f
     labelledRow(this, label_)->addWidget(combo_);
     combo_->setAccessibleName(label_);
     combo_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Filled now so the first layout already fits the longest option.
+    combo_->addItems(options_());
+    combo_->setCurrentIndex(-1);
     connect(combo_, &QComboBox::activated, this, [choose = std::move(choose)](int i) { choose(i); });
 }
 
