@@ -115,7 +115,7 @@ GeneralPage::GeneralPage(SettingsServices& services) : FormPage(services.setting
     });
     hud->add(new LabelRow([this]() -> LabelRow::State {
            if (!services_.hud)
-               return {QStringLiteral("questionmark.circle"), QStringLiteral("The HUD's state is not known in this build."),
+               return {QStringLiteral("circle.dashed"), QStringLiteral("The HUD's state is not known in this build."),
                        LabelRow::neutral()};
            if (services_.hud->isIntercepting())
                return {QStringLiteral("checkmark.circle.fill"),

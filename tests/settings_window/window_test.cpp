@@ -6,6 +6,7 @@
 #include "support/temp_home.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -112,7 +113,12 @@ TEST(SettingsWindowPictures, EachBuiltPageDraws) {
         navigation.setTab(tab);
         QImage picture = controller.window()->grab().toImage();
         EXPECT_EQ(picture.size(), QSize(660, 520) * picture.devicePixelRatio());
-        if (!dir.isEmpty()) picture.save(dir + "/" + settingsTabs[size_t(tab)].title + ".png");
+        if (!dir.isEmpty()) {
+            picture.save(dir + "/" + settingsTabs[size_t(tab)].title + ".png");
+            // The whole column, below the fold too.
+            if (auto* column = controller.page(tab)->findChild<QScrollArea*>())
+                column->widget()->grab().save(dir + "/" + settingsTabs[size_t(tab)].title + "-all.png");
+        }
         // The page is more than an empty background.
         std::set<QRgb> colours;
         for (int y = 60; y < picture.height(); y += 7)
