@@ -10,8 +10,11 @@
 #include "platform/login_item.h"
 #include "platform/notification_center.h"
 #include "platform/qt_main_queue.h"
+#include "platform/screens_qt.h"
 #include "platform/single_instance.h"
 #include "platform/system_log.h"
+#include "settings/settings_services.h"
+#include "settings/settings_window.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -67,6 +70,19 @@ int main(int argc, char** argv) {
     tw::LoginItemManager loginItems(loginItem, systemLog, instance, host, queue);
     tw::StartupServices services(settings, notifications, queue);
 
+    tw::QtScreens settingsScreens;
+    tw::SettingsServices settingsServices{
+        .settings = settings,
+        .loginEnabled = [&loginItems] { return loginItems.isEnabled(); },
+        .setLoginEnabled = [&loginItems](bool on) { return loginItems.setEnabled(on); },
+        .hud = nullptr,
+        .screens = &settingsScreens,
+    };
+    tw::SettingsNavigation settingsNavigation;
+    tw::SettingsWindowController settingsWindow(settings, settingsNavigation, [&settingsServices](tw::SettingsTab tab) {
+        return tw::makeSettingsPage(tab, settingsServices);
+    });
+
     tw::AppDelegate delegate({
         .settings = settings,
         .queue = queue,
@@ -82,7 +98,7 @@ int main(int argc, char** argv) {
                                               .restart = [&loginItems] { loginItems.relaunch(); },
                                               .quit = [&host] { host.quit(); }});
             },
-        .showSettings = {},
+        .showSettings = [&settingsWindow] { settingsWindow.show(); },
         .stopPointerTracking = [&services] { services.stopPointerTracking(); },
         .stopCamera = [&services] { services.stopCamera(); },
     });

@@ -95,7 +95,7 @@ TEST_F(RealBinary, RunsOnceHandsASecondLaunchOverAndEndsCleanlyOnSigterm) {
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
     // Written while running, on disk once the process has gone.
-    EXPECT_TRUE(log().contains("[app] asked to reopen")) << log().toStdString();
+    EXPECT_TRUE(log().contains("[app] asked to reopen; showing the settings window")) << log().toStdString();
     EXPECT_TRUE(test::waitFor([&] { return !nameHeld(); }, 5));
 }
 

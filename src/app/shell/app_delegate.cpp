@@ -117,8 +117,12 @@ void AppDelegate::applicationWillTerminate() {
 }
 
 bool AppDelegate::applicationShouldHandleReopen() {
-    if (deps_.showSettings) deps_.showSettings();
-    else DiagnosticLog::write(logCategory, QStringLiteral("asked to reopen; this build has no settings window yet"));
+    if (deps_.showSettings) {
+        DiagnosticLog::write(logCategory, QStringLiteral("asked to reopen; showing the settings window"));
+        deps_.showSettings();
+    } else {
+        DiagnosticLog::write(logCategory, QStringLiteral("asked to reopen; this build has no settings window yet"));
+    }
     return true;
 }
 

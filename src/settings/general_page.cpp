@@ -1,0 +1,169 @@
+#include "settings/general_page.h"
+
+#include "platform/screens.h"
+
+namespace tw {
+
+namespace {
+
+bool readoutNeedsLength(MenuBarReadout readout) {
+    return readout == MenuBarReadout::nowPlaying || readout == MenuBarReadout::nextEvent;
+}
+
+} // namespace
+
+QString GeneralPage::missingHudNote(bool displayBrightness, bool keyboardBacklight) {
+    QStringList missing;
+    if (!displayBrightness) missing << QStringLiteral("display brightness");
+    if (!keyboardBacklight) missing << QStringLiteral("keyboard backlight");
+    if (missing.isEmpty()) return {};
+    return QStringLiteral("This computer does not expose ") + missing.join(QStringLiteral(" or ")) +
+           QStringLiteral(" to apps, so those keys keep the system HUD.");
+}
+
+GeneralPage::GeneralPage(SettingsServices& services) : FormPage(services.settings), services_(services) {
+    Settings& s = settings_;
+    namespace k = key;
+
+    auto* startup = section(QStringLiteral("Startup"));
+    // The switch shows the login item's state as read back after each change.
+    startup->add(new ToggleRow(
+        QStringLiteral("Launch at login"), [this] { return launchAtLogin_; },
+        [this, &s](bool on) {
+            s.set(k::launchAtLogin, on);
+            launchAtLogin_ = services_.setLoginEnabled ? services_.setLoginEnabled(on) : on;
+            refresh();
+        }));
+    startup->toggle(QStringLiteral("Show menu bar icon"), k::menubarIcon);
+    auto iconOn = [&s] { return s.get(k::menubarIcon); };
+    startup->picker(QStringLiteral("Icon"), k::menubarGlyph)->disabledUnless(iconOn);
+    startup->picker(QStringLiteral("Show beside it"), k::menubarReadout)->disabledUnless(iconOn);
+    startup
+        ->add(new SliderRow(
+            QStringLiteral("Trim long titles to"), {8, 60, 1}, [&s] { return double(s.get(k::menubarReadoutLength)); },
+            [&s](double v) { s.set(k::menubarReadoutLength, qint64(std::lround(v))); },
+            [](double v) { return QString::number(std::lround(v)); }, 30))
+        ->hiddenUnless([&s] { return readoutNeedsLength(s.get(k::menubarReadout)); })
+        ->disabledUnless(iconOn);
+    startup->note(QStringLiteral("The readout only refreshes while something is set, so an unused menu bar item costs "
+                                 "nothing. Pick \"No icon\" with a readout for text on its own."));
+
+    auto* displays = section(QStringLiteral("Displays"));
+    displays->toggle(QStringLiteral("Show on all displays"), k::showOnAllDisplays);
+    displays->toggle(QStringLiteral("Follow the pointer between displays"), k::automaticallySwitchDisplay)
+        ->disabledUnless([&s] { return !s.get(k::showOnAllDisplays); });
+    auto screenIds = [this] {
+        QStringList ids{QString()};
+        if (services_.screens)
+            for (const auto& screen : services_.screens->screens()) ids << displayIdentifier(screen);
+        return ids;
+    };
+    displays
+        ->add(new PickerRow(
+            QStringLiteral("Display"),
+            [this] {
+                QStringList names{QStringLiteral("Automatic")};
+                if (services_.screens)
+                    for (const auto& screen : services_.screens->screens()) names << screen.name;
+                return names;
+            },
+            [&s, screenIds] { return int(screenIds().indexOf(s.get(k::preferredScreenName))); },
+            [&s, screenIds](int index) {
+                const QStringList ids = screenIds();
+                if (index >= 0 && index < ids.size()) s.set(k::preferredScreenName, ids[index]);
+            }))
+        ->hiddenUnless([&s] { return !s.get(k::showOnAllDisplays) && !s.get(k::automaticallySwitchDisplay); });
+
+    auto* opening = section(QStringLiteral("Opening"));
+    opening->toggle(QStringLiteral("Open on hover"), k::openNotchOnHover);
+    opening
+        ->add(new SliderRow(
+            QStringLiteral("Hover delay"), {0, 1, 0.05}, [&s] { return s.get(k::minimumHoverDuration); },
+            [&s](double v) { s.set(k::minimumHoverDuration, v); },
+            [](double v) { return QString::asprintf("%.2fs", v); }, 48))
+        ->hiddenUnless([&s] { return s.get(k::openNotchOnHover); });
+    opening->toggle(QStringLiteral("Extend the hover area below the notch"), k::extendHoverArea);
+    opening->toggle(QStringLiteral("Haptic feedback"), k::enableHaptics);
+
+    auto* gestures = section(QStringLiteral("Gestures"));
+    auto gesturesOn = [&s] { return s.get(k::enableGestures); };
+    gestures->toggle(QStringLiteral("Swipe down on the notch to open"), k::enableGestures);
+    gestures->toggle(QStringLiteral("Swipe up to close"), k::closeGestureEnabled)->disabledUnless(gesturesOn);
+    auto* sensitivity = gestures->add(new SliderRow(
+        QStringLiteral("Sensitivity"), {50, 400, 10}, [&s] { return s.get(k::gestureSensitivity); },
+        [&s](double v) { s.set(k::gestureSensitivity, v); }));
+    // Only the slider dims; the label stays as it is.
+    sensitivity->dimControlOnly();
+    sensitivity->disabledUnless(gesturesOn);
+
+    auto* hud = section(QStringLiteral("HUD"));
+    auto hudOn = [&s] { return s.get(k::hudEnabled); };
+    hud->add(new ToggleRow(
+        QStringLiteral("Show volume, brightness and backlight in the notch"), [&s] { return s.get(k::hudEnabled); },
+        [this, &s](bool on) {
+            s.set(k::hudEnabled, on);
+            if (!services_.hud) return;
+            if (on) services_.hud->start();
+            else services_.hud->stop();
+        }));
+    hud->toggle(QStringLiteral("Volume"), k::hudShowsVolume)->disabledUnless(hudOn);
+    hud->toggle(QStringLiteral("Brightness"), k::hudShowsBrightness)->disabledUnless([this, hudOn] {
+        return hudOn() && services_.hud && services_.hud->hasDisplayBrightness();
+    });
+    hud->toggle(QStringLiteral("Keyboard backlight"), k::hudShowsBacklight)->disabledUnless([this, hudOn] {
+        return hudOn() && services_.hud && services_.hud->hasKeyboardBacklight();
+    });
+    hud->add(new LabelRow([this]() -> LabelRow::State {
+           if (!services_.hud)
+               return {QStringLiteral("circle.dashed"), QStringLiteral("The HUD's state is not known in this build."),
+                       LabelRow::neutral()};
+           if (services_.hud->isIntercepting())
+               return {QStringLiteral("checkmark.circle.fill"),
+                       QStringLiteral("Intercepting the media keys — the system HUD will not appear."), LabelRow::good()};
+           return {QStringLiteral("exclamationmark.triangle.fill"),
+                   services_.hud->lastError().value_or(QStringLiteral("Not intercepting yet.")), LabelRow::warning()};
+       }))
+        ->hiddenUnless(hudOn);
+    hud->add(new ButtonRow(
+                 QStringLiteral("Grant Accessibility and retry"),
+                 [this] {
+                     if (services_.hud) services_.hud->start();
+                 },
+                 true))
+        ->hiddenUnless([this, hudOn] { return hudOn() && services_.hud && !services_.hud->isIntercepting(); });
+    auto* missing = hud->add(new NoteRow(
+        [this] {
+            return services_.hud
+                       ? missingHudNote(services_.hud->hasDisplayBrightness(), services_.hud->hasKeyboardBacklight())
+                       : QString();
+        },
+        true));
+    missing->hiddenUnless([this, hudOn] {
+        return hudOn() && services_.hud &&
+               !missingHudNote(services_.hud->hasDisplayBrightness(), services_.hud->hasKeyboardBacklight()).isEmpty();
+    });
+    hud->note(QStringLiteral("The only way to replace the system panels is to catch the key before the desktop does, "
+                             "apply the change here, and swallow it — which is why the keys are grabbed. Categories "
+                             "left off are passed straight through and keep their normal HUD."));
+
+    auto* privacy = section(QStringLiteral("Privacy"));
+    privacy->toggle(QStringLiteral("Hide from screen recordings"), k::hideFromScreenRecording)
+        ->disabledUnless([] { return false; });
+    privacy->note(QStringLiteral("X11 lets every program read the screen, so this switch has no effect here."));
+    privacy->toggle(QStringLiteral("Show on the lock screen"), k::showOnLockScreen);
+
+    if (services_.hud) connect(services_.hud, &HudStatus::changed, this, [this] {
+            if (isVisible()) refresh();
+        });
+}
+
+void GeneralPage::refresh() {
+    if (!loginRead_) {
+        // Read once, when the page is first shown.
+        launchAtLogin_ = services_.loginEnabled && services_.loginEnabled();
+        loginRead_ = true;
+    }
+    FormPage::refresh();
+}
+
+} // namespace tw

@@ -1,0 +1,292 @@
+#include "settings/page_kit.h"
+
+#include "ui/symbols/symbols.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace tw {
+
+namespace {
+
+QHBoxLayout* labelledRow(QWidget* row, const QString& label) {
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(12, 6, 12, 6);
+    if (!label.isEmpty()) {
+        auto* text = new QLabel(label, row);
+        text->setObjectName(QStringLiteral("rowLabel"));
+        layout->addWidget(text);
+    }
+    layout->addStretch(1);
+    return layout;
+}
+
+QFont captionFont() {
+    QFont font;
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    return font;
+}
+
+QColor secondaryText(const QWidget* widget, bool tertiary) {
+    QColor color = widget->palette().color(QPalette::WindowText);
+    color.setAlphaF(tertiary ? 0.35 : 0.6);
+    return color;
+}
+
+} // namespace
+
+SettingsRow::SettingsRow(QString label, QWidget* parent) : QWidget(parent), label_(std::move(label)) {}
+
+SettingsRow* SettingsRow::disabledUnless(std::function<bool()> condition) {
+    enabledWhen_ = std::move(condition);
+    return this;
+}
+
+SettingsRow* SettingsRow::hiddenUnless(std::function<bool()> condition) {
+    shownWhen_ = std::move(condition);
+    return this;
+}
+
+void SettingsRow::applyConditions() {
+    setHidden(shownWhen_ && !shownWhen_());
+    setOperable(!enabledWhen_ || enabledWhen_());
+}
+
+ToggleRow::ToggleRow(QString label, std::function<bool()> read, std::function<void(bool)> write)
+    : SettingsRow(std::move(label)), box_(new QCheckBox(this)), read_(std::move(read)) {
+    labelledRow(this, label_)->addWidget(box_);
+    box_->setAccessibleName(label_);
+    // `clicked` comes from the user only, never from a refresh.
+    connect(box_, &QCheckBox::clicked, this, [write = std::move(write)](bool on) { write(on); });
+}
+
+void ToggleRow::refresh() {
+    const QSignalBlocker block(box_);
+    box_->setChecked(read_());
+}
+
+PickerRow::PickerRow(QString label, std::function<QStringList()> options, std::function<int()> index,
+                     std::function<void(int)> choose)
+    : SettingsRow(std::move(label)), combo_(new QComboBox(this)), options_(std::move(options)),
+      index_(std::move(index)) {
+    labelledRow(this, label_)->addWidget(combo_);
+    combo_->setAccessibleName(label_);
+    combo_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Filled now so the first layout already fits the longest option.
+    combo_->addItems(options_());
+    combo_->setCurrentIndex(-1);
+    connect(combo_, &QComboBox::activated, this, [choose = std::move(choose)](int i) { choose(i); });
+}
+
+void PickerRow::refresh() {
+    const QSignalBlocker block(combo_);
+    const QStringList options = options_();
+    QStringList shown;
+    for (int i = 0; i < combo_->count(); ++i) shown << combo_->itemText(i);
+    if (shown != options) {
+        combo_->clear();
+        combo_->addItems(options);
+    }
+    const int index = index_();
+    combo_->setCurrentIndex(index >= 0 && index < options.size() ? index : -1);
+}
+
+SliderRow::SliderRow(QString label, SliderRange range, std::function<double()> read,
+                     std::function<void(double)> write, std::function<QString(double)> readout, int readoutWidth)
+    : SettingsRow(std::move(label)), range_(range), slider_(new QSlider(Qt::Horizontal, this)),
+      read_(std::move(read)), format_(std::move(readout)) {
+    auto* layout = labelledRow(this, label_);
+    slider_->setRange(0, int(std::lround((range.maximum - range.minimum) / range.step)));
+    slider_->setMinimumWidth(200);
+    slider_->setAccessibleName(label_);
+    layout->addWidget(slider_);
+    if (format_) {
+        readout_ = new QLabel(this);
+        readout_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        readout_->setFixedWidth(readoutWidth);
+        readout_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        layout->addWidget(readout_);
+    }
+    // Refreshes block the signal, so only the user's moves get here.
+    connect(slider_, &QSlider::valueChanged, this, [this, write = std::move(write)](int tick) {
+        const double value = valueAt(tick);
+        if (readout_) readout_->setText(format_(value));
+        write(value);
+    });
+}
+
+double SliderRow::valueAt(int tick) const {
+    return std::min(range_.maximum, range_.minimum + tick * range_.step);
+}
+
+void SliderRow::refresh() {
+    const double value = std::clamp(read_(), range_.minimum, range_.maximum);
+    const QSignalBlocker block(slider_);
+    slider_->setValue(int(std::lround((value - range_.minimum) / range_.step)));
+    if (readout_) readout_->setText(format_(value));
+}
+
+void SliderRow::setOperable(bool operable) {
+    if (!controlOnly_) return SettingsRow::setOperable(operable);
+    slider_->setEnabled(operable);
+}
+
+QString SliderRow::readoutText() const { return readout_ ? readout_->text() : QString(); }
+double SliderRow::shownValue() const { return valueAt(slider_->value()); }
+
+NoteRow::NoteRow(QString text, bool tertiary) : SettingsRow() {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 6, 12, 6);
+    caption_ = new QLabel(text, this);
+    caption_->setWordWrap(true);
+    caption_->setFont(captionFont());
+    QPalette palette = caption_->palette();
+    palette.setColor(QPalette::WindowText, secondaryText(this, tertiary));
+    caption_->setPalette(palette);
+    layout->addWidget(caption_);
+}
+
+NoteRow::NoteRow(std::function<QString()> text, bool tertiary) : NoteRow(QString(), tertiary) {
+    read_ = std::move(text);
+}
+
+void NoteRow::refresh() {
+    if (read_) caption_->setText(read_());
+}
+
+QString NoteRow::text() const { return caption_->text(); }
+
+LabelRow::LabelRow(std::function<State()> state)
+    : SettingsRow(), icon_(new QLabel(this)), caption_(new QLabel(this)), state_(std::move(state)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 6, 12, 6);
+    layout->setSpacing(6);
+    caption_->setFont(captionFont());
+    caption_->setWordWrap(true);
+    layout->addWidget(icon_);
+    layout->addWidget(caption_, 1);
+}
+
+void LabelRow::refresh() {
+    const State state = state_();
+    const int side = QFontMetrics(caption_->font()).height();
+    icon_->setPixmap(QPixmap::fromImage(Symbols::image(state.symbol, QSize(side, side) * devicePixelRatio(), state.color)));
+    caption_->setText(state.text);
+    QPalette palette = caption_->palette();
+    palette.setColor(QPalette::WindowText, state.color);
+    caption_->setPalette(palette);
+}
+
+QString LabelRow::text() const { return caption_->text(); }
+QColor LabelRow::good() { return QColor(0x2e, 0xa0, 0x43); }
+QColor LabelRow::warning() { return QColor(0xe6, 0x7e, 0x22); }
+QColor LabelRow::neutral() { return QColor(128, 128, 128); }
+
+ButtonRow::ButtonRow(QString text, std::function<void()> action, bool small)
+    : SettingsRow(text), button_(new QPushButton(text, this)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 6, 12, 6);
+    if (small) button_->setFont(captionFont());
+    layout->addWidget(button_);
+    layout->addStretch(1);
+    connect(button_, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
+}
+
+CustomRow::CustomRow(QString label, QWidget* content, std::function<void()> refresh)
+    : SettingsRow(std::move(label)), content_(content), refresh_(std::move(refresh)) {
+    if (label_.isEmpty()) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(12, 6, 12, 6);
+        layout->addWidget(content);
+    } else {
+        labelledRow(this, label_)->addWidget(content);
+    }
+}
+
+void CustomRow::refresh() {
+    if (refresh_) refresh_();
+}
+
+FormSection::FormSection(FormPage& page, QString header) : page_(page), header_(std::move(header)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto* title = new QLabel(header_, this);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    title->setContentsMargins(4, 0, 0, 0);
+    layout->addWidget(title);
+    auto* group = new QFrame(this);
+    group->setObjectName(QStringLiteral("group"));
+    group->setStyleSheet(QStringLiteral("#group { background: palette(base); border: 1px solid palette(mid);"
+                                        " border-radius: 8px; }"));
+    rowsLayout_ = new QVBoxLayout(group);
+    rowsLayout_->setContentsMargins(0, 4, 0, 4);
+    rowsLayout_->setSpacing(0);
+    layout->addWidget(group);
+}
+
+void FormSection::addRow(SettingsRow* row) {
+    rows_.push_back(row);
+    rowsLayout_->addWidget(row);
+}
+
+ToggleRow* FormSection::toggle(const QString& label, const BoolKey& key) {
+    Settings& s = page_.settings();
+    return add(new ToggleRow(label, [&s, key] { return s.get(key); }, [&s, key](bool on) { s.set(key, on); }));
+}
+
+FormPage::FormPage(Settings& settings, QWidget* parent) : SettingsPage(parent), settings_(settings) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(scroll);
+    column_ = new QVBoxLayout(content);
+    column_->setContentsMargins(16, 12, 16, 16);
+    column_->setSpacing(14);
+    column_->addStretch(1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+}
+
+FormSection* FormPage::section(const QString& header) {
+    auto* section = new FormSection(*this, header);
+    column_->insertWidget(column_->count() - 1, section);
+    sections_.push_back(section);
+    return section;
+}
+
+std::vector<SettingsRow*> FormPage::rows() const {
+    std::vector<SettingsRow*> all;
+    for (auto* section : sections_) all.insert(all.end(), section->rows().begin(), section->rows().end());
+    return all;
+}
+
+SettingsRow* FormPage::row(const QString& label, int nth) const {
+    for (auto* row : rows())
+        if (row->label() == label && nth-- == 0) return row;
+    return nullptr;
+}
+
+void FormPage::refresh() {
+    for (auto* row : rows()) {
+        row->refresh();
+        row->applyConditions();
+    }
+}
+
+} // namespace tw

@@ -1,0 +1,137 @@
+#include "settings/widget_list_editor.h"
+
+#include "ui/symbols/symbols.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace tw {
+
+namespace {
+
+QIcon symbolIcon(const QString& name, const QColor& color) {
+    return QIcon(QPixmap::fromImage(Symbols::image(name, QSize(32, 32), color)));
+}
+
+} // namespace
+
+WidgetListEditor::WidgetListEditor(QString title, std::function<List()> read, std::function<void(const List&)> write,
+                                   QWidget* parent)
+    : QWidget(parent), read_(std::move(read)), write_(std::move(write)), add_(new QToolButton(this)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 2, 0, 2);
+    column->setSpacing(6);
+    auto* header = new QHBoxLayout;
+    header->addWidget(new QLabel(title, this));
+    header->addStretch(1);
+    add_->setText(QStringLiteral("Add"));
+    add_->setIcon(symbolIcon(QStringLiteral("plus"), palette().color(QPalette::WindowText)));
+    add_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    add_->setAutoRaise(true);
+    add_->setPopupMode(QToolButton::InstantPopup);
+    header->addWidget(add_);
+    column->addLayout(header);
+    list_ = new QVBoxLayout;
+    list_->setSpacing(6);
+    column->addLayout(list_);
+}
+
+WidgetListEditor::List WidgetListEditor::available(const List& widgets) {
+    List free;
+    for (NotchWidget kind : allCases<NotchWidget>())
+        if (std::none_of(widgets.begin(), widgets.end(),
+                         [&](NotchWidget w) { return rawValue(w) == rawValue(kind); }))
+            free.push_back(kind);
+    return free;
+}
+
+void WidgetListEditor::edit(const std::function<void(List&)>& change) {
+    List widgets = read_();
+    change(widgets);
+    write_(widgets);
+}
+
+void WidgetListEditor::refresh() {
+    const List widgets = read_();
+    const QColor secondary = palette().color(QPalette::PlaceholderText);
+
+    // A fresh menu each time: the old one may be delivering the choice.
+    if (QMenu* old = add_->menu()) old->deleteLater();
+    auto* menu = new QMenu(add_);
+    add_->setMenu(menu);
+    const List free = available(widgets);
+    for (NotchWidget kind : free)
+        menu->addAction(symbolIcon(symbol(kind), palette().color(QPalette::WindowText)), rawValue(kind), this,
+                        [this, kind] { edit([kind](List& list) { list.push_back(kind); }); });
+    add_->setEnabled(!free.empty());
+
+    // Later: the pressed button may be among them.
+    auto drop = [](QWidget* w) {
+        if (!w) return;
+        w->hide();
+        w->deleteLater();
+    };
+    while (QLayoutItem* item = list_->takeAt(0)) {
+        if (item->layout()) {
+            while (QLayoutItem* inner = item->layout()->takeAt(0)) {
+                drop(inner->widget());
+                delete inner;
+            }
+        }
+        drop(item->widget());
+        delete item;
+    }
+    if (widgets.empty()) {
+        auto* empty = new QLabel(QStringLiteral("Nothing on this side"), this);
+        QFont caption = empty->font();
+        caption.setPointSizeF(caption.pointSizeF() * 0.85);
+        empty->setFont(caption);
+        QPalette p = empty->palette();
+        p.setColor(QPalette::WindowText, secondary);
+        empty->setPalette(p);
+        list_->addWidget(empty);
+        empty->show();
+        return;
+    }
+    const int count = int(widgets.size());
+    for (int i = 0; i < count; ++i) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(6);
+        auto* icon = new QLabel(this);
+        icon->setFixedWidth(16);
+        icon->setPixmap(QPixmap::fromImage(Symbols::image(symbol(widgets[size_t(i)]), QSize(14, 14), secondary)));
+        row->addWidget(icon);
+        auto* name = new QLabel(rawValue(widgets[size_t(i)]), this);
+        name->setObjectName(QStringLiteral("widgetName"));
+        row->addWidget(name);
+        row->addStretch(1);
+        auto button = [&](const char* symbolName, const char* id, bool enabled, std::function<void(List&)> change) {
+            auto* b = new QToolButton(this);
+            b->setObjectName(QString::fromUtf8(id));
+            b->setAutoRaise(true);
+            b->setIcon(symbolIcon(QString::fromUtf8(symbolName), secondary));
+            b->setEnabled(enabled);
+            // Rows are positions: each press acts on the list as it is then.
+            connect(b, &QToolButton::clicked, this, [this, change] { edit(change); });
+            row->addWidget(b);
+        };
+        button("chevron.up", "up", i > 0, [i](List& l) {
+            if (i > 0 && i < int(l.size())) std::swap(l[size_t(i)], l[size_t(i - 1)]);
+        });
+        button("chevron.down", "down", i < count - 1, [i](List& l) {
+            if (i + 1 < int(l.size())) std::swap(l[size_t(i)], l[size_t(i + 1)]);
+        });
+        button("minus.circle.fill", "remove", true, [i](List& l) {
+            if (i < int(l.size())) l.erase(l.begin() + i);
+        });
+        list_->addLayout(row);
+        for (int j = 0; j < row->count(); ++j)
+            if (QWidget* w = row->itemAt(j)->widget()) w->show();
+    }
+}
+
+} // namespace tw

@@ -1,0 +1,291 @@
+#include "app/core/notch_theme.h"
+#include "app/core/settings.h"
+#include "support/memory_defaults_store.h"
+#include "platform/notification_center.h"
+#include "settings/appearance_page.h"
+#include "settings/general_page.h"
+#include "settings/themes_page.h"
+#include "settings/widget_list_editor.h"
+#include "support/temp_home.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace tw {
+namespace {
+
+namespace k = key;
+
+class FakeHud final : public HudStatus {
+public:
+    bool isIntercepting() const override { return intercepting; }
+    std::optional<QString> lastError() const override { return error; }
+    bool hasDisplayBrightness() const override { return brightness; }
+    bool hasKeyboardBacklight() const override { return backlight; }
+    void start() override { ++starts; }
+    void stop() override { ++stops; }
+    bool intercepting = false, brightness = false, backlight = false;
+    std::optional<QString> error;
+    int starts = 0, stops = 0;
+};
+
+class Pages : public ::testing::Test {
+protected:
+    template <typename P> P& show(P& page) {
+        QObject::connect(&settings, &Settings::changed, &page, [&page] { page.refresh(); });
+        page.resize(640, 480);
+        page.show();
+        page.refresh();
+        store.writes = 0;
+        return page;
+    }
+    QStringList labels(const FormPage& page) const {
+        QStringList out;
+        for (auto* section : page.sections()) {
+            out << "[" + section->header() + "]";
+            for (auto* row : section->rows())
+                if (!row->label().isEmpty()) out << row->label();
+        }
+        return out;
+    }
+    test::TempHome home;
+    test::MemoryDefaultsStore store;
+    NotificationCenter notifications;
+    Settings settings{store, notifications};
+};
+
+TEST_F(Pages, GeneralWalksItsRowsInOrderAndActs) {
+    FakeHud hud;
+    bool loginState = true;
+    QList<bool> loginAsks;
+    SettingsServices services{.settings = settings,
+                              .loginEnabled = [&] { return loginState; },
+                              .setLoginEnabled = [&](bool on) {
+                                  loginAsks << on;
+                                  return loginState;  // refused: the state read back stays on
+                              },
+                              .hud = &hud};
+    GeneralPage page(services);
+    show(page);
+    EXPECT_EQ(labels(page),
+              (QStringList{"[Startup]", "Launch at login", "Show menu bar icon", "Icon", "Show beside it",
+                           "Trim long titles to", "[Displays]", "Show on all displays",
+                           "Follow the pointer between displays", "Display", "[Opening]", "Open on hover",
+                           "Hover delay", "Extend the hover area below the notch", "Haptic feedback", "[Gestures]",
+                           "Swipe down on the notch to open", "Swipe up to close", "Sensitivity", "[HUD]",
+                           "Show volume, brightness and backlight in the notch", "Volume", "Brightness",
+                           "Keyboard backlight", "Grant Accessibility and retry", "[Privacy]",
+                           "Hide from screen recordings", "Show on the lock screen"}));
+
+    // The login switch shows the state read back.
+    auto* login = static_cast<ToggleRow*>(page.row("Launch at login"));
+    EXPECT_TRUE(login->control()->isChecked());
+    QTest::mouseClick(login->control(), Qt::LeftButton);
+    EXPECT_EQ(loginAsks, QList<bool>{false});
+    EXPECT_TRUE(login->control()->isChecked());
+
+    // Menu bar dependants.
+    EXPECT_TRUE(page.row("Trim long titles to")->isHidden());
+    settings.set(k::menubarReadout, MenuBarReadout::nextEvent);
+    EXPECT_FALSE(page.row("Trim long titles to")->isHidden());
+    EXPECT_EQ(static_cast<SliderRow*>(page.row("Trim long titles to"))->readoutText(), "24");
+    EXPECT_EQ(static_cast<SliderRow*>(page.row("Hover delay"))->readoutText(), "0.05s");
+    QTest::mouseClick(static_cast<ToggleRow*>(page.row("Show menu bar icon"))->control(), Qt::LeftButton);
+    EXPECT_FALSE(page.row("Icon")->isEnabled());
+    EXPECT_FALSE(page.row("Trim long titles to")->isEnabled());
+
+    // Display appears with both display switches off, "Automatic" first.
+    EXPECT_TRUE(page.row("Display")->isHidden());
+    settings.set(k::automaticallySwitchDisplay, false);
+    EXPECT_FALSE(page.row("Display")->isHidden());
+    EXPECT_EQ(static_cast<PickerRow*>(page.row("Display"))->control()->itemText(0), "Automatic");
+    settings.set(k::preferredScreenName, QStringLiteral("Gone-4"));
+    EXPECT_EQ(static_cast<PickerRow*>(page.row("Display"))->control()->currentIndex(), -1);
+
+    // Gestures: only the slider dims.
+    settings.set(k::enableGestures, false);
+    auto* sensitivity = static_cast<SliderRow*>(page.row("Sensitivity"));
+    EXPECT_TRUE(sensitivity->isEnabled());
+    EXPECT_FALSE(sensitivity->control()->isEnabled());
+    EXPECT_FALSE(page.row("Swipe up to close")->isEnabled());
+
+    // HUD: the switch stores, then stops or starts; status follows the HUD.
+    EXPECT_FALSE(page.row("Brightness")->isEnabled());
+    auto notes = page.findChildren<NoteRow*>();
+    const QString both = "This computer does not expose display brightness or keyboard backlight to apps, so those "
+                         "keys keep the system HUD.";
+    EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [&](NoteRow* n) { return n->text() == both && !n->isHidden(); }));
+    auto* hudSwitch = static_cast<ToggleRow*>(page.row("Show volume, brightness and backlight in the notch"));
+    QTest::mouseClick(hudSwitch->control(), Qt::LeftButton);
+    EXPECT_FALSE(settings.get(k::hudEnabled));
+    EXPECT_EQ(hud.stops, 1);
+    EXPECT_TRUE(page.row("Grant Accessibility and retry")->isHidden());
+    QTest::mouseClick(hudSwitch->control(), Qt::LeftButton);
+    EXPECT_EQ(hud.starts, 1);
+    hud.error = QStringLiteral("The X server refused the media-key grab");
+    emit hud.changed();
+    auto labelsShown = page.findChildren<LabelRow*>();
+    ASSERT_EQ(labelsShown.size(), 1);
+    EXPECT_EQ(labelsShown[0]->text(), "The X server refused the media-key grab");
+    QTest::mouseClick(static_cast<ButtonRow*>(page.row("Grant Accessibility and retry"))->button(), Qt::LeftButton);
+    EXPECT_EQ(hud.starts, 2);
+    hud.intercepting = true;
+    emit hud.changed();
+    EXPECT_EQ(labelsShown[0]->text(), "Intercepting the media keys — the system HUD will not appear.");
+
+    // No effect on X11: shown dimmed.
+    EXPECT_FALSE(page.row("Hide from screen recordings")->isEnabled());
+}
+
+TEST_F(Pages, AppearanceWalksItsRowsAndActs) {
+    AppearancePage page(settings);
+    show(page);
+    EXPECT_EQ(labels(page),
+              (QStringList{"[Notch size]", "Height on notched displays", "Custom height", "Height on other displays",
+                           "Custom height", "Width fine-tuning", "[Beside the notch]",
+                           "Show information while the notch is idle", "While media is playing", "[Style]",
+                           "Drop shadow under the open notch", "Scale corner radius when open", "Show tab labels",
+                           "Settings button in the notch", "Show the game tab", "[Accent colour]",
+                           "Use a custom accent colour", "Exact colour", "[Border]", "Outline the notch", "Thickness",
+                           "Strength", "Colour", "Also outline the collapsed notch", "[Notch colour]", "Tint strength",
+                           "Tint colour", "[Element colours]", "Progress bar", "Spectrum bars",
+                           "Colour the spectrum bars", "[Mirror]", "Show the camera mirror", "Mirror shape",
+                           "[Agenda]", "Fill an empty agenda with examples"}));
+    EXPECT_EQ(static_cast<SliderRow*>(page.row("Thickness"))->readoutText(), "1.0 pt");
+    EXPECT_EQ(static_cast<SliderRow*>(page.row("Strength"))->readoutText(), "8%");
+    EXPECT_EQ(static_cast<SliderRow*>(page.row("Tint strength"))->readoutText(), "0%");
+    EXPECT_FALSE(page.row("Thickness")->isEnabled());
+
+    settings.set(k::notchHeightMode, WindowHeightMode::custom);
+    settings.set(k::nonNotchHeightMode, WindowHeightMode::custom);
+    EXPECT_FALSE(page.row("Custom height", 0)->isHidden());
+    EXPECT_FALSE(page.row("Custom height", 1)->isHidden());
+    EXPECT_EQ(static_cast<SliderRow*>(page.row("Custom height"))->readoutText(), "32");
+
+    // Accent swatches: a preset turns the custom accent on; System turns it
+    // off and keeps the colour.
+    auto swatches = page.findChildren<Swatch*>();
+    ASSERT_EQ(swatches.size(), 14 + 13);
+    EXPECT_TRUE(page.row("Exact colour")->isHidden());
+    Swatch* red = *std::find_if(swatches.begin(), swatches.end(), [](Swatch* s) { return s->text() == "Red"; });
+    QTest::mouseClick(red, Qt::LeftButton);
+    EXPECT_TRUE(settings.get(k::useCustomAccentColor));
+    EXPECT_TRUE(colorsMatch(settings.get(k::customAccentColor), accentPresetColor(AccentPreset::red)));
+    EXPECT_FALSE(page.row("Exact colour")->isHidden());
+    EXPECT_TRUE(red->isSelected());
+    QTest::mouseClick(swatches[0], Qt::LeftButton);
+    EXPECT_FALSE(settings.get(k::useCustomAccentColor));
+    EXPECT_TRUE(swatches[0]->isSelected());
+    EXPECT_FALSE(red->isSelected());
+    EXPECT_TRUE(colorsMatch(settings.get(k::customAccentColor), accentPresetColor(AccentPreset::red)));
+
+    // Tint: disabled at exactly 0.
+    EXPECT_FALSE(page.row("Tint colour")->isEnabled());
+    settings.set(k::notchTintIntensity, 0.001);
+    EXPECT_TRUE(page.row("Tint colour")->isEnabled());
+
+    settings.set(k::coloredSpectrogram, false);
+    EXPECT_FALSE(page.row("Spectrum bars")->isEnabled());
+    EXPECT_EQ(static_cast<PickerRow*>(page.row("Spectrum bars"))->control()->currentText(), "Match album art");
+}
+
+TEST_F(Pages, WidgetEditorAddsMovesAndRemovesWritingOnceEach) {
+    AppearancePage page(settings);
+    show(page);
+    auto editors = page.findChildren<WidgetListEditor*>();
+    ASSERT_EQ(editors.size(), 2);
+    WidgetListEditor* left = editors[0];
+    QMenu* menu = left->addButton()->menu();
+    ASSERT_EQ(menu->actions().size(), 11);  // all but Clock
+    menu->actions()[0]->trigger();          // Battery, also on the right side: allowed
+    EXPECT_EQ(store.writes, 1);
+    EXPECT_EQ(settings.get(k::idleLeftWidgets), (std::vector{NotchWidget::clock, NotchWidget::battery}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    auto buttons = [&](const char* name) { return left->findChildren<QToolButton*>(name); };
+    ASSERT_EQ(buttons("up").size(), 2);
+    EXPECT_FALSE(buttons("up")[0]->isEnabled());
+    EXPECT_FALSE(buttons("down")[1]->isEnabled());
+    QTest::mouseClick(buttons("up")[1], Qt::LeftButton);
+    EXPECT_EQ(settings.get(k::idleLeftWidgets), (std::vector{NotchWidget::battery, NotchWidget::clock}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::mouseClick(buttons("remove")[0], Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::mouseClick(buttons("remove")[0], Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(store.writes, 4);
+    EXPECT_TRUE(settings.get(k::idleLeftWidgets).empty());  // stored empty, not the default
+    auto labels = left->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == "Nothing on this side"; }));
+
+    settings.set(k::idleWidgetsEnabled, false);
+    EXPECT_FALSE(left->isEnabled());
+    EXPECT_FALSE(left->isHidden());
+
+    EXPECT_TRUE(WidgetListEditor::available(WidgetListEditor::List(allCases<NotchWidget>())).empty());
+}
+
+TEST_F(Pages, ThemesSaveTrimmedNamesApplyAndDelete) {
+    ThemesPage page(settings);
+    show(page);
+    auto rows = [&] { return page.list()->findChildren<QWidget*>("theme", Qt::FindDirectChildrenOnly); };
+    auto visibleRows = [&] {
+        QStringList names;
+        for (auto* r : rows())
+            if (!r->isHidden()) names << r->property("themeName").toString();
+        return names;
+    };
+    EXPECT_EQ(visibleRows(), (QStringList{"Default", "Midnight", "Sunset", "Forest", "Mono", "Bubblegum"}));
+
+    page.nameField()->setText("   ");
+    EXPECT_FALSE(page.saveButton()->isEnabled());
+    QTest::keyClick(page.nameField(), Qt::Key_Return);
+    EXPECT_EQ(store.writes, 0);
+
+    page.nameField()->setText("  Mine  ");
+    EXPECT_TRUE(page.saveButton()->isEnabled());
+    QTest::mouseClick(page.saveButton(), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(savedThemes(settings).size(), 1u);
+    EXPECT_EQ(savedThemes(settings)[0].name, "Mine");
+    EXPECT_EQ(settings.get(k::activeThemeName), "Mine");
+    EXPECT_TRUE(page.nameField()->text().isEmpty());
+    EXPECT_EQ(visibleRows().last(), "Mine");
+    QWidget* mine = rows().last();
+    EXPECT_NE(mine->findChild<QLabel*>("checkmark"), nullptr);
+
+    // Apply a built-in: its name gets the check mark.
+    QWidget* midnight = rows()[1];
+    QTest::mouseClick(midnight->findChild<QPushButton*>(), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(settings.get(k::activeThemeName), "Midnight");
+    EXPECT_TRUE(settings.get(k::useCustomAccentColor));
+
+    QToolButton* trash = rows().last()->findChild<QToolButton*>("delete");
+    ASSERT_NE(trash, nullptr);
+    QTest::mouseClick(trash, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(savedThemes(settings).empty());
+    EXPECT_EQ(visibleRows().size(), 6);
+}
+
+TEST_F(Pages, ThemesNeverOverwriteASavedListThatCannotBeRead) {
+    store.values.insert("themes", QByteArray("not json"));
+    ThemesPage page(settings);
+    show(page);
+    page.nameField()->setText("New");
+    QTest::mouseClick(page.saveButton(), Qt::LeftButton);
+    EXPECT_EQ(store.values.value("themes").toByteArray(), QByteArray("not json"));
+    EXPECT_EQ(settings.get(k::activeThemeName), "");
+}
+
+} // namespace
+} // namespace tw
