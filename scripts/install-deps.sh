@@ -11,10 +11,14 @@ packages=(
   # X11 through xcb
   libxcb1-dev libxcb-xinput-dev libxcb-xfixes0-dev libxcb-shape0-dev libxcb-xtest0-dev
   libxcb-icccm4-dev
+  # camera mirror
+  qt6-multimedia-dev
   # calendars
   libecal2.0-dev evolution-data-server
   # tests: virtual X server, a light window manager, private session buses
   libgtest-dev libgmock-dev xvfb xauth openbox dbus
+  # tests: mocked system-bus services (GeoClue, NetworkManager)
+  python3-dbusmock
   # runtime look
   adwaita-icon-theme fonts-dejavu-core
 )
