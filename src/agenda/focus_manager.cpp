@@ -4,8 +4,6 @@
 #include "app/core/diagnostic_log.h"
 #include "app/core/helpers.h"
 #include "app/core/settings.h"
-#include "app/notch/notch_view_model.h"
-#include "app/notch/view_model_directory.h"
 #include "platform/app_windows.h"
 #include "platform/shortcut_runner.h"
 
@@ -155,14 +153,11 @@ QString FocusManager::formatCompactRemaining(Seconds remaining) {
 }
 
 void FocusManager::announce(const QString& icon) {
-    for (NotchViewModel* model : services_.viewModels.viewModels())
-        if (model->notchState() == NotchState::closed)
-            model->showExpandingView(SneakContentType::focus, progress(), icon, startStopAnnouncement);
+    services_.notches.expandOnAll(SneakContentType::focus, progress(), icon, startStopAnnouncement, true);
 }
 
 void FocusManager::announceEverywhere(const QString& icon) {
-    for (NotchViewModel* model : services_.viewModels.viewModels())
-        model->showExpandingView(SneakContentType::focus, 1, icon, switchAnnouncement);
+    services_.notches.expandOnAll(SneakContentType::focus, 1, icon, switchAnnouncement);
 }
 
 void FocusManager::hideBlockedApps() {

@@ -2,6 +2,7 @@
 
 #include "agenda/blocked_page.h"
 #include "agenda/website_blocker.h"
+#include "app/feeds/notch_announcements.h"
 #include "app/feeds/notch_feeds.h"
 #include "platform/main_queue.h"
 
@@ -17,13 +18,12 @@ class MusicControl;
 class ScriptEngine;
 class Settings;
 class ShortcutRunner;
-class ViewModelDirectory;
 
 // Everything a focus session reaches outside itself.
 struct FocusServices {
     Settings& settings;
     MainQueue& queue;
-    ViewModelDirectory& viewModels;
+    NotchAnnouncements& notches;
     MusicControl& music;
     ShortcutRunner& shortcuts;
     AppWindows& appWindows;

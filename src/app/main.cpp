@@ -75,7 +75,12 @@ int main(int argc, char** argv) {
         .notches = services,
         .modes = services.modes(),
         .services = services.longLived(),
-        .makeStatusBar = {},
+        .makeStatusBar =
+            [&](bool show) {
+                services.makeStatusBar(show, {.openSettings = [&delegate] { delegate.applicationShouldHandleReopen(); },
+                                              .restart = [&loginItems] { loginItems.relaunch(); },
+                                              .quit = [&host] { host.quit(); }});
+            },
         .showSettings = {},
         .stopPointerTracking = [&services] { services.stopPointerTracking(); },
         .stopCamera = [&services] { services.stopCamera(); },

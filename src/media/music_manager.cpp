@@ -1,8 +1,6 @@
 #include "media/music_manager.h"
 
 #include "app/core/settings.h"
-#include "app/notch/notch_view_model.h"
-#include "app/notch/view_model_directory.h"
 #include "media/dominant_colors.h"
 #include "platform/apps.h"
 
@@ -12,8 +10,8 @@
 namespace tw {
 
 MusicManager::MusicManager(Settings& settings, MainQueue& queue, NotificationCenter& notifications,
-                           ViewModelDirectory& viewModels, MediaSourceFactory& sources, Apps& apps, QObject* parent)
-    : QObject(parent), settings_(settings), queue_(queue), notifications_(notifications), viewModels_(viewModels),
+                           NotchAnnouncements& notches, MediaSourceFactory& sources, Apps& apps, QObject* parent)
+    : QObject(parent), settings_(settings), queue_(queue), notifications_(notifications), notches_(notches),
       sources_(sources), apps_(apps), track_(TrackInfo::empty(queue.clock().now())),
       appsQuiet_(queue, appsQuietTime, [this] { activateController(); }) {}
 
@@ -103,10 +101,8 @@ void MusicManager::tick() {
 
 void MusicManager::announceTrackChange() {
     if (!settings_.get(key::enableSneakPeek) || !track_.isPlaying) return;
-    for (NotchViewModel* viewModel : viewModels_.viewModels()) {
-        if (viewModel && viewModel->notchState() == NotchState::closed)
-            viewModel->showSneakPeek(SneakContentType::music, 0, QString());
-    }
+    for (NotchAnnouncer* notch : notches_.notches())
+        if (notch->isCollapsed()) notch->showSneakPeek(SneakContentType::music, 0, QString());
 }
 
 void MusicManager::afterCommand() {

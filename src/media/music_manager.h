@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/feeds/notch_announcements.h"
 #include "app/feeds/notch_feeds.h"
 #include "media/media_controller.h"
 #include "media/media_source_factory.h"
@@ -17,7 +18,6 @@ namespace tw {
 
 class Apps;
 class Settings;
-class ViewModelDirectory;
 
 // The one playback owner: runs one media source chosen by the
 // "mediaController" setting and by which players are there, publishes the
@@ -26,7 +26,7 @@ class ViewModelDirectory;
 // player's commands.
 //
 // Made once at start-up and started second among the services:
-//     MusicManager music(settings, queue, notifications, windowManager, sources, apps);
+//     MusicManager music(settings, queue, notifications, notches, sources, apps);
 //     music.start();
 class MusicManager : public QObject, public TrackFeed {
     Q_OBJECT
@@ -38,7 +38,7 @@ public:
     static constexpr Seconds rereadDelay = 0.35;
 
     MusicManager(Settings& settings, MainQueue& queue, NotificationCenter& notifications,
-                 ViewModelDirectory& viewModels, MediaSourceFactory& sources, Apps& apps, QObject* parent = nullptr);
+                 NotchAnnouncements& notches, MediaSourceFactory& sources, Apps& apps, QObject* parent = nullptr);
     ~MusicManager() override;
 
     void start();
@@ -100,7 +100,7 @@ private:
     Settings& settings_;
     MainQueue& queue_;
     NotificationCenter& notifications_;
-    ViewModelDirectory& viewModels_;
+    NotchAnnouncements& notches_;
     MediaSourceFactory& sources_;
     Apps& apps_;
 

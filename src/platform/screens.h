@@ -10,8 +10,6 @@
 
 namespace tw {
 
-class Settings;
-
 // One connected screen, in logical points (origin top-left, y down).
 struct ScreenInfo {
     QString name;                   // the monitor's model, else its connector
@@ -49,12 +47,5 @@ QString displayIdentifier(const ScreenInfo& screen);
 
 // Half-open, like the desktop's own point-in-rectangle test.
 bool frameContains(const QRectF& frame, QPointF point);
-
-// The screen that shows the notch when not every screen does; none without
-// any screen.
-std::optional<ScreenInfo> preferredScreen(const Screens& screens, const Settings& settings);
-
-// The collapsed notch's size on a screen (185 × "nonNotchHeight" without one).
-QSizeF measureClosedNotch(const ScreenInfo* screen, const Settings& settings);
 
 } // namespace tw

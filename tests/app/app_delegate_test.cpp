@@ -128,6 +128,9 @@ struct ModeCase {
     QString output;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
 class Modes : public Launch, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(Modes, AModeRunsAloneAndStartsNothing) {

@@ -11,6 +11,9 @@ struct DispatchCase {
     LaunchRequest expected;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const DispatchCase& c, std::ostream* os) { *os << c.name; }
+
 class Dispatch : public ::testing::TestWithParam<DispatchCase> {};
 
 TEST_P(Dispatch, PicksTheFirstModeThatApplies) {

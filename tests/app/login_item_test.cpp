@@ -17,6 +17,9 @@ struct QuoteCase {
     const char* execValue;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const QuoteCase& c, std::ostream* os) { *os << c.path << " -> " << c.execValue; }
+
 class ExecQuoting : public ::testing::TestWithParam<QuoteCase> {};
 
 TEST_P(ExecQuoting, KeepsTheExecutableOneArgumentThatRunsAsWritten) {
@@ -86,6 +89,9 @@ struct ReconcileCase {
     bool untouched;
     bool enabledAfter;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const ReconcileCase& c, std::ostream* os) { *os << c.name; }
 
 class Reconcile : public Autostart, public ::testing::WithParamInterface<ReconcileCase> {};
 

@@ -165,6 +165,9 @@ struct NoDisplayCase {
     const char* stderrText;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
+
 class WithoutDisplay : public RealBinary, public ::testing::WithParamInterface<NoDisplayCase> {};
 
 TEST_P(WithoutDisplay, SaysWhatToDoOrRunsTheModeThatNeedsNone) {

@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <thread>
+#include <vector>
 
 using namespace tw;
 
@@ -59,8 +61,33 @@ TEST_F(LogTest, ControlCharactersCannotForgeLines) {
 }
 
 TEST_F(LogTest, ProcessLogFollowsXdgStateHome) {
-    DiagnosticLog::useFile(path);
-    EXPECT_EQ(DiagnosticLog::fileURL(), path);
+    EXPECT_EQ(DiagnosticLog::standardPath(), path);
+    qputenv("XDG_STATE_HOME", "/elsewhere/state");
+    EXPECT_EQ(DiagnosticLog::standardPath(), "/elsewhere/state/Tarnwick/tarnwick.log");
+    // A relative or empty value is ignored, as the XDG rules say.
+    for (const char* ignored : {"relative/state", ""}) {
+        qputenv("XDG_STATE_HOME", ignored);
+        EXPECT_EQ(DiagnosticLog::standardPath(), home.path() + "/.local/state/Tarnwick/tarnwick.log") << ignored;
+    }
+}
+
+TEST_F(LogTest, SwitchingTheProcessLogWhileThreadsWriteLosesNoLine) {
+    const QString first = home.state() + "/first.log", second = home.state() + "/second.log";
+    DiagnosticLog::useFile(first);
+    std::atomic<bool> go{false};
+    std::vector<std::thread> writers;
+    constexpr int threads = 4, lines = 300;
+    for (int t = 0; t < threads; ++t)
+        writers.emplace_back([&go] {
+            while (!go) std::this_thread::yield();
+            for (int i = 0; i < lines; ++i) DiagnosticLog::write("focus", QStringLiteral("line %1").arg(i));
+        });
+    go = true;
+    for (int swap = 0; swap < 40; ++swap) DiagnosticLog::useFile(swap % 2 ? first : second);
+    for (auto& writer : writers) writer.join();
+    DiagnosticLog::useFile(path); // the earlier files drain as they are let go
+    const auto count = [](const QString& file) { return readAll(file).count('\n'); };
+    EXPECT_EQ(count(first) + count(second), threads * lines);
 }
 
 TEST_F(LogTest, TrimsOnlyWhenTheCheckRunsAndTheFileIsLarge) {

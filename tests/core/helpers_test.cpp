@@ -2,6 +2,8 @@
 #include "support/temp_home.h"
 
 #include <QDir>
+#include <QFile>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace tw;
@@ -10,7 +12,11 @@ TEST(Helpers, ColourComparisonIsStrictAndIgnoresAlpha) {
     const QColor base = QColor::fromRgbF(0.5f, 0.5f, 0.5f, 1.0f);
     EXPECT_TRUE(isApproximately(base, QColor::fromRgbF(0.51f, 0.49f, 0.5f, 0.2f), 0.02));
     EXPECT_FALSE(isApproximately(base, QColor::fromRgbF(0.53f, 0.5f, 0.5f, 1.0f), 0.02));
-    EXPECT_FALSE(isApproximately(QColor(0, 0, 0), QColor(0, 0, 10), 10.0 / 255.0 - 1e-9));
+    // A difference of exactly the tolerance is not close enough.
+    const QColor blue(0, 0, 10);
+    const double gap = blue.blueF();
+    EXPECT_FALSE(isApproximately(QColor(0, 0, 0), blue, gap));
+    EXPECT_TRUE(isApproximately(QColor(0, 0, 0), blue, std::nextafter(gap, 1.0)));
     EXPECT_FALSE(isApproximately(QColor(), base, 1.0));
 }
 
@@ -29,10 +35,21 @@ TEST(Helpers, TwelveHourClockByLocale) {
     EXPECT_FALSE(hasTwelveHourClock(QLocale(QLocale::German, QLocale::Germany)));
 }
 
-TEST(Helpers, StandardFolderFallsBackInsideHome) {
+// Qt on Linux always names a folder (its own defaults under HOME when the
+// user has none), so the fallback argument is never reached here.
+TEST(Helpers, StandardFoldersFollowTheUsersXdgFolders) {
     test::TempHome home;
-    EXPECT_TRUE(standardDirectory(StandardFolder::caches, "Library/Caches").startsWith(home.path()));
-    EXPECT_TRUE(standardDirectory(StandardFolder::downloads, "Downloads").startsWith(home.path()));
+    EXPECT_EQ(standardDirectory(StandardFolder::caches, "Library/Caches"), home.cache());
+    EXPECT_EQ(standardDirectory(StandardFolder::downloads, "Downloads"), home.path() + "/Downloads");
+
+    QFile dirs(home.config() + "/user-dirs.dirs");
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\nXDG_PICTURES_DIR=\"$HOME/Photos\"\n"
+               "XDG_DESKTOP_DIR=\"$HOME/Table\"\n");
+    dirs.close();
+    EXPECT_EQ(standardDirectory(StandardFolder::downloads, "Downloads"), home.path() + "/Fetched");
+    EXPECT_EQ(standardDirectory(StandardFolder::pictures, "Pictures"), home.path() + "/Photos");
+    EXPECT_EQ(standardDirectory(StandardFolder::desktop, "Desktop"), home.path() + "/Table");
 }
 
 TEST(Helpers, HostOfAddresses) {

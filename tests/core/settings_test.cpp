@@ -45,7 +45,7 @@ TEST_F(SettingsTest, FreshUserReadsDefaultsAndTakesOverNothing) {
     EXPECT_EQ(settings.get(key::focusBlocklist), Settings::defaultBlocklist());
     EXPECT_EQ(settings.get(key::clipboardHistoryLimit), 50);
     EXPECT_EQ(settings.get(key::notchBorderOpacity), 0.08);
-    EXPECT_EQ(settings.get(key::menubarReadout), "Nothing");
+    EXPECT_EQ(settings.get(key::menubarReadout), MenuBarReadout::nothing);
     EXPECT_TRUE(settings.get(key::shelfEnabled));
 }
 

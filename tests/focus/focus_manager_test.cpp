@@ -1,5 +1,3 @@
-#include "focus_notches.h"
-
 #include "agenda/focus_manager.h"
 #include "agenda/focus_music_control.h"
 #include "app/core/diagnostic_log.h"
@@ -10,6 +8,7 @@
 #include "support/fake_shortcut_runner.h"
 #include "support/manual_main_queue.h"
 #include "support/memory_defaults_store.h"
+#include "support/recording_notches.h"
 #include "support/temp_home.h"
 
 #include <QFile>
@@ -19,6 +18,24 @@
 
 namespace tw::test {
 namespace {
+
+// A focus announcement as a notch was asked to show it.
+struct Announcement {
+    QString icon;
+    double value = 0;
+    bool operator==(const Announcement&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Announcement& a) {
+    return out << a.icon.toStdString() << " (" << a.value << ")";
+}
+
+std::vector<Announcement> focusAnnouncements(const RecordingNotch& notch) {
+    std::vector<Announcement> result;
+    for (const ShownAnnouncement& shown : notch.shown)
+        if (shown.kind == ShownAnnouncement::expandingView && shown.type == SneakContentType::focus)
+            result.push_back({shown.icon, shown.value});
+    return result;
+}
 
 struct FakeMusic final : MusicControl {
     bool playing = false;
@@ -37,7 +54,7 @@ struct Session {
     NotificationCenter notifications;
     Settings settings{store, notifications};
     ManualMainQueue queue;
-    Notches notches{queue, settings, notifications};
+    RecordingNotches notches; // the first open, the second collapsed
     FakeMusic music;
     FakeShortcutRunner shortcuts;
     FakeAppWindows appWindows;
@@ -47,10 +64,12 @@ struct Session {
                         home.cache() + "/blocked.html"}};
 
     Session() {
-        notches.create(focus);
+        notches[0].collapsed = false;
         settings.set(key::focusStartShortcut, QStringLiteral("Begin"));
         settings.set(key::focusEndShortcut, QStringLiteral("Done"));
     }
+    std::vector<Announcement> openAnnouncements() { return focusAnnouncements(notches[0]); }
+    std::vector<Announcement> collapsedAnnouncements() { return focusAnnouncements(notches[1]); }
     qint64 sessions() const { return settings.get(key::focusSessionsCompleted); }
     qint64 minutes() const { return settings.get(key::focusMinutesTotal); }
 };
@@ -115,33 +134,26 @@ TEST(FocusSession, StateMachine) {
         EXPECT_EQ(s.focus.completedCycles(), c.cycles);
         EXPECT_EQ(s.shortcuts.launched, c.shortcuts);
         EXPECT_EQ(s.focus.isActive(), c.active);
-        EXPECT_EQ(s.notches.collapsed().focusIsActive(), c.active);
-        EXPECT_EQ(s.notches.open().focusIsActive(), c.active);
         EXPECT_EQ(s.focus.isOnBreak(), c.onBreak);
-        EXPECT_EQ(s.notches.collapsedAnnouncements(), c.collapsed);
-        EXPECT_EQ(s.notches.openAnnouncements(), c.open);
+        EXPECT_EQ(s.collapsedAnnouncements(), c.collapsed);
+        EXPECT_EQ(s.openAnnouncements(), c.open);
     }
 }
 
 TEST(FocusSession, AnnouncementsLastTheirTime) {
     Session s;
     s.settings.set(key::focusPomodoro, true);
-    const auto shownFor = [&](NotchViewModel& model) {
-        Seconds shown = 0;
-        // Half-second steps keep both clocks exact.
-        while (model.expandingView().show && shown < 10) {
-            s.queue.advance(0.5);
-            shown += 0.5;
-        }
-        return shown;
+    const auto lastDuration = [](RecordingNotch& notch) {
+        const auto shown = notch.take();
+        return shown.empty() ? std::nullopt : shown.back().duration;
     };
     s.focus.start(1);
-    EXPECT_EQ(shownFor(s.notches.collapsed()), 2.5);
-    EXPECT_FALSE(s.notches.open().expandingView().show);
-    s.queue.advance(60 - 2.5);
-    EXPECT_EQ(shownFor(s.notches.open()), 4);
+    EXPECT_EQ(lastDuration(s.notches[1]), 2.5);
+    EXPECT_EQ(lastDuration(s.notches[0]), std::nullopt);
+    s.queue.advance(60);
+    EXPECT_EQ(lastDuration(s.notches[0]), 4);
     s.focus.stop();
-    EXPECT_EQ(shownFor(s.notches.collapsed()), 2.5);
+    EXPECT_EQ(lastDuration(s.notches[1]), 2.5);
 }
 
 TEST(FocusSession, SleepingPastTheEndFinishesOnce) {
@@ -155,7 +167,7 @@ TEST(FocusSession, SleepingPastTheEndFinishesOnce) {
     EXPECT_EQ(s.sessions(), 1);
     EXPECT_EQ(s.minutes(), 25);
     EXPECT_EQ(s.shortcuts.launched, (QStringList{"Begin", "Done"}));
-    EXPECT_EQ(s.notches.openAnnouncements(), std::vector<Announcement>{ended});
+    EXPECT_EQ(s.openAnnouncements(), std::vector<Announcement>{ended});
     EXPECT_EQ(s.focus.remaining(), 0);
 }
 
@@ -209,7 +221,7 @@ TEST(FocusSession, StopAndExtendWhileIdleDoNothing) {
     EXPECT_EQ(s.store.writes, writes);
     EXPECT_TRUE(s.shortcuts.launched.isEmpty());
     EXPECT_FALSE(s.focus.endDate());
-    EXPECT_TRUE(s.notches.collapsedAnnouncements().empty());
+    EXPECT_TRUE(s.collapsedAnnouncements().empty());
 }
 
 struct TextCase {
@@ -361,7 +373,7 @@ TEST(FocusSession, PreviewHooksSetStateOnly) {
     EXPECT_EQ(s.focus.blockedCount(), 3);
     EXPECT_EQ(s.focus.endDate(), s.queue.clock().now() + 900);
     EXPECT_TRUE(s.shortcuts.launched.isEmpty());
-    EXPECT_TRUE(s.notches.collapsedAnnouncements().empty());
+    EXPECT_TRUE(s.collapsedAnnouncements().empty());
     EXPECT_FALSE(QFile::exists(s.focus.blockedPagePath()));
     s.queue.advance(1000);
     EXPECT_EQ(s.focus.remaining(), 900);

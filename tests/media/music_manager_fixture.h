@@ -1,14 +1,11 @@
 #pragma once
 
 #include "app/core/settings.h"
-#include "app/notch/notch_view_model.h"
-#include "app/notch/view_model_directory.h"
 #include "media/music_manager.h"
 #include "platform/apps.h"
-#include "support/fake_screens.h"
-#include "support/fake_view_model_directory.h"
 #include "support/manual_main_queue.h"
 #include "support/memory_defaults_store.h"
+#include "support/recording_notches.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -69,15 +66,6 @@ public:
 
 class MusicManagerTest : public ::testing::Test {
 protected:
-    MusicManagerTest() {
-        screens.setScreens({FakeScreens::plain("A", 1, {0, 0, 1920, 1080}),
-                            FakeScreens::plain("B", 2, {1920, 0, 1920, 1080})});
-        const auto list = screens.screens();
-        left = std::make_unique<NotchViewModel>(&list[0], NotchViewModel::Dependencies{settings, queue, notifications, screens});
-        right = std::make_unique<NotchViewModel>(&list[1], NotchViewModel::Dependencies{settings, queue, notifications, screens});
-        directory.list = {left.get(), right.get()};
-    }
-
     FakeSource* active() const { return dynamic_cast<FakeSource*>(music.controller()); }
 
     TrackInfo reading(const QString& title, bool playing, ArtworkRef artwork = nullptr) const {
@@ -95,12 +83,12 @@ protected:
     NotificationCenter notifications;
     Settings settings{store, notifications};
     ManualMainQueue queue;
-    FakeScreens screens;
-    std::unique_ptr<NotchViewModel> left, right;
-    ListedViewModels directory;
+    RecordingNotches notches;
+    RecordingNotch& left = notches[0];
+    RecordingNotch& right = notches[1];
     FakeSourceFactory sources;
     FakeApps apps;
-    MusicManager music{settings, queue, notifications, directory, sources, apps};
+    MusicManager music{settings, queue, notifications, notches, sources, apps};
 };
 
 } // namespace tw::test

@@ -31,7 +31,7 @@ TEST_F(MusicManagerTest, SourceSelection) {
         const std::string label = rawValue(c.preferred).toStdString() + " over " +
                                   (c.running ? rawValue(*c.running).toStdString() : "nothing");
         FakeSourceFactory factory;
-        MusicManager owner(settings, queue, notifications, directory, factory, apps);
+        MusicManager owner(settings, queue, notifications, notches, factory, apps);
         if (c.running) {
             factory.available = {*c.running};
             store.setValue(key::mediaController.key(), rawValue(*c.running));
@@ -77,15 +77,14 @@ TEST_F(MusicManagerTest, ReselectsOnSettingAndOnceAfterABurstOfLaunches) {
 TEST_F(MusicManagerTest, ReadingsToAnnouncements) {
     sources.available = {MT::nowPlaying};
     music.start();
-    const double hide = settings.get(key::waitInterval) + 0.1;
-    auto peeked = [&](NotchViewModel& vm) {
-        return vm.sneakPeek().show && vm.sneakPeek().type == SneakContentType::music;
-    };
+    const ShownAnnouncement musicPeek{ShownAnnouncement::sneakPeek, SneakContentType::music};
+    const std::vector<ShownAnnouncement> once{musicPeek}, none;
 
     // First seen paused: the key is taken, so starting it announces nothing.
     active()->send(reading("A", false));
     active()->send(reading("A", true));
-    EXPECT_FALSE(peeked(*left) || peeked(*right));
+    EXPECT_EQ(left.take(), none);
+    EXPECT_EQ(right.take(), none);
 
     // A new playing track with artwork: both collapsed notches, and colours.
     auto red = std::make_shared<const QImage>([] {
@@ -94,50 +93,50 @@ TEST_F(MusicManagerTest, ReadingsToAnnouncements) {
         return i;
     }());
     active()->send(reading("B", true, red));
-    EXPECT_TRUE(peeked(*left));
-    EXPECT_TRUE(peeked(*right));
+    EXPECT_EQ(left.take(), once);
+    EXPECT_EQ(right.take(), once);
     EXPECT_EQ(music.artwork(), red);
     EXPECT_EQ(music.artworkColor(), QColor(Qt::red));
-    queue.advance(hide);
 
     // A change without artwork announces too and goes back to gray.
     active()->send(reading("C", true));
-    EXPECT_TRUE(peeked(*left));
+    EXPECT_EQ(left.take(), once);
     EXPECT_EQ(music.artwork(), nullptr);
     EXPECT_EQ(music.artworkColor(), MusicManager::standardGray());
     EXPECT_EQ(music.artworkSecondaryColor(), MusicManager::standardGray());
-    queue.advance(hide);
 
     // Empty title: never.
     TrackInfo untitled = reading("", true);
     untitled.artist = "Ann";
     active()->send(untitled);
-    EXPECT_FALSE(peeked(*left));
+    EXPECT_EQ(left.take(), none);
 
     // Only collapsed notches hear of it; the key is still taken while all are open.
-    right->open();
+    right.take();
+    right.collapsed = false;
     active()->send(reading("D", true));
-    EXPECT_TRUE(peeked(*left));
-    EXPECT_FALSE(peeked(*right));
-    queue.advance(hide);
-    left->open();
+    EXPECT_EQ(left.take(), once);
+    EXPECT_EQ(right.take(), none);
+    left.collapsed = false;
     active()->send(reading("E", true));
-    left->close();
-    right->close();
+    left.collapsed = right.collapsed = true;
     active()->send(reading("E", true));
-    EXPECT_FALSE(peeked(*left) || peeked(*right));
+    EXPECT_EQ(left.take(), none);
+    EXPECT_EQ(right.take(), none);
 
     // The same title decomposed is no new track.
     active()->send(reading(QStringLiteral("Caf\u00e9"), true));
-    EXPECT_TRUE(peeked(*left));
-    queue.advance(hide);
+    EXPECT_EQ(left.take(), once);
+    EXPECT_EQ(right.take(), once);
     active()->send(reading(QStringLiteral("Cafe\u0301"), true));
-    EXPECT_FALSE(peeked(*left));
+    EXPECT_EQ(left.take(), none);
+    EXPECT_EQ(right.take(), none);
 
     // Announcements switched off.
     settings.set(key::enableSneakPeek, false);
     active()->send(reading("F", true));
-    EXPECT_FALSE(peeked(*left) || peeked(*right));
+    EXPECT_EQ(left.take(), none);
+    EXPECT_EQ(right.take(), none);
 }
 
 TEST_F(MusicManagerTest, PositionExtrapolatesAndPublishesPastTheThreshold) {
@@ -258,10 +257,10 @@ TEST_F(MusicManagerTest, PreviewTrackIsShownButNotAnnouncedOrRemembered) {
     music.injectPreviewTrack(t);
     EXPECT_EQ(music.track().title, "Preview");
     EXPECT_DOUBLE_EQ(music.displayedElapsed(), 33);
-    EXPECT_FALSE(left->sneakPeek().show);
+    EXPECT_TRUE(left.take().empty());
     // The same track from a source is new to the owner.
     active()->send(t);
-    EXPECT_TRUE(left->sneakPeek().show);
+    EXPECT_EQ(left.take().size(), 1u);
 }
 
 TEST_F(MusicManagerTest, OpensThePlayingApplicationWhenKnown) {

@@ -1,13 +1,12 @@
 #include "app/core/settings.h"
-#include "app/notch/view_model_directory.h"
 #include "media/music_manager.h"
 #include "platform/apps_linux.h"
 #include "platform/mpris_now_playing.h"
 #include "platform/qt_main_queue.h"
 #include "support/child_services.h"
-#include "support/fake_view_model_directory.h"
 #include "support/fake_now_playing.h"
 #include "support/memory_defaults_store.h"
+#include "support/recording_notches.h"
 #include "support/temp_home.h"
 #include "test_player.h"
 
@@ -33,7 +32,7 @@ TEST(PlaybackOverMpris, FollowsAPlayerUntilItQuits) {
         MprisNowPlaying service(connection);
         LinuxApps apps(connection);
         SystemMediaSourceFactory sources(service, queue);
-        ListedViewModels notches;
+        RecordingNotches notches;
         MusicManager music(settings, queue, notifications, notches, sources, apps);
         music.start();
         ASSERT_TRUE(music.controller());

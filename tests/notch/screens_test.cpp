@@ -1,4 +1,5 @@
 #include "app/core/settings.h"
+#include "app/notch/screen_choice.h"
 #include "platform/screens.h"
 #include "platform/screens_qt.h"
 #include "support/fake_screens.h"

@@ -9,6 +9,7 @@
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace tw {
 inline void PrintTo(const NotchViewModel::Insets& insets, std::ostream* os) {
@@ -18,18 +19,29 @@ inline void PrintTo(const NotchViewModel::Insets& insets, std::ostream* os) {
 
 namespace tw::test {
 
+// Counts the subscriptions that are live; the counter outlives them.
+inline FeedSubscription counted(FeedSubscription inner, int& live) {
+    ++live;
+    auto held = std::make_shared<FeedSubscription>(std::move(inner));
+    return FeedSubscription([held, &live] {
+        held->reset();
+        --live;
+    });
+}
+
 class FakeTrackFeed final : public TrackFeed {
 public:
     TrackInfo track = TrackInfo::empty(0);
     TrackInfo currentTrack() const override { return track; }
     FeedSubscription observeTrack(std::function<void(const TrackInfo&)> observer) override {
-        return observers.add(std::move(observer));
+        return counted(observers.add(std::move(observer)), following);
     }
     void publish(const QString& title) {
         track.title = title;
         observers.notify(track);
     }
     FeedObservers<TrackInfo> observers;
+    int following = 0;
 };
 
 class FakeFocusFeed final : public FocusFeed {
@@ -37,19 +49,21 @@ public:
     bool active = false;
     bool isActive() const override { return active; }
     FeedSubscription observeActive(std::function<void(const bool&)> observer) override {
-        return observers.add(std::move(observer));
+        return counted(observers.add(std::move(observer)), following);
     }
     void publish(bool value) {
         active = value;
         observers.notify(active);
     }
     FeedObservers<bool> observers;
+    int following = 0;
 };
 
 class CountingHaptics final : public Haptics {
 public:
-    bool isAvailable() const override { return true; }
+    bool isAvailable() const override { return available; }
     void performAlignment() override { ++performed; }
+    bool available = true;
     int performed = 0;
 };
 

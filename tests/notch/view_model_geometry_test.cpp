@@ -1,6 +1,6 @@
 #include "view_model_fixture.h"
 
-#include "app/shell/notch_panel.h"
+#include "app/notch/notch_types.h"
 
 namespace tw::test {
 namespace {
@@ -64,7 +64,7 @@ TEST_F(GeometryTest, InsetsSizesPredicatesAndRadii) {
          {{0, 0}, {690, 216}}},
         {"many widgets are clamped to the panel",
          set(key::idleLeftWidgets, std::vector(5, NotchWidget::nextEvent)),
-         {{5 * 132 + 4 * 12, 56}, {NotchPanel::windowSize.width(), 32}, true}},
+         {{5 * 132 + 4 * 12, 56}, {notchPanelSize.width(), 32}, true}},
     };
     for (const Case& c : cases) {
         settings.resetAll();

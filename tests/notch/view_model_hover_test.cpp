@@ -111,16 +111,22 @@ TEST_F(HoverTest, OpeningDuringADragShowsTheShelf) {
     }
 }
 
-TEST_F(HoverTest, HapticsFollowTheSetting) {
+TEST_F(HoverTest, HapticsFollowTheSettingAndTheDevice) {
     settings.set(key::enableHaptics, false);
     vm->open();
     EXPECT_EQ(haptics.performed, 0);
-
-    UnavailableHaptics none;
+    vm->close();
     settings.set(key::enableHaptics, true);
-    NotchViewModel withoutHaptics(&screen, {settings, queue, notifications, screens, nullptr, nullptr, &none});
+    vm->open();
+    EXPECT_EQ(haptics.performed, 1);
+
+    // A device that is not there is never asked, and opening still works.
+    CountingHaptics absent;
+    absent.available = false;
+    NotchViewModel withoutHaptics(&screen, {settings, queue, notifications, screens, nullptr, nullptr, &absent});
     withoutHaptics.open();
     EXPECT_EQ(withoutHaptics.notchState(), NotchState::open);
+    EXPECT_EQ(absent.performed, 0);
 }
 
 TEST_F(HoverTest, OpenAndCloseCarryTheirSprings) {
@@ -136,11 +142,16 @@ TEST_F(HoverTest, OpenAndCloseCarryTheirSprings) {
 TEST_F(HoverTest, TimersDieWithTheViewModel) {
     vm->setHovering(true);
     vm->showSneakPeek(SneakContentType::music, 0, "");
+    ASSERT_GT(queue.pendingCount(), 0);
+    ASSERT_EQ(track.following, 1);
+    ASSERT_EQ(focus.following, 1);
     vm.reset();
+    EXPECT_EQ(queue.pendingCount(), 0);
+    EXPECT_EQ(track.following, 0);
+    EXPECT_EQ(focus.following, 0);
     queue.advance(10);
     track.publish("After");
     focus.publish(true);
-    SUCCEED();
 }
 
 } // namespace

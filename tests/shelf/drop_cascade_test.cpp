@@ -83,6 +83,9 @@ struct StageCase {
     QStringList madeAfterTwoDrops;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const StageCase& c, std::ostream* os) { *os << c.name; }
+
 class DropStages : public DropCascade, public ::testing::WithParamInterface<StageCase> {};
 
 // Each drop is made twice, to show the free-name rule on the made files.

@@ -22,6 +22,9 @@ struct RenameCase {
     QString resultName;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const RenameCase& c, std::ostream* os) { *os << c.name; }
+
 class Renames : public ShelfOperations, public ::testing::WithParamInterface<RenameCase> {};
 
 TEST_P(Renames, RenameInPlace) {

@@ -300,6 +300,15 @@ TEST_F(NotchWindowManagerTest, WithoutScreensThereIsNoNotchAndRequestsDoNothing)
     notifications.post(notice::closeNotchRequested);
     pointer.moveTo({10, 10});
     pointer.scroll(-50);
+    queue.advance(1);
+    EXPECT_TRUE(manager->viewModels().empty());
+    EXPECT_TRUE(panels.made.empty());
+
+    // The first screen to come gets a collapsed notch: nothing was kept back.
+    screens.setScreens({test::FakeScreens::plain("Left", 1, left)});
+    queue.advance(NotchWindowManager::screenChangeDelay + 0.01);
+    ASSERT_EQ(manager->viewModels().size(), 1u);
+    EXPECT_EQ(vm().notchState(), NotchState::closed);
 }
 
 TEST_F(NotchWindowManagerTest, AFileDraggedOntoTheNotchGoesToTheShelf) {
@@ -353,10 +362,15 @@ TEST_F(NotchWindowManagerTest, ADragLeavingThePanelUnpinsAndARefusedDropStaysOnT
 
     shelfTakes = false;
     panel().dropTarget.entered({"text/plain"});
+    ASSERT_EQ(vm().currentTab(), NotchTab::shelf);
     QMimeData mime;
     mime.setText("hello");
     EXPECT_FALSE(panel().dropTarget.perform(mime));
+    panel().dropTarget.concluded();
+    EXPECT_EQ(shelfReceived.size(), 1u);
     EXPECT_FALSE(vm().pinnedOpen());
+    EXPECT_EQ(vm().notchState(), NotchState::open);
+    EXPECT_EQ(vm().currentTab(), NotchTab::shelf);
 }
 
 TEST_F(NotchWindowManagerTest, WithTheShelfOffADragOpensNothing) {

@@ -157,8 +157,9 @@ TEST_F(NotchWindowsX11Test, AFileDroppedOnTheNotchGoesToTheShelf) {
         }
     });
     steps.start();
-    QTimer giveUp;
-    giveUp.singleShot(8000, [&] { x.release(1); });
+    // Bound to a context that ends with this test, so it never fires into a later one.
+    QObject giveUp;
+    QTimer::singleShot(8000, &giveUp, [&] { x.release(1); });
 
     // As a file manager offers a file: its URL and its path as text. Qt
     // lists the types on the source window only beyond three of them.

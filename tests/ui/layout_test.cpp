@@ -18,6 +18,9 @@ struct Case {
     std::vector<std::pair<QString, QRectF>> frames;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class LayoutTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(LayoutTest, PlacesChildren) {

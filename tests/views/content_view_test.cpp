@@ -54,6 +54,9 @@ struct Conditions {
     double notchOpacity;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const Conditions& c, std::ostream* os) { *os << c.name; }
+
 class ContentViewConditions : public ContentViewTest, public ::testing::WithParamInterface<Conditions> {};
 
 TEST_P(ContentViewConditions, ShowsLayersByTheSettingsAndState) {

@@ -46,6 +46,9 @@ struct Case {
     QStringList expected;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class NotchPathTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(NotchPathTest, BuildsExactElements) {

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
+#include <utility>
 
 namespace tw {
 
@@ -147,42 +148,48 @@ QString LogFile::tail(qint64 bytes) const {
 namespace DiagnosticLog {
 
 namespace {
+// Callers hold their own reference for the length of a call, so a swap by
+// useFile never pulls the file from under a writer on another thread; the
+// old file drains its pending lines and closes when its last caller is done.
 std::mutex instanceMutex;
-std::unique_ptr<LogFile>& instanceSlot() {
-    static std::unique_ptr<LogFile> slot;
+std::shared_ptr<LogFile>& instanceSlot() {
+    static std::shared_ptr<LogFile> slot;
     return slot;
 }
 
-QString standardLogPath() {
+std::shared_ptr<LogFile> instance() {
+    std::lock_guard lock(instanceMutex);
+    auto& slot = instanceSlot();
+    if (!slot) {
+        const auto path = standardPath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile::setPermissions(QFileInfo(path).absolutePath(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        slot = std::make_shared<LogFile>(path);
+    }
+    return slot;
+}
+} // namespace
+
+QString standardPath() {
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
     if (state.isEmpty() || !QDir::isAbsolutePath(state)) state = QDir::homePath() + QStringLiteral("/.local/state");
     return state + QLatin1Char('/') + productName + QStringLiteral("/tarnwick.log");
 }
 
-LogFile& instance() {
-    std::lock_guard lock(instanceMutex);
-    auto& slot = instanceSlot();
-    if (!slot) {
-        const auto path = standardLogPath();
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile::setPermissions(QFileInfo(path).absolutePath(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        slot = std::make_unique<LogFile>(path);
-    }
-    return *slot;
-}
-} // namespace
-
-QString fileURL() { return instance().path(); }
-void write(const QString& category, const QString& message) { instance().write(category, message); }
-QString tail(qint64 bytes) { return instance().tail(bytes); }
-void flush() { instance().flush(); }
+QString fileURL() { return instance()->path(); }
+void write(const QString& category, const QString& message) { instance()->write(category, message); }
+QString tail(qint64 bytes) { return instance()->tail(bytes); }
+void flush() { instance()->flush(); }
 
 void useFile(const QString& path) {
-    std::lock_guard lock(instanceMutex);
-    auto& slot = instanceSlot();
-    slot.reset();
-    slot = std::make_unique<LogFile>(path);
+    auto next = std::make_shared<LogFile>(path);
+    std::shared_ptr<LogFile> previous;
+    {
+        std::lock_guard lock(instanceMutex);
+        previous = std::exchange(instanceSlot(), std::move(next));
+    }
+    // Released outside the lock: the last holder joins the old writer thread.
 }
 
 } // namespace DiagnosticLog

@@ -54,11 +54,15 @@ private:
 
 // The system's log: $XDG_STATE_HOME/Tarnwick/tarnwick.log.
 namespace DiagnosticLog {
+// Where the log goes unless useFile said otherwise: from XDG_STATE_HOME,
+// or ~/.local/state when that is unset or relative.
+QString standardPath();
 QString fileURL();
 void write(const QString& category, const QString& message);
 QString tail(qint64 bytes);
 void flush();
-// Points the process's log at another file (tests, tools).
+// Points the process's log at another file (tests, tools). Safe while other
+// threads write: lines already handed to the old file still reach it.
 void useFile(const QString& path);
 } // namespace DiagnosticLog
 

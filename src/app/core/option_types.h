@@ -67,6 +67,16 @@ TW_OPTION_TEXTS(BorderColorSource, {BorderColorSource::white, "White"}, {BorderC
 enum class MirrorShapeEnum { circle, rectangle };
 TW_OPTION_TEXTS(MirrorShapeEnum, {MirrorShapeEnum::circle, "Circle"}, {MirrorShapeEnum::rectangle, "Rectangle"})
 
+// The menu bar item's symbol and its live text.
+enum class MenuBarGlyph { notch, sparkle, circle, bolt, none };
+TW_OPTION_TEXTS(MenuBarGlyph, {MenuBarGlyph::notch, "Notch"}, {MenuBarGlyph::sparkle, "Sparkle"},
+                {MenuBarGlyph::circle, "Circle"}, {MenuBarGlyph::bolt, "Bolt"}, {MenuBarGlyph::none, "No icon"})
+
+enum class MenuBarReadout { nothing, nowPlaying, battery, focusTimer, nextEvent, shelfCount };
+TW_OPTION_TEXTS(MenuBarReadout, {MenuBarReadout::nothing, "Nothing"}, {MenuBarReadout::nowPlaying, "Now playing"},
+                {MenuBarReadout::battery, "Battery"}, {MenuBarReadout::focusTimer, "Focus countdown"},
+                {MenuBarReadout::nextEvent, "Next event"}, {MenuBarReadout::shelfCount, "Shelf items"})
+
 // The case order is also the fallback order of source selection.
 enum class MediaControllerType { nowPlaying, appleMusic, spotify, browser };
 TW_OPTION_TEXTS(MediaControllerType, {MediaControllerType::nowPlaying, "Now Playing"},

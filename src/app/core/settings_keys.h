@@ -128,10 +128,8 @@ constexpr DoubleKey notchBorderWidth{"notchBorderWidth", 1};
 constexpr DoubleKey notchBorderOpacity{"notchBorderOpacity", 0.08};
 constexpr OptionKey<BorderColorSource> notchBorderColorSource{"notchBorderColorSource", BorderColorSource::white};
 constexpr BoolKey notchBorderWhenClosed{"notchBorderWhenClosed", false};
-// "menubarGlyph" and "menubarReadout" are options of the menu bar item; their
-// types live with it, so they are read by key here.
-constexpr StringKey menubarGlyph{"menubarGlyph", "Notch"};
-constexpr StringKey menubarReadout{"menubarReadout", "Nothing"};
+constexpr OptionKey<MenuBarGlyph> menubarGlyph{"menubarGlyph", MenuBarGlyph::notch};
+constexpr OptionKey<MenuBarReadout> menubarReadout{"menubarReadout", MenuBarReadout::nothing};
 constexpr IntKey menubarReadoutLength{"menubarReadoutLength", 24};
 constexpr BoolKey hudEnabled{"hudEnabled", true};
 constexpr BoolKey hudShowsVolume{"hudShowsVolume", true};

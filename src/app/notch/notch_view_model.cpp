@@ -1,9 +1,8 @@
 #include "app/notch/notch_view_model.h"
 
 #include "app/core/settings.h"
-#include "app/shell/notch_panel.h"
+#include "app/notch/screen_choice.h"
 #include "platform/haptics.h"
-#include "platform/screens.h"
 
 #include <algorithm>
 
@@ -242,7 +241,7 @@ NotchViewModel::Insets NotchViewModel::closedActivityInsets() const {
 QSizeF NotchViewModel::contentSize() const {
     if (notchState_ == NotchState::open) return openNotchSize;
     // Many wide widgets could outgrow the panel; nothing past its edge shows.
-    return collapsedContentSize().boundedTo(NotchPanel::windowSize);
+    return collapsedContentSize().boundedTo(notchPanelSize);
 }
 
 QSizeF NotchViewModel::collapsedContentSize() const {

@@ -1,18 +1,22 @@
 #pragma once
 
+#include "app/feeds/notch_announcements.h"
+
 #include <vector>
 
 namespace tw {
 
 class NotchViewModel;
 
-// Every notch view model that a window shows, and the one under the pointer.
-// The window manager implements it; services announce through it.
-class ViewModelDirectory {
+// Every notch view model that a window shows, and the one under the pointer,
+// for the callers that drive the notches themselves. The window manager
+// implements it; services see only the announcements.
+class ViewModelDirectory : public NotchAnnouncements {
 public:
-    virtual ~ViewModelDirectory() = default;
     virtual std::vector<NotchViewModel*> viewModels() const = 0;
     virtual NotchViewModel* activeViewModel() const = 0;
+
+    std::vector<NotchAnnouncer*> notches() const override;
 };
 
 } // namespace tw

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/feeds/pointer_moves.h"
 #include "platform/main_queue.h"
 
 #include <QPointF>
@@ -17,13 +18,12 @@ class Settings;
 // The one source of pointer events for the notch: moves, scrolls, clicks and
 // drags of usable content, the latter noticed while still far from the notch
 // by polling the drag data every 0.05 s while the left button is held.
-class MouseTracker {
+class MouseTracker : public PointerMoves {
 public:
     static constexpr Seconds pollInterval = 0.05;
-    using MoveObserver = std::function<void(QPointF)>;
 
     MouseTracker(PointerEvents& pointer, DragProbe& drag, Settings& settings, MainQueue& queue);
-    ~MouseTracker();
+    ~MouseTracker() override;
     MouseTracker(const MouseTracker&) = delete;
     MouseTracker& operator=(const MouseTracker&) = delete;
 
@@ -33,8 +33,8 @@ public:
     std::function<void(bool)> onDragStateChange;
 
     // Further move observers, called after `onMove`.
-    void setMoveObserver(const QString& name, MoveObserver observer);
-    void removeMoveObserver(const QString& name);
+    void setMoveObserver(const QString& name, MoveObserver observer) override;
+    void removeMoveObserver(const QString& name) override;
 
     void start();
     // Also forgets a drag in progress, so the next start begins idle.

@@ -2,6 +2,7 @@
 
 #include "app/core/settings.h"
 #include "app/notch/notch_view_model.h"
+#include "app/notch/screen_choice.h"
 #include "app/shell/mouse_tracker.h"
 #include "platform/screens.h"
 

@@ -7,6 +7,7 @@
 #include "app/notch/notch_view_model.h"
 #include "app/shell/mouse_tracker.h"
 #include "app/shell/notch_window_manager.h"
+#include "app/shell/status_bar_controller.h"
 #include "app/shell/x11_notch_panel.h"
 #include "media/media_source_factory.h"
 #include "media/music_manager.h"
@@ -24,6 +25,7 @@
 #include "platform/screens_qt.h"
 #include "platform/script_engine.h"
 #include "platform/shortcut_runner.h"
+#include "platform/status_item_qt.h"
 #include "platform/thumbnails.h"
 #include "platform/workspace_linux.h"
 #include "platform/x11_connection.h"
@@ -73,6 +75,9 @@ struct StartupServices::Parts {
     std::unique_ptr<MouseTracker> mouseTracker;
     std::unique_ptr<X11NotchPanelFactory> panels;
     std::unique_ptr<NotchWindowManager> windows;
+
+    std::unique_ptr<QtStatusItem> statusItem;
+    std::unique_ptr<StatusBarController> statusBar;
 };
 
 StartupServices::StartupServices(Settings& settings, NotificationCenter& notifications, MainQueue& queue)
@@ -172,6 +177,27 @@ NotchWindowManager& StartupServices::windowManager() {
             settings_, notifications_, queue_, *p.screens, *p.mouseTracker, *p.panels, makeViewModel, shelfDrop});
     }
     return *p.windows;
+}
+
+void StartupServices::makeStatusBar(bool show, AppCommands commands) {
+    Parts& p = *parts_;
+    StatusBarController::Sources sources;
+    sources.track = [this] { return music().track(); };
+    sources.batteryLevel = [] { return std::optional<double>(); };
+    sources.focusIsActive = [this] { return focus().isActive(); };
+    sources.focusRemainingText = [this] { return focus().remainingText(); };
+    sources.focusCompactRemainingText = [this] { return focus().compactRemainingText(); };
+    sources.agenda = [this] { return parts_->calendar ? parts_->calendar->items() : std::vector<AgendaItem>{}; };
+    sources.shelfCount = [this] { return int(shelf().items().size()); };
+    sources.startFocus = [this](qint64 minutes) { focus().start(minutes); };
+    sources.stopFocus = [this] { focus().stop(); };
+    sources.clearShelf = [this] { shelf().clear(); };
+    sources.openSettings = std::move(commands.openSettings);
+    sources.restart = std::move(commands.restart);
+    sources.quit = std::move(commands.quit);
+    p.statusItem = std::make_unique<QtStatusItem>();
+    p.statusBar = std::make_unique<StatusBarController>(*p.statusItem, settings_, notifications_, queue_, sources);
+    if (show) p.statusBar->start();
 }
 
 void StartupServices::stopPointerTracking() {

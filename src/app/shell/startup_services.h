@@ -25,6 +25,11 @@ public:
 
     LongLivedServices longLived();
     CommandLineModes modes();
+    // The tray item; `commands` are the app's own restart, quit and settings.
+    struct AppCommands {
+        std::function<void()> openSettings, restart, quit;
+    };
+    void makeStatusBar(bool show, AppCommands commands);
     void stopPointerTracking();
     void stopCamera();
 

@@ -1,0 +1,183 @@
+#!/usr/bin/python3
+"""Keeps the modules' dependencies pointing one way.
+
+The modules and what each may use are read from <root>/src/CMakeLists.txt
+(the tw_module and add_executable calls), so the table lives in one place.
+Fails when
+  - a module depends on one declared below it (the order is the direction),
+  - a source includes a header of a module that is neither its own nor among
+    its dependencies (directly or through them),
+  - a source includes a third-party header whose library its module does not
+    link, directly or through a PUBLIC dependency.
+
+Usage: check-includes.py [root]   (default: the repository holding this script)
+"""
+
+import fnmatch
+import os
+import re
+import sys
+
+SOURCE_SUFFIXES = (".cpp", ".h")
+
+# Third-party headers by include prefix, and the link target that provides them.
+LIBRARY_HEADERS = [
+    (re.compile(r"(xcb|X11)/"), "PkgConfig::XCB"),
+    (re.compile(r"(libecal|libedataserver|libical)/"), "PkgConfig::ECAL"),
+    (re.compile(r"(glib|gio|gobject)[/.\-]"), "PkgConfig::GIO PkgConfig::ECAL"),
+    (re.compile(r"(QtDBus/|QDBus)"), "Qt6::DBus"),
+    (re.compile(r"(QtNetwork/|QNetwork)"), "Qt6::Network"),
+    (re.compile(r"(QtSvg/|QSvg)"), "Qt6::Svg"),
+]
+
+
+class Module:
+    def __init__(self, name, folder, files, deps, private, order):
+        self.name = name
+        self.folder = folder  # relative to src/, or None for an executable
+        self.files = files    # patterns relative to the folder, or explicit paths
+        self.deps = deps      # linked PUBLIC
+        self.private = private
+        self.order = order
+        self.sources = []
+
+
+def calls(text, command):
+    """The argument lists of every `command(...)` call, comments removed."""
+    text = re.sub(r"#[^\n]*", "", text)
+    for match in re.finditer(r"\b%s\s*\(" % re.escape(command), text):
+        depth, i = 1, match.end()
+        while depth and i < len(text):
+            depth += {"(": 1, ")": -1}.get(text[i], 0)
+            i += 1
+        yield text[match.end():i - 1].split()
+
+
+def split_keywords(args, keywords):
+    parts, current = {k: [] for k in keywords}, None
+    positional = []
+    for arg in args:
+        if arg in keywords:
+            current = arg
+        elif current:
+            parts[current].append(arg)
+        else:
+            positional.append(arg)
+    return positional, parts
+
+
+def read_modules(src):
+    text = open(os.path.join(src, "CMakeLists.txt"), encoding="utf-8").read()
+    modules = {}
+    for args in calls(text, "tw_module"):
+        (name, folder), parts = split_keywords(args, ("FILES", "DEPS", "PRIVATE"))
+        modules[name] = Module(name, folder, parts["FILES"], parts["DEPS"], parts["PRIVATE"], len(modules))
+    links = {}
+    for args in calls(text, "target_link_libraries"):
+        target, parts = split_keywords(args, ("PUBLIC", "PRIVATE", "INTERFACE"))
+        links.setdefault(target[0], []).extend(parts["PUBLIC"] + parts["PRIVATE"] + parts["INTERFACE"])
+    for args in calls(text, "add_executable"):
+        name, files = args[0], args[1:]
+        modules[name] = Module(name, None, files, links.get(name, []), [], len(modules))
+    return modules
+
+
+def assign_sources(src, modules):
+    """Every source file under src/ to the module that builds it."""
+    owner = {}
+    # Folder modules take their whole folder (but an executable's main.cpp);
+    # modules listing FILES then take those files from their folder's owner.
+    for module in sorted(modules.values(), key=lambda m: (bool(m.files), m.order)):
+        if module.folder is None:
+            for path in module.files:
+                owner[os.path.normpath(path)] = module
+        elif not module.files:
+            base = os.path.join(src, module.folder)
+            for dirpath, _, names in os.walk(base):
+                for n in names:
+                    if n.endswith(SOURCE_SUFFIXES) and n != "main.cpp":
+                        owner[os.path.relpath(os.path.join(dirpath, n), src)] = module
+        else:
+            base = os.path.join(src, module.folder)
+            for n in sorted(os.listdir(base)) if os.path.isdir(base) else []:
+                if n.endswith(SOURCE_SUFFIXES) and any(fnmatch.fnmatch(n, p) for p in module.files):
+                    owner[os.path.join(module.folder, n)] = module
+    return owner
+
+
+def closure(modules, name, seen=None):
+    seen = set() if seen is None else seen
+    for dep in modules[name].deps:
+        if dep in modules and dep not in seen:
+            seen.add(dep)
+            closure(modules, dep, seen)
+    return seen
+
+
+def visible_libraries(modules, name):
+    """Link targets whose include paths reach this module's sources."""
+    module = modules[name]
+    seen = set(module.deps) | set(module.private)
+    walked = set()
+
+    def public(of):
+        walked.add(of)
+        for dep in modules[of].deps:
+            if dep not in modules:
+                seen.add(dep)
+            elif dep not in walked:
+                public(dep)
+
+    for dep in module.deps:
+        if dep in modules:
+            public(dep)
+    return seen
+
+
+def check(root):
+    src = os.path.join(root, "src")
+    modules = read_modules(src)
+    owner = assign_sources(src, modules)
+    problems = []
+
+    for module in modules.values():
+        for dep in module.deps + module.private:
+            if dep in modules and modules[dep].order >= module.order:
+                problems.append("src/CMakeLists.txt: %s depends on %s, which is declared below it"
+                                % (module.name, dep))
+
+    include = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
+    for path, module in sorted(owner.items()):
+        allowed = closure(modules, module.name) | {module.name}
+        libraries = visible_libraries(modules, module.name)
+        text = open(os.path.join(src, path), encoding="utf-8", errors="replace").read()
+        for kind, header in include.findall(text):
+            if kind == '"':
+                local = os.path.normpath(os.path.join(os.path.dirname(path), header))
+                target = owner.get(local) or owner.get(os.path.normpath(header))
+                if target and target.name not in allowed:
+                    problems.append('src/%s: includes "%s" of %s, which %s does not depend on'
+                                    % (path, header, target.name, module.name))
+            else:
+                for pattern, providers in LIBRARY_HEADERS:
+                    if pattern.match(header) and not set(providers.split()) & libraries:
+                        problems.append("src/%s: includes <%s> but %s does not link %s"
+                                        % (path, header, module.name, " or ".join(providers.split())))
+    return problems
+
+
+def main(argv):
+    root = argv[1] if len(argv) > 1 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    problems = check(root)
+    for problem in problems:
+        print(problem)
+    if problems:
+        print("check-includes: %d dependency problem(s); the allowed directions are the DEPS in src/CMakeLists.txt"
+              % len(problems))
+        return 1
+    print("check-includes: every include follows the module dependencies")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,12 @@
+#include "app/notch/view_model_directory.h"
+
+#include "app/notch/notch_view_model.h"
+
+namespace tw {
+
+std::vector<NotchAnnouncer*> ViewModelDirectory::notches() const {
+    const std::vector<NotchViewModel*> models = viewModels();
+    return {models.begin(), models.end()};
+}
+
+} // namespace tw

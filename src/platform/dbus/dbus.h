@@ -1,0 +1,192 @@
+#pragma once
+
+// The typed D-Bus layer every bus adapter is written on.
+//
+// Calls and signals go through the proxies generated from interfaces/*.xml
+// (include "platform/dbus/<interface name>.h"; the class is the interface
+// name in camel case plus "Interface"). Properties go through PropertyWatch,
+// which takes the expected types from the same XML. Never call a proxy's
+// property getters: each one is a blocking round trip.
+//
+// The bus always comes from the caller (tests hand in a private bus), and
+// each adapter names its own logging category: replies that fail and values
+// that are dropped are warnings there, on standard error only.
+//
+//   Q_LOGGING_CATEGORY(upowerLog, "tarnwick.dbus.upower")
+//
+//   // A call: proxy methods are asynchronous; onReply logs a failure.
+//   auto* upower = new OrgFreedesktopUPowerInterface("org.freedesktop.UPower", "/org/freedesktop/UPower", bus, this);
+//   dbus::onReply(upower->GetDisplayDevice(), this, upowerLog(),
+//                 [this](const QDBusObjectPath& device) { follow(device.path()); });
+//
+//   // A signal: typed connects only.
+//   connect(upower, &OrgFreedesktopUPowerInterface::DeviceAdded, this, &Battery::deviceAdded);
+//
+//   // Properties: GetAll now, PropertiesChanged after. A value of another
+//   // type than the XML's is logged and dropped (a number of another width is
+//   // taken when it fits); get<T>() stays empty until a good one arrives.
+//   auto* device = new dbus::PropertyWatch(bus, "org.freedesktop.UPower", path,
+//                                          dbus::interface<OrgFreedesktopUPowerDeviceInterface>(), upowerLog(), this);
+//   connect(device, &dbus::PropertyWatch::changed, this, [this, device](const QStringList& names) {
+//       if (auto percent = device->get<double>("Percentage")) show(*percent);
+//   });
+//   connect(device, &dbus::PropertyWatch::failed, this, [this] { reportUnavailable(); });
+//   device->start();
+//
+//   // Objects under an ObjectManager (BlueZ): GetManagedObjects now,
+//   // InterfacesAdded/Removed after, one PropertyWatch per object and interface.
+//   auto* objects = new dbus::ObjectWatch(bus, "org.bluez", "/",
+//       {dbus::interface<OrgBluezDevice1Interface>(), dbus::interface<OrgBluezBattery1Interface>()}, bluezLog(), this);
+//   connect(objects, &dbus::ObjectWatch::added, this, [this](dbus::PropertyWatch* properties) { … });
+//   connect(objects, &dbus::ObjectWatch::removed, this, [this](const QString& path, const QString& interface) { … });
+//   objects->start();
+
+#include "platform/dbus/dbus_types.h"
+
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QLoggingCategory>
+#include <QObject>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class OrgFreedesktopDBusPropertiesInterface;
+class OrgFreedesktopDBusObjectManagerInterface;
+
+namespace tw::dbus {
+
+// One interface as its generated proxy describes it: the name and the
+// declared property types, plus any property the XML cannot declare.
+struct Interface {
+    QString name;
+    const QMetaObject* proxy = nullptr;
+    QList<std::pair<QString, QMetaType>> extra;
+};
+template <typename Proxy>
+Interface interface(QList<std::pair<QString, QMetaType>> extra = {}) {
+    return {QString::fromLatin1(Proxy::staticInterfaceName()), &Proxy::staticMetaObject, std::move(extra)};
+}
+
+// Runs `handler` with the reply's value when the call succeeds; logs the
+// error to `log` (and runs `onError`, if given) when it fails. A reply of the
+// wrong signature is a failure. `context` going away cancels both.
+template <typename... T, typename Handler>
+void onReply(const QDBusPendingReply<T...>& reply, QObject* context, const QLoggingCategory& log, Handler handler,
+             std::function<void(const QDBusError&)> onError = {}) {
+    static_assert(sizeof...(T) <= 1, "onReply takes replies of at most one value");
+    auto* watcher = new QDBusPendingCallWatcher(reply, context);
+    const QLoggingCategory* category = &log;
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [category, handler = std::move(handler), onError = std::move(onError)](QDBusPendingCallWatcher* w) {
+                         w->deleteLater();
+                         const QDBusPendingReply<T...> r = *w;
+                         if (r.isError()) {
+                             qCWarning(*category).noquote()
+                                 << "D-Bus call failed:" << r.error().name() << r.error().message();
+                             if (onError) onError(r.error());
+                             return;
+                         }
+                         if constexpr (sizeof...(T) == 0)
+                             handler();
+                         else
+                             handler(r.value());
+                     });
+}
+
+// The properties of one interface of one object, checked against the types
+// its generated proxy declares.
+class PropertyWatch : public QObject {
+    Q_OBJECT
+public:
+    PropertyWatch(const QDBusConnection& bus, const QString& service, const QString& path, const Interface& interface,
+                  const QLoggingCategory& log, QObject* parent = nullptr);
+    ~PropertyWatch() override;
+
+    // Follows PropertiesChanged, then reads every property once.
+    void start();
+    // Follows PropertiesChanged only, for values handed in through take().
+    void follow();
+    // Reads every property again (a GetAll replaces what was known); `done`
+    // runs after the reply is taken, with false when the call failed.
+    void refresh(std::function<void(bool ok)> done = {});
+    // Takes values read elsewhere (an ObjectManager's answer), checked like the others.
+    void take(const QVariantMap& values, const QStringList& invalidated = {});
+
+    const QString& service() const { return service_; }
+    const QString& path() const { return path_; }
+    const QString& interfaceName() const { return interface_; }
+
+    // Checked values only: a property never received, or received with the
+    // wrong type, has none.
+    bool has(const QString& name) const { return values_.contains(name); }
+    QVariant value(const QString& name) const { return values_.value(name); }
+    const QVariantMap& values() const { return values_; }
+    template <typename T>
+    std::optional<T> get(const QString& name) const {
+        const auto found = values_.constFind(name);
+        if (found == values_.constEnd() || found->metaType() != QMetaType::fromType<T>()) return std::nullopt;
+        return found->template value<T>();
+    }
+
+signals:
+    // The properties that arrived, changed or went, once per reply or signal.
+    void changed(const QStringList& names);
+    // A read failed (the peer is gone, or does not have this interface).
+    void failed(const QDBusError& error);
+
+private:
+    void merge(const QVariantMap& values, bool replaceAll);
+    void readOne(const QString& name);
+
+    QDBusConnection bus_;
+    QString service_;
+    QString path_;
+    QString interface_;
+    const QLoggingCategory* log_;
+    std::map<QString, QMetaType> expected_;
+    QVariantMap values_;
+    OrgFreedesktopDBusPropertiesInterface* properties_ = nullptr;
+};
+
+// Every object under an ObjectManager that has one of the given interfaces.
+class ObjectWatch : public QObject {
+    Q_OBJECT
+public:
+    ObjectWatch(const QDBusConnection& bus, const QString& service, const QString& root,
+                const QList<Interface>& interfaces, const QLoggingCategory& log, QObject* parent = nullptr);
+    ~ObjectWatch() override;
+
+    // Follows InterfacesAdded/Removed, then asks for every object once.
+    void start();
+
+    // The watch of one object's interface; null when it is not there.
+    PropertyWatch* find(const QString& path, const QString& interface) const;
+    // Every object path that has `interface`, sorted.
+    QStringList paths(const QString& interface) const;
+
+signals:
+    // An object gained one of the interfaces; `properties` holds its first values.
+    void added(tw::dbus::PropertyWatch* properties);
+    // An object lost one; its watch is deleted after this returns.
+    void removed(const QString& path, const QString& interface);
+    void failed(const QDBusError& error);
+
+private:
+    void addInterfaces(const QString& path, const InterfaceProperties& interfaces);
+    void removeInterfaces(const QString& path, const QStringList& interfaces);
+
+    QDBusConnection bus_;
+    QString service_;
+    const QLoggingCategory* log_;
+    std::map<QString, Interface> interfaces_;
+    std::map<std::pair<QString, QString>, std::unique_ptr<PropertyWatch>> objects_;
+    OrgFreedesktopDBusObjectManagerInterface* manager_ = nullptr;
+};
+
+} // namespace tw::dbus

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace tw {
+
+// One entry of the status item's menu.
+struct StatusMenuEntry {
+    QString title;
+    std::function<void()> action; // none: a status line
+    int tag = 0;                  // 0: not retitled later
+    QString shortcut;             // a key for Ctrl, e.g. "o"; shown while the menu is open
+    bool enabled = true;
+    bool separator = false;
+    static StatusMenuEntry divider() { return {{}, {}, 0, {}, false, true}; }
+};
+
+// The application's item in the desktop's tray (the menu bar item of other
+// systems): an image, a short text, and a menu.
+class StatusItem {
+public:
+    virtual ~StatusItem() = default;
+    // Whether a tray host runs and could show the item now.
+    virtual bool isHostAvailable() const = 0;
+    virtual bool isInstalled() const = 0;
+    // Shows the item with a new menu; `menuWillOpen` runs each time it opens.
+    virtual void install(std::vector<StatusMenuEntry> menu, std::function<void()> menuWillOpen) = 0;
+    virtual void remove() = 0;
+    // A null icon: no image.
+    virtual void setImage(const QIcon& icon) = 0;
+    // The text beside the image; hosts that cannot show text get it as the tooltip.
+    virtual void setTitle(const QString& title) = 0;
+    virtual void setEntry(int tag, const QString& title, bool enabled) = 0;
+};
+
+} // namespace tw

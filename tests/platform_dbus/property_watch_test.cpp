@@ -1,0 +1,256 @@
+#include "platform/dbus/dbus.h"
+#include "platform/dbus/org.bluez.Battery1.h"
+#include "platform/dbus/org.bluez.Device1.h"
+#include "platform/dbus/org.freedesktop.UPower.Device.h"
+#include "support/child_services.h"
+#include "support/temp_home.h"
+
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVirtualObject>
+#include <gtest/gtest.h>
+
+Q_LOGGING_CATEGORY(testBusLog, "tarnwick.dbus.test")
+
+namespace tw::test {
+namespace {
+
+const QString peerName = QStringLiteral("org.example.Peer");
+const QString devicePath = QStringLiteral("/org/freedesktop/UPower/devices/battery_BAT0");
+const QString deviceInterface = QStringLiteral("org.freedesktop.UPower.Device");
+
+// A peer that answers Properties and ObjectManager calls with whatever the
+// test puts in, wrong types included.
+class Peer : public QDBusVirtualObject {
+public:
+    explicit Peer(const QString& address)
+        : connection_(QDBusConnection::connectToBus(address, QStringLiteral("peer"))) {
+        registered = connection_.registerVirtualObject(QStringLiteral("/"), this, QDBusConnection::SubPath) &&
+                     connection_.registerService(peerName);
+    }
+    ~Peer() override {
+        connection_.unregisterObject(QStringLiteral("/"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("peer"));
+    }
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        calls << message.member();
+        if (message.member() == QLatin1String("GetAll")) {
+            connection.send(message.createReply(QVariant::fromValue(properties)));
+        } else if (message.member() == QLatin1String("Get")) {
+            const QString name = message.arguments().value(1).toString();
+            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(properties.value(name)))));
+        } else if (message.member() == QLatin1String("GetManagedObjects")) {
+            connection.send(message.createReply(QVariant::fromValue(objects)));
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    void signal(const QString& path, const QString& interface, const QString& name, const QVariantList& arguments) {
+        auto message = QDBusMessage::createSignal(path, interface, name);
+        message.setArguments(arguments);
+        connection_.send(message);
+    }
+    void propertiesChanged(const QVariantMap& changed, const QStringList& invalidated = {}) {
+        signal(devicePath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
+               {deviceInterface, changed, invalidated});
+    }
+
+    bool registered = false;
+    QVariantMap properties;
+    dbus::ManagedObjects objects;
+    QStringList calls;
+
+private:
+    QDBusConnection connection_;
+};
+
+// Warnings of the test's category, caught while a test runs.
+class CaughtWarnings {
+public:
+    CaughtWarnings() {
+        caught().clear();
+        previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (type == QtWarningMsg && QByteArray(context.category) == "tarnwick.dbus.test") caught() << text;
+        });
+    }
+    ~CaughtWarnings() { qInstallMessageHandler(previous_); }
+    static QStringList& caught() {
+        static QStringList lines;
+        return lines;
+    }
+
+private:
+    QtMessageHandler previous_;
+};
+
+class DBusLayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(bus.isRunning());
+        dbus::registerTypes();
+        peer = std::make_unique<Peer>(bus.address());
+        ASSERT_TRUE(peer->registered);
+        client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("client"));
+        ASSERT_TRUE(client.isConnected());
+    }
+    void TearDown() override {
+        peer.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+    }
+
+    std::unique_ptr<dbus::PropertyWatch> deviceWatch() {
+        auto watch = std::make_unique<dbus::PropertyWatch>(
+            client, peerName, devicePath, dbus::interface<OrgFreedesktopUPowerDeviceInterface>(), testBusLog());
+        QObject::connect(watch.get(), &dbus::PropertyWatch::changed, [this](const QStringList& names) {
+            changes << names;
+        });
+        return watch;
+    }
+
+    TempHome home;
+    PrivateBus bus;
+    std::unique_ptr<Peer> peer;
+    QDBusConnection client{QString()};
+    QList<QStringList> changes;
+    CaughtWarnings warnings;
+};
+
+TEST_F(DBusLayerTest, GetAllKeepsWellTypedValuesAndDropsTheRest) {
+    peer->properties = {
+        {"Vendor", "ACME"},                          // s, as declared
+        {"Percentage", "full"},                      // d declared, a text sent: dropped
+        {"TimeToEmpty", int(90)},                    // x declared, i sent: it fits, taken
+        {"State", 1e12},                             // u declared, too big a number: dropped
+        {"BatteryLevel", qlonglong(-1)},             // u declared, negative: dropped
+        {"UpdateTime", 3.0},                         // t declared, a whole double: taken
+        {"Unlisted", 7},                             // not in the XML: ignored
+    };
+    auto watch = deviceWatch();
+    watch->start();
+    ASSERT_TRUE(waitFor([&] { return !changes.isEmpty(); }));
+
+    EXPECT_EQ(watch->get<QString>("Vendor"), QString("ACME"));
+    EXPECT_EQ(watch->get<qlonglong>("TimeToEmpty"), 90);
+    EXPECT_EQ(watch->get<qulonglong>("UpdateTime"), 3u);
+    EXPECT_FALSE(watch->has("Percentage"));
+    EXPECT_FALSE(watch->has("State"));
+    EXPECT_FALSE(watch->has("BatteryLevel"));
+    EXPECT_FALSE(watch->has("Unlisted"));
+    // Asking for another type than the declared one gives nothing.
+    EXPECT_FALSE(watch->get<int>("TimeToEmpty").has_value());
+
+    const QStringList& lines = CaughtWarnings::caught();
+    ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.join('\n').contains("org.freedesktop.UPower.Device.Percentage"));
+    EXPECT_TRUE(lines.join('\n').contains("expected d, got s"));
+}
+
+TEST_F(DBusLayerTest, ChangesArriveCheckedAndInvalidatedValuesAreReadAgain) {
+    peer->properties = {{"Percentage", 40.0}, {"Vendor", "ACME"}};
+    auto watch = deviceWatch();
+    watch->start();
+    ASSERT_TRUE(waitFor([&] { return watch->get<double>("Percentage") == 40.0; }));
+
+    // A good value arrives; a wrong one is dropped and takes the stale value with it.
+    changes.clear();
+    peer->propertiesChanged({{"Percentage", 55.5}, {"Vendor", 12}});
+    ASSERT_TRUE(waitFor([&] { return !changes.isEmpty(); }));
+    EXPECT_EQ(watch->get<double>("Percentage"), 55.5);
+    EXPECT_FALSE(watch->has("Vendor"));
+    EXPECT_EQ(changes.first(), QStringList({"Percentage", "Vendor"}));
+
+    // An invalidated property is read on its own.
+    peer->properties.insert("Vendor", "Other");
+    peer->propertiesChanged({}, {"Vendor"});
+    ASSERT_TRUE(waitFor([&] { return watch->get<QString>("Vendor") == QString("Other"); }));
+    EXPECT_TRUE(peer->calls.contains("Get"));
+
+    // Another interface's changes on the same object are not ours.
+    peer->signal(devicePath, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+                 {QStringLiteral("org.example.Other"), QVariantMap{{"Percentage", 1.0}}, QStringList()});
+    peer->propertiesChanged({{"Energy", 9.0}});
+    ASSERT_TRUE(waitFor([&] { return watch->has("Energy"); }));
+    EXPECT_EQ(watch->get<double>("Percentage"), 55.5);
+}
+
+TEST_F(DBusLayerTest, AFailedReadIsReportedAndLogged) {
+    auto watch = std::make_unique<dbus::PropertyWatch>(client, "org.example.Nobody", devicePath,
+                                                       dbus::interface<OrgFreedesktopUPowerDeviceInterface>(),
+                                                       testBusLog());
+    bool failed = false;
+    std::optional<bool> done;
+    QObject::connect(watch.get(), &dbus::PropertyWatch::failed, [&] { failed = true; });
+    watch->refresh([&](bool ok) { done = ok; });
+    ASSERT_TRUE(waitFor([&] { return done.has_value(); }));
+    EXPECT_FALSE(*done);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(CaughtWarnings::caught().size(), 1);
+
+    // A reply of the wrong signature is a failure too.
+    std::optional<QString> text;
+    QDBusMessage call = QDBusMessage::createMethodCall(peerName, devicePath, "org.freedesktop.DBus.Properties", "GetAll");
+    call << deviceInterface;
+    dbus::onReply(QDBusPendingReply<QString>(client.asyncCall(call)), watch.get(), testBusLog(),
+                  [&](const QString& value) { text = value; }, [&](const QDBusError&) { text = QString("error"); });
+    ASSERT_TRUE(waitFor([&] { return text.has_value(); }));
+    EXPECT_EQ(*text, "error");
+}
+
+TEST_F(DBusLayerTest, ObjectManagerObjectsComeAndGo) {
+    const QString phone = "/org/bluez/hci0/dev_AA";
+    const QString mouse = "/org/bluez/hci0/dev_BB";
+    peer->objects = {
+        {QDBusObjectPath(phone),
+         {{"org.bluez.Device1", {{"Alias", "Phone"}, {"Connected", true}, {"Class", uint(0x5a020c)}}},
+          {"org.bluez.Battery1", {{"Percentage", QVariant::fromValue(uchar(80))}}},
+          {"org.bluez.MediaControl1", {{"Connected", true}}}}},
+    };
+    dbus::ObjectWatch objects(client, peerName, "/",
+                              {dbus::interface<OrgBluezDevice1Interface>({{"Class", QMetaType::fromType<uint>()}}),
+                               dbus::interface<OrgBluezBattery1Interface>()},
+                              testBusLog());
+    QStringList added;
+    QStringList removed;
+    QObject::connect(&objects, &dbus::ObjectWatch::added, [&](dbus::PropertyWatch* p) {
+        added << p->path() + " " + p->interfaceName();
+    });
+    QObject::connect(&objects, &dbus::ObjectWatch::removed, [&](const QString& path, const QString& interface) {
+        removed << path + " " + interface;
+    });
+    objects.start();
+    ASSERT_TRUE(waitFor([&] { return added.size() == 2; }));
+    EXPECT_EQ(objects.paths("org.bluez.Device1"), QStringList{phone});
+    EXPECT_EQ(objects.find(phone, "org.bluez.Device1")->get<QString>("Alias"), QString("Phone"));
+    EXPECT_EQ(objects.find(phone, "org.bluez.Device1")->get<uint>("Class"), 0x5a020cu);
+    EXPECT_EQ(objects.find(phone, "org.bluez.Battery1")->get<uchar>("Percentage"), uchar(80));
+    EXPECT_EQ(objects.find(phone, "org.bluez.MediaControl1"), nullptr);
+
+    // A new object, one of its values of the wrong type.
+    peer->signal("/", "org.freedesktop.DBus.ObjectManager", "InterfacesAdded",
+                 {QVariant::fromValue(QDBusObjectPath(mouse)),
+                  QVariant::fromValue(dbus::InterfaceProperties{
+                      {"org.bluez.Device1", {{"Alias", "Mouse"}, {"Connected", "yes"}}}})});
+    ASSERT_TRUE(waitFor([&] { return objects.find(mouse, "org.bluez.Device1") != nullptr; }));
+    EXPECT_EQ(objects.find(mouse, "org.bluez.Device1")->get<QString>("Alias"), QString("Mouse"));
+    EXPECT_FALSE(objects.find(mouse, "org.bluez.Device1")->has("Connected"));
+
+    // Each object's properties follow their own PropertiesChanged.
+    peer->signal(phone, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+                 {QStringLiteral("org.bluez.Battery1"), QVariantMap{{"Percentage", QVariant::fromValue(uchar(79))}},
+                  QStringList()});
+    ASSERT_TRUE(waitFor([&] { return objects.find(phone, "org.bluez.Battery1")->get<uchar>("Percentage") == 79; }));
+
+    peer->signal("/", "org.freedesktop.DBus.ObjectManager", "InterfacesRemoved",
+                 {QVariant::fromValue(QDBusObjectPath(phone)), QStringList{"org.bluez.Battery1"}});
+    ASSERT_TRUE(waitFor([&] { return !removed.isEmpty(); }));
+    EXPECT_EQ(removed, QStringList{phone + " org.bluez.Battery1"});
+    EXPECT_EQ(objects.find(phone, "org.bluez.Battery1"), nullptr);
+    EXPECT_NE(objects.find(phone, "org.bluez.Device1"), nullptr);
+}
+
+} // namespace
+} // namespace tw::test
