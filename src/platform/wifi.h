@@ -13,6 +13,7 @@ struct WiFiInterfaceState {
     // Associated with a network.
     bool serviceActive = false;
     std::optional<QString> ssid;
+    bool operator==(const WiFiInterfaceState&) const = default;
 };
 
 class WiFi {

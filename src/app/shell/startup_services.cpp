@@ -3,6 +3,7 @@
 #include "agenda/calendar_manager.h"
 #include "agenda/focus_manager.h"
 #include "agenda/focus_music_control.h"
+#include "app/core/app_identity.h"
 #include "app/core/settings.h"
 #include "app/notch/notch_view_model.h"
 #include "app/shell/mouse_tracker.h"
@@ -11,17 +12,24 @@
 #include "app/shell/x11_notch_panel.h"
 #include "media/media_source_factory.h"
 #include "media/music_manager.h"
+#include "monitors/weather_manager.h"
+#include "monitors/webcam_manager.h"
 #include "platform/app_windows_x11.h"
 #include "platform/apps_linux.h"
 #include "platform/artwork_fetch.h"
 #include "platform/bookmarks.h"
 #include "platform/browser_tabs.h"
 #include "platform/clipboard_qt.h"
+#include "platform/desktop_settings_panel.h"
 #include "platform/eds_calendar_store.h"
 #include "platform/file_ops.h"
 #include "platform/frontmost_app_x11.h"
+#include "platform/geoclue_location.h"
 #include "platform/haptics.h"
 #include "platform/mpris_now_playing.h"
+#include "platform/networkmanager_wifi.h"
+#include "platform/qt_camera.h"
+#include "platform/qt_http_client.h"
 #include "platform/screens_qt.h"
 #include "platform/script_engine.h"
 #include "platform/shortcut_runner.h"
@@ -69,6 +77,15 @@ struct StartupServices::Parts {
     UnavailableBrowserTabs browserTabs;
     std::unique_ptr<XcbAppWindows> appWindows;
     std::unique_ptr<FocusManager> focus;
+
+    std::unique_ptr<QtHttpClient> http;
+    std::unique_ptr<GeoClueLocation> location;
+    UnavailableReverseGeocoder geocoder;
+    std::unique_ptr<NetworkManagerWiFi> wifi;
+    std::unique_ptr<WeatherManager> weather;
+
+    std::unique_ptr<QtCamera> camera;
+    std::unique_ptr<WebcamManager> webcam;
 
     std::unique_ptr<X11PointerEvents> pointer;
     std::unique_ptr<X11DragProbe> dragProbe;
@@ -204,7 +221,32 @@ void StartupServices::stopPointerTracking() {
     if (parts_->mouseTracker) parts_->mouseTracker->stop();
 }
 
-void StartupServices::stopCamera() {}
+WeatherManager& StartupServices::weather() {
+    Parts& p = *parts_;
+    if (!p.weather) {
+        const QDBusConnection bus = QDBusConnection::systemBus();
+        p.http = std::make_unique<QtHttpClient>();
+        p.location = std::make_unique<GeoClueLocation>(bus, queue_, appId);
+        p.wifi = std::make_unique<NetworkManagerWiFi>(bus);
+        p.weather = std::make_unique<WeatherManager>(WeatherManager::Dependencies{
+            queue_, *p.location, p.geocoder, *p.http, *p.wifi,
+            [] { openDesktopSettingsPanel(QStringLiteral("location")); }});
+    }
+    return *p.weather;
+}
+
+WebcamManager& StartupServices::webcam() {
+    Parts& p = *parts_;
+    if (!p.webcam) {
+        p.camera = std::make_unique<QtCamera>();
+        p.webcam = std::make_unique<WebcamManager>(*p.camera);
+    }
+    return *p.webcam;
+}
+
+void StartupServices::stopCamera() {
+    if (parts_->webcam) parts_->webcam->stopAll();
+}
 
 std::vector<NotchViewModel*> StartupServices::viewModels() const {
     return parts_->windows ? parts_->windows->viewModels() : std::vector<NotchViewModel*>{};

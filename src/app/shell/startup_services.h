@@ -14,6 +14,8 @@ class NotchWindowManager;
 class NotificationCenter;
 class Settings;
 class ShelfManager;
+class WeatherManager;
+class WebcamManager;
 
 // The running application's services, made on first start so that a
 // command-line mode never builds what it does not use. Until the window
@@ -32,6 +34,11 @@ public:
     void makeStatusBar(bool show, AppCommands commands);
     void stopPointerTracking();
     void stopCamera();
+
+    // Made on first use: the weather works only while a readout subscribes,
+    // the camera only while a mirror pane shows.
+    WeatherManager& weather();
+    WebcamManager& webcam();
 
     std::vector<NotchViewModel*> viewModels() const override;
     NotchViewModel* activeViewModel() const override;
