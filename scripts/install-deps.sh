@@ -11,8 +11,8 @@ packages=(
   # X11 through xcb
   libxcb1-dev libxcb-xinput-dev libxcb-xfixes0-dev libxcb-shape0-dev libxcb-xtest0-dev
   libxcb-icccm4-dev
-  # camera mirror
-  qt6-multimedia-dev
+  # camera mirror, reverse geocoding
+  qt6-multimedia-dev libgeocode-glib-dev
   # calendars
   libecal2.0-dev evolution-data-server
   # tests: virtual X server, a light window manager, private session buses

@@ -25,6 +25,7 @@
 #include "platform/file_ops.h"
 #include "platform/frontmost_app_x11.h"
 #include "platform/geoclue_location.h"
+#include "platform/geocode_reverse_geocoder.h"
 #include "platform/haptics.h"
 #include "platform/mpris_now_playing.h"
 #include "platform/networkmanager_wifi.h"
@@ -80,7 +81,7 @@ struct StartupServices::Parts {
 
     std::unique_ptr<QtHttpClient> http;
     std::unique_ptr<GeoClueLocation> location;
-    UnavailableReverseGeocoder geocoder;
+    std::unique_ptr<GeocodeReverseGeocoder> geocoder;
     std::unique_ptr<NetworkManagerWiFi> wifi;
     std::unique_ptr<WeatherManager> weather;
 
@@ -227,9 +228,10 @@ WeatherManager& StartupServices::weather() {
         const QDBusConnection bus = QDBusConnection::systemBus();
         p.http = std::make_unique<QtHttpClient>();
         p.location = std::make_unique<GeoClueLocation>(bus, queue_, appId);
+        p.geocoder = std::make_unique<GeocodeReverseGeocoder>(queue_);
         p.wifi = std::make_unique<NetworkManagerWiFi>(bus);
         p.weather = std::make_unique<WeatherManager>(WeatherManager::Dependencies{
-            queue_, *p.location, p.geocoder, *p.http, *p.wifi,
+            queue_, *p.location, *p.geocoder, *p.http, *p.wifi,
             [] { openDesktopSettingsPanel(QStringLiteral("location")); }});
     }
     return *p.weather;
