@@ -53,12 +53,13 @@ int main(int argc, char** argv) {
     tw::QtAppHost host(&tw::DiagnosticLog::flush);
     tw::QtAppHost::quitOnTerminationSignals();
 
+    tw::QtMainQueue queue;
     // On Linux there is no other utility's domain to take over.
-    tw::JsonDefaultsStore store(tw::JsonDefaultsStore::standardPath());
+    tw::JsonDefaultsStore store(tw::JsonDefaultsStore::standardPath(), &queue,
+                                [](const QString& message) { tw::DiagnosticLog::write(QStringLiteral("defaults"), message); });
     tw::NotificationCenter notifications;
     tw::Settings settings(store, notifications);
 
-    tw::QtMainQueue queue;
     tw::Syslog systemLog;
     tw::XdgAutostartLoginItem loginItem(tw::XdgAutostartLoginItem::standardFolder(), tw::appId,
                                         host.executablePath());
@@ -86,6 +87,8 @@ int main(int argc, char** argv) {
         .stopCamera = [&services] { services.stopCamera(); },
     });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&delegate] { delegate.applicationWillTerminate(); });
+    // After the delegate, which may still store something on its way out.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&store] { store.flush(); });
     QTimer::singleShot(0, &app, [&delegate, &arguments] { delegate.applicationDidFinishLaunching(arguments); });
 
     const int status = QApplication::exec();

@@ -60,7 +60,9 @@ std::optional<BookmarkRecord> FileBookmarks::make(const QString& path, bool shel
 
 std::optional<QString> FileBookmarks::resolve(const BookmarkRecord& record) const {
     if (statOf(record.path)) return record.path;
-    if (record.inode == 0) return std::nullopt;
+    // A made file is only ever at its own path: another file that took its
+    // identity is the user's.
+    if (record.inode == 0 || record.shelfMade) return std::nullopt;
     const QString folder = QFileInfo(record.path).absolutePath();
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (it.hasNext()) {

@@ -31,7 +31,8 @@ public:
     // nothing is there.
     virtual std::optional<BookmarkRecord> make(const QString& path, bool shelfMade, double addedAt) const = 0;
     // Where the record's file is now: at its path, else the entry of the same
-    // identity in its old folder (a rename); none when neither is found.
+    // identity in its old folder (a rename, for records not made by the
+    // shelf); none when neither is found.
     virtual std::optional<QString> resolve(const BookmarkRecord& record) const = 0;
 };
 

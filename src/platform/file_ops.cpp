@@ -25,9 +25,33 @@ bool existsNoFollow(const QString& path) {
     return ::lstat(native(path).constData(), &st) == 0;
 }
 
+// What a pipe, socket or device is called in messages; empty for the kinds
+// we copy.
+QString specialKind(mode_t mode) {
+    if (S_ISREG(mode) || S_ISDIR(mode) || S_ISLNK(mode)) return {};
+    if (S_ISFIFO(mode)) return QStringLiteral("named pipe");
+    if (S_ISSOCK(mode)) return QStringLiteral("socket");
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("device");
+    return QStringLiteral("special file");
+}
+
+FileResult notCopyable(const QString& path, const QString& kind) {
+    return {false, QStringLiteral("%1 is a %2, not a file, folder or link").arg(QFileInfo(path).fileName(), kind)};
+}
+
 FileResult copyFile(const QString& from, const QString& to) {
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly)) return {false, source.errorString()};
+    // Non-blocking, so a pipe swapped in after the check cannot hang us.
+    const int in = ::open(native(from).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) return failure(errno);
+    QFile source;
+    if (!source.open(in, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(in);
+        return {false, source.errorString()};
+    }
+    struct stat st;
+    if (::fstat(in, &st) != 0) return failure(errno);
+    if (const QString kind = specialKind(st.st_mode); !kind.isEmpty() || S_ISDIR(st.st_mode))
+        return notCopyable(from, kind.isEmpty() ? QStringLiteral("folder") : kind);
     const int fd = ::open(native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return failure(errno);
     QFile target;
@@ -44,18 +68,25 @@ FileResult copyFile(const QString& from, const QString& to) {
             return {false, error};
         }
     }
-    target.setPermissions(source.permissions());
+    ::fchmod(fd, st.st_mode & 07777);
     return {true, {}};
 }
 
-// Moves the link itself, with its target text unchanged, as mv does.
-FileResult moveLink(const QString& from, const QString& to) {
+// The link itself with its target text unchanged, as cp -P and mv do: a
+// relative link keeps pointing next to where it now is.
+FileResult copyLink(const QString& from, const QString& to) {
     QByteArray target(4096, '\0');
     const ssize_t n = ::readlink(native(from).constData(), target.data(), size_t(target.size()));
     if (n < 0) return failure(errno);
     if (n >= target.size()) return failure(ENAMETOOLONG);
     target.truncate(n);
     if (::symlink(target.constData(), native(to).constData()) != 0) return failure(errno);
+    return {true, {}};
+}
+
+FileResult moveLink(const QString& from, const QString& to) {
+    FileResult copied = copyLink(from, to);
+    if (!copied.ok) return copied;
     if (::unlink(native(from).constData()) == 0) return {true, {}};
     const int error = errno;
     ::unlink(native(to).constData());
@@ -68,25 +99,35 @@ bool isWithin(const QString& path, const QString& folder) {
     return path == folder || path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
 }
 
-FileResult copyTree(const QString& from, const QString& to) {
+FileResult copyTree(const QString& from, const QString& to, QStringList& skipped) {
     if (::mkdir(native(to).constData(), 0700) != 0) return failure(errno);
     QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         const QString child = it.next();
-        const QFileInfo info = it.fileInfo();
-        const QString target = to + QLatin1Char('/') + info.fileName();
+        const QString target = to + QLatin1Char('/') + it.fileName();
+        struct stat st;
+        if (::lstat(native(child).constData(), &st) != 0) return failure(errno);
         FileResult result;
-        if (info.isSymLink()) {
-            result.ok = QFile::link(info.symLinkTarget(), target);
-            if (!result.ok) result.error = QStringLiteral("could not copy link %1").arg(info.fileName());
-        } else if (info.isDir()) {
-            result = copyTree(child, target);
+        if (S_ISLNK(st.st_mode)) {
+            result = copyLink(child, target);
+        } else if (S_ISDIR(st.st_mode)) {
+            result = copyTree(child, target, skipped);
+        } else if (const QString kind = specialKind(st.st_mode); !kind.isEmpty()) {
+            skipped.append(QStringLiteral("%1 (%2)").arg(child, kind));
+            continue;
         } else {
             result = copyFile(child, target);
         }
         if (!result.ok) return result;
     }
     return {true, {}};
+}
+
+// A pipe, socket or device at `path` (links followed): its kind, else empty.
+QString specialKindAt(const QString& path) {
+    struct stat st;
+    if (::stat(native(path).constData(), &st) != 0) return {};
+    return specialKind(st.st_mode);
 }
 
 } // namespace
@@ -131,6 +172,7 @@ FileResult LocalFileOps::createExclusive(const QString& path, const QByteArray& 
 
 FileResult LocalFileOps::move(const QString& from, const QString& to) {
     if (existsNoFollow(to)) return failure(EEXIST);
+    if (const QString kind = specialKindAt(from); !kind.isEmpty()) return notCopyable(from, kind);
     // A link, so the name is claimed atomically and nothing is replaced.
     if (::link(native(from).constData(), native(to).constData()) == 0) {
         if (::unlink(native(from).constData()) == 0) return {true, {}};
@@ -147,6 +189,14 @@ FileResult LocalFileOps::move(const QString& from, const QString& to) {
     // Another file system: copy, then remove the original.
     FileResult copied = copy(from, to);
     if (!copied.ok) return copied;
+    // Removing the original would take what could not be copied with it.
+    if (!copied.skipped.isEmpty()) {
+        QDir(to).removeRecursively();
+        copied.ok = false;
+        copied.error = QStringLiteral("%1 holds entries that cannot be moved to another file system")
+                           .arg(QFileInfo(from).fileName());
+        return copied;
+    }
     const bool removed = QFileInfo(from).isDir() ? QDir(from).removeRecursively() : QFile::remove(from);
     if (!removed) return {false, QStringLiteral("could not remove the original")};
     return {true, {}};
@@ -156,11 +206,14 @@ FileResult LocalFileOps::copy(const QString& from, const QString& to) {
     if (existsNoFollow(to)) return failure(EEXIST);
     const QFileInfo info(from);
     if (!info.exists()) return failure(ENOENT);
+    if (const QString kind = specialKindAt(from); !kind.isEmpty()) return notCopyable(from, kind);
     if (info.isDir()) {
         // A folder copied into itself would keep copying its own copy.
         const QString targetFolder = QFileInfo(QFileInfo(to).absolutePath()).canonicalFilePath();
         if (isWithin(targetFolder, info.canonicalFilePath())) return failure(EINVAL);
-        FileResult result = copyTree(from, to);
+        QStringList skipped;
+        FileResult result = copyTree(from, to, skipped);
+        result.skipped = std::move(skipped);
         if (!result.ok && !result.exists) QDir(to).removeRecursively();
         return result;
     }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace tw {
 
@@ -11,6 +12,9 @@ struct FileResult {
     QString error;
     // The failure was that the target already exists.
     bool exists = false;
+    // Entries of a copied folder left out because they are neither files,
+    // folders nor links (pipes, sockets, devices): "<path> (<kind>)".
+    QStringList skipped;
 };
 
 // The few file-system operations the shelf needs, so tests can make them fail.
@@ -25,7 +29,9 @@ public:
     virtual bool makeFolder(const QString& path) = 0;
     // Writes a new private file; never replaces an existing one.
     virtual FileResult createExclusive(const QString& path, const QByteArray& data) = 0;
-    // Neither ever replaces an existing target.
+    // Neither ever replaces an existing target. Only regular files, folders
+    // and links are taken; anything else fails (inside a folder: skipped),
+    // and nothing is opened in a way that could block.
     virtual FileResult move(const QString& from, const QString& to) = 0;
     virtual FileResult copy(const QString& from, const QString& to) = 0;
     // Deletes `path` only when it is a regular file (not a link or folder).

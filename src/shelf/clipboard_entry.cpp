@@ -1,5 +1,7 @@
 #include "shelf/clipboard_entry.h"
 
+#include "shelf/shelf_names.h"
+
 namespace tw {
 
 bool operator==(const ClipboardPayload& a, const ClipboardPayload& b) {
@@ -22,7 +24,7 @@ QString ClipboardEntry::preview() const {
     case ClipboardPayload::Kind::image: return QStringLiteral("Image");
     case ClipboardPayload::Kind::files: {
         const QList<QUrl>& files = *payload.files();
-        if (files.size() == 1) return files.first().fileName();
+        if (files.size() == 1) return lastPathComponent(files.first());
         return QString::number(files.size()) + QStringLiteral(" files");
     }
     }

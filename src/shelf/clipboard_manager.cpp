@@ -1,5 +1,6 @@
 #include "shelf/clipboard_manager.h"
 
+#include "app/core/diagnostic_log.h"
 #include "app/core/settings.h"
 #include "platform/clipboard.h"
 #include "platform/frontmost_app.h"
@@ -38,7 +39,7 @@ ClipboardManager::ClipboardManager(Settings& settings, MainQueue& queue, Clipboa
     restore();
 }
 
-ClipboardManager::~ClipboardManager() = default;
+ClipboardManager::~ClipboardManager() { clipboard_.setChangeHandler({}); }
 
 void ClipboardManager::restore() {
     const QStringList pinnedList = settings_.stringList(key::clipboardPinned.key()).value_or(QStringList());
@@ -54,50 +55,67 @@ void ClipboardManager::restore() {
 void ClipboardManager::start() {
     // A reset (no key) counts as a change of this key too.
     settingsSubscription_ = settings_.notifications().observe(notice::settingsChanged, [this](const Notification& n) {
-        if (n.concerns(key::clipboardHistoryEnabled.key())) restartPolling();
+        if (n.concerns(key::clipboardHistoryEnabled.key())) restartWatching();
     });
-    restartPolling();
+    restartWatching();
 }
 
-void ClipboardManager::restartPolling() {
-    timer_.cancel();
+void ClipboardManager::restartWatching() {
+    clipboard_.setChangeHandler({});
+    watching_ = false;
     if (!settings_.get(key::clipboardHistoryEnabled)) return;
     // What is on the clipboard already was copied while we were not looking.
     lastChangeCount_ = clipboard_.changeCount();
-    timer_ = queue_.every(pollInterval, [this] { poll(); });
+    watching_ = true;
+    clipboard_.setChangeHandler([this] { examine(); });
 }
 
-bool ClipboardManager::isConcealed() const {
-    const QMimeData* data = clipboard_.contents();
-    if (!data) return false;
-    const QStringList types = data->formats();
-    for (const QString& marker : markerTypes())
-        if (types.contains(marker)) return true;
-    return types.contains(kdePasswordHint) && data->data(kdePasswordHint).trimmed() == "secret";
+void ClipboardManager::examine() {
+    // Reading the clipboard may let a later change in; it is looked at after.
+    if (examining_) {
+        examineAgain_ = true;
+        return;
+    }
+    examining_ = true;
+    do {
+        examineAgain_ = false;
+        examineOnce();
+    } while (examineAgain_);
+    examining_ = false;
 }
 
-void ClipboardManager::poll() {
+void ClipboardManager::examineOnce() {
     const qint64 count = clipboard_.changeCount();
     if (count == lastChangeCount_) return;
     lastChangeCount_ = count;
     if (count == ownChangeCount_) return;
-    const QMimeData* data = clipboard_.contents();
-    if (!data || isConcealed()) return;
+    // The hint and the content from one reading: an owner that changed in
+    // between would pair one owner's hint with the other's text.
+    const std::optional<ClipboardOffer> offer = clipboard_.read({kdePasswordHint});
+    if (!offer) return;
+    for (const QString& marker : markerTypes())
+        if (offer->formats.contains(marker)) return;
+    if (offer->data.value(kdePasswordHint).trimmed() == "secret") return;
     std::optional<QString> source = frontmost_.name();
 
     QList<QUrl> files;
-    if (data->hasUrls())
-        for (const QUrl& url : data->urls())
-            if (url.isLocalFile()) files.append(url);
+    for (const QUrl& url : offer->urls)
+        if (url.isLocalFile()) files.append(url);
     if (!files.isEmpty()) return record(ClipboardPayload::fromFiles(files), source);
-    if (data->hasText()) {
-        const QString text = data->text();
-        if (!text.trimmed().isEmpty()) return record(ClipboardPayload::fromText(text), source);
+    if (offer->text && !offer->text->trimmed().isEmpty()) {
+        const QString& text = *offer->text;
+        // Every UTF-16 unit is at least one byte and at most three.
+        const qsizetype bytes = text.size() * 3 <= textByteLimit ? text.size() : text.toUtf8().size();
+        if (bytes > textByteLimit) {
+            DiagnosticLog::write(QStringLiteral("clipboard"),
+                                 QStringLiteral("not recorded: a text of %1 bytes, over the limit of %2")
+                                     .arg(bytes)
+                                     .arg(textByteLimit));
+            return;
+        }
+        return record(ClipboardPayload::fromText(text), source);
     }
-    if (data->hasImage()) {
-        const QImage image = qvariant_cast<QImage>(data->imageData());
-        if (!image.isNull()) return record(ClipboardPayload::fromImage(image), source);
-    }
+    if (!offer->image.isNull()) return record(ClipboardPayload::fromImage(offer->image), source);
 }
 
 void ClipboardManager::record(ClipboardPayload payload, std::optional<QString> source) {

@@ -17,13 +17,16 @@ class FrontmostApp;
 class Settings;
 class ShelfManager;
 
-// The clipboard history: polls the clipboard, records each new text, image
-// or file list newest first, and keeps the texts across restarts.
+// The clipboard history: follows the clipboard's change signal, records each
+// new text, image or file list newest first, and keeps the texts across
+// restarts.
 class ClipboardManager : public QObject {
     Q_OBJECT
 public:
-    static constexpr Seconds pollInterval = 0.6;
     static constexpr int storedTextLimit = 50;
+    // Longer texts (in UTF-8 bytes) are not recorded: the history is stored
+    // in the settings file and would make every write of it slow.
+    static constexpr qsizetype textByteLimit = 1 << 20;
     // Contents marked with one of these are never recorded.
     static const QStringList& markerTypes();
 
@@ -32,9 +35,10 @@ public:
                      ShelfManager& shelf);
     ~ClipboardManager() override;
 
-    // Follows "clipboardHistoryEnabled" and starts polling when it is on.
+    // Follows "clipboardHistoryEnabled" and watches the clipboard while it
+    // is on.
     void start();
-    bool isPolling() const { return timer_.isPending(); }
+    bool isWatching() const { return watching_; }
 
     const std::vector<ClipboardEntry>& entries() const { return entries_; }
     void copyBack(const ClipboardEntry& entry);
@@ -53,11 +57,11 @@ signals:
 
 private:
     void restore();
-    void restartPolling();
-    void poll();
+    void restartWatching();
+    void examine();
+    void examineOnce();
     void record(ClipboardPayload payload, std::optional<QString> source);
     void persistPinned();
-    bool isConcealed() const;
 
     Settings& settings_;
     MainQueue& queue_;
@@ -65,7 +69,9 @@ private:
     FrontmostApp& frontmost_;
     ShelfManager& shelf_;
     std::vector<ClipboardEntry> entries_;
-    TimerToken timer_;
+    bool watching_ = false;
+    bool examining_ = false;
+    bool examineAgain_ = false;
     qint64 lastChangeCount_ = 0;
     qint64 ownChangeCount_ = -1;
     NotificationCenter::Subscription settingsSubscription_;

@@ -28,9 +28,10 @@ QString listText(const QStringList& texts) {
     return QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
-QString canonicalFolderOf(const QString& path) {
-    return QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
-}
+// The folder holding `path`; a trailing "/" does not make a folder its own.
+QString parentFolder(const QString& path) { return QFileInfo(QDir::cleanPath(path)).absolutePath(); }
+
+QString canonicalFolderOf(const QString& path) { return QFileInfo(parentFolder(path)).canonicalFilePath(); }
 
 // File managers put the dragged files' paths or URLs in the text as well.
 bool namesOnlyFiles(const QString& text, const QList<QUrl>& files) {
@@ -70,9 +71,21 @@ QString ShelfManager::standardFolder() {
 }
 
 void ShelfManager::start() {
+    // A reset (no key) counts as a change of this key too.
+    settingsSubscription_ = settings_.notifications().observe(notice::settingsChanged, [this](const Notification& n) {
+        if (n.concerns(key::shelfExpiryHours.key())) updateExpiryTimer();
+    });
     restore();
-    expiryTimer_ = queue_.every(expiryInterval, [this] { dropExpiredItems(); });
     dropExpiredItems();
+    updateExpiryTimer();
+}
+
+void ShelfManager::updateExpiryTimer() {
+    if (items_.empty() || settings_.get(key::shelfExpiryHours) <= 0) {
+        expiryTimer_.cancel();
+        return;
+    }
+    if (!expiryTimer_.isPending()) expiryTimer_ = queue_.every(expiryInterval, [this] { dropExpiredItems(); });
 }
 
 const ShelfItem* ShelfManager::item(const QUuid& id) const {
@@ -90,7 +103,7 @@ ShelfItem ShelfManager::makeItem(const QString& path, bool isTemporary, Seconds 
     ShelfItem item;
     item.id = QUuid::createUuid();
     item.url = QUrl::fromLocalFile(path);
-    item.name = QFileInfo(path).fileName();
+    item.name = lastPathComponent(path);
     item.size = files_.size(path);
     item.addedAt = addedAt;
     item.isTemporary = isTemporary;
@@ -104,7 +117,7 @@ bool ShelfManager::add(const QUrl& url, bool isTemporary) {
         return false;
     }
     if (std::any_of(items_.begin(), items_.end(), [&](const ShelfItem& i) { return i.url == url; })) {
-        log(QStringLiteral("rejected, already on the shelf: ") + url.fileName());
+        log(QStringLiteral("rejected, already on the shelf: ") + lastPathComponent(url));
         return false;
     }
     ShelfItem item = makeItem(path, isTemporary, queue_.clock().now());
@@ -217,7 +230,7 @@ bool ShelfManager::rename(const QUuid& id, const QString& newName) {
     const QString oldExtension = fileExtension(it->name);
     if (!oldExtension.isEmpty() && fileExtension(*clean).isEmpty())
         clean = sanitizedFileName(*clean + QLatin1Char('.') + oldExtension);
-    const QString target = QFileInfo(it->path()).absolutePath() + QLatin1Char('/') + *clean;
+    const QString target = parentFolder(it->path()) + QLatin1Char('/') + *clean;
     if (files_.exists(target) || QFileInfo(target).isSymLink()) return false;
     const FileResult moved = files_.move(it->path(), target);
     if (!moved.ok) {
@@ -242,13 +255,14 @@ bool ShelfManager::send(const QUuid& id, const QString& folder, bool keepingOrig
     });
     const QString target = destination + QLatin1Char('/') + name;
     const FileResult result = keepingOriginal ? files_.copy(sent.path(), target) : files_.move(sent.path(), target);
+    for (const QString& skipped : result.skipped) log(QStringLiteral("send skipped ") + skipped);
     if (!result.ok) {
         log(QStringLiteral("send failed: ") + result.error);
         return false;
     }
     // The file has left; nothing of ours remains to delete.
     if (!keepingOriginal) removeItem(id, false);
-    log(QStringLiteral("sent %1 to %2").arg(sent.name, QFileInfo(destination).fileName()));
+    log(QStringLiteral("sent %1 to %2").arg(sent.name, lastPathComponent(destination)));
     return true;
 }
 
@@ -316,13 +330,21 @@ void ShelfManager::requestThumbnail(const ShelfItem& item) {
 
 void ShelfManager::persist() {
     QVariantList records;
+    QHash<QUuid, QByteArray> kept;
     for (const ShelfItem& item : items_) {
-        if (auto record = bookmarks_.make(item.path(), item.isTemporary, item.addedAt))
-            records.append(record->encode());
+        QByteArray encoded;
+        if (auto record = bookmarks_.make(item.path(), item.isTemporary, item.addedAt)) encoded = record->encode();
+        // A file missing for a moment keeps the record it had.
+        else encoded = records_.value(item.id);
+        if (encoded.isEmpty()) continue;
+        kept.insert(item.id, encoded);
+        records.append(encoded);
     }
+    records_ = std::move(kept);
     for (const QByteArray& record : unresolved_) records.append(record);
     // Straight into the store: this key announces nothing.
     settings_.store().setValue(key::shelfBookmarks.key(), records);
+    updateExpiryTimer();
 }
 
 void ShelfManager::restore() {
@@ -333,18 +355,26 @@ void ShelfManager::restore() {
         if (value.typeId() != QMetaType::QByteArray) continue;
         const auto record = BookmarkRecord::decode(value.toByteArray());
         if (!record) continue;
-        const auto path = bookmarks_.resolve(*record);
+        // A file the shelf made is only ever its own path in its folder:
+        // another file of the same identity is not ours to delete.
+        const auto path = record->shelfMade ? (isInsideFolder(record->path) && files_.exists(record->path)
+                                                   ? std::optional(record->path)
+                                                   : std::nullopt)
+                                            : bookmarks_.resolve(*record);
         if (!path) {
             unresolved_.append(value.toByteArray());
             continue;
         }
         const QUrl url = QUrl::fromLocalFile(*path);
         if (std::any_of(restored.begin(), restored.end(), [&](const ShelfItem& i) { return i.url == url; })) continue;
-        const bool ours = record->shelfMade && isInsideFolder(*path);
+        const bool ours = record->shelfMade && *path == record->path;
         const Seconds addedAt = record->addedAt > 0 ? record->addedAt : queue_.clock().now();
         restored.push_back(makeItem(*path, ours, addedAt));
+        // Kept as stored until the item changes, also while its file is away.
+        if (*path == record->path) records_.insert(restored.back().id, value.toByteArray());
     }
     items_ = std::move(restored);
+    updateExpiryTimer();
     emit changed();
     for (const ShelfItem& item : items_) requestThumbnail(item);
 }

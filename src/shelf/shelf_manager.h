@@ -2,6 +2,7 @@
 
 #include "platform/bookmarks.h"
 #include "platform/main_queue.h"
+#include "platform/notification_center.h"
 #include "shelf/pasteboard_snapshot.h"
 #include "shelf/shelf_item.h"
 
@@ -34,8 +35,8 @@ public:
                  QString folder = {});
     ~ShelfManager() override;
 
-    // Restores the stored shelf, drops what expired and starts the expiry
-    // timer. Call once.
+    // Restores the stored shelf, drops what expired and follows the expiry
+    // setting. Call once.
     void start();
 
     const std::vector<ShelfItem>& items() const { return items_; }
@@ -70,6 +71,9 @@ public:
     static QString timestampSuffix(Seconds unixSeconds);
 
     void dropExpiredItems();
+    // The expiry check runs every `expiryInterval` only while items can
+    // expire: the shelf holds some and "shelfExpiryHours" is above 0.
+    bool isExpiryTimerArmed() const { return expiryTimer_.isPending(); }
 
 signals:
     void changed();
@@ -77,6 +81,7 @@ signals:
 private:
     void restore();
     void persist();
+    void updateExpiryTimer();
     ShelfItem makeItem(const QString& path, bool isTemporary, Seconds addedAt) const;
     void insertItem(ShelfItem item);
     void removeItem(const QUuid& id, bool deleteFile);
@@ -97,7 +102,10 @@ private:
     QSet<QUuid> selection_;
     // Stored records whose files were not found at start; kept for later.
     QList<QByteArray> unresolved_;
+    // Each item's last record, kept while its file is briefly missing.
+    QHash<QUuid, QByteArray> records_;
     TimerToken expiryTimer_;
+    NotificationCenter::Subscription settingsSubscription_;
 };
 
 } // namespace tw

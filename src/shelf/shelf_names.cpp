@@ -63,6 +63,13 @@ QString fileExtension(const QString& name) {
     return extension;
 }
 
+QString lastPathComponent(const QString& path) {
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return parts.isEmpty() ? QString() : parts.last();
+}
+
+QString lastPathComponent(const QUrl& url) { return lastPathComponent(url.path()); }
+
 QString timestampText(Seconds unixSeconds) {
     const auto moment = QDateTime::fromMSecsSinceEpoch(qint64(unixSeconds * 1000.0));
     return moment.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));

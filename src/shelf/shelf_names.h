@@ -26,6 +26,11 @@ QString freeFileName(const QString& name, const std::function<bool(const QString
 // The text after the last dot of a name ("" for none or a hidden file's dot).
 QString fileExtension(const QString& name);
 
+// The last non-empty component of a path or a URL's path: "Photos" for
+// "/home/u/Photos/" too. Empty only for the root or an empty path.
+QString lastPathComponent(const QString& path);
+QString lastPathComponent(const QUrl& url);
+
 // "yyyy-MM-dd HH.mm.ss" in the local time zone.
 QString timestampText(Seconds unixSeconds);
 

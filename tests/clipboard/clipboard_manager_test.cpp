@@ -1,3 +1,4 @@
+#include "app/core/diagnostic_log.h"
 #include "app/core/settings.h"
 #include "platform/bookmarks.h"
 #include "platform/file_ops.h"
@@ -28,7 +29,8 @@ protected:
         history = std::make_unique<ClipboardManager>(settings, queue, clipboard, frontmost, shelf);
         history->start();
     }
-    void tick() { queue.advance(ClipboardManager::pollInterval); }
+    // Nothing is timed: whatever a change starts has run by now.
+    void tick() { queue.runPending(); }
     void copyText(const QString& text, std::optional<QString> app = QString("Editor")) {
         frontmost.current = std::move(app);
         clipboard.copyText(text);
@@ -70,9 +72,10 @@ protected:
 };
 
 TEST_F(ClipboardHistory, CopyingAgainMovesTheEntryToTheFront) {
+    history.reset();
     clipboard.copyText("already there at start");
-    history->start();
-    tick();
+    makeHistory();
+    clipboard.signal();
     EXPECT_TRUE(history->entries().empty());
 
     copyText("  one\ntwo  ", "Editor");
@@ -110,6 +113,67 @@ TEST_F(ClipboardHistory, WhatGetsRecorded) {
     copy(std::make_unique<QMimeData>());
     EXPECT_EQ(history->entries().size(), 2u);
     EXPECT_TRUE(storedTexts().isEmpty());
+
+    // A folder's address may end in "/": the caption is still its name.
+    auto folder = std::make_unique<QMimeData>();
+    folder->setUrls({QUrl::fromLocalFile(home.path() + "/Photos/")});
+    copy(std::move(folder));
+    EXPECT_EQ(previews().first(), "Photos");
+}
+
+// The idle history sleeps: it follows the change signal, examines each
+// change once, and reads nothing while nothing changes.
+TEST_F(ClipboardHistory, ChangesAreFollowedWithoutATimer) {
+    EXPECT_EQ(queue.pendingCount(), 0);
+    clipboard.copyText("one");
+    EXPECT_EQ(previews(), QStringList{"one"});
+    const int reads = clipboard.reads;
+    clipboard.signal();
+    clipboard.signal();
+    EXPECT_EQ(clipboard.reads, reads);
+    EXPECT_EQ(queue.pendingCount(), 0);
+    settings.set(key::clipboardHistoryEnabled, false);
+    clipboard.copyText("while off");
+    EXPECT_EQ(clipboard.reads, reads);
+}
+
+TEST_F(ClipboardHistory, AnOwnerChangeDuringTheReadingIsNotMixedIn) {
+    // The editor's copy is read while a password manager takes over.
+    clipboard.duringRead = [&] {
+        auto secret = std::make_unique<QMimeData>();
+        secret->setText("hunter2");
+        secret->setData("x-kde-passwordManagerHint", "secret");
+        clipboard.copy(std::move(secret));
+    };
+    clipboard.copyText("from the editor");
+    EXPECT_TRUE(history->entries().empty());
+    clipboard.deliverMissedSignals();
+    EXPECT_TRUE(history->entries().empty());
+
+    clipboard.duringRead = [&] { clipboard.copyText("second owner"); };
+    clipboard.copyText("first owner");
+    clipboard.deliverMissedSignals();
+    EXPECT_EQ(previews(), QStringList{"second owner"});
+}
+
+TEST_F(ClipboardHistory, TextsOverAMebibyteAreNotRecorded) {
+    DiagnosticLog::useFile(home.state() + "/test.log");
+    const QString fits(ClipboardManager::textByteLimit, QLatin1Char('a'));
+    // Half as many characters as the limit, two bytes each: one over.
+    const QString over = QString(ClipboardManager::textByteLimit / 2, QChar(0xe9)) + "!";
+    copyText(over);
+    EXPECT_TRUE(history->entries().empty());
+    EXPECT_FALSE(store.contains("clipboardTextHistory"));
+    copyText(fits);
+    EXPECT_EQ(history->entries().size(), 1u);
+
+    DiagnosticLog::flush();
+    QFile log(home.state() + "/test.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString lines = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(lines.count("[clipboard]"), 1) << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QString("a text of %1 bytes").arg(ClipboardManager::textByteLimit + 1)))
+        << lines.toStdString();
 }
 
 TEST_F(ClipboardHistory, ConcealedContentIsSkipped) {
@@ -249,10 +313,10 @@ TEST_F(ClipboardHistory, Filtering) {
     EXPECT_EQ(captions(""), (QStringList{"Image", "2 files", "my files.txt", "Profiles of images"}));
 }
 
-TEST_F(ClipboardHistory, EnabledSettingStartsAndStopsPolling) {
-    EXPECT_TRUE(history->isPolling());
+TEST_F(ClipboardHistory, EnabledSettingStartsAndStopsWatching) {
+    EXPECT_TRUE(history->isWatching());
     settings.set(key::clipboardHistoryEnabled, false);
-    EXPECT_FALSE(history->isPolling());
+    EXPECT_FALSE(history->isWatching());
     copyText("while off");
     settings.set(key::clipboardHistoryEnabled, true);
     tick();
@@ -260,10 +324,10 @@ TEST_F(ClipboardHistory, EnabledSettingStartsAndStopsPolling) {
 
     settings.set(key::clipboardHistoryEnabled, false);
     settings.set(key::clipboardHistoryLimit, 3);
-    EXPECT_FALSE(history->isPolling());
+    EXPECT_FALSE(history->isWatching());
     // A reset turns the setting back on, and the history follows it.
     settings.resetAll();
-    EXPECT_TRUE(history->isPolling());
+    EXPECT_TRUE(history->isWatching());
     copyText("after reset");
     EXPECT_EQ(previews(), QStringList{"after reset"});
 }

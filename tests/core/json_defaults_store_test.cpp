@@ -1,5 +1,6 @@
 #include "app/core/settings.h"
 #include "platform/json_defaults_store.h"
+#include "support/manual_main_queue.h"
 #include "support/temp_home.h"
 
 #include <QDir>
@@ -9,7 +10,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tw;
 
@@ -114,11 +118,132 @@ TEST_F(JsonStoreTest, TwoProcessesWritingDifferentKeysKeepBoth) {
     }
 }
 
-TEST_F(JsonStoreTest, UnreadableFileReadsAsEmptyAndIsNotLostOnRead) {
-    writeFile("{ not json");
-    JsonDefaultsStore store(path);
-    EXPECT_FALSE(store.contains("menubarIcon"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("{ not json"));
+namespace {
+
+// A store on the manual clock that keeps what it reports.
+class CoalescingStoreTest : public JsonStoreTest {
+protected:
+    std::unique_ptr<JsonDefaultsStore> makeStore() {
+        return std::make_unique<JsonDefaultsStore>(path, &queue, [this](const QString& m) { reports.append(m); });
+    }
+    QStringList brokenFiles() const {
+        return QDir(QFileInfo(path).absolutePath()).entryList({"defaults.json.broken-*"}, QDir::Files | QDir::System);
+    }
+    QByteArray bytes(const QString& file) const {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    }
+    test::ManualMainQueue queue;
+    QStringList reports;
+};
+
+} // namespace
+
+TEST_F(CoalescingStoreTest, ABurstOfWritesIsOneWriteThatKeepsAnotherProcesssKeys) {
+    writeFile(R"({"theirs": 1})");
+    auto store = makeStore();
+    EXPECT_EQ(store->value("theirs").toDouble(), 1.0);
+    for (int i = 0; i < 100; ++i) store->setValue(QString("k%1").arg(i % 10), i);
+    store->remove("theirs");
+    store->setValue("theirs", 2);
+    // Seen at once in this process, not yet on disk.
+    EXPECT_EQ(store->value("k9").toDouble(), 99.0);
+    EXPECT_FALSE(readFile().contains("k9"));
+
+    // Another process writes meanwhile; its key must survive our flush.
+    JsonDefaultsStore other(path);
+    other.setValue("otherKey", QStringLiteral("kept"));
+    EXPECT_EQ(store->value("otherKey").toString(), "kept");
+
+    queue.advance(JsonDefaultsStore::coalesceDelay - 0.01);
+    EXPECT_FALSE(readFile().contains("k0"));
+    queue.advance(0.01);
+    EXPECT_FALSE(store->hasPendingWrites());
+    const auto object = readFile();
+    EXPECT_EQ(object["k0"].toDouble(), 90.0);
+    EXPECT_EQ(object["theirs"].toDouble(), 2.0);
+    EXPECT_EQ(object["otherKey"].toString(), "kept");
+    EXPECT_EQ(other.value("k9").toDouble(), 99.0);
+    EXPECT_EQ(queue.pendingCount(), 0);
+}
+
+TEST_F(CoalescingStoreTest, WhatIsStillWaitingIsWrittenOnFlushAndOnDestruction) {
+    auto store = makeStore();
+    store->setValue("a", true);
+    EXPECT_TRUE(store->flush());
+    EXPECT_TRUE(readFile()["a"].toBool());
+    EXPECT_EQ(queue.pendingCount(), 0);
+
+    store->setValue("b", true);
+    store->removeKeys({"a"});
+    store.reset();
+    const auto object = readFile();
+    EXPECT_TRUE(object["b"].toBool());
+    EXPECT_FALSE(object.contains("a"));
+}
+
+TEST_F(CoalescingStoreTest, AFileThatDoesNotParseIsMovedAsideNeverWiped) {
+    const QByteArray broken = R"({"menubarIcon": false, "clipboardTextHistory": ["x"],})";
+    writeFile(broken);
+    auto store = makeStore();
+    EXPECT_FALSE(store->contains("menubarIcon"));
+    ASSERT_EQ(brokenFiles().size(), 1);
+    const QString aside = QFileInfo(path).absolutePath() + "/" + brokenFiles().first();
+    EXPECT_TRUE(aside.contains(QRegularExpression(R"(defaults\.json\.broken-\d{8}T\d{6}Z$)"))) << aside.toStdString();
+    EXPECT_EQ(bytes(aside), broken);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports.first().contains(path) && reports.first().contains(aside)) << reports.first().toStdString();
+
+    store->setValue("didMigrateFromQuillfen", true);
+    store->flush();
+    EXPECT_TRUE(readFile()["didMigrateFromQuillfen"].toBool());
+    EXPECT_EQ(bytes(aside), broken);
+
+    // A second broken file on the same second gets a name of its own.
+    store.reset();
+    writeFile("[1, 2]");
+    makeStore()->value("x");
+    EXPECT_EQ(brokenFiles().size(), 2);
+    EXPECT_EQ(bytes(aside), broken);
+}
+
+TEST_F(CoalescingStoreTest, AFileThatCannotBeReadIsNeverReplaced) {
+    // A pipe in the file's place: not readable as a file, and an open that
+    // blocked would hang the app.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    auto store = makeStore();
+    EXPECT_FALSE(store->contains("menubarIcon"));
+    store->setValue("menubarIcon", false);
+    EXPECT_FALSE(store->contains("menubarIcon"));
+    EXPECT_FALSE(store->flush() && store->contains("menubarIcon"));
+    EXPECT_TRUE(QFileInfo(path).isFile() == false && QFileInfo::exists(path));
+    EXPECT_TRUE(brokenFiles().isEmpty());
+    ASSERT_EQ(reports.size(), 2) << reports.join("\n").toStdString();
+    EXPECT_TRUE(reports[0].contains("cannot read " + path));
+    EXPECT_TRUE(reports[1].contains("not writing " + path));
+
+    // Readable again: reads see it and writes go through.
+    ASSERT_TRUE(QFile::remove(path));
+    writeFile(R"({"menubarIcon": true})");
+    EXPECT_TRUE(store->value("menubarIcon").toBool());
+    store->setValue("notchHeight", 40);
+    EXPECT_TRUE(store->flush());
+    EXPECT_EQ(readFile()["notchHeight"].toDouble(), 40.0);
+    EXPECT_TRUE(readFile()["menubarIcon"].toBool());
+}
+
+TEST_F(CoalescingStoreTest, AFileWithoutReadPermissionIsNeverReplaced) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+    writeFile(R"({"menubarIcon": false})");
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    auto store = makeStore();
+    EXPECT_FALSE(store->contains("menubarIcon"));
+    store->setValue("notchHeight", 40);
+    store->flush();
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(bytes(path), QByteArray(R"({"menubarIcon": false})"));
+    EXPECT_FALSE(store->value("menubarIcon").toBool());
+    EXPECT_TRUE(store->contains("menubarIcon"));
+    EXPECT_FALSE(reports.isEmpty());
 }

@@ -23,6 +23,9 @@ TEST(BlockedPage, LivesInTheAppCacheFolderUnderAFileAddress) {
 TEST(BlockedPage, ShowsTheEndTimeAsTheLocaleWritesIt) {
     const Seconds end = Seconds(QDateTime(QDate(2026, 3, 2), QTime(15, 45)).toSecsSinceEpoch());
     EXPECT_EQ(BlockedPage::timeText(end, QLocale("en_US")), "3:45 PM");
+    // "a": the locale's own day-period text, not forced to capitals.
+    EXPECT_EQ(BlockedPage::timeText(end, QLocale("en_AU")), "3:45 " + QLocale("en_AU").pmText());
+    EXPECT_EQ(BlockedPage::timeText(end, QLocale("en_AU")), "3:45 pm");
     EXPECT_EQ(BlockedPage::timeText(end, QLocale("de_DE")), "15:45");
     EXPECT_EQ(BlockedPage::timeText(std::nullopt, QLocale("de_DE")), "");
 }

@@ -136,6 +136,60 @@ TEST_F(ShelfOperations, MovingALinkAcrossFileSystemsMovesTheLink) {
     EXPECT_TRUE(shelf->items().empty());
 }
 
+// Folder addresses may end in "/": the name is still the folder's, and a
+// send or rename aims beside it, not inside.
+TEST_F(ShelfOperations, AFolderAddressEndingInASlashKeepsItsName) {
+    userFile("Photos/one.jpg");
+    QDir().mkpath(home.path() + "/Backup");
+    ASSERT_TRUE(shelf->add(QUrl::fromLocalFile(home.path() + "/Photos/"), false));
+    EXPECT_EQ(shelf->items().front().name, "Photos");
+    EXPECT_FALSE(shelf->add(QUrl::fromLocalFile(home.path() + "/Photos/"), false));
+    EXPECT_TRUE(logLines().contains("rejected, already on the shelf: Photos"));
+
+    const QUuid id = shelf->items().front().id;
+    EXPECT_TRUE(shelf->send(id, home.path() + "/Backup/", true));
+    EXPECT_EQ(read(home.path() + "/Backup/Photos/one.jpg"), "data");
+    EXPECT_TRUE(logLines().contains("sent Photos to Backup"));
+    EXPECT_TRUE(shelf->rename(id, "Pictures"));
+    EXPECT_TRUE(QFileInfo(home.path() + "/Pictures/one.jpg").isFile());
+    EXPECT_EQ(shelf->item(id)->name, "Pictures");
+}
+
+TEST_F(ShelfOperations, PipesAndSocketsAreNeverOpened) {
+    const QString pipe = home.path() + "/pipe";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(shelf->add(url(pipe), false));
+    const QUuid pipeItem = shelf->items().front().id;
+    logLines();
+    // Each of these would block for ever on an open of the pipe.
+    EXPECT_FALSE(shelf->send(pipeItem, home.path() + "/Backup", true));
+    QDir().mkpath(home.path() + "/Backup");
+    EXPECT_FALSE(shelf->send(pipeItem, home.path() + "/Backup", true));
+    EXPECT_FALSE(shelf->send(pipeItem, home.path() + "/Backup", false));
+    EXPECT_TRUE(logLines().contains("send failed: pipe is a named pipe, not a file, folder or link"));
+    EXPECT_TRUE(shelf->item(pipeItem));
+
+    // Inside a folder: left out and logged, the rest is copied.
+    userFile("Project/notes.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(home.path() + "/Project/fifo").constData(), 0600), 0);
+    ASSERT_TRUE(shelf->add(url(home.path() + "/Project"), false));
+    EXPECT_TRUE(shelf->send(shelf->items().front().id, home.path() + "/Backup", true));
+    EXPECT_EQ(read(home.path() + "/Backup/Project/notes.txt"), "data");
+    EXPECT_FALSE(QFileInfo::exists(home.path() + "/Backup/Project/fifo"));
+    EXPECT_TRUE(logLines().contains("send skipped " + home.path() + "/Project/fifo (named pipe)"));
+}
+
+TEST_F(ShelfOperations, LinksInsideACopiedFolderStayAsTheyAre) {
+    userFile("Site/index.html");
+    ASSERT_TRUE(QFile::link("index.html", home.path() + "/Site/home.html"));
+    ASSERT_TRUE(QFile::link("/etc/hostname", home.path() + "/Site/host"));
+    QDir().mkpath(home.path() + "/Backup");
+    ASSERT_TRUE(shelf->add(url(home.path() + "/Site"), false));
+    EXPECT_TRUE(shelf->send(shelf->items().front().id, home.path() + "/Backup", true));
+    EXPECT_EQ(QFile::symLinkTarget(home.path() + "/Backup/Site/home.html"), home.path() + "/Backup/Site/index.html");
+    EXPECT_EQ(QFileInfo(home.path() + "/Backup/Site/host").symLinkTarget(), "/etc/hostname");
+}
+
 TEST_F(ShelfOperations, SendFailures) {
     const QUuid id = addUserFile("a.txt");
     logLines();
@@ -157,6 +211,26 @@ TEST_F(ShelfOperations, ItemsExpireOnTheTickAfterTheirAge) {
     EXPECT_FALSE(shelf->item(id));
     EXPECT_EQ(logLines(), QStringList{"dropped 1 expired item(s)"});
     EXPECT_TRUE(QFile::exists(home.path() + "/a.txt"));
+}
+
+TEST_F(ShelfOperations, TheExpiryTimerRunsOnlyWhileItemsCanExpire) {
+    EXPECT_FALSE(shelf->isExpiryTimerArmed());
+    const QUuid id = addUserFile("a.txt");
+    EXPECT_FALSE(shelf->isExpiryTimerArmed());
+    settings.set(key::shelfExpiryHours, 1);
+    EXPECT_TRUE(shelf->isExpiryTimerArmed());
+    shelf->remove(id);
+    EXPECT_FALSE(shelf->isExpiryTimerArmed());
+    EXPECT_EQ(queue.pendingCount(), 0);
+
+    const QUuid again = addUserFile("b.txt");
+    EXPECT_TRUE(shelf->isExpiryTimerArmed());
+    settings.resetAll();
+    EXPECT_FALSE(shelf->isExpiryTimerArmed());
+    settings.set(key::shelfExpiryHours, 2);
+    queue.advance(2 * 3600 + 300);
+    EXPECT_FALSE(shelf->item(again));
+    EXPECT_FALSE(shelf->isExpiryTimerArmed());
 }
 
 TEST_F(ShelfOperations, NoExpiryAtZeroHours) {
@@ -196,10 +270,13 @@ TEST_F(ShelfOperations, ThumbnailsLandOnTheirItemOnly) {
     EXPECT_TRUE(shelf->item(kept)->thumbnail.has_value());
     EXPECT_EQ(shelf->items().size(), 1u);
 
-    // An answer that arrives after the shelf is gone does nothing.
+    // An answer that arrives after the shelf is gone does nothing (and
+    // under the sanitizers touches nothing freed).
     addUserFile("late.txt");
     shelf.reset();
+    ASSERT_EQ(thumbnails.requests.size(), 1u);
     thumbnails.answerAll();
+    EXPECT_TRUE(thumbnails.requests.empty());
 }
 
 TEST_F(ShelfOperations, TypeDescription) {

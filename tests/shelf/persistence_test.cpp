@@ -95,17 +95,64 @@ TEST_F(ShelfPersistence, OnlyOurOwnRegularFilesAreEverDeleted) {
         records.append(bookmarks.make(path, true, queue.clock().now())->encode());
     store.setValue("shelfBookmarks", records);
     restart();
-    ASSERT_EQ(shelf->items().size(), 3u);
-    EXPECT_FALSE(shelf->items()[0].isTemporary);
-    EXPECT_FALSE(shelf->items()[1].isTemporary);
-    EXPECT_TRUE(shelf->items()[2].isTemporary);
+    // A made record stands only for its own path in the Shelf folder; the
+    // others are kept as they are, unresolved.
+    ASSERT_EQ(shelf->items().size(), 1u);
+    EXPECT_TRUE(shelf->items()[0].isTemporary);
+    EXPECT_EQ(shelf->items()[0].path(), link);
+    EXPECT_EQ(storedPaths(), (QStringList{lookAlike, outside, link}));
 
     shelf->remove(shelf->items()[0].id);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
     shelf->clear();
     EXPECT_TRUE(QFile::exists(lookAlike));
     EXPECT_TRUE(QFile::exists(outside));
     EXPECT_TRUE(QFile::exists(target));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
+
+// A made file that is gone must not adopt another file of the same
+// identity; the user's own records still follow a rename.
+TEST_F(ShelfPersistence, AMadeRecordResolvesOnlyToItsOwnPath) {
+    PasteboardSnapshot text;
+    text.text = "made";
+    ASSERT_TRUE(shelf->addContents(text));
+    const QString made = shelf->items().front().path();
+    const QString userCopy = shelf->folder() + "/Someone else's.txt";
+    // The user's file now holds the made file's identity (a rename).
+    ASSERT_TRUE(QFile::rename(made, userCopy));
+
+    restart();
+    EXPECT_TRUE(shelf->items().empty());
+    shelf->clear();
+    EXPECT_TRUE(QFile::exists(userCopy));
+
+    // An identity match of a user's record is never the shelf's to delete.
+    const QString mine = userFile("docs/draft.txt");
+    auto record = bookmarks.make(mine, false, queue.clock().now());
+    ASSERT_TRUE(record);
+    store.setValue("shelfBookmarks", QVariantList{record->encode()});
+    ASSERT_TRUE(QFile::rename(mine, home.path() + "/docs/final.txt"));
+    record->shelfMade = true;
+    EXPECT_FALSE(bookmarks.resolve(*record));
+    restart();
+    ASSERT_EQ(itemNames(), QStringList{"final.txt"});
+    EXPECT_FALSE(shelf->items().front().isTemporary);
+}
+
+TEST_F(ShelfPersistence, AFileAwayForAMomentKeepsItsRecord) {
+    const QString usb = userFile("usb/photo.jpg");
+    ASSERT_TRUE(shelf->add(url(usb), false));
+    ASSERT_TRUE(QFile::rename(usb, home.path() + "/away.jpg"));
+    // Another change while the file is away rewrites the records.
+    ASSERT_TRUE(shelf->add(url(userFile("other.txt")), false));
+    EXPECT_EQ(storedPaths(), (QStringList{home.path() + "/other.txt", usb}));
+    shelf->remove(shelf->items().front().id);
+    EXPECT_EQ(storedPaths(), QStringList{usb});
+
+    ASSERT_TRUE(QFile::rename(home.path() + "/away.jpg", usb));
+    restart();
+    EXPECT_EQ(itemNames(), QStringList{"photo.jpg"});
 }
 
 TEST_F(ShelfPersistence, RemovingDeletesOnlyMadeFiles) {

@@ -63,14 +63,20 @@ TEST_F(FreedesktopThumbnailsTest, OtherFilesGetAnIcon) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("words");
     file.close();
-    EXPECT_FALSE(thumbnailOf(text).isNull());
-    EXPECT_FALSE(thumbnailOf(home.path()).isNull());
     // A file that only claims to be an image.
     QFile fake(home.path() + "/broken.png");
     ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
     fake.write("\x89PNG not really");
     fake.close();
-    EXPECT_FALSE(thumbnailOf(fake.fileName()).isNull());
+    for (const QString& path : {text, home.path(), fake.fileName()}) {
+        EXPECT_TRUE(FreedesktopThumbnails::preview(path, 256).isNull()) << path.toStdString();
+        const QImage answer = thumbnailOf(path);
+        EXPECT_FALSE(answer.isNull());
+        EXPECT_EQ(answer, FreedesktopThumbnails::typeIcon(path, 256)) << path.toStdString();
+    }
+    // A real picture is not answered with its type's icon.
+    const QString photo = picture("photo.png", {40, 20}, Qt::blue);
+    EXPECT_EQ(thumbnailOf(photo).pixelColor(5, 5), QColor(Qt::blue));
 }
 
 // At quit the services go before the application drains the pool: a late

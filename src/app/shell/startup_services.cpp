@@ -42,6 +42,8 @@
 #include "platform/x11_pointer_events.h"
 #include "shelf/clipboard_manager.h"
 #include "shelf/shelf_manager.h"
+#include "views/closed/closed_notch_view.h"
+#include "views/closed/live_closed_sources.h"
 #include "views/notch_content_widget.h"
 
 #include <QDBusConnection>
@@ -87,6 +89,9 @@ struct StartupServices::Parts {
 
     std::unique_ptr<QtCamera> camera;
     std::unique_ptr<WebcamManager> webcam;
+
+    NoReadouts readouts;
+    std::unique_ptr<LiveClosedSources> closedSources;
 
     std::unique_ptr<X11PointerEvents> pointer;
     std::unique_ptr<X11DragProbe> dragProbe;
@@ -176,11 +181,16 @@ NotchWindowManager& StartupServices::windowManager() {
         p.mouseTracker = std::make_unique<MouseTracker>(*p.pointer, *p.dragProbe, settings_, queue_);
         MusicManager& track = music();
         FocusManager& focusFeed = focus();
+        p.closedSources = std::make_unique<LiveClosedSources>(
+            track, focusFeed, [this] { return parts_->calendar.get(); }, p.workspace, p.readouts);
         auto makeContent = [this, &track, &focusFeed](NotchViewModel& viewModel) -> QWidget* {
             auto* content = new NotchContentWidget(viewModel, settings_, queue_);
             content->follow(&track);
             content->follow(&focusFeed);
+            content->follow(&parts_->readouts);
+            if (parts_->calendar) content->follow(parts_->calendar.get());
             content->setArtworkColor([&track] { return track.artworkColor(); });
+            content->setClosedContent(ClosedNotchView::builder(*parts_->closedSources, settings_, queue_));
             return content;
         };
         p.panels = std::make_unique<X11NotchPanelFactory>(settings_, queue_, makeContent);

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "agenda/agenda_item.h"
+#include "app/feeds/track_info.h"
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace tw {
+
+// What the collapsed notch shows of the battery.
+struct BatteryState {
+    bool hasBattery = false;
+    double level = 0; // 0 … 1
+    bool isCharging = false;
+    bool isPluggedIn = false;
+    QString symbolName = QStringLiteral("battery.100");
+    QColor indicatorColor = Qt::white;
+    QString percentageText; // "82%"
+    QString timeRemainingText; // empty when not known
+};
+
+// The last readings of the system statistics.
+struct StatsState {
+    double cpuUsage = 0, memoryUsage = 0, diskUsage = 0; // 0 … 1
+    qint64 diskFreeBytes = 0;
+    QString cpuText, memoryText; // "12%"
+};
+
+struct WeatherState {
+    QString symbolName = QStringLiteral("cloud.sun.fill");
+    QString temperatureText; // empty until the first reading
+    QString placeName;
+    QString lastError;
+    std::optional<QString> wifiNetwork; // empty text: connected, name unreadable
+    bool isWiFiConnected = false;
+    bool isLocationAuthorized = false;
+};
+
+struct BluetoothChange {
+    bool connected = true;
+    QString deviceName;
+    std::optional<double> battery; // 0 … 1
+};
+
+// The services of the system monitors the collapsed notch reads. The
+// statistics and weather services run only while one of their readouts is
+// on screen: each readout subscribes when it appears and unsubscribes when
+// it leaves. changed() is emitted whenever any reading changes.
+class ReadoutSources : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual BatteryState battery() const = 0;
+    virtual StatsState stats() const = 0;
+    virtual void subscribeStats() = 0;
+    virtual void unsubscribeStats() = 0;
+    virtual WeatherState weather() const = 0;
+    virtual void subscribeWeather() = 0;
+    virtual void unsubscribeWeather() = 0;
+    virtual void requestLocationAccess() = 0;
+    virtual std::optional<BluetoothChange> lastBluetoothChange() const = 0;
+    // Paths of the last finished download and the last screenshot put on the
+    // shelf; empty when there was none.
+    virtual QString lastDownload() const = 0;
+    virtual QString lastScreenshot() const = 0;
+
+signals:
+    void changed();
+};
+
+// Until the monitors are there: no battery, no readings yet; subscriptions
+// are counted and start nothing.
+class NoReadouts final : public ReadoutSources {
+    Q_OBJECT
+public:
+    using ReadoutSources::ReadoutSources;
+    BatteryState battery() const override { return {}; }
+    StatsState stats() const override { return {}; }
+    void subscribeStats() override { ++statsSubscribers_; }
+    void unsubscribeStats() override { statsSubscribers_ = std::max(0, statsSubscribers_ - 1); }
+    WeatherState weather() const override { return {}; }
+    void subscribeWeather() override { ++weatherSubscribers_; }
+    void unsubscribeWeather() override { weatherSubscribers_ = std::max(0, weatherSubscribers_ - 1); }
+    void requestLocationAccess() override {}
+    std::optional<BluetoothChange> lastBluetoothChange() const override { return std::nullopt; }
+    QString lastDownload() const override { return {}; }
+    QString lastScreenshot() const override { return {}; }
+    int statsSubscribers() const { return statsSubscribers_; }
+    int weatherSubscribers() const { return weatherSubscribers_; }
+
+private:
+    int statsSubscribers_ = 0;
+    int weatherSubscribers_ = 0;
+};
+
+struct MediaState {
+    TrackInfo track;
+    ArtworkRef artwork;
+    QColor artworkColor = Qt::gray;
+};
+
+struct FocusState {
+    bool isActive = false;
+    bool isOnBreak = false;
+    QString compactRemainingText;
+};
+
+struct AgendaState {
+    std::vector<AgendaItem> items;
+    bool hasEventAccess = false;
+};
+
+// Everything the collapsed notch reads and does beyond its view model and
+// the settings: the player, the focus timer, the agenda, the monitors, and
+// the desktop for widget clicks.
+class ClosedNotchSources {
+public:
+    virtual ~ClosedNotchSources() = default;
+    virtual MediaState media() const = 0;
+    virtual FocusState focus() const = 0;
+    virtual AgendaState agenda() const = 0;
+    virtual ReadoutSources& readouts() = 0;
+
+    virtual void openPlayingApp() = 0;
+    virtual void openAgendaItem(const AgendaItem& item) = 0;
+    virtual void joinMeeting(const AgendaItem& item) = 0;
+    // The first installed of these desktop-file ids; nothing when none is.
+    virtual void launchApplication(const QStringList& desktopIds) = 0;
+};
+
+} // namespace tw

@@ -1,0 +1,186 @@
+#include "views/closed/widget_row.h"
+
+#include "agenda/calendar_manager.h"
+#include "app/core/settings.h"
+#include "app/notch/notch_view_model.h"
+#include "views/closed/readout_widgets.h"
+
+namespace tw {
+
+using namespace ui;
+
+namespace {
+
+constexpr double widgetSpacing = 12;
+constexpr double hoverScale = 1.06;
+
+QString sideName(NotchSide side) { return side == NotchSide::leading ? QStringLiteral("leading") : QStringLiteral("trailing"); }
+
+std::optional<StatKind> statKind(NotchWidget widget) {
+    switch (widget) {
+    case NotchWidget::cpu: return StatKind::cpu;
+    case NotchWidget::memory: return StatKind::memory;
+    case NotchWidget::disk: return StatKind::disk;
+    default: return std::nullopt;
+    }
+}
+
+QDateTime nowIn(const WidgetRowContext& c, Seconds wall) { return momentAt(wall).toTimeZone(c.zone); }
+
+} // namespace
+
+ReadoutSubscriptions::~ReadoutSubscriptions() {
+    for (; stats_ > 0; --stats_) sources_.unsubscribeStats();
+    for (; weather_ > 0; --weather_) sources_.unsubscribeWeather();
+}
+
+void ReadoutSubscriptions::subscribeStats() {
+    ++stats_;
+    sources_.subscribeStats();
+}
+
+void ReadoutSubscriptions::unsubscribeStats() {
+    if (stats_ == 0) return;
+    --stats_;
+    sources_.unsubscribeStats();
+}
+
+void ReadoutSubscriptions::subscribeWeather() {
+    ++weather_;
+    sources_.subscribeWeather();
+}
+
+void ReadoutSubscriptions::unsubscribeWeather() {
+    if (weather_ == 0) return;
+    --weather_;
+    sources_.unsubscribeWeather();
+}
+
+bool isShown(NotchWidget widget, const BatteryState& battery) {
+    return widget != NotchWidget::battery || battery.hasBattery;
+}
+
+Node widgetContent(NotchWidget widget, const WidgetRowContext& c, BuildContext& build) {
+    ReadoutSources& readouts = c.sources.readouts();
+    const Seconds wall = build.now();
+    const std::weak_ptr<ReadoutSubscriptions> subs = c.subscriptions;
+    const auto withStats = [subs](Node n) {
+        return n.onAppear([subs] { if (auto s = subs.lock()) s->subscribeStats(); })
+            .onDisappear([subs] { if (auto s = subs.lock()) s->unsubscribeStats(); });
+    };
+    const auto withWeather = [subs](Node n) {
+        return n.onAppear([subs] { if (auto s = subs.lock()) s->subscribeWeather(); })
+            .onDisappear([subs] { if (auto s = subs.lock()) s->unsubscribeWeather(); });
+    };
+    switch (widget) {
+    case NotchWidget::battery: return batteryReadout(readouts.battery());
+    case NotchWidget::clock: return clockReadout(false, nowIn(c, wall), c.locale);
+    case NotchWidget::date: return clockReadout(true, nowIn(c, wall), c.locale);
+    case NotchWidget::focusTimer: return focusTimerReadout(c.sources.focus(), c.settings.effectiveAccentColor());
+    case NotchWidget::nextEvent: return nextEventReadout(c.sources.agenda(), nowIn(c, wall), c.locale, *c.measurer);
+    case NotchWidget::nowPlaying: return nowPlayingReadout(c.sources.media(), *c.measurer);
+    case NotchWidget::cpu:
+    case NotchWidget::memory:
+    case NotchWidget::disk: return withStats(statReadout(*statKind(widget), readouts.stats(), c.locale));
+    case NotchWidget::weather: return withWeather(weatherReadout(readouts.weather()));
+    case NotchWidget::wifi: return withWeather(wifiReadout(readouts.weather()));
+    case NotchWidget::moonPhase: return moonReadout(wall);
+    }
+    return {};
+}
+
+QStringList clickApplications(NotchWidget widget) {
+    switch (widget) {
+    case NotchWidget::battery:
+        return {QStringLiteral("gnome-power-panel"), QStringLiteral("kcm_powerdevilprofilesconfig")};
+    case NotchWidget::clock:
+    case NotchWidget::date: return CalendarManager::calendarApplications();
+    case NotchWidget::cpu:
+    case NotchWidget::memory:
+        return {QStringLiteral("org.gnome.SystemMonitor"), QStringLiteral("gnome-system-monitor"),
+                QStringLiteral("org.kde.plasma-systemmonitor"), QStringLiteral("org.kde.ksysguard"),
+                QStringLiteral("xfce4-taskmanager")};
+    case NotchWidget::disk:
+        return {QStringLiteral("org.gnome.Nautilus"), QStringLiteral("org.kde.dolphin"), QStringLiteral("nemo"),
+                QStringLiteral("thunar"), QStringLiteral("pcmanfm")};
+    case NotchWidget::weather: return {QStringLiteral("org.gnome.Weather")};
+    case NotchWidget::wifi: return {QStringLiteral("gnome-wifi-panel"), QStringLiteral("kcm_networkmanagement")};
+    default: return {};
+    }
+}
+
+void activateWidget(NotchWidget widget, const WidgetRowContext& c, Seconds now) {
+    switch (widget) {
+    case NotchWidget::focusTimer:
+        if (c.viewModel) {
+            c.viewModel->setCurrentTab(NotchTab::focus);
+            c.viewModel->open();
+        }
+        return;
+    case NotchWidget::nextEvent: {
+        const auto item = CalendarManager::next(c.sources.agenda().items, nowIn(c, now));
+        if (!item) return;
+        if (item->meetingURL) c.sources.joinMeeting(*item);
+        else c.sources.openAgendaItem(*item);
+        return;
+    }
+    case NotchWidget::nowPlaying: c.sources.openPlayingApp(); return;
+    case NotchWidget::wifi:
+        if (!c.sources.readouts().weather().isLocationAuthorized) {
+            c.sources.readouts().requestLocationAccess();
+            return;
+        }
+        break;
+    case NotchWidget::moonPhase: return;
+    default: break;
+    }
+    const QStringList apps = clickApplications(widget);
+    if (!apps.isEmpty()) c.sources.launchApplication(apps);
+}
+
+Node notchWidgetStack(const std::vector<NotchWidget>& widgets, NotchSide side, double inset, double outerMargin,
+                      const WidgetRowContext& c, BuildContext& build) {
+    const BatteryState battery = c.sources.readouts().battery();
+    const QString sideTag = sideName(side);
+    std::vector<Node> buttons;
+    for (size_t i = 0; i < widgets.size(); ++i) {
+        const NotchWidget widget = widgets[i];
+        if (!isShown(widget, battery)) continue;
+        // Identified by position, so two widgets of one kind keep their own
+        // hover state.
+        const QString id = QStringLiteral("%1.%2.%3").arg(sideTag).arg(i).arg(rawValue(widget));
+        const Node readout = widgetContent(widget, c, build);
+        // The whole cell takes the pointer, gaps between its parts too.
+        const Node content =
+            readout.fixedSize().background(color(Qt::transparent)).toolTip(readout.data().toolTip);
+        if (!clickTarget(widget)) {
+            buttons.push_back(content.id(id).testTag(QStringLiteral("widget.") + rawValue(widget)));
+            continue;
+        }
+        const QString hoverKey = QStringLiteral("hover/") + id;
+        const bool hovering = build.state(hoverKey, false).toBool();
+        BuildContext ctx = build;
+        const WidgetRowContext copy = c;
+        buttons.push_back(content.scaleEffect(hovering ? hoverScale : 1.0)
+                              .animation(Animation::easeOut(0.15), hovering)
+                              .onHover([ctx, hoverKey](bool on) { ctx.setState(hoverKey, on); })
+                              .button([widget, copy, &host = build.host()] {
+                                  activateWidget(widget, copy, host.queue().clock().now());
+                              })
+                              .id(id)
+                              .testTag(QStringLiteral("widget.") + rawValue(widget)));
+    }
+    const bool leading = side == NotchSide::leading;
+    const auto publish = c.publishWidth;
+    const bool empty = buttons.empty();
+    return hstack(std::move(buttons), widgetSpacing)
+        .onSizeChange([publish, side, inset, outerMargin, empty](QSizeF size) {
+            // A row whose widgets are all hidden counts as empty: it takes no room.
+            if (publish) publish(side, empty ? 0 : size.width() + inset + outerMargin);
+        })
+        .padding(leading ? QMarginsF(0, 0, inset, 0) : QMarginsF(inset, 0, 0, 0))
+        .maxWidth(infinity, leading ? align::trailing : align::leading)
+        .testTag(QStringLiteral("widgets.") + sideTag);
+}
+
+} // namespace tw

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "notch/view_model_fixture.h"
+#include "ui/test_host.h"
+#include "views/closed/closed_notch_view.h"
+#include "views/content_view.h"
+
+#include <QSet>
+
+namespace tw::test {
+using namespace tw::ui;
+
+// Monitors whose readings the test sets. A subscribed service polls every
+// 3 s on the manual queue, so a test can see that nothing polls unseen.
+class FakeReadouts final : public ReadoutSources {
+public:
+    explicit FakeReadouts(MainQueue& queue) : queue_(queue) {}
+
+    BatteryState batteryState;
+    StatsState statsState;
+    WeatherState weatherState;
+    std::optional<BluetoothChange> bluetooth;
+    QString download, screenshot;
+    int statsSubscribers = 0, weatherSubscribers = 0;
+    int statsStarts = 0, weatherStarts = 0, statsReads = 0, locationRequests = 0;
+
+    BatteryState battery() const override { return batteryState; }
+    StatsState stats() const override { return statsState; }
+    void subscribeStats() override {
+        if (++statsSubscribers == 1) {
+            ++statsStarts;
+            ++statsReads;
+            poller_ = queue_.every(3, [this] { ++statsReads; });
+        }
+    }
+    void unsubscribeStats() override {
+        statsSubscribers = std::max(0, statsSubscribers - 1);
+        if (statsSubscribers == 0) poller_.cancel();
+    }
+    WeatherState weather() const override { return weatherState; }
+    void subscribeWeather() override {
+        if (++weatherSubscribers == 1) ++weatherStarts;
+    }
+    void unsubscribeWeather() override { weatherSubscribers = std::max(0, weatherSubscribers - 1); }
+    void requestLocationAccess() override { ++locationRequests; }
+    std::optional<BluetoothChange> lastBluetoothChange() const override { return bluetooth; }
+    QString lastDownload() const override { return download; }
+    QString lastScreenshot() const override { return screenshot; }
+
+private:
+    MainQueue& queue_;
+    TimerToken poller_;
+};
+
+class FakeClosedSources final : public ClosedNotchSources {
+public:
+    explicit FakeClosedSources(MainQueue& queue) : fakeReadouts(queue) {}
+    FakeReadouts fakeReadouts;
+    MediaState mediaState;
+    FocusState focusState;
+    AgendaState agendaState;
+    int playingAppOpens = 0;
+    std::vector<QString> openedItems, joinedMeetings;
+    std::vector<QStringList> launched;
+
+    MediaState media() const override { return mediaState; }
+    FocusState focus() const override { return focusState; }
+    AgendaState agenda() const override { return agendaState; }
+    ReadoutSources& readouts() override { return fakeReadouts; }
+    void openPlayingApp() override { ++playingAppOpens; }
+    void openAgendaItem(const AgendaItem& item) override { openedItems.push_back(item.title); }
+    void joinMeeting(const AgendaItem& item) override { joinedMeetings.push_back(item.title); }
+    void launchApplication(const QStringList& ids) override { launched.push_back(ids); }
+};
+
+// The root view of one notch showing the collapsed content, on a 1920 ×
+// 1080 screen whose housing measures 185 × 32, at 12:00 UTC.
+struct ClosedViewTest : ViewModelTest {
+    FakeClosedSources sources{queue};
+    FakeReadouts& readouts = sources.fakeReadouts;
+    std::unique_ptr<ui::TestHost> host;
+    int opens = 0;
+
+    ClosedViewTest() {
+        queue.manualClock().wall = 1765800000; // 2025-12-15 12:00 UTC
+        readouts.batteryState = battery(0.82);
+    }
+
+    static BatteryState battery(double level) {
+        BatteryState b;
+        b.hasBattery = true;
+        b.level = level;
+        b.symbolName = QStringLiteral("battery.75");
+        b.indicatorColor = Qt::white;
+        b.percentageText = QString::number(qRound(level * 100)) + QLatin1Char('%');
+        return b;
+    }
+
+    void playTrack(const QString& title = QStringLiteral("Windowlicker"), bool playing = true) {
+        sources.mediaState.track.title = title;
+        sources.mediaState.track.artist = QStringLiteral("Aphex Twin");
+        sources.mediaState.track.isPlaying = playing;
+        track.publish(title);
+    }
+
+    void show(std::shared_ptr<ui::TextMeasurer> measurer = std::make_shared<ui::FixedTextMeasurer>(),
+              QLocale locale = QLocale(QLocale::English, QLocale::UnitedKingdom)) {
+        auto closed = ClosedNotchView::builder(sources, settings, queue, locale, QTimeZone::utc(), measurer);
+        host = std::make_unique<ui::TestHost>(
+            queue,
+            [this, closed](ui::BuildContext& ctx) {
+                ContentView::Inputs in;
+                in.environment = {vm.get(), &settings};
+                in.notchState = vm->notchState();
+                in.contentSize = vm->contentSize();
+                in.topCornerRadius = vm->topCornerRadius();
+                in.bottomCornerRadius = vm->bottomCornerRadius();
+                in.open = [this] { ++opens; vm->open(); };
+                in.closedContent = closed;
+                return ContentView::body(in, settings, ctx);
+            },
+            notchPanelSize, std::move(measurer));
+        QObject::connect(vm.get(), &NotchViewModel::changed, &host->host(), &ui::ViewHost::setNeedsRebuild);
+        QObject::connect(&settings, &Settings::changed, &host->host(), &ui::ViewHost::setNeedsRebuild);
+        QObject::connect(&readouts, &ReadoutSources::changed, &host->host(), &ui::ViewHost::setNeedsRebuild);
+        settle();
+    }
+
+    // Lets width reports reach the view model and the notch come to rest.
+    void settle() {
+        for (int i = 0; i < 4; ++i) host->advance(0);
+        host->advance(2);
+    }
+
+    // Tags of the live nodes below a tagged node.
+    QSet<QString> tagsIn(const QString& tag) {
+        QSet<QString> tags;
+        ui::Element* e = host->find(tag);
+        if (!e) return tags;
+        e->forEach([&](ui::Element& x) {
+            if (!x.exiting && !x.data().tag.isEmpty() && &x != e) tags.insert(x.data().tag);
+        });
+        return tags;
+    }
+};
+
+} // namespace tw::test
