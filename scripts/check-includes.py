@@ -28,6 +28,8 @@ LIBRARY_HEADERS = [
     (re.compile(r"(QtDBus/|QDBus)"), "Qt6::DBus"),
     (re.compile(r"(QtNetwork/|QNetwork)"), "Qt6::Network"),
     (re.compile(r"(QtSvg/|QSvg)"), "Qt6::Svg"),
+    (re.compile(r"geocode-glib/"), "PkgConfig::GEOCODE"),
+    (re.compile(r"(QtMultimedia/|QCamera|QMedia|QVideo)"), "Qt6::Multimedia"),
 ]
 
 

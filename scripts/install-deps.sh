@@ -11,11 +11,13 @@ packages=(
   # X11 through xcb
   libxcb1-dev libxcb-xinput-dev libxcb-xfixes0-dev libxcb-shape0-dev libxcb-xtest0-dev
   libxcb-icccm4-dev
+  # camera mirror, reverse geocoding
+  qt6-multimedia-dev libgeocode-glib-dev
   # calendars
   libecal2.0-dev evolution-data-server
   # tests: virtual X server, a light window manager, private session buses
   libgtest-dev libgmock-dev xvfb xauth openbox dbus
-  # tests: mocked system-bus services (UPower, BlueZ, logind, power profiles)
+  # tests: mocked system-bus services (UPower, BlueZ, logind, power profiles, GeoClue, NetworkManager)
   python3-dbusmock
   # runtime look
   adwaita-icon-theme fonts-dejavu-core

@@ -1,5 +1,6 @@
 #include "app/notch/notch_view_model.h"
 #include "media/music_manager_fixture.h"
+#include "support/fake_screens.h"
 #include "render.h"
 #include "ui/test_host.h"
 #include "views/content_view.h"
@@ -25,7 +26,13 @@ ContentBuilder pane(const char* name) {
 
 class OpenNotchTest : public MusicManagerTest {
 protected:
+    FakeScreens screens;
+    // A real view model: the open notch reads its sizes and state.
+    std::unique_ptr<NotchViewModel> left;
     OpenNotchTest() {
+        screens.setScreens({FakeScreens::plain("A", 1, {0, 0, 1920, 1080})});
+        const auto list = screens.screens();
+        left = std::make_unique<NotchViewModel>(&list[0], NotchViewModel::Dependencies{settings, queue, notifications, screens});
         sources.available = {MediaControllerType::browser};
         parts.music = &music;
         parts.openSettings = [this] { ++settingsShown; };

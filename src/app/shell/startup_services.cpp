@@ -3,6 +3,7 @@
 #include "agenda/calendar_manager.h"
 #include "agenda/focus_manager.h"
 #include "agenda/focus_music_control.h"
+#include "app/core/app_identity.h"
 #include "app/core/settings.h"
 #include "app/notch/notch_view_model.h"
 #include "app/shell/mouse_tracker.h"
@@ -16,6 +17,8 @@
 #include "monitors/bluetooth_monitor.h"
 #include "monitors/system_activity_monitor.h"
 #include "monitors/system_stats_manager.h"
+#include "monitors/weather_manager.h"
+#include "monitors/webcam_manager.h"
 #include "platform/app_windows_x11.h"
 #include "platform/apps_linux.h"
 #include "platform/artwork_fetch.h"
@@ -23,13 +26,19 @@
 #include "platform/bookmarks.h"
 #include "platform/browser_tabs.h"
 #include "platform/clipboard_qt.h"
+#include "platform/desktop_settings_panel.h"
 #include "platform/eds_calendar_store.h"
 #include "platform/file_ops.h"
 #include "platform/frontmost_app_x11.h"
+#include "platform/geoclue_location.h"
+#include "platform/geocode_reverse_geocoder.h"
 #include "platform/haptics.h"
 #include "platform/logind_activity_events.h"
 #include "platform/mpris_now_playing.h"
 #include "platform/proc_system_stats.h"
+#include "platform/networkmanager_wifi.h"
+#include "platform/qt_camera.h"
+#include "platform/qt_http_client.h"
 #include "platform/screens_qt.h"
 #include "platform/script_engine.h"
 #include "platform/shortcut_runner.h"
@@ -100,6 +109,15 @@ struct StartupServices::Parts {
     std::unique_ptr<BluetoothMonitor> bluetooth;
     std::unique_ptr<ProcSystemStats> statsSource;
     std::unique_ptr<SystemStatsManager> systemStats;
+
+    std::unique_ptr<QtHttpClient> http;
+    std::unique_ptr<GeoClueLocation> location;
+    std::unique_ptr<GeocodeReverseGeocoder> geocoder;
+    std::unique_ptr<NetworkManagerWiFi> wifi;
+    std::unique_ptr<WeatherManager> weather;
+
+    std::unique_ptr<QtCamera> camera;
+    std::unique_ptr<WebcamManager> webcam;
 
     std::unique_ptr<MonitorReadouts> readouts;
     std::unique_ptr<LiveClosedSources> closedSources;
@@ -327,7 +345,33 @@ void StartupServices::stopPointerTracking() {
     if (parts_->mouseTracker) parts_->mouseTracker->stop();
 }
 
-void StartupServices::stopCamera() {}
+WeatherManager& StartupServices::weather() {
+    Parts& p = *parts_;
+    if (!p.weather) {
+        const QDBusConnection bus = QDBusConnection::systemBus();
+        p.http = std::make_unique<QtHttpClient>();
+        p.location = std::make_unique<GeoClueLocation>(bus, queue_, appId);
+        p.geocoder = std::make_unique<GeocodeReverseGeocoder>(queue_);
+        p.wifi = std::make_unique<NetworkManagerWiFi>(bus);
+        p.weather = std::make_unique<WeatherManager>(WeatherManager::Dependencies{
+            queue_, *p.location, *p.geocoder, *p.http, *p.wifi,
+            [] { openDesktopSettingsPanel(QStringLiteral("location")); }});
+    }
+    return *p.weather;
+}
+
+WebcamManager& StartupServices::webcam() {
+    Parts& p = *parts_;
+    if (!p.webcam) {
+        p.camera = std::make_unique<QtCamera>();
+        p.webcam = std::make_unique<WebcamManager>(*p.camera);
+    }
+    return *p.webcam;
+}
+
+void StartupServices::stopCamera() {
+    if (parts_->webcam) parts_->webcam->stopAll();
+}
 
 std::vector<NotchViewModel*> StartupServices::viewModels() const {
     return parts_->windows ? parts_->windows->viewModels() : std::vector<NotchViewModel*>{};

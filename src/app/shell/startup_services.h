@@ -19,6 +19,8 @@ class Settings;
 class ShelfManager;
 class SystemActivityMonitor;
 class SystemStatsManager;
+class WeatherManager;
+class WebcamManager;
 
 // The running application's services, made on first start so that a
 // command-line mode never builds what it does not use. Until the window
@@ -47,6 +49,11 @@ public:
     BluetoothMonitor& bluetooth();
     // Samples only while a readout subscribes.
     SystemStatsManager& systemStats();
+
+    // Made on first use: the weather works only while a readout subscribes,
+    // the camera only while a mirror pane shows.
+    WeatherManager& weather();
+    WebcamManager& webcam();
 
     std::vector<NotchViewModel*> viewModels() const override;
     NotchViewModel* activeViewModel() const override;

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/camera.h"
+
+#include <QCameraDevice>
+#include <QMutex>
+#include <QObject>
+#include <QThread>
+#include <atomic>
+
+class QMediaDevices;
+
+namespace tw {
+
+namespace detail {
+class CameraWorker;
+}
+
+// The default video input through QtMultimedia: a QCamera in a capture
+// session with a video sink, all living on a thread of their own so that
+// opening and closing the device never blocks the main thread. There is no
+// permission store on plain X11: access counts as granted once the device
+// opens, and as denied when opening it is refused.
+class QtCamera final : public QObject, public Camera {
+    Q_OBJECT
+public:
+    explicit QtCamera(QObject* parent = nullptr);
+    ~QtCamera() override;
+
+    void setHandlers(Handlers handlers) override { handlers_ = std::move(handlers); }
+    bool hasDevice() const override;
+    CameraAuthorization authorization() const override { return status_; }
+    void requestAccess(std::function<void(bool granted)> done) override;
+    void start(std::function<void(CameraStartResult)> done) override;
+    void stop() override;
+    QImage latestFrame() const override;
+
+private:
+    friend class detail::CameraWorker;
+    // From the sink's thread.
+    void takeFrame(const QImage& image);
+
+    Handlers handlers_;
+    QMediaDevices* devices_;
+    CameraAuthorization status_ = CameraAuthorization::notDetermined;
+    QThread thread_;
+    detail::CameraWorker* worker_;
+    mutable QMutex frameLock_;
+    QImage frame_;
+    // Set while a frame notice is on its way to the main thread.
+    std::atomic<bool> framePosted_{false};
+    // Frames of a session that was stopped are dropped.
+    std::atomic<quint64> session_{0};
+};
+
+} // namespace tw

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/http_client.h"
+
+#include <QObject>
+
+class QNetworkAccessManager;
+
+namespace tw {
+
+// GET requests through QNetworkAccessManager, cut off after `timeoutMs` and
+// at `maximumBytes` of body (a larger reply counts as failed).
+class QtHttpClient final : public QObject, public HttpClient {
+    Q_OBJECT
+public:
+    static constexpr int defaultTimeoutMs = 10000;
+    static constexpr qint64 defaultMaximumBytes = 1024 * 1024;
+
+    explicit QtHttpClient(int timeoutMs = defaultTimeoutMs, qint64 maximumBytes = defaultMaximumBytes,
+                          QObject* parent = nullptr);
+    ~QtHttpClient() override;
+
+    void get(const QUrl& url, std::function<void(const HttpResponse&)> done) override;
+
+private:
+    int timeoutMs_;
+    qint64 maximumBytes_;
+    QNetworkAccessManager* network_;
+};
+
+} // namespace tw

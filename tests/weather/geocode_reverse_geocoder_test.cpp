@@ -1,0 +1,52 @@
+#include "platform/geocode_reverse_geocoder.h"
+#include "support/child_services.h"
+#include "support/manual_main_queue.h"
+#include "support/temp_home.h"
+#include "weather/loopback_http_server.h"
+
+#include <gtest/gtest.h>
+
+namespace tw {
+namespace {
+
+// geocode-glib's Nominatim resolver against a loopback server.
+class ReverseGeocoding : public ::testing::Test {
+protected:
+    std::optional<QString> resolve(const Coordinate& at) {
+        std::optional<QString> answer;
+        geocoder.locality(at, [&](const QString& name) { answer = name; });
+        test::waitFor(
+            [&] {
+                queue.runPending();
+                return answer.has_value();
+            },
+            10);
+        return answer;
+    }
+
+    test::TempHome home;
+    test::ManualMainQueue queue;
+    test::LoopbackHttpServer server;
+    GeocodeReverseGeocoder geocoder{queue, server.base().toString()};
+};
+
+TEST_F(ReverseGeocoding, namesTheTownOfACoordinate) {
+    server.reply(200, R"({"place_id":1,"lat":"48.8566","lon":"2.3522","display_name":"Paris, France",
+        "address":{"city":"Paris","state":"Ile-de-France","country":"France","country_code":"fr"}})");
+    EXPECT_EQ(resolve({48.85661, 2.35222}), QStringLiteral("Paris"));
+    ASSERT_EQ(server.targets.size(), 1);
+    EXPECT_TRUE(server.targets[0].startsWith(QStringLiteral("/reverse?"))) << server.targets[0].toStdString();
+    EXPECT_TRUE(server.targets[0].contains(QStringLiteral("lat=48.8566"))) << server.targets[0].toStdString();
+}
+
+TEST_F(ReverseGeocoding, answersEmptyWhenTheServiceGivesNothing) {
+    server.reply(500, "busy");
+    EXPECT_EQ(resolve({10, 10}), QString());
+    server.reply(200, R"({"error":"Unable to geocode"})");
+    EXPECT_EQ(resolve({11, 11}), QString());
+    server.reply(200, "not json");
+    EXPECT_EQ(resolve({12, 12}), QString());
+}
+
+} // namespace
+} // namespace tw

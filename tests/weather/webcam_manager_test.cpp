@@ -1,0 +1,143 @@
+#include "monitors/webcam_manager.h"
+#include "support/fake_camera.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace tw {
+namespace {
+
+using test::FakeCamera;
+
+class WebcamFixture : public ::testing::Test {
+protected:
+    FakeCamera camera;
+    WebcamManager manager{camera};
+};
+
+TEST_F(WebcamFixture, countsStartsAndStopsPerShowingPane) {
+    manager.start();
+    manager.start(); // a second notch opens on another screen
+    EXPECT_EQ(camera.starts, 1);
+    camera.finishStart();
+    EXPECT_TRUE(manager.isRunning());
+    EXPECT_EQ(manager.authorizationStatus(), CameraAuthorization::authorized);
+
+    manager.stop();
+    EXPECT_TRUE(manager.isRunning()) << "the other pane still shows";
+    EXPECT_EQ(camera.stops, 0);
+    manager.stop();
+    EXPECT_FALSE(manager.isRunning());
+    EXPECT_EQ(camera.stops, 1);
+    manager.stop(); // more stops than starts change nothing
+    EXPECT_EQ(camera.stops, 1);
+    EXPECT_EQ(manager.showingPanes(), 0);
+
+    manager.start();
+    EXPECT_EQ(camera.starts, 2);
+}
+
+TEST_F(WebcamFixture, aStopDuringAPendingStartLeavesTheCameraOff) {
+    QSignalSpy changed(&manager, &WebcamManager::changed);
+    manager.start();
+    manager.stop();
+    EXPECT_EQ(camera.stops, 1) << "queued behind the start";
+    camera.finishStart();
+    EXPECT_FALSE(manager.isRunning());
+    EXPECT_EQ(changed.count(), 0);
+
+    // A new start after that runs normally.
+    manager.start();
+    EXPECT_EQ(camera.starts, 2);
+    camera.finishStart();
+    EXPECT_TRUE(manager.isRunning());
+}
+
+TEST_F(WebcamFixture, withoutACameraNothingRuns) {
+    camera.device = false;
+    WebcamManager noCamera(camera);
+    EXPECT_FALSE(noCamera.hasCamera());
+    noCamera.start();
+    EXPECT_EQ(camera.starts, 0);
+    EXPECT_FALSE(noCamera.isRunning());
+    EXPECT_FALSE(noCamera.hasCamera());
+}
+
+TEST_F(WebcamFixture, aCameraThatGoesAwayStopsTheSessionAndComesBackWhenPlugged) {
+    manager.start();
+    camera.finishStart();
+    camera.deliver(QImage(4, 3, QImage::Format_RGB32));
+    EXPECT_FALSE(manager.latestFrame().isNull());
+
+    camera.plug(false);
+    EXPECT_FALSE(manager.hasCamera());
+    EXPECT_FALSE(manager.isRunning());
+    EXPECT_EQ(camera.stops, 1);
+    EXPECT_TRUE(manager.latestFrame().isNull()) << "no picture of a session that stopped";
+
+    camera.plug(true);
+    EXPECT_TRUE(manager.hasCamera());
+    EXPECT_EQ(camera.starts, 2) << "the pane still shows";
+    camera.finishStart();
+    EXPECT_TRUE(manager.isRunning());
+}
+
+TEST_F(WebcamFixture, permissionIsAskedOnceAndARefusalRunsNothing) {
+    camera.status = CameraAuthorization::notDetermined;
+    manager.start();
+    ASSERT_EQ(camera.accessRequests.size(), 1u);
+    camera.answerAccess(false);
+    EXPECT_EQ(manager.authorizationStatus(), CameraAuthorization::denied);
+    EXPECT_EQ(camera.starts, 0);
+    manager.stop();
+    manager.start();
+    EXPECT_EQ(camera.accessRequests.size(), 0u) << "denied is not asked again";
+    EXPECT_EQ(camera.starts, 0);
+}
+
+TEST_F(WebcamFixture, anOpeningRefusedByTheDeviceIsDenied) {
+    manager.start();
+    camera.finishStart(CameraStartResult::refused);
+    EXPECT_FALSE(manager.isRunning());
+    EXPECT_EQ(manager.authorizationStatus(), CameraAuthorization::denied);
+
+    // A session without a working input still counts as running.
+    FakeCamera second;
+    WebcamManager other(second);
+    other.start();
+    second.finishStart(CameraStartResult::noInput);
+    EXPECT_TRUE(other.isRunning());
+}
+
+TEST_F(WebcamFixture, framesAreAnnouncedOnlyWhileRunningAndShutdownStopsEverything) {
+    QSignalSpy frames(&manager, &WebcamManager::frameArrived);
+    camera.deliver(QImage(2, 2, QImage::Format_RGB32));
+    EXPECT_EQ(frames.count(), 0);
+    manager.start();
+    manager.start();
+    camera.finishStart();
+    camera.deliver(QImage(2, 2, QImage::Format_RGB32));
+    EXPECT_EQ(frames.count(), 1);
+    manager.stopAll();
+    EXPECT_FALSE(manager.isRunning());
+    EXPECT_EQ(manager.showingPanes(), 0);
+    EXPECT_EQ(camera.stops, 1);
+}
+
+TEST_F(WebcamFixture, requestAccessIfNeededCopiesAKnownAnswer) {
+    camera.status = CameraAuthorization::restricted;
+    std::optional<bool> answer;
+    manager.requestAccessIfNeeded([&](bool granted) { answer = granted; });
+    EXPECT_EQ(answer, false);
+    EXPECT_EQ(manager.authorizationStatus(), CameraAuthorization::restricted);
+    EXPECT_TRUE(camera.accessRequests.empty());
+
+    camera.status = CameraAuthorization::notDetermined;
+    manager.requestAccessIfNeeded([&](bool granted) { answer = granted; });
+    camera.answerAccess(true);
+    EXPECT_EQ(answer, true);
+    EXPECT_EQ(manager.authorizationStatus(), CameraAuthorization::authorized);
+}
+
+} // namespace
+} // namespace tw

@@ -1,0 +1,116 @@
+#include "platform/geoclue_location.h"
+#include "support/child_services.h"
+#include "support/manual_main_queue.h"
+#include "weather_dbus/mock_service.h"
+
+#include <QDBusVariant>
+#include <gtest/gtest.h>
+
+namespace tw {
+namespace {
+
+const QString geoclue = QStringLiteral("org.freedesktop.GeoClue2");
+const QString clientPath = QStringLiteral("/org/freedesktop/GeoClue2/Client/1");
+const QString clientInterface = QStringLiteral("org.freedesktop.GeoClue2.Client");
+
+// The adapter against the GeoClue mock, recording what it reports.
+class GeoClueFixture {
+public:
+    explicit GeoClueFixture(const QString& parameters = {})
+        : service(geoclue, QStringLiteral(GEOCLUE_MOCK), parameters),
+          location(service.bus(), queue, QStringLiteral("app.tarnwick.Tarnwick")) {
+        location.setHandlers({[this](const std::vector<Coordinate>& at) { located.insert(located.end(), at.begin(), at.end()); },
+                              [this] { ++failures; }, [this] { statuses.push_back(location.authorization()); }});
+    }
+
+    QVariant clientProperty(const QString& name) {
+        const QDBusMessage reply = service.call(geoclue, clientPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                QStringLiteral("Get"), {clientInterface, name});
+        return reply.arguments().value(0).value<QDBusVariant>().variant();
+    }
+    int callCount(const QString& method) {
+        // GetMethodCalls answers a(tav); count its elements.
+        const QDBusMessage reply = service.call(geoclue, clientPath, QStringLiteral("org.freedesktop.DBus.Mock"),
+                                                QStringLiteral("GetMethodCalls"), {method});
+        const QDBusArgument argument = reply.arguments().value(0).value<QDBusArgument>();
+        int n = 0;
+        argument.beginArray();
+        while (!argument.atEnd()) {
+            argument.beginStructure();
+            quint64 stamp;
+            argument >> stamp;
+            QVariantList args;
+            argument >> args;
+            argument.endStructure();
+            ++n;
+        }
+        argument.endArray();
+        return n;
+    }
+
+    test::ManualMainQueue queue;
+    test::MockedSystemService service;
+    GeoClueLocation location;
+    std::vector<Coordinate> located;
+    int failures = 0;
+    std::vector<LocationAuthorization> statuses;
+};
+
+TEST(GeoClueLocation, aClientThatStartsAndReportsIsAuthorisedAndGivesTheLocation) {
+    GeoClueFixture f;
+    if (!f.service.isReady()) GTEST_SKIP() << "python3-dbusmock did not start";
+    EXPECT_EQ(f.location.authorization(), LocationAuthorization::notDetermined);
+    f.location.requestAuthorization();
+    ASSERT_TRUE(test::waitFor([&] { return !f.statuses.empty(); }));
+    EXPECT_EQ(f.statuses.back(), LocationAuthorization::authorized);
+    EXPECT_TRUE(f.located.empty()) << "nobody asked for the location yet";
+    EXPECT_EQ(f.clientProperty(QStringLiteral("DesktopId")).toString(), QStringLiteral("app.tarnwick.Tarnwick"));
+    EXPECT_EQ(f.clientProperty(QStringLiteral("RequestedAccuracyLevel")).toUInt(), 4u);
+
+    f.location.requestLocation();
+    ASSERT_TRUE(test::waitFor([&] { return !f.located.empty(); }));
+    EXPECT_DOUBLE_EQ(f.located[0].latitude, 48.85661);
+    EXPECT_DOUBLE_EQ(f.located[0].longitude, 2.35222);
+    // The client runs only while asked.
+    ASSERT_TRUE(test::waitFor([&] { return !f.clientProperty(QStringLiteral("Active")).toBool(); }));
+    EXPECT_EQ(f.callCount(QStringLiteral("Start")), 2);
+    EXPECT_EQ(f.callCount(QStringLiteral("Stop")), 2);
+    EXPECT_EQ(f.failures, 0);
+}
+
+TEST(GeoClueLocation, aRefusedStartIsDenied) {
+    GeoClueFixture f(QStringLiteral(R"({"deny": true})"));
+    if (!f.service.isReady()) GTEST_SKIP() << "python3-dbusmock did not start";
+    f.location.requestLocation();
+    ASSERT_TRUE(test::waitFor([&] { return f.failures > 0; }));
+    ASSERT_EQ(f.statuses.size(), 1u);
+    EXPECT_EQ(f.statuses[0], LocationAuthorization::denied);
+    EXPECT_TRUE(f.located.empty());
+}
+
+TEST(GeoClueLocation, aLocationThatNeverComesTimesOut) {
+    GeoClueFixture f(QStringLiteral(R"({"silent": true})"));
+    if (!f.service.isReady()) GTEST_SKIP() << "python3-dbusmock did not start";
+    f.location.requestLocation();
+    ASSERT_TRUE(test::waitFor([&] { return f.clientProperty(QStringLiteral("Active")).toBool(); }));
+    f.queue.advance(GeoClueLocation::locationTimeout);
+    EXPECT_EQ(f.failures, 1);
+    EXPECT_EQ(f.location.authorization(), LocationAuthorization::notDetermined);
+    ASSERT_TRUE(test::waitFor([&] { return !f.clientProperty(QStringLiteral("Active")).toBool(); }));
+}
+
+TEST(GeoClueLocation, noGeoClueServiceIsRestricted) {
+    test::PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    test::ManualMainQueue queue;
+    GeoClueLocation location(QDBusConnection::connectToBus(bus.address(), QStringLiteral("no-geoclue")), queue,
+                             QStringLiteral("app.tarnwick.Tarnwick"));
+    int failures = 0;
+    location.setHandlers({{}, [&] { ++failures; }, {}});
+    location.requestLocation();
+    ASSERT_TRUE(test::waitFor([&] { return failures > 0; }));
+    EXPECT_EQ(location.authorization(), LocationAuthorization::restricted);
+}
+
+} // namespace
+} // namespace tw
