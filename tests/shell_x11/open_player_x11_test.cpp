@@ -10,6 +10,7 @@
 #include "platform/x11_pointer_events.h"
 #include "shelf/pasteboard_snapshot.h"
 #include "support/child_services.h"
+#include "support/fake_view_model_directory.h"
 #include "support/memory_defaults_store.h"
 #include "views/notch_content_widget.h"
 #include "views/open/open_notch_view.h"

@@ -3,19 +3,22 @@
 #include "monitors/battery_manager.h"
 #include "monitors/bluetooth_monitor.h"
 #include "monitors/system_stats_manager.h"
+#include "monitors/weather_manager.h"
 #include "shelf/download_watcher.h"
 #include "shelf/screenshot_watcher.h"
 
 namespace tw {
 
 MonitorReadouts::MonitorReadouts(BatteryManager& battery, SystemStatsManager& stats, BluetoothMonitor& bluetooth,
+                                 WeatherManager& weather,
                                  std::function<DownloadWatcher*()> downloads,
                                  std::function<ScreenshotWatcher*()> screenshots, QObject* parent)
-    : ReadoutSources(parent), battery_(battery), stats_(stats), bluetooth_(bluetooth), downloads_(std::move(downloads)),
+    : ReadoutSources(parent), battery_(battery), stats_(stats), bluetooth_(bluetooth), weather_(weather), downloads_(std::move(downloads)),
       screenshots_(std::move(screenshots)) {
     connect(&battery_, &BatteryManager::changed, this, &ReadoutSources::changed);
     connect(&stats_, &SystemStatsManager::changed, this, &ReadoutSources::changed);
     connect(&bluetooth_, &BluetoothMonitor::changed, this, &ReadoutSources::changed);
+    connect(&weather_, &WeatherManager::changed, this, &ReadoutSources::changed);
     if (downloads_ && downloads_()) follow(downloads_());
     if (screenshots_ && screenshots_()) follow(screenshots_());
 }
@@ -50,6 +53,22 @@ StatsReadoutState MonitorReadouts::stats() const {
     out.memoryText = s.memoryText();
     return out;
 }
+
+WeatherReadoutState MonitorReadouts::weather() const {
+    WeatherReadoutState out;
+    out.symbolName = weather_.symbolName();
+    out.temperatureText = weather_.temperatureText().value_or(QString());
+    if (const auto& c = weather_.conditions(); c && c->placeName) out.placeName = *c->placeName;
+    out.lastError = weather_.lastError().value_or(QString());
+    out.wifiNetwork = weather_.wifiNetwork();
+    out.isWiFiConnected = weather_.isWiFiConnected();
+    out.isLocationAuthorized = weather_.isLocationAuthorized();
+    return out;
+}
+
+void MonitorReadouts::subscribeWeather() { weather_.subscribe(); }
+void MonitorReadouts::unsubscribeWeather() { weather_.unsubscribe(); }
+void MonitorReadouts::requestLocationAccess() { weather_.requestAccess(); }
 
 void MonitorReadouts::subscribeStats() { stats_.subscribe(); }
 void MonitorReadouts::unsubscribeStats() { stats_.unsubscribe(); }

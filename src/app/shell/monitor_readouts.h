@@ -11,13 +11,13 @@ class BluetoothMonitor;
 class DownloadWatcher;
 class ScreenshotWatcher;
 class SystemStatsManager;
+class WeatherManager;
 
 // The collapsed notch's readouts over the running monitors and watchers.
-// Weather has no service in this build: its readouts keep their empty form.
 class MonitorReadouts final : public ReadoutSources {
     Q_OBJECT
 public:
-    MonitorReadouts(BatteryManager& battery, SystemStatsManager& stats, BluetoothMonitor& bluetooth,
+    MonitorReadouts(BatteryManager& battery, SystemStatsManager& stats, BluetoothMonitor& bluetooth, WeatherManager& weather,
                     std::function<DownloadWatcher*()> downloads, std::function<ScreenshotWatcher*()> screenshots,
                     QObject* parent = nullptr);
 
@@ -25,10 +25,10 @@ public:
     StatsReadoutState stats() const override;
     void subscribeStats() override;
     void unsubscribeStats() override;
-    WeatherReadoutState weather() const override { return {}; }
-    void subscribeWeather() override {}
-    void unsubscribeWeather() override {}
-    void requestLocationAccess() override {}
+    WeatherReadoutState weather() const override;
+    void subscribeWeather() override;
+    void unsubscribeWeather() override;
+    void requestLocationAccess() override;
     std::optional<BluetoothReadoutChange> lastBluetoothChange() const override;
     QString lastDownload() const override;
     QString lastScreenshot() const override;
@@ -40,6 +40,7 @@ private:
     BatteryManager& battery_;
     SystemStatsManager& stats_;
     BluetoothMonitor& bluetooth_;
+    WeatherManager& weather_;
     std::function<DownloadWatcher*()> downloads_;
     std::function<ScreenshotWatcher*()> screenshots_;
 };

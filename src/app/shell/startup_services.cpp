@@ -264,7 +264,7 @@ NotchWindowManager& StartupServices::windowManager() {
         MusicManager& track = music();
         FocusManager& focusFeed = focus();
         p.readouts = std::make_unique<MonitorReadouts>(
-            battery(), systemStats(), bluetooth(), [this] { return parts_->downloads.get(); },
+            battery(), systemStats(), bluetooth(), weather(), [this] { return parts_->downloads.get(); },
             [this] { return parts_->screenshots.get(); });
         p.closedSources = std::make_unique<LiveClosedSources>(
             track, focusFeed, [this] { return parts_->calendar.get(); }, p.workspace, *p.readouts);
