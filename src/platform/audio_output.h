@@ -20,4 +20,14 @@ public:
     virtual void setChangeHandler(std::function<void()> handler) = 0;
 };
 
+// Where no sound server can be reached: nothing is readable.
+class UnavailableAudioOutput final : public AudioOutput {
+public:
+    std::optional<double> volume() const override { return std::nullopt; }
+    std::optional<bool> muted() const override { return std::nullopt; }
+    bool setVolume(double) override { return false; }
+    bool setMuted(bool) override { return false; }
+    void setChangeHandler(std::function<void()>) override {}
+};
+
 } // namespace tw

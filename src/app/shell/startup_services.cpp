@@ -11,15 +11,19 @@
 #include "app/shell/x11_notch_panel.h"
 #include "media/media_source_factory.h"
 #include "media/music_manager.h"
+#include "monitors/hud_manager.h"
 #include "platform/app_windows_x11.h"
 #include "platform/apps_linux.h"
 #include "platform/artwork_fetch.h"
+#include "platform/audio_output.h"
+#include "platform/backlight_linux.h"
 #include "platform/bookmarks.h"
 #include "platform/browser_tabs.h"
 #include "platform/clipboard_qt.h"
 #include "platform/eds_calendar_store.h"
 #include "platform/file_ops.h"
 #include "platform/frontmost_app_x11.h"
+#include "platform/media_keys_x11.h"
 #include "platform/haptics.h"
 #include "platform/mpris_now_playing.h"
 #include "platform/screens_qt.h"
@@ -83,6 +87,11 @@ struct StartupServices::Parts {
 
     std::unique_ptr<QtStatusItem> statusItem;
     std::unique_ptr<StatusBarController> statusBar;
+
+    UnavailableAudioOutput audio;
+    std::unique_ptr<X11MediaKeys> mediaKeys;
+    std::unique_ptr<LinuxBacklight> backlight;
+    std::unique_ptr<HUDManager> hud;
 };
 
 StartupServices::StartupServices(Settings& settings, NotificationCenter& notifications, MainQueue& queue)
@@ -107,6 +116,14 @@ LongLivedServices StartupServices::longLived() {
         p.clipboardHistory->start();
     };
     services.notchWindowManager = [this] { windowManager().start(); };
+    services.hudManager = [this] {
+        Parts& p = *parts_;
+        p.mediaKeys = std::make_unique<X11MediaKeys>(X11Connection::shared());
+        p.backlight = std::make_unique<LinuxBacklight>(QDBusConnection::systemBus());
+        p.hud = std::make_unique<HUDManager>(
+            HUDManager::Services{settings_, queue_, *this, *p.mediaKeys, p.audio, *p.backlight});
+        p.hud->start();
+    };
     return services;
 }
 
