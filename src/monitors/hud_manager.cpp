@@ -163,32 +163,30 @@ bool HUDManager::adjustVolume(double delta) {
 }
 
 bool HUDManager::adjustBrightness(double delta) {
-    const auto current = s_.backlight.displayBrightness();
-    if (!current) {
-        fail(hud_text::noDisplay);
-        return false;
-    }
-    const auto set = s_.backlight.setDisplayBrightness(clampLevel(*current + delta));
-    if (!set) {
-        fail(hud_text::displayWrite);
-        return false;
-    }
-    present(Kind::brightness, *set, false);
-    return true;
+    return adjustLevel(Kind::brightness, s_.backlight.displayBrightness(), delta,
+                       [this](double level) { return s_.backlight.setDisplayBrightness(level); }, hud_text::noDisplay,
+                       hud_text::displayWrite);
 }
 
 bool HUDManager::adjustBacklight(double delta) {
-    const auto current = s_.backlight.keyboardBrightness();
+    return adjustLevel(Kind::keyboardBacklight, s_.backlight.keyboardBrightness(), delta,
+                       [this](double level) { return s_.backlight.setKeyboardBrightness(level); },
+                       hud_text::noKeyboard, hud_text::keyboardWrite);
+}
+
+bool HUDManager::adjustLevel(Kind kind, std::optional<double> current, double delta,
+                             const std::function<std::optional<double>(double)>& set, const QString& unreadable,
+                             const QString& unwritable) {
     if (!current) {
-        fail(hud_text::noKeyboard);
+        fail(unreadable);
         return false;
     }
-    const auto set = s_.backlight.setKeyboardBrightness(clampLevel(*current + delta));
-    if (!set) {
-        fail(hud_text::keyboardWrite);
+    const auto level = set(clampLevel(*current + delta));
+    if (!level) {
+        fail(unwritable);
         return false;
     }
-    present(Kind::keyboardBacklight, *set, false);
+    present(kind, *level, false);
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -74,6 +75,9 @@ private:
     bool adjustVolume(double delta);
     bool adjustBrightness(double delta);
     bool adjustBacklight(double delta);
+    bool adjustLevel(Kind kind, std::optional<double> current, double delta,
+                     const std::function<std::optional<double>(double)>& set, const QString& unreadable,
+                     const QString& unwritable);
     void toggleMute();
     void fail(const QString& text);
     bool gate(Kind kind) const;
