@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libqt6svg6
   # X11 through xcb
   libxcb1-dev libxcb-xinput-dev libxcb-xfixes0-dev libxcb-shape0-dev libxcb-xtest0-dev
-  libxcb-icccm4-dev
+  libxcb-icccm4-dev libxcb-xkb-dev
   # camera mirror, reverse geocoding
   qt6-multimedia-dev libgeocode-glib-dev
   # calendars

@@ -15,6 +15,7 @@
 #include "media/music_manager.h"
 #include "monitors/battery_manager.h"
 #include "monitors/bluetooth_monitor.h"
+#include "monitors/hud_manager.h"
 #include "monitors/system_activity_monitor.h"
 #include "monitors/system_stats_manager.h"
 #include "monitors/weather_manager.h"
@@ -22,6 +23,8 @@
 #include "platform/app_windows_x11.h"
 #include "platform/apps_linux.h"
 #include "platform/artwork_fetch.h"
+#include "platform/audio_output.h"
+#include "platform/backlight_linux.h"
 #include "platform/bluez_bluetooth.h"
 #include "platform/bookmarks.h"
 #include "platform/browser_tabs.h"
@@ -32,6 +35,7 @@
 #include "platform/frontmost_app_x11.h"
 #include "platform/geoclue_location.h"
 #include "platform/geocode_reverse_geocoder.h"
+#include "platform/media_keys_x11.h"
 #include "platform/haptics.h"
 #include "platform/logind_activity_events.h"
 #include "platform/mpris_now_playing.h"
@@ -130,6 +134,11 @@ struct StartupServices::Parts {
 
     std::unique_ptr<QtStatusItem> statusItem;
     std::unique_ptr<StatusBarController> statusBar;
+
+    UnavailableAudioOutput audio;
+    std::unique_ptr<X11MediaKeys> mediaKeys;
+    std::unique_ptr<LinuxBacklight> backlight;
+    std::unique_ptr<HUDManager> hud;
 };
 
 StartupServices::StartupServices(Settings& settings, NotificationCenter& notifications, MainQueue& queue)
@@ -169,6 +178,14 @@ LongLivedServices StartupServices::longLived() {
         p.clipboardHistory->start();
     };
     services.notchWindowManager = [this] { windowManager().start(); };
+    services.hudManager = [this] {
+        Parts& p = *parts_;
+        p.mediaKeys = std::make_unique<X11MediaKeys>(X11Connection::shared());
+        p.backlight = std::make_unique<LinuxBacklight>(QDBusConnection::systemBus());
+        p.hud = std::make_unique<HUDManager>(
+            HUDManager::Services{settings_, queue_, *this, *p.mediaKeys, p.audio, *p.backlight});
+        p.hud->start();
+    };
     return services;
 }
 

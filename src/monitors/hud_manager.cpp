@@ -1,0 +1,215 @@
+#include "monitors/hud_manager.h"
+
+#include "app/core/diagnostic_log.h"
+#include "app/core/settings.h"
+
+#include <algorithm>
+
+namespace tw {
+namespace {
+
+double clampLevel(double level) {
+    if (level <= 0) level = 0;
+    return std::min(level, 1.0);
+}
+
+bool isHudKey(const QString& key) { return key.startsWith(QLatin1String("hud")); }
+
+} // namespace
+
+HUDManager::HUDManager(Services services) : s_(services) {
+    s_.keys.setHandler([this](MediaKey key, bool fine) { onKey(key, fine); });
+    s_.audio.setChangeHandler([this] { follow(); });
+    s_.backlight.setChangeHandler([this] { follow(); });
+    settingsWatch_ = s_.settings.notifications().observe(notice::settingsChanged, [this](const Notification& n) {
+        if (!n.key || isHudKey(*n.key)) follow();
+    });
+}
+
+HUDManager::~HUDManager() {
+    s_.keys.setHandler(nullptr);
+    s_.audio.setChangeHandler(nullptr);
+    s_.backlight.setChangeHandler(nullptr);
+    if (isIntercepting_) s_.keys.release();
+}
+
+void HUDManager::start() {
+    if (!s_.settings.get(key::hudEnabled)) {
+        stop();
+        return;
+    }
+    // X11 grabs need no accessibility trust.
+    wanted_ = true;
+    if (isIntercepting_) return;
+    install();
+}
+
+void HUDManager::stop() {
+    wanted_ = false;
+    releaseGrabs();
+}
+
+void HUDManager::releaseGrabs() {
+    if (isIntercepting_) s_.keys.release();
+    isIntercepting_ = false;
+    emit changed();
+}
+
+void HUDManager::install() {
+    if (s_.keys.grab(servableKeys()) == MediaKeys::GrabResult::refused) {
+        isIntercepting_ = false;
+        lastError_ = hud_text::refused;
+        DiagnosticLog::write(QStringLiteral("hud"), QStringLiteral("event tap refused"));
+        emit changed();
+        return;
+    }
+    const bool wasIntercepting = std::exchange(isIntercepting_, true);
+    lastError_.reset();
+    if (!wasIntercepting) DiagnosticLog::write(QStringLiteral("hud"), QStringLiteral("intercepting media keys"));
+    emit changed();
+}
+
+// A grab cannot hand a key on, so the grabbed set is redone whenever a gate
+// or a level's availability changes.
+void HUDManager::follow() {
+    if (!wanted_) return;
+    if (!s_.settings.get(key::hudEnabled)) {
+        if (isIntercepting_) releaseGrabs();
+        return;
+    }
+    install();
+}
+
+std::set<MediaKey> HUDManager::servableKeys() const {
+    std::set<MediaKey> keys;
+    if (s_.settings.get(key::hudShowsVolume) && s_.audio.volume())
+        keys.insert({MediaKey::volumeUp, MediaKey::volumeDown, MediaKey::mute});
+    if (s_.settings.get(key::hudShowsBrightness) && s_.backlight.displayBrightness())
+        keys.insert({MediaKey::brightnessUp, MediaKey::brightnessDown});
+    if (s_.settings.get(key::hudShowsBacklight) && s_.backlight.keyboardBrightness())
+        keys.insert({MediaKey::keyboardUp, MediaKey::keyboardDown});
+    return keys;
+}
+
+bool HUDManager::gate(Kind kind) const {
+    switch (kind) {
+    case Kind::volume: return s_.settings.get(key::hudShowsVolume);
+    case Kind::brightness: return s_.settings.get(key::hudShowsBrightness);
+    case Kind::keyboardBacklight: return s_.settings.get(key::hudShowsBacklight);
+    }
+    return false;
+}
+
+void HUDManager::onKey(MediaKey key, bool fine) {
+    if (!s_.settings.get(key::hudEnabled)) return;
+    const double delta = fine ? fineStep : step;
+    switch (key) {
+    case MediaKey::volumeUp:
+    case MediaKey::volumeDown:
+    case MediaKey::mute:
+        if (!gate(Kind::volume)) return;
+        if (key == MediaKey::mute) toggleMute();
+        else adjustVolume(key == MediaKey::volumeUp ? delta : -delta);
+        return;
+    case MediaKey::brightnessUp:
+    case MediaKey::brightnessDown:
+        if (gate(Kind::brightness)) adjustBrightness(key == MediaKey::brightnessUp ? delta : -delta);
+        return;
+    case MediaKey::keyboardUp:
+    case MediaKey::keyboardDown:
+        if (gate(Kind::keyboardBacklight)) adjustBacklight(key == MediaKey::keyboardUp ? delta : -delta);
+        return;
+    }
+}
+
+void HUDManager::fail(const QString& text) {
+    lastError_ = text;
+    emit changed();
+}
+
+void HUDManager::toggleMute() {
+    const auto volume = s_.audio.volume();
+    if (!volume) return fail(hud_text::noAudio);
+    // An unreadable mute state counts as not muted.
+    const bool mute = s_.audio.muted() != true;
+    if (!s_.audio.setMuted(mute)) return fail(hud_text::audioWrite);
+    present(Kind::volume, *volume, mute);
+}
+
+bool HUDManager::adjustVolume(double delta) {
+    const auto volume = s_.audio.volume();
+    if (!volume) {
+        fail(hud_text::noAudio);
+        return false;
+    }
+    const double level = clampLevel(*volume + delta);
+    if (!s_.audio.setVolume(level)) {
+        fail(hud_text::audioWrite);
+        return false;
+    }
+    bool muted = false;
+    if (s_.audio.muted() == true) {
+        if (level > 0) {
+            if (!s_.audio.setMuted(false)) {
+                fail(hud_text::audioWrite);
+                return false;
+            }
+        } else {
+            muted = true;
+        }
+    }
+    present(Kind::volume, level, muted);
+    return true;
+}
+
+bool HUDManager::adjustBrightness(double delta) {
+    return adjustLevel(Kind::brightness, s_.backlight.displayBrightness(), delta,
+                       [this](double level) { return s_.backlight.setDisplayBrightness(level); }, hud_text::noDisplay,
+                       hud_text::displayWrite);
+}
+
+bool HUDManager::adjustBacklight(double delta) {
+    return adjustLevel(Kind::keyboardBacklight, s_.backlight.keyboardBrightness(), delta,
+                       [this](double level) { return s_.backlight.setKeyboardBrightness(level); },
+                       hud_text::noKeyboard, hud_text::keyboardWrite);
+}
+
+bool HUDManager::adjustLevel(Kind kind, std::optional<double> current, double delta,
+                             const std::function<std::optional<double>(double)>& set, const QString& unreadable,
+                             const QString& unwritable) {
+    if (!current) {
+        fail(unreadable);
+        return false;
+    }
+    const auto level = set(clampLevel(*current + delta));
+    if (!level) {
+        fail(unwritable);
+        return false;
+    }
+    present(kind, *level, false);
+    return true;
+}
+
+QString HUDManager::symbol(Kind kind, bool muted) {
+    switch (kind) {
+    case Kind::volume: return muted ? QStringLiteral("speaker.slash.fill") : QStringLiteral("speaker.wave.2.fill");
+    case Kind::brightness: return QStringLiteral("sun.max.fill");
+    case Kind::keyboardBacklight: return QStringLiteral("keyboard.fill");
+    }
+    return {};
+}
+
+void HUDManager::present(Kind kind, double value, bool muted) {
+    value_ = value;
+    isMuted_ = muted;
+    if (showing_ != kind) showing_ = kind;
+    emit changed();
+    const bool showsZero = kind == Kind::volume && muted;
+    if (gate(kind)) s_.notches.expandOnAll(SneakContentType::hud, showsZero ? 0 : value, symbol(kind, muted), showFor);
+    hide_ = s_.queue.after(showFor, [this] {
+        showing_.reset();
+        emit changed();
+    });
+}
+
+} // namespace tw

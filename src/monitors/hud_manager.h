@@ -1,0 +1,106 @@
+#pragma once
+
+#include "app/feeds/notch_announcements.h"
+#include "platform/audio_output.h"
+#include "platform/backlight.h"
+#include "platform/main_queue.h"
+#include "platform/media_keys.h"
+#include "platform/notification_center.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <set>
+
+namespace tw {
+
+class Settings;
+
+// Takes the volume, brightness and keyboard-backlight keys from the desktop,
+// changes the levels itself and shows each new level in every notch.
+class HUDManager : public QObject {
+    Q_OBJECT
+public:
+    enum class Kind { volume, brightness, keyboardBacklight };
+    static constexpr Seconds showFor = 1.4;
+    static constexpr double step = 1.0 / 16;
+    static constexpr double fineStep = 1.0 / 64;
+
+    struct Services {
+        Settings& settings;
+        MainQueue& queue;
+        NotchAnnouncements& notches;
+        MediaKeys& keys;
+        AudioOutput& audio;
+        Backlight& backlight;
+    };
+    explicit HUDManager(Services services);
+    ~HUDManager() override;
+
+    // Grabs the keys the settings allow and the machine can serve; the grabs
+    // then follow the settings and the levels' availability. Safe to repeat.
+    void start();
+    // Releases every grab; `lastError` stays.
+    void stop();
+    // Publishes a level and shows it on every notch as its gate allows.
+    void present(Kind kind, double value, bool muted);
+
+    std::optional<Kind> showing() const { return showing_; }
+    double value() const { return value_; }
+    bool isMuted() const { return isMuted_; }
+    bool isIntercepting() const { return isIntercepting_; }
+    std::optional<QString> lastError() const { return lastError_; }
+
+    // What the settings page, diagnostics and self test read of the levels.
+    std::optional<double> systemAudioVolume() const { return s_.audio.volume(); }
+    bool displayBrightnessIsAvailable() const { return s_.backlight.displayBrightness().has_value(); }
+    bool keyboardBacklightIsAvailable() const { return keyboardBacklightValue().has_value(); }
+    std::optional<double> keyboardBacklightValue() const { return s_.backlight.keyboardBrightness(); }
+
+    // The keys that would be grabbed now.
+    std::set<MediaKey> servableKeys() const;
+
+    static QString symbol(Kind kind, bool muted);
+
+signals:
+    // After any published field changed.
+    void changed();
+
+private:
+    void onKey(MediaKey key, bool fine);
+    void follow();
+    void install();
+    void releaseGrabs();
+    bool adjustVolume(double delta);
+    bool adjustBrightness(double delta);
+    bool adjustBacklight(double delta);
+    bool adjustLevel(Kind kind, std::optional<double> current, double delta,
+                     const std::function<std::optional<double>(double)>& set, const QString& unreadable,
+                     const QString& unwritable);
+    void toggleMute();
+    void fail(const QString& text);
+    bool gate(Kind kind) const;
+
+    Services s_;
+    std::optional<Kind> showing_;
+    double value_ = 0;
+    bool isMuted_ = false;
+    bool isIntercepting_ = false;
+    std::optional<QString> lastError_;
+    bool wanted_ = false;
+    TimerToken hide_;
+    NotificationCenter::Subscription settingsWatch_;
+};
+
+namespace hud_text {
+inline const QString refused = QStringLiteral("The X server refused the media-key grab");
+inline const QString noAudio = QStringLiteral("No readable audio output device");
+inline const QString noDisplay = QStringLiteral("Display brightness is not readable on this computer");
+inline const QString noKeyboard = QStringLiteral("Keyboard backlight is not readable on this computer");
+inline const QString audioWrite = QStringLiteral("The audio output device did not take the change");
+inline const QString displayWrite = QStringLiteral("Display brightness could not be changed");
+inline const QString keyboardWrite = QStringLiteral("Keyboard backlight could not be changed");
+} // namespace hud_text
+
+} // namespace tw

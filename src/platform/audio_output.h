@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+namespace tw {
+
+// The default output device's volume and mute state. Reads answer from a
+// cache that follows the sound server, so they never wait.
+class AudioOutput {
+public:
+    virtual ~AudioOutput() = default;
+    // 0…1 of the normal volume; none when no default device can be read.
+    virtual std::optional<double> volume() const = 0;
+    virtual std::optional<bool> muted() const = 0;
+    // False when the change could not be sent to the device.
+    virtual bool setVolume(double volume) = 0;
+    virtual bool setMuted(bool muted) = 0;
+    // Called on the main thread when the device appears, goes or changes.
+    virtual void setChangeHandler(std::function<void()> handler) = 0;
+};
+
+// Where no sound server can be reached: nothing is readable.
+class UnavailableAudioOutput final : public AudioOutput {
+public:
+    std::optional<double> volume() const override { return std::nullopt; }
+    std::optional<bool> muted() const override { return std::nullopt; }
+    bool setVolume(double) override { return false; }
+    bool setMuted(bool) override { return false; }
+    void setChangeHandler(std::function<void()>) override {}
+};
+
+} // namespace tw

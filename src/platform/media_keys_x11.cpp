@@ -1,0 +1,144 @@
+#include "platform/media_keys_x11.h"
+
+#include "platform/x11_connection.h"
+
+#include <cstdlib>
+#include <xcb/xcb.h>
+// xkb.h names a member `explicit`.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+
+namespace tw {
+namespace {
+
+// XF86 keysyms (X11/XF86keysym.h).
+unsigned keysym(MediaKey key) {
+    switch (key) {
+    case MediaKey::volumeUp: return 0x1008FF13;
+    case MediaKey::volumeDown: return 0x1008FF11;
+    case MediaKey::mute: return 0x1008FF12;
+    case MediaKey::brightnessUp: return 0x1008FF02;
+    case MediaKey::brightnessDown: return 0x1008FF03;
+    case MediaKey::keyboardUp: return 0x1008FF05;
+    case MediaKey::keyboardDown: return 0x1008FF06;
+    }
+    return 0;
+}
+constexpr unsigned numLockSym = 0xFF7F, altSym = 0xFFE9, metaSym = 0xFFE7;
+
+} // namespace
+
+X11MediaKeys::X11MediaKeys(std::shared_ptr<X11Connection> connection) : x_(std::move(connection)) {
+    if (!x_ || !x_->isOpen()) return;
+    xcb_connection_t* c = x_->get();
+    if (auto* reply = xcb_xkb_use_extension_reply(c, xcb_xkb_use_extension(c, 1, 0), nullptr)) {
+        std::free(reply);
+        const uint32_t flag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
+        std::free(xcb_xkb_per_client_flags_reply(
+            c, xcb_xkb_per_client_flags(c, XCB_XKB_ID_USE_CORE_KBD, flag, flag, 0, 0, 0), nullptr));
+    }
+    loadKeymap();
+    handlerId_ = x_->addEventHandler([this](const void* event) { onEvent(event); });
+}
+
+X11MediaKeys::~X11MediaKeys() {
+    release();
+    if (handlerId_ >= 0) x_->removeEventHandler(handlerId_);
+}
+
+void X11MediaKeys::loadKeymap() {
+    xcb_connection_t* c = x_->get();
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const int first = setup->min_keycode, count = setup->max_keycode - setup->min_keycode + 1;
+    auto* map = xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, first, count), nullptr);
+    if (!map) return;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+    const int per = map->keysyms_per_keycode;
+    for (int i = 0; i < count; ++i)
+        for (int j = 0; j < per; ++j)
+            if (syms[i * per + j]) keymap_[syms[i * per + j]].push_back(static_cast<unsigned char>(first + i));
+    std::free(map);
+
+    // Which modifier bits NumLock and Alt sit on.
+    auto* mods = xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr);
+    if (!mods) return;
+    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mods);
+    auto has = [&](unsigned sym, xcb_keycode_t code) {
+        auto it = keymap_.find(sym);
+        if (it == keymap_.end()) return false;
+        for (unsigned char k : it->second)
+            if (k == code) return true;
+        return false;
+    };
+    for (int m = 0; m < 8; ++m)
+        for (int k = 0; k < mods->keycodes_per_modifier; ++k) {
+            const xcb_keycode_t code = codes[m * mods->keycodes_per_modifier + k];
+            if (!code) continue;
+            if (has(numLockSym, code)) numLock_ = static_cast<unsigned short>(1 << m);
+            if (m >= 3 && (has(altSym, code) || has(metaSym, code)) && !alt_) alt_ = static_cast<unsigned short>(1 << m);
+        }
+    std::free(mods);
+    if (!alt_) alt_ = XCB_MOD_MASK_1;
+}
+
+std::vector<unsigned char> X11MediaKeys::keycodes(MediaKey key) const {
+    auto it = keymap_.find(keysym(key));
+    return it == keymap_.end() ? std::vector<unsigned char>{} : it->second;
+}
+
+MediaKeys::GrabResult X11MediaKeys::grab(const std::set<MediaKey>& keys) {
+    release();
+    if (!x_ || !x_->isOpen()) return keys.empty() ? GrabResult::grabbed : GrabResult::refused;
+    xcb_connection_t* c = x_->get();
+    const unsigned short locks[] = {0, XCB_MOD_MASK_LOCK, numLock_, XCB_MOD_MASK_5 /* ScrollLock, usually */};
+    const unsigned short extras[] = {0, XCB_MOD_MASK_SHIFT, alt_, static_cast<unsigned short>(XCB_MOD_MASK_SHIFT | alt_)};
+    std::vector<xcb_void_cookie_t> cookies;
+    for (MediaKey key : keys)
+        for (unsigned char code : keycodes(key)) {
+            grabbed_[code] = key;
+            for (int mask = 0; mask < 8; ++mask) {
+                unsigned short lock = 0;
+                for (int bit = 0; bit < 3; ++bit)
+                    if (mask & (1 << bit)) lock |= locks[bit + 1];
+                for (unsigned short extra : extras)
+                    cookies.push_back(xcb_grab_key_checked(c, 0, x_->root(), lock | extra, code,
+                                                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+            }
+        }
+    bool refused = false;
+    for (auto cookie : cookies)
+        if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
+            refused = true;
+            std::free(error);
+        }
+    x_->scheduleDrain();
+    if (refused) {
+        release();
+        return GrabResult::refused;
+    }
+    return GrabResult::grabbed;
+}
+
+void X11MediaKeys::release() {
+    if (grabbed_.empty() || !x_ || !x_->isOpen()) {
+        grabbed_.clear();
+        return;
+    }
+    for (const auto& entry : grabbed_)
+        xcb_ungrab_key(x_->get(), entry.first, x_->root(), XCB_MOD_MASK_ANY);
+    grabbed_.clear();
+    x_->flush();
+}
+
+void X11MediaKeys::onEvent(const void* event) {
+    const auto* generic = static_cast<const xcb_generic_event_t*>(event);
+    if ((generic->response_type & 0x7f) != XCB_KEY_PRESS) return;
+    const auto* press = static_cast<const xcb_key_press_event_t*>(event);
+    auto it = grabbed_.find(press->detail);
+    if (it == grabbed_.end() || !handler_) return;
+    const bool fine = (press->state & XCB_MOD_MASK_SHIFT) && (press->state & alt_);
+    handler_(it->second, fine);
+}
+
+} // namespace tw

@@ -1,0 +1,254 @@
+#include "monitors/hud_manager.h"
+
+#include "app/core/diagnostic_log.h"
+#include "app/core/settings.h"
+#include "support/fake_audio_output.h"
+#include "support/fake_backlight.h"
+#include "support/fake_media_keys.h"
+#include "support/manual_main_queue.h"
+#include "support/memory_defaults_store.h"
+#include "support/recording_notches.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+namespace tw::test {
+namespace {
+
+using Kind = HUDManager::Kind;
+
+struct Rig {
+    TempHome home;
+    MemoryDefaultsStore store;
+    NotificationCenter center;
+    Settings settings{store, center};
+    ManualMainQueue queue;
+    RecordingNotches notches{2};
+    FakeMediaKeys keys;
+    FakeAudioOutput audio;
+    FakeBacklight backlight;
+    HUDManager hud{{settings, queue, notches, keys, audio, backlight}};
+
+    ShownAnnouncement last() {
+        EXPECT_FALSE(notches[1].shown.empty());
+        auto shown = notches[0].take();
+        EXPECT_EQ(notches[1].take(), shown) << "every notch shows the same level";
+        return shown.empty() ? ShownAnnouncement{} : shown.back();
+    }
+    bool nothingShown() { return notches[0].take().empty() && notches[1].take().empty(); }
+};
+
+ShownAnnouncement hud(double value, const char* icon) {
+    return {ShownAnnouncement::expandingView, SneakContentType::hud, value, icon, 1.4};
+}
+
+struct StepCase {
+    const char* name;
+    MediaKey key;
+    bool fine;
+    double start;
+    double expected;
+};
+std::ostream& operator<<(std::ostream& out, const StepCase& c) { return out << c.name; }
+
+class HudSteps : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(HudSteps, StepAndClampEachLevel) {
+    const StepCase c = GetParam();
+    Rig r;
+    r.audio.level = r.backlight.display = r.backlight.keyboard = c.start;
+    r.keys.press(c.key, c.fine);
+    const bool volume = c.key == MediaKey::volumeUp || c.key == MediaKey::volumeDown;
+    const bool display = c.key == MediaKey::brightnessUp || c.key == MediaKey::brightnessDown;
+    const double now = volume ? *r.audio.level : display ? *r.backlight.display : *r.backlight.keyboard;
+    EXPECT_DOUBLE_EQ(now, c.expected);
+    EXPECT_DOUBLE_EQ(r.hud.value(), c.expected);
+    EXPECT_EQ(r.hud.showing(), volume ? Kind::volume : display ? Kind::brightness : Kind::keyboardBacklight);
+    EXPECT_EQ(r.last(), hud(c.expected, volume    ? "speaker.wave.2.fill"
+                                        : display ? "sun.max.fill"
+                                                  : "keyboard.fill"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, HudSteps,
+                         ::testing::Values(StepCase{"volumeUp", MediaKey::volumeUp, false, 0.5, 0.5625},
+                                           StepCase{"volumeDownFine", MediaKey::volumeDown, true, 0.5, 0.484375},
+                                           StepCase{"volumeUpClampsAt1", MediaKey::volumeUp, false, 0.98, 1.0},
+                                           StepCase{"volumeDownClampsAt0", MediaKey::volumeDown, false, 0.03, 0.0},
+                                           StepCase{"brightnessUpFine", MediaKey::brightnessUp, true, 0.25, 0.265625},
+                                           StepCase{"brightnessDown", MediaKey::brightnessDown, false, 0.25, 0.1875},
+                                           StepCase{"keyboardUpClamps", MediaKey::keyboardUp, false, 0.99, 1.0},
+                                           StepCase{"keyboardDown", MediaKey::keyboardDown, false, 0.5, 0.4375}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HudMute, FollowsTheMuteRules) {
+    Rig r;
+    // Raising while muted unmutes.
+    r.audio.mute = true;
+    r.keys.press(MediaKey::volumeUp);
+    EXPECT_EQ(r.audio.mute, false);
+    EXPECT_FALSE(r.hud.isMuted());
+    EXPECT_EQ(r.last(), hud(0.5625, "speaker.wave.2.fill"));
+
+    // Lowering while muted unmutes while the level stays above 0 ...
+    r.audio.mute = true;
+    r.keys.press(MediaKey::volumeDown);
+    EXPECT_EQ(r.audio.mute, false);
+    EXPECT_EQ(r.last(), hud(0.5, "speaker.wave.2.fill"));
+    // ... and to 0 keeps it muted, shown at 0.
+    r.audio.mute = true;
+    r.audio.level = 0.05;
+    r.keys.press(MediaKey::volumeDown);
+    EXPECT_EQ(r.audio.mute, true);
+    EXPECT_TRUE(r.hud.isMuted());
+    EXPECT_EQ(r.last(), hud(0, "speaker.slash.fill"));
+
+    // The mute key: muted unmutes; not muted or unreadable mutes. The published
+    // value is the device volume while the notch shows 0.
+    r.audio.level = 0.7;
+    r.keys.press(MediaKey::mute);
+    EXPECT_EQ(r.audio.mute, false);
+    EXPECT_EQ(r.last(), hud(0.7, "speaker.wave.2.fill"));
+    r.keys.press(MediaKey::mute);
+    EXPECT_EQ(r.audio.mute, true);
+    EXPECT_DOUBLE_EQ(r.hud.value(), 0.7);
+    EXPECT_EQ(r.last(), hud(0, "speaker.slash.fill"));
+    r.audio.mute.reset();
+    r.keys.press(MediaKey::mute);
+    EXPECT_EQ(r.audio.mute, true);
+}
+
+TEST(HudGates, EachSwitchStopsItsOwnKeysOnly) {
+    Rig r;
+    r.settings.set(key::hudShowsBrightness, false);
+    r.keys.press(MediaKey::brightnessUp);
+    EXPECT_DOUBLE_EQ(*r.backlight.display, 0.5);
+    EXPECT_TRUE(r.nothingShown());
+    r.keys.press(MediaKey::volumeUp);
+    EXPECT_EQ(r.last(), hud(0.5625, "speaker.wave.2.fill"));
+
+    // present() checks the gate again: the level is published but not shown.
+    r.hud.present(Kind::brightness, 0.3, false);
+    EXPECT_EQ(r.hud.showing(), Kind::brightness);
+    EXPECT_DOUBLE_EQ(r.hud.value(), 0.3);
+    EXPECT_TRUE(r.nothingShown());
+
+    r.settings.set(key::hudEnabled, false);
+    r.keys.press(MediaKey::volumeUp);
+    r.keys.press(MediaKey::keyboardUp);
+    EXPECT_TRUE(r.nothingShown());
+    EXPECT_DOUBLE_EQ(*r.audio.level, 0.5625);
+    EXPECT_DOUBLE_EQ(*r.backlight.keyboard, 0.5);
+}
+
+TEST(HudShowing, ClearsOnePointFourSecondsAfterTheLastKey) {
+    Rig r;
+    int changes = 0;
+    QObject::connect(&r.hud, &HUDManager::changed, [&] { ++changes; });
+    r.keys.press(MediaKey::volumeUp);
+    r.queue.advance(1.0);
+    r.keys.press(MediaKey::volumeUp);
+    r.queue.advance(1.3);
+    EXPECT_EQ(r.hud.showing(), Kind::volume);
+    r.queue.advance(0.1);
+    EXPECT_EQ(r.hud.showing(), std::nullopt);
+    EXPECT_GE(changes, 3);
+    // present() works without start().
+    r.hud.present(Kind::keyboardBacklight, 0.2, false);
+    EXPECT_EQ(r.hud.showing(), Kind::keyboardBacklight);
+    r.queue.advance(1.4);
+    EXPECT_EQ(r.hud.showing(), std::nullopt);
+}
+
+TEST(HudErrors, EachUnservableKeySetsItsTextAndShowsNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(Rig&)> arrange;
+        MediaKey key;
+        QString error;
+    };
+    const std::vector<Case> cases{
+        {"no audio device", [](Rig& r) { r.audio.level.reset(); }, MediaKey::volumeUp, hud_text::noAudio},
+        {"no audio device, mute", [](Rig& r) { r.audio.level.reset(); }, MediaKey::mute, hud_text::noAudio},
+        {"volume write fails", [](Rig& r) { r.audio.failWrites = true; }, MediaKey::volumeDown, hud_text::audioWrite},
+        {"mute write fails", [](Rig& r) { r.audio.failWrites = true; }, MediaKey::mute, hud_text::audioWrite},
+        {"no display", [](Rig& r) { r.backlight.display.reset(); }, MediaKey::brightnessUp, hud_text::noDisplay},
+        {"display write fails", [](Rig& r) { r.backlight.failWrites = true; }, MediaKey::brightnessDown,
+         hud_text::displayWrite},
+        {"no keyboard", [](Rig& r) { r.backlight.keyboard.reset(); }, MediaKey::keyboardUp, hud_text::noKeyboard},
+        {"keyboard write fails", [](Rig& r) { r.backlight.failWrites = true; }, MediaKey::keyboardDown,
+         hud_text::keyboardWrite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig r;
+        c.arrange(r);
+        r.keys.press(c.key);
+        EXPECT_EQ(r.hud.lastError(), c.error);
+        EXPECT_EQ(r.hud.showing(), std::nullopt);
+        EXPECT_TRUE(r.nothingShown());
+        // A later good key leaves the text; only a good start clears it.
+        r.audio = FakeAudioOutput{};
+        r.audio.handler = nullptr;
+        r.keys.press(MediaKey::volumeUp);
+        EXPECT_EQ(r.hud.lastError(), c.error);
+        r.hud.start();
+        EXPECT_EQ(r.hud.lastError(), std::nullopt);
+    }
+}
+
+TEST(HudGrabs, StartGrabsWhatCanBeServedAndFollowsTheSettings) {
+    Rig r;
+    DiagnosticLog::useFile(r.home.state() + "/hud.log");
+    r.backlight.keyboard.reset();
+    r.hud.start();
+    r.hud.start();
+    EXPECT_TRUE(r.hud.isIntercepting());
+    EXPECT_EQ(r.keys.grabs, 1) << "a second start changes nothing";
+    EXPECT_EQ(r.keys.grabbed, (std::set<MediaKey>{MediaKey::volumeUp, MediaKey::volumeDown, MediaKey::mute,
+                                                  MediaKey::brightnessUp, MediaKey::brightnessDown}));
+    r.settings.set(key::hudShowsVolume, false);
+    EXPECT_EQ(r.keys.grabbed, (std::set<MediaKey>{MediaKey::brightnessUp, MediaKey::brightnessDown}));
+    r.backlight.keyboard = 0.1;
+    r.backlight.changed();
+    EXPECT_TRUE(r.keys.grabbed.count(MediaKey::keyboardUp));
+    r.settings.set(key::hudEnabled, false);
+    EXPECT_TRUE(r.keys.grabbed.empty());
+    EXPECT_FALSE(r.hud.isIntercepting());
+    r.settings.set(key::hudEnabled, true);
+    EXPECT_TRUE(r.hud.isIntercepting());
+    EXPECT_EQ(r.keys.grabbed.size(), 4u);
+
+    r.hud.stop();
+    r.hud.stop();
+    EXPECT_FALSE(r.hud.isIntercepting());
+    EXPECT_TRUE(r.keys.grabbed.empty());
+    r.settings.set(key::hudShowsVolume, true);
+    EXPECT_TRUE(r.keys.grabbed.empty()) << "after stop the settings grab nothing";
+
+    // "hudEnabled" off at start: nothing is grabbed.
+    r.settings.set(key::hudEnabled, false);
+    r.hud.start();
+    EXPECT_FALSE(r.hud.isIntercepting());
+    EXPECT_TRUE(r.keys.grabbed.empty());
+
+    DiagnosticLog::flush();
+    EXPECT_TRUE(DiagnosticLog::tail(4096).contains("intercepting media keys"));
+}
+
+TEST(HudGrabs, ARefusedGrabIsReported) {
+    Rig r;
+    DiagnosticLog::useFile(r.home.state() + "/hud.log");
+    r.keys.refuse = true;
+    r.hud.start();
+    EXPECT_FALSE(r.hud.isIntercepting());
+    EXPECT_EQ(r.hud.lastError(), hud_text::refused);
+    DiagnosticLog::flush();
+    EXPECT_TRUE(DiagnosticLog::tail(4096).contains("event tap refused"));
+    r.keys.refuse = false;
+    r.hud.start();
+    EXPECT_TRUE(r.hud.isIntercepting());
+    EXPECT_EQ(r.hud.lastError(), std::nullopt);
+}
+
+} // namespace
+} // namespace tw::test

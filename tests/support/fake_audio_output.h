@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/audio_output.h"
+
+namespace tw::test {
+
+// A default output device in memory; `volume` none = no device.
+class FakeAudioOutput final : public AudioOutput {
+public:
+    std::optional<double> volume() const override { return level; }
+    std::optional<bool> muted() const override { return mute; }
+    bool setVolume(double v) override {
+        if (failWrites || !level) return false;
+        level = v;
+        return true;
+    }
+    bool setMuted(bool m) override {
+        if (failWrites || !level) return false;
+        mute = m;
+        return true;
+    }
+    void setChangeHandler(std::function<void()> h) override { handler = std::move(h); }
+    void changed() {
+        if (handler) handler();
+    }
+
+    std::optional<double> level = 0.5;
+    std::optional<bool> mute = false;
+    bool failWrites = false;
+    std::function<void()> handler;
+};
+
+} // namespace tw::test
