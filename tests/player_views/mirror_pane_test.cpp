@@ -29,7 +29,7 @@ struct MirrorPaneTest : ::testing::Test {
     }
     std::unique_ptr<TestHost> pane() {
         auto h = std::make_unique<TestHost>(
-            queue, [this](BuildContext&) { return when(shown, MirrorPane::view(camera, settings).frame(96, 150)); },
+            queue, [this](BuildContext&) { return zstack({when(shown, MirrorPane::view(camera, settings).frame(96, 150))}); },
             QSizeF(96, 150), std::make_shared<QtTextMeasurer>());
         h->advance(0);
         return h;
@@ -73,12 +73,15 @@ TEST_F(MirrorPaneTest, ShapeByTheSettingAndTheCameraRunsOnlyWhileShown) {
     }
     starts = stops = 0;
     auto h = pane();
+    h->advance(0);
     EXPECT_EQ(starts, 1);
     shown = false;
     h->host().rebuild();
+    h->advance(0);
     EXPECT_EQ(stops, 1);
     shown = true;
     h->host().rebuild();
+    h->advance(0);
     EXPECT_EQ(starts, 2);
 }
 
