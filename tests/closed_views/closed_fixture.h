@@ -138,6 +138,8 @@ struct ClosedViewTest : ViewModelTest {
         ui::Element* e = host->find(tag);
         if (!e) return tags;
         e->forEach([&](ui::Element& x) {
+            // The player's spectrum tags its own bars: not a slot item.
+            if (x.data().tag == QStringLiteral("visualizer")) return;
             if (!x.exiting && !x.data().tag.isEmpty() && &x != e) tags.insert(x.data().tag);
         });
         return tags;

@@ -1,5 +1,7 @@
 #include "views/closed/closed_media_slots.h"
 
+#include "views/player/music_visualizer.h"
+
 #include <QPainter>
 
 #include <cmath>
@@ -47,8 +49,12 @@ Node spectrumSlot(bool isPlaying, const QColor& color, QSizeF size) {
         .frame(size.width(), size.height());
 }
 
-Node closedSpectrumSlot(bool isPlaying, const QColor& color) {
-    return spectrumSlot(isPlaying, color, {18, 14}).maxWidth(infinity).testTag("closed.spectrum");
+Node closedSpectrumSlot(const BuildContext& context, bool isPlaying, const QColor& color) {
+    return MusicVisualizer::spectrum(isPlaying, color)
+        .view(context)
+        .frame(18, 14)
+        .maxWidth(infinity)
+        .testTag("closed.spectrum");
 }
 
 } // namespace tw

@@ -2,6 +2,7 @@
 
 #include "app/feeds/track_info.h"
 #include "ui/node.h"
+#include "ui/view_host.h"
 
 #include <QColor>
 
@@ -28,6 +29,7 @@ ui::Node closedArtworkSlot(const ArtworkRef& artwork);
 ui::Node spectrumSlot(bool isPlaying, const QColor& color, QSizeF size);
 
 // The collapsed spectrum beside the camera: 18 × 14, centred in its slot.
-ui::Node closedSpectrumSlot(bool isPlaying, const QColor& color);
+// The player's four-bar spectrum, moving only while the track plays.
+ui::Node closedSpectrumSlot(const ui::BuildContext& context, bool isPlaying, const QColor& color);
 
 } // namespace tw

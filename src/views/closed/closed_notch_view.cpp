@@ -118,13 +118,13 @@ Node ClosedNotchView::body(BuildContext& context, NotchViewModel& vm) {
     if (D) trailing = slot(dropZoneGlyph(QStringLiteral("plus.circle.fill"), accent), "drop");
     else if (F) trailing = slot(closedFocusCountdown(focus.compactRemainingText, accent), "focus");
     else if (M && W && trailingRow)
-        trailing = slot(hstack({closedSpectrumSlot(media.track.isPlaying, spectrum)
+        trailing = slot(hstack({closedSpectrumSlot(context, media.track.isPlaying, spectrum)
                                     .frame(NotchViewModel::musicActivityInset, std::nullopt),
                                 row(NotchSide::trailing)},
                                0),
                         "media+widgets");
     else if (trailingRow && !M) trailing = slot(row(NotchSide::trailing), "widgets");
-    else if (M) trailing = slot(closedSpectrumSlot(media.track.isPlaying, spectrum), "media");
+    else if (M) trailing = slot(closedSpectrumSlot(context, media.track.isPlaying, spectrum), "media");
 
     const double h = housing.height();
     Node rowNode = hstack({leading.frame(insets.leading, h).clipped().testTag("closed.leading"),
