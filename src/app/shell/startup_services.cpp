@@ -11,6 +11,8 @@
 #include "app/shell/notch_window_manager.h"
 #include "app/shell/status_bar_controller.h"
 #include "app/shell/x11_notch_panel.h"
+#include "game/breakout_game.h"
+#include "game/game_view.h"
 #include "media/media_source_factory.h"
 #include "media/music_manager.h"
 #include "monitors/battery_manager.h"
@@ -124,6 +126,7 @@ struct StartupServices::Parts {
     std::unique_ptr<WebcamManager> webcam;
 
     std::unique_ptr<MonitorReadouts> readouts;
+    std::unique_ptr<BreakoutGame> game;
     std::unique_ptr<LiveClosedSources> closedSources;
 
     std::unique_ptr<X11PointerEvents> pointer;
@@ -307,6 +310,18 @@ NotchWindowManager& StartupServices::windowManager() {
             };
             open.pages[NotchTab::focus] = [&focusFeed](ui::BuildContext& context, const NotchEnvironment& env) {
                 return env.settings ? FocusView::view(context, focusFeed, *env.settings) : ui::Node();
+            };
+            // One game for every notch; each showing board steers it with its own pointer observer.
+            if (!parts_->game) parts_->game = std::make_unique<BreakoutGame>(settings_);
+            open.pages[NotchTab::game] = [game = parts_->game.get(), tracker = parts_->mouseTracker.get(), &focusFeed,
+                                          content](ui::BuildContext& context, const NotchEnvironment& env) -> ui::Node {
+                if (!env.settings) return {};
+                if (focusFeed.isActive())
+                    return gameBlockedDuringFocus(focusFeed.compactRemainingText(), [vm = env.viewModel] {
+                        if (vm) vm->setCurrentTab(NotchTab::focus);
+                    });
+                const auto toScreen = [content](QRectF r) { return QRectF(content->mapToGlobal(r.topLeft()), r.size()); };
+                return GameView::body({*game, *env.settings, *tracker, toScreen}, context);
             };
             if (CalendarManager* calendar = parts_->calendar.get()) {
                 open.calendar = [calendar](ui::BuildContext& context, const NotchEnvironment& env) {
