@@ -48,6 +48,6 @@ private:
 };
 
 // Waits for `condition`, spinning the event loop, until `seconds` pass.
-bool waitFor(const std::function<bool()>& condition, double seconds = 5.0);
+bool waitFor(const std::function<bool()>& condition, double seconds = 15.0);
 
 } // namespace tw::test

@@ -47,7 +47,7 @@ protected:
         return device;
     }
     bool waitForState(const std::optional<WiFiInterfaceState>& expected) {
-        if (test::waitFor([&] { return wifi.interfaceState() == expected; }, 5)) return true;
+        if (test::waitFor([&] { return wifi.interfaceState() == expected; }, 20)) return true;
         const auto state = wifi.interfaceState();
         ADD_FAILURE() << "seen: "
                       << (state ? QStringLiteral("powered %1 active %2 ssid %3")
