@@ -61,6 +61,7 @@
 #include "platform/folder_watch.h"
 #include "shelf/shelf_manager.h"
 #include "views/calendar/calendar_pane.h"
+#include "views/camera_preview.h"
 #include "views/closed/closed_notch_view.h"
 #include "views/closed/live_closed_sources.h"
 #include "views/focus/focus_view.h"
@@ -329,8 +330,14 @@ NotchWindowManager& StartupServices::windowManager() {
                 };
             }
             // No camera service yet: the mirror says so.
-            open.mirror = [](ui::BuildContext&, const NotchEnvironment& env) {
-                return env.settings ? MirrorPane::view(MirrorCamera{}, *env.settings) : ui::Node();
+            WebcamManager& camera = webcam();
+            content->follow(&camera);
+            repaintOnCameraFrames(camera, content->host());
+            open.mirror = [&camera](ui::BuildContext&, const NotchEnvironment& env) {
+                if (!env.settings) return ui::Node();
+                const MirrorCamera mirror{camera.isRunning(), camera.hasCamera(), [&camera] { return cameraPreview(camera); },
+                                          [&camera] { camera.start(); }, [&camera] { camera.stop(); }};
+                return MirrorPane::view(mirror, *env.settings);
             };
             content->setOpenContent(OpenNotchView::builder(std::move(open)));
             return content;

@@ -73,8 +73,8 @@ void StatusBarController::install() {
         StatusMenuEntry::divider(),
         {"Quit Tarnwick", run(sources_.quit), 0, "q"},
     };
-    item_.install(std::move(menu), [this] { menuWillOpen(); });
     item_.setImage(symbolIcon(fallbackSymbol));
+    item_.install(std::move(menu), [this] { menuWillOpen(); });
 }
 
 QString StatusBarController::glyphSymbol(const QString& rawGlyph) {
