@@ -102,9 +102,13 @@ TEST_F(X11NotchPanelTest, WithoutACompositorTheWindowIsCutToTheBody) {
     panel.setBody({{20, 0, 690, 216}, 11, 24});
     panel.orderFront();
     ASSERT_TRUE(test::waitFor([&] { return x.geometry(window()).x() == 595; }, 5));
-    QRect bounds;
-    for (const QRect& r : x.shape(window(), false)) bounds |= r;
-    EXPECT_EQ(bounds, QRect(20, 0, 690, 216));
+    // The shape goes out without a round trip: wait until the server has it.
+    const auto bounds = [&] {
+        QRect all;
+        for (const QRect& r : x.shape(window(), false)) all |= r;
+        return all;
+    };
+    EXPECT_TRUE(test::waitFor([&] { return bounds() == QRect(20, 0, 690, 216); }, 5));
 
     // A compositing manager arrives (the test client stands in for one):
     // the whole panel is drawable again, and cut again once it leaves.
