@@ -90,6 +90,7 @@ TEST_F(X11NotchPanelTest, InputShapeFollowsTheActiveRectAndClicksOutsidePassThro
     // Collapsed again: inside the notch the panel takes the click, beside
     // it (still inside the panel) the window below does.
     panel.setActiveRect({272.5, 0, 185, 32});
+    ASSERT_TRUE(test::waitFor([&] { return x.shape(window(), true) == std::vector<QRect>{{272, 0, 186, 32}}; }, 5));
     clickAt({595 + 365, 10});
     ASSERT_TRUE(test::waitFor([&] { return panelPresses.presses == 1; }, 5));
     clickAt({595 + 100, 100});
