@@ -2,6 +2,7 @@
 
 #include "agenda/calendar_manager.h"
 #include "app/core/helpers.h"
+#include "monitors/moon_phase.h"
 #include "views/closed/closed_media_slots.h"
 #include "views/closed/closed_style.h"
 
@@ -149,37 +150,14 @@ Node wifiReadout(const WeatherReadoutState& weather) {
         .toolTip(look.toolTip);
 }
 
-double moonAge(Seconds wall) {
-    constexpr double reference = 947182440; // a new moon: 2000-01-06 18:14 UTC
-    constexpr double synodicMonth = 29.530588853;
-    double age = std::fmod((wall - reference) / 86400.0 / synodicMonth, 1.0);
-    if (age < 0) age += 1;
-    return age;
-}
+double moonAge(Seconds wall) { return MoonPhase::age(wall); }
 
 QString moonPercentText(Seconds wall) {
     return QString::number(std::llround(moonAge(wall) * 100)) + QLatin1Char('%');
 }
 
-namespace {
-struct MoonPhaseRow {
-    const char* name;
-    const char* symbol;
-};
-const MoonPhaseRow& moonRow(Seconds wall) {
-    static const MoonPhaseRow rows[] = {
-        {"New", "moonphase.new.moon"},           {"Waxing crescent", "moonphase.waxing.crescent"},
-        {"First quarter", "moonphase.first.quarter"}, {"Waxing gibbous", "moonphase.waxing.gibbous"},
-        {"Full", "moonphase.full.moon"},         {"Waning gibbous", "moonphase.waning.gibbous"},
-        {"Last quarter", "moonphase.last.quarter"},   {"Waning crescent", "moonphase.waning.crescent"}};
-    // Eighths of the cycle centred on the named phases.
-    const int index = int(std::floor(moonAge(wall) * 8 + 0.5)) % 8;
-    return rows[index];
-}
-} // namespace
-
-QString moonSymbol(Seconds wall) { return QString::fromLatin1(moonRow(wall).symbol); }
-QString moonName(Seconds wall) { return QString::fromLatin1(moonRow(wall).name); }
+QString moonSymbol(Seconds wall) { return MoonPhase::symbol(wall); }
+QString moonName(Seconds wall) { return MoonPhase::name(wall); }
 
 Node moonReadout(Seconds wall) {
     return line(symbol(moonSymbol(wall), 11, QFont::Medium, white(0.85)), valueText(moonPercentText(wall), 0.6))
