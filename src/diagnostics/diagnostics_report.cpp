@@ -1,0 +1,40 @@
+#include "diagnostics/diagnostics_report.h"
+
+#include "platform/main_queue.h"
+
+namespace tw {
+
+namespace {
+QDateTime fromSeconds(Seconds s) { return QDateTime::fromMSecsSinceEpoch(qint64(s * 1000.0)); }
+} // namespace
+
+DiagnosticsReport::DiagnosticsReport(Builder build, const Clock& clock, QObject* parent)
+    : QObject(parent), build_(std::move(build)), clock_(clock), generated_(fromSeconds(clock.now())) {}
+
+void DiagnosticsReport::refresh() {
+    Content content = build_ ? build_() : Content{};
+    sections_ = std::move(content.sections);
+    recentLog_ = std::move(content.recentLog);
+    generated_ = fromSeconds(clock_.now());
+    emit changed();
+}
+
+QString DiagnosticsReport::plainText() const {
+    QString out;
+    for (const Section& s : sections_) {
+        out += s.title + '\n';
+        for (const Row& r : s.rows) out += "  " + r.label + ": " + r.verdict.text + '\n';
+    }
+    return out;
+}
+
+DiagnosticsReport::Row DiagnosticsReport::row(QString label, VerdictKind kind, QString text,
+                                              std::optional<QString> remedy) {
+    return Row{QUuid::createUuid(), std::move(label), Verdict{kind, std::move(text)}, std::move(remedy)};
+}
+
+DiagnosticsReport::Section DiagnosticsReport::section(QString title, std::vector<Row> rows) {
+    return Section{QUuid::createUuid(), std::move(title), std::move(rows)};
+}
+
+} // namespace tw
