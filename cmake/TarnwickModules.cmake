@@ -1,13 +1,36 @@
-# tw_module(<name> <folder> [DEPS <targets>...])
+# tw_module(<name> <folder> [FILES <globs>...] [DEPS <targets>...] [PRIVATE <targets>...])
 # One static library per source folder; the folder's .cpp files are picked up
 # automatically, so adding a file needs no edit here.
+#   DEPS     linked PUBLIC: our modules below this one, and libraries whose
+#            types the module's headers show.
+#   PRIVATE  libraries only the module's own sources use; they reach no user.
+#   FILES    the module is only these files of the folder (globs relative to
+#            it, e.g. x11_*): a small adapter module split off the folder's
+#            own, which gives those files up. Declare it after the folder's.
+# scripts/check-includes.py reads these calls: a source may include headers of
+# its own module and of the modules it depends on, nothing else.
 function(tw_module name folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp
-       ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h
-       ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.qrc)
-  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  cmake_parse_arguments(ARG "" "" "FILES;DEPS;PRIVATE" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
+  string(MAKE_C_IDENTIFIER "${folder}" folder_id)
+  if(ARG_FILES)
+    set(patterns)
+    foreach(pattern ${ARG_FILES})
+      list(APPEND patterns ${dir}/${pattern})
+    endforeach()
+    file(GLOB sources CONFIGURE_DEPENDS ${patterns})
+    list(FILTER sources INCLUDE REGEX "\\.(cpp|h|qrc)$")
+    get_property(owner GLOBAL PROPERTY TW_FOLDER_OWNER_${folder_id})
+    if(owner)
+      get_target_property(owned ${owner} SOURCES)
+      list(REMOVE_ITEM owned ${sources})
+      set_property(TARGET ${owner} PROPERTY SOURCES ${owned})
+    endif()
+  else()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)
+    list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+    set_property(GLOBAL PROPERTY TW_FOLDER_OWNER_${folder_id} ${name})
+  endif()
   add_library(${name} STATIC ${sources})
   # An empty folder still yields a linkable target.
   if(NOT sources)
@@ -15,6 +38,9 @@ function(tw_module name folder)
   endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  if(ARG_PRIVATE)
+    target_link_libraries(${name} PRIVATE ${ARG_PRIVATE})
+  endif()
 endfunction()
 
 # tw_test(<name> [OWN_MAIN] [LIBS <targets>...]): one GoogleTest executable

@@ -10,10 +10,17 @@ Fails when
   - a source includes a third-party header whose library its module does not
     link, directly or through a PUBLIC dependency.
 
-Usage: check-includes.py [root]   (default: the repository holding this script)
+With --compile-commands <compile_commands.json> it checks the build too:
+a source's compile flags show the include paths of GLib, Evolution or QtDBus
+only when its module (or its test's LIBS, from tests/*/CMakeLists.txt) links
+that library, directly or through a PUBLIC dependency.
+
+Usage: check-includes.py [root] [--compile-commands <file>]
+       (default root: the repository holding this script)
 """
 
 import fnmatch
+import json
 import os
 import re
 import sys
@@ -26,10 +33,18 @@ LIBRARY_HEADERS = [
     (re.compile(r"(libecal|libedataserver|libical)/"), "PkgConfig::ECAL"),
     (re.compile(r"(glib|gio|gobject)[/.\-]"), "PkgConfig::GIO PkgConfig::ECAL"),
     (re.compile(r"(QtDBus/|QDBus)"), "Qt6::DBus"),
-    (re.compile(r"(QtNetwork/|QNetwork)"), "Qt6::Network"),
+    (re.compile(r"(QtNetwork/|QNetwork|QHostAddress|QTcp|QUdp|QSsl)"), "Qt6::Network"),
     (re.compile(r"(QtSvg/|QSvg)"), "Qt6::Svg"),
     (re.compile(r"geocode-glib/"), "PkgConfig::GEOCODE"),
     (re.compile(r"(QtMultimedia/|QCamera|QMedia|QVideo)"), "Qt6::Multimedia"),
+]
+
+
+# Include paths in compile flags, and the link targets that may bring them.
+LIBRARY_PATHS = [
+    (re.compile(r"/glib-2\.0\b|/gio-unix-2\.0\b"), "GLib", "PkgConfig::GIO PkgConfig::ECAL"),
+    (re.compile(r"/evolution-data-server\b|/libical\b"), "Evolution", "PkgConfig::ECAL"),
+    (re.compile(r"/QtDBus\b"), "QtDBus", "Qt6::DBus"),
 ]
 
 
@@ -100,10 +115,14 @@ def assign_sources(src, modules):
                     if n.endswith(SOURCE_SUFFIXES) and n != "main.cpp":
                         owner[os.path.relpath(os.path.join(dirpath, n), src)] = module
         else:
+            # Like CMake's file(GLOB): a pattern's "*" never crosses a "/".
             base = os.path.join(src, module.folder)
-            for n in sorted(os.listdir(base)) if os.path.isdir(base) else []:
-                if n.endswith(SOURCE_SUFFIXES) and any(fnmatch.fnmatch(n, p) for p in module.files):
-                    owner[os.path.join(module.folder, n)] = module
+            for dirpath, _, names in os.walk(base):
+                for n in names:
+                    rel = os.path.relpath(os.path.join(dirpath, n), base)
+                    if n.endswith(SOURCE_SUFFIXES) and any(
+                            rel.count("/") == p.count("/") and fnmatch.fnmatch(rel, p) for p in module.files):
+                        owner[os.path.join(module.folder, rel)] = module
     return owner
 
 
@@ -136,7 +155,53 @@ def visible_libraries(modules, name):
     return seen
 
 
-def check(root):
+def read_tests(root, modules):
+    """The test executables as modules: their LIBS plus the shared support."""
+    tests = {}
+    support = os.path.join(root, "tests", "support", "CMakeLists.txt")
+    if os.path.exists(support):
+        deps = []
+        for args in calls(open(support, encoding="utf-8").read(), "target_link_libraries"):
+            if args and args[0] == "tw_testsupport":
+                deps += [a for a in args[1:] if a not in ("PUBLIC", "PRIVATE", "INTERFACE")]
+        modules["tw_testsupport"] = Module("tw_testsupport", None, [], deps, [], len(modules))
+        tests["support"] = "tw_testsupport"
+    for folder in sorted(os.listdir(os.path.join(root, "tests"))):
+        cmake = os.path.join(root, "tests", folder, "CMakeLists.txt")
+        if folder == "support" or not os.path.exists(cmake):
+            continue
+        for args in calls(open(cmake, encoding="utf-8").read(), "tw_test"):
+            _, parts = split_keywords(args, ("LIBS",))
+            name = args[0]
+            modules[name] = Module(name, None, [], parts["LIBS"] + ["tw_testsupport"], [], len(modules))
+            tests[folder] = name
+    return tests
+
+
+def check_compile_commands(root, modules, owner, commands):
+    tests = read_tests(root, modules)
+    problems = []
+    for entry in json.load(open(commands, encoding="utf-8")):
+        path = os.path.relpath(os.path.realpath(entry["file"]), os.path.realpath(root))
+        parts = path.split(os.sep)
+        if parts[0] == "src":
+            module = owner.get(os.path.join(*parts[1:]))
+        elif parts[0] == "tests" and len(parts) > 2 and parts[1] in tests:
+            module = modules[tests[parts[1]]]
+        else:
+            continue  # generated or outside the tree
+        if module is None:
+            continue
+        flags = entry.get("command") or " ".join(entry.get("arguments", []))
+        libraries = visible_libraries(modules, module.name)
+        for pattern, what, providers in LIBRARY_PATHS:
+            if pattern.search(flags) and not set(providers.split()) & libraries:
+                problems.append("%s: compiled with %s include paths, but %s does not link %s"
+                                % (path, what, module.name, " or ".join(providers.split())))
+    return problems
+
+
+def check(root, commands=None):
     src = os.path.join(root, "src")
     modules = read_modules(src)
     owner = assign_sources(src, modules)
@@ -165,12 +230,20 @@ def check(root):
                     if pattern.match(header) and not set(providers.split()) & libraries:
                         problems.append("src/%s: includes <%s> but %s does not link %s"
                                         % (path, header, module.name, " or ".join(providers.split())))
+    if commands:
+        problems += check_compile_commands(root, modules, owner, commands)
     return problems
 
 
 def main(argv):
-    root = argv[1] if len(argv) > 1 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    problems = check(root)
+    args = argv[1:]
+    commands = None
+    if "--compile-commands" in args:
+        i = args.index("--compile-commands")
+        commands = args[i + 1]
+        del args[i:i + 2]
+    root = args[0] if args else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    problems = check(root, commands)
     for problem in problems:
         print(problem)
     if problems:

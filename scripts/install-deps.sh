@@ -13,12 +13,14 @@ packages=(
   libxcb-icccm4-dev libxcb-xkb-dev
   # camera mirror, reverse geocoding
   qt6-multimedia-dev libgeocode-glib-dev
-  # calendars
-  libecal2.0-dev evolution-data-server
+  # calendars, and GIO for desktop files
+  libecal2.0-dev evolution-data-server libglib2.0-dev
   # tests: virtual X server, a light window manager, private session buses
   libgtest-dev libgmock-dev xvfb xauth openbox dbus
   # tests: mocked system-bus services (UPower, BlueZ, logind, power profiles, GeoClue, NetworkManager)
   python3-dbusmock
+  # the include-direction check
+  python3
   # runtime look
   adwaita-icon-theme fonts-dejavu-core
 )

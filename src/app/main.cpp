@@ -15,6 +15,7 @@
 #include "platform/system_log.h"
 #include "settings/settings_services.h"
 #include "settings/settings_window.h"
+#include "platform/x11_connection.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
     // The windows are X11 panels (XWayland under Wayland); the modes that
     // draw nothing on screen get by without a display.
     if (tw::CommandLine::needsDisplay(tw::CommandLine::dispatch(arguments).mode)) {
-        if (!tw::QtAppHost::canOpenX11Display()) {
+        if (!tw::X11Connection::canOpenDisplay()) {
             explainMissingDisplay();
             return 1;
         }

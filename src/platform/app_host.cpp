@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 namespace tw {
 
@@ -54,14 +53,6 @@ void QtAppHost::flushAll() const {
     if (flushLog_) flushLog_();
     std::fflush(stdout);
     std::fflush(stderr);
-}
-
-bool QtAppHost::canOpenX11Display() {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) return false;
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool ok = connection && xcb_connection_has_error(connection) == 0;
-    if (connection) xcb_disconnect(connection);
-    return ok;
 }
 
 void QtAppHost::quitOnTerminationSignals() {

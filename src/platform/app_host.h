@@ -37,8 +37,6 @@ public:
 
     // The log and the standard streams.
     void flushAll() const;
-    // True when an X display can be opened (DISPLAY set and reachable).
-    static bool canOpenX11Display();
     // SIGTERM and SIGINT end the event loop the normal way (status 0), so
     // the termination handlers run and the log is flushed.
     static void quitOnTerminationSignals();

@@ -5,24 +5,9 @@
 #include <QMimeData>
 #include <QtGui/qguiapplication_platform.h>
 
-#include <algorithm>
-
 #include <xcb/xcb.h>
 
 namespace tw {
-
-ClipboardOffer Clipboard::offerFrom(const QMimeData& data, const QStringList& dataFormats) {
-    ClipboardOffer offer;
-    offer.formats = data.formats();
-    for (const QString& format : dataFormats)
-        if (offer.formats.contains(format)) offer.data.insert(format, data.data(format));
-    if (data.hasUrls()) offer.urls = data.urls();
-    if (data.hasText()) offer.text = data.text();
-    const bool anyFile = std::any_of(offer.urls.begin(), offer.urls.end(), [](const QUrl& u) { return u.isLocalFile(); });
-    const bool anyText = offer.text && !offer.text->trimmed().isEmpty();
-    if (!anyFile && !anyText && data.hasImage()) offer.image = qvariant_cast<QImage>(data.imageData());
-    return offer;
-}
 
 QtClipboard::QtClipboard(QObject* parent) : QObject(parent) {
     connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {

@@ -7,6 +7,14 @@
 
 namespace tw {
 
+bool X11Connection::canOpenDisplay() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) return false;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool ok = connection && xcb_connection_has_error(connection) == 0;
+    if (connection) xcb_disconnect(connection);
+    return ok;
+}
+
 X11Connection::X11Connection(const QString& displayName, QObject* parent) : QObject(parent) {
     const QByteArray name = displayName.toLocal8Bit();
     int screenNumber = 0;

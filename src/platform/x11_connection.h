@@ -22,6 +22,10 @@ public:
     // The event is an xcb_generic_event_t.
     using EventHandler = std::function<void(const void* event)>;
 
+    // True when an X display can be opened (DISPLAY set and reachable); no
+    // application object needed.
+    static bool canOpenDisplay();
+
     // An empty name means $DISPLAY.
     explicit X11Connection(const QString& displayName = {}, QObject* parent = nullptr);
     // The connection that our watchers of this display share while any of

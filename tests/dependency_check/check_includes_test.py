@@ -2,6 +2,7 @@
 """The dependency check on a small fixture tree: clean it passes, and each
 planted wrong-way dependency makes it fail and name the culprit."""
 
+import json
 import os
 import shutil
 import subprocess
@@ -63,6 +64,37 @@ class CheckIncludes(unittest.TestCase):
         code, out = self.run_check()
         self.assertEqual(code, 1, out)
         self.assertIn("tw_low depends on tw_high, which is declared below it", out)
+
+    def compile_commands(self, view_flags):
+        """A build whose view test is compiled with `view_flags`."""
+        entries = [
+            ("src/low/base.cpp", "-isystem /usr/include/x86_64-linux-gnu/qt6/QtCore"),
+            ("src/low/x11_port.cpp", "-isystem /usr/include/x86_64-linux-gnu/qt6/QtCore"),
+            ("tests/view/view_test.cpp", view_flags),
+            ("build/generated/mocs_compilation.cpp", "-isystem /usr/include/glib-2.0"),
+        ]
+        path = os.path.join(self.root, "compile_commands.json")
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump([{"directory": self.root, "file": os.path.join(self.root, name),
+                        "command": "c++ %s -c %s" % (flags, name)} for name, flags in entries], f)
+        return path
+
+    def test_compile_flags_show_only_linked_libraries(self):
+        cases = [
+            ("Qt only", "-isystem /usr/include/x86_64-linux-gnu/qt6/QtCore", 0, []),
+            ("GLib in a view test", "-isystem /usr/include/glib-2.0 -isystem /usr/lib/x86_64-linux-gnu/glib-2.0/include",
+             1, ["tests/view/view_test.cpp", "GLib", "test_view"]),
+            ("Evolution in a view test", "-isystem /usr/include/evolution-data-server", 1, ["Evolution"]),
+            ("QtDBus in a view test", "-isystem /usr/include/x86_64-linux-gnu/qt6/QtDBus", 1, ["QtDBus"]),
+        ]
+        for name, flags, expected_code, expected in cases:
+            with self.subTest(name):
+                commands = self.compile_commands(flags)
+                result = subprocess.run([sys.executable, SCRIPT, self.root, "--compile-commands", commands],
+                                        capture_output=True, text=True)
+                self.assertEqual(result.returncode, expected_code, result.stdout)
+                for text in expected:
+                    self.assertIn(text, result.stdout)
 
 
 if __name__ == "__main__":
