@@ -324,8 +324,13 @@ void ViewHost::buildTree(const Node& tree, bool timelinesOnly) {
     scrollOffsets_.clear();
     for (Element* f : fresh)
         if (f->kind() == NodeKind::scroll && f->scrollOffset > 0) scrollOffsets_.insert(f->identity, f->scrollOffset);
-    if (!focusedField_.isEmpty() && !index_.contains(focusedField_)) {
-        // The field went: so does the keyboard.
+    const auto leaving = [](const Element* e) {
+        for (; e; e = e->parent)
+            if (e->exiting) return true;
+        return false;
+    };
+    if (!focusedField_.isEmpty() && (!index_.contains(focusedField_) || leaving(index_.value(focusedField_)))) {
+        // The field went (or is fading out with its view): so does the keyboard.
         focusedField_.clear();
         edit_ = {};
         emit keyboardFocusWanted(false);

@@ -68,7 +68,9 @@ public:
 
     // Pointer input in logical coordinates of the view.
     void pointerMoved(QPointF point);
-    void pointerPressed(QPointF point);
+    // A press in a text field places the caret; with Shift it extends the
+    // selection, and moving while pressed selects up to the pointer.
+    void pointerPressed(QPointF point, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void pointerReleased(QPointF point);
     void pointerLeft();
     // Wheel or touchpad: moves the innermost scroll view under the point.
@@ -161,7 +163,7 @@ private:
     void rebuildTimelines();
     void setTargets(Element& e);
     void setFocusedField(const QString& identity);
-    void pressField(Element& field, QPointF point);
+    void pressField(Element& field, QPointF point, bool extend);
     int caretAt(const Element& field, QPointF point) const;
     void editField(const Node& field, const QString& text, int caret);
     void startDrag(const Node& node);

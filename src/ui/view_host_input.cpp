@@ -31,6 +31,14 @@ void ViewHost::pointerMoved(QPointF point) {
     if (Element* e = captured_.isEmpty() ? nullptr : find(captured_)) {
         const Node node = e->node;
         const NodeData& d = node.data();
+        if (node.kind() == NodeKind::textField && e->identity == focusedField_) {
+            // Pressed and moved: selects from the press to the pointer.
+            const int at = caretAt(*e, point);
+            if (at != edit_.caret) {
+                edit_.caret = at;
+                setNeedsRebuild();
+            }
+        }
         if (d.drag && d.drag->changed) {
             d.drag->changed(point, point - pressPoint_);
             if (!scope.alive()) return;
@@ -47,7 +55,7 @@ void ViewHost::pointerMoved(QPointF point) {
     updateHover();
 }
 
-void ViewHost::pointerPressed(QPointF point) {
+void ViewHost::pointerPressed(QPointF point, Qt::KeyboardModifiers modifiers) {
     flush();
     HandlerScope scope(*this);
     pointer_ = point;
@@ -58,7 +66,8 @@ void ViewHost::pointerPressed(QPointF point) {
     captured_ = target ? target->identity : QString();
     // A press in a text field gives it the keyboard; one elsewhere takes it away.
     const QString field = target && target->kind() == NodeKind::textField ? target->identity : QString();
-    if (target && field == target->identity) pressField(*target, point);
+    if (target && field == target->identity)
+        pressField(*target, point, (modifiers & Qt::ShiftModifier) && field == focusedField_);
     if (field != focusedField_) setFocusedField(field);
     if (!target) return;
     const Node node = target->node;
@@ -203,9 +212,10 @@ int ViewHost::caretAt(const Element& field, QPointF point) const {
     return best;
 }
 
-void ViewHost::pressField(Element& field, QPointF point) {
+void ViewHost::pressField(Element& field, QPointF point, bool extend) {
     const int at = caretAt(field, point);
-    edit_.caret = edit_.anchor = at;
+    edit_.caret = at;
+    if (!extend) edit_.anchor = at;
     edit_.preedit.clear();
     setNeedsRebuild();
 }

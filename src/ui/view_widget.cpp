@@ -67,7 +67,7 @@ void ViewWidget::resizeEvent(QResizeEvent*) { host_.setSize(size()); }
 void ViewWidget::mouseMoveEvent(QMouseEvent* event) { host_.pointerMoved(event->position()); }
 
 void ViewWidget::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) host_.pointerPressed(event->position());
+    if (event->button() == Qt::LeftButton) host_.pointerPressed(event->position(), event->modifiers());
 }
 
 void ViewWidget::mouseReleaseEvent(QMouseEvent* event) {

@@ -68,6 +68,29 @@ TEST_F(HoverTest, PinningHoldsTheNotchOpenAndReleasingOutsideCloses) {
     EXPECT_EQ(vm->notchState(), NotchState::closed);
 }
 
+TEST_F(HoverTest, AFieldHoldingTheKeyboardKeepsTheNotchOpenUntilItLetsGo) {
+    vm->open();
+    vm->setHovering(true);
+    vm->setHovering(false); // the close is due in 0.2 s…
+    vm->setHoldsKeyboard(true);
+    queue.advance(5);
+    EXPECT_EQ(vm->notchState(), NotchState::open) << "…and the field took the keyboard first";
+    vm->setHovering(true);
+    vm->setHovering(false);
+    queue.advance(5);
+    EXPECT_EQ(vm->notchState(), NotchState::open);
+
+    vm->setHoldsKeyboard(false);
+    queue.advance(0.2);
+    EXPECT_EQ(vm->notchState(), NotchState::closed);
+
+    // An explicit close still closes (the field then goes with the page).
+    vm->open();
+    vm->setHoldsKeyboard(true);
+    vm->close();
+    EXPECT_EQ(vm->notchState(), NotchState::closed);
+}
+
 TEST_F(HoverTest, ReleasingThePinUnderThePointerKeepsItOpen) {
     vm->setHovering(true);
     queue.advance(0.05);

@@ -1,15 +1,5 @@
-#include "app/core/settings.h"
-#include "app/notch/notch_view_model.h"
-#include "app/shell/mouse_tracker.h"
-#include "app/shell/notch_window_manager.h"
-#include "app/shell/x11_notch_panel.h"
-#include "platform/qt_main_queue.h"
-#include "platform/screens_qt.h"
-#include "platform/x11_drag_probe.h"
-#include "platform/x11_pointer_events.h"
-#include "shelf/pasteboard_snapshot.h"
+#include "live_notches.h"
 #include "support/child_services.h"
-#include "support/memory_defaults_store.h"
 #include "x11_input.h"
 
 #include <QGuiApplication>
@@ -30,9 +20,13 @@ namespace {
 const QRect panelFrame(595, 0, 730, 236);
 
 // The whole notch system on the test's X server, as the start-up builds it.
-class NotchWindowsX11Test : public ::testing::Test {
+class NotchWindowsX11Test : public ::testing::Test, protected test::LiveNotches {
 protected:
-    NotchWindowsX11Test() {
+    NotchWindowsX11Test()
+        : LiveNotches({}, [this](const PasteboardSnapshot& content) {
+              dropped.push_back(content);
+              return true;
+          }) {
         settings.set(key::idleWidgetsEnabled, false);  // a bare 185 × 32 notch
         below.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
         below.setGeometry(0, 0, 1920, 600);
@@ -65,24 +59,6 @@ protected:
                std::abs(body.left() - notch.left()) <= 3 && std::abs(body.right() + 1 - notch.right()) <= 3;
     }
 
-    test::MemoryDefaultsStore store;
-    NotificationCenter notifications;
-    Settings settings{store, notifications};
-    QtMainQueue queue;
-    QtScreens screens;
-    X11PointerEvents pointer;
-    X11DragProbe drag;
-    MouseTracker tracker{pointer, drag, settings, queue};
-    X11NotchPanelFactory panels{settings, queue};
-    NotchWindowManager manager{{settings, notifications, queue, screens, tracker, panels,
-                                [this](const ScreenInfo* screen) {
-                                    return std::make_unique<NotchViewModel>(
-                                        screen, NotchViewModel::Dependencies{settings, queue, notifications, screens});
-                                },
-                                [this](const PasteboardSnapshot& content) {
-                                    dropped.push_back(content);
-                                    return true;
-                                }}};
     std::vector<PasteboardSnapshot> dropped;
     QWidget below;
     test::X11TestClient x;

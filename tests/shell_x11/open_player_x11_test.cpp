@@ -1,17 +1,7 @@
-#include "app/core/settings.h"
-#include "app/notch/notch_view_model.h"
-#include "app/shell/mouse_tracker.h"
-#include "app/shell/notch_window_manager.h"
-#include "app/shell/x11_notch_panel.h"
+#include "live_notches.h"
 #include "media/music_manager_fixture.h"
-#include "platform/qt_main_queue.h"
-#include "platform/screens_qt.h"
-#include "platform/x11_drag_probe.h"
-#include "platform/x11_pointer_events.h"
-#include "shelf/pasteboard_snapshot.h"
 #include "support/child_services.h"
 #include "support/fake_view_model_directory.h"
-#include "support/memory_defaults_store.h"
 #include "views/notch_content_widget.h"
 #include "views/open/open_notch_view.h"
 #include "x11_input.h"
@@ -31,9 +21,17 @@ const QRect panelFrame(595, 0, 730, 236);
 
 // The notch windows as the start-up builds them, with the open notch's
 // header and player in each panel and a playback owner showing a track.
-class OpenPlayerX11Test : public ::testing::Test {
+class OpenPlayerX11Test : public ::testing::Test, protected test::LiveNotches {
 protected:
-    OpenPlayerX11Test() {
+    OpenPlayerX11Test()
+        : LiveNotches([this](NotchViewModel& viewModel) -> QWidget* {
+              auto* widget = new NotchContentWidget(viewModel, settings, queue);
+              widget->follow(&music);
+              OpenNotchParts parts;
+              parts.music = &music;
+              widget->setOpenContent(OpenNotchView::builder(parts));
+              return widget;
+          }) {
         settings.set(key::idleWidgetsEnabled, false);
         below.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
         below.setGeometry(0, 0, 1920, 600);
@@ -87,32 +85,10 @@ protected:
         return sum / std::max(1, area.width() * area.height());
     }
 
-    test::MemoryDefaultsStore store;
-    NotificationCenter notifications;
-    Settings settings{store, notifications};
-    QtMainQueue queue;
-    QtScreens screens;
-    X11PointerEvents pointer;
-    X11DragProbe drag;
-    MouseTracker tracker{pointer, drag, settings, queue};
     test::ListedViewModels directory;
     test::FakeSourceFactory sources;
     test::FakeApps apps;
     MusicManager music{settings, queue, notifications, directory, sources, apps};
-    X11NotchPanelFactory panels{settings, queue, [this](NotchViewModel& viewModel) -> QWidget* {
-                                    auto* widget = new NotchContentWidget(viewModel, settings, queue);
-                                    widget->follow(&music);
-                                    OpenNotchParts parts;
-                                    parts.music = &music;
-                                    widget->setOpenContent(OpenNotchView::builder(parts));
-                                    return widget;
-                                }};
-    NotchWindowManager manager{{settings, notifications, queue, screens, tracker, panels,
-                                [this](const ScreenInfo* screen) {
-                                    return std::make_unique<NotchViewModel>(
-                                        screen, NotchViewModel::Dependencies{settings, queue, notifications, screens});
-                                },
-                                [](const PasteboardSnapshot&) { return false; }}};
     QWidget below;
     test::X11TestClient x;
 };

@@ -117,6 +117,30 @@ INSTANTIATE_TEST_SUITE_P(
         Edit{"left_collapses_a_selection_to_its_start", "abcdef",
              [](TestHost& h) { keys(h, {Qt::Key_Left}, Qt::ShiftModifier); keys(h, {Qt::Key_Left}); h.type("_"); },
              "abcde_f", 6},
+        Edit{"drag_selects_with_the_mouse", "abcdef",
+             [](TestHost& h) {
+                 const QPointF origin = h.frame("field").topLeft() + QPointF(0, 5);
+                 h.press(origin + QPointF(1 * charWidth + 1, 0));
+                 h.move(origin + QPointF(4 * charWidth + 1, 0));
+                 h.release(origin + QPointF(4 * charWidth + 1, 0));
+                 h.type("Z");
+             },
+             "aZef", 2},
+        Edit{"shift_click_extends_the_selection", "abcdef",
+             [](TestHost& h) {
+                 keys(h, {Qt::Key_Home, Qt::Key_Right});
+                 h.host().pointerPressed(h.frame("field").topLeft() + QPointF(5 * charWidth + 1, 5), Qt::ShiftModifier);
+                 h.release(h.frame("field").topLeft() + QPointF(5 * charWidth + 1, 5));
+                 keys(h, {Qt::Key_Delete});
+             },
+             "af", 1},
+        Edit{"shift_end_selects_to_the_end", "abcdef",
+             [](TestHost& h) {
+                 keys(h, {Qt::Key_Home, Qt::Key_Right, Qt::Key_Right});
+                 h.pressKey(Qt::Key_End, Qt::ShiftModifier);
+                 keys(h, {Qt::Key_Backspace});
+             },
+             "ab", 2},
         Edit{"escape_lets_go", "abc",
              [](TestHost& h) {
                  keys(h, {Qt::Key_Escape});
@@ -154,6 +178,30 @@ TEST(TextFieldFocus, TheHostIsAskedForTheKeyboardWhileAFieldHasIt) {
     EXPECT_FALSE(host.host().hasFocusedField());
     EXPECT_EQ(wanted, (std::vector<bool>{true, false, true, false}));
     EXPECT_FALSE(host.host().inputMethodQuery(Qt::ImEnabled).toBool());
+}
+
+TEST(TextFieldFocus, AFieldFadingOutWithItsViewLetsGoAtOnce) {
+    tw::test::TempHome home;
+    tw::test::ManualMainQueue queue;
+    bool shown = true;
+    std::vector<bool> wanted;
+    TestHost host(queue,
+                  [&](BuildContext&) {
+                      return zstack({when(shown, textField("", "Search", TextStyle{}, [](const QString&) {})
+                                                     .testTag("field")
+                                                     .frame(100, 20)
+                                                     .transition(Transition::opacity()))})
+                          .frame(200, 100);
+                  },
+                  {200, 100});
+    QObject::connect(&host.host(), &ViewHost::keyboardFocusWanted, [&](bool w) { wanted.push_back(w); });
+    host.clickOn("field");
+    shown = false;
+    host.host().animateNextRebuild(Animation::easeOut(0.3));
+    host.advance(0);
+    ASSERT_TRUE(host.exists("field")); // still drawn while it fades
+    EXPECT_FALSE(host.host().hasFocusedField());
+    EXPECT_EQ(wanted, (std::vector<bool>{true, false}));
 }
 
 } // namespace

@@ -72,6 +72,13 @@ void NotchViewModel::setPinnedOpen(bool pinned) {
     if (released && !isHovering_) scheduleClose();
 }
 
+void NotchViewModel::setHoldsKeyboard(bool holds) {
+    if (holds == holdsKeyboard_) return;
+    holdsKeyboard_ = holds;
+    if (holds) closeWorkItem_.cancel();
+    else if (!isHovering_) scheduleClose();
+}
+
 void NotchViewModel::followTrack(const TrackInfo& track) {
     const bool present = !track.isEmpty();
     if (showsMusicActivity_ == present) return;
@@ -129,9 +136,9 @@ void NotchViewModel::setHovering(bool hovering) {
 }
 
 void NotchViewModel::scheduleClose() {
-    if (notchState_ != NotchState::open || pinnedOpen_) return;
+    if (notchState_ != NotchState::open || pinnedOpen_ || holdsKeyboard_) return;
     closeWorkItem_ = deps_.queue.after(closeDelay, [this] {
-        if (!isHovering_) close();
+        if (!isHovering_ && !holdsKeyboard_) close();
     });
 }
 

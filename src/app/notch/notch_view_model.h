@@ -81,6 +81,10 @@ public:
     const SneakPeek& expandingView() const { return expandingView_; }
     bool pinnedOpen() const { return pinnedOpen_; }
     void setPinnedOpen(bool pinned);
+    // A text field in this notch has the keyboard: the pointer leaving does
+    // not close the notch until it lets go.
+    bool holdsKeyboard() const { return holdsKeyboard_; }
+    void setHoldsKeyboard(bool holds);
     bool showsMusicActivity() const { return showsMusicActivity_; }
     bool focusIsActive() const { return focusIsActive_; }
     const WidgetWidths& measuredWidgetWidths() const { return measuredWidgetWidths_; }
@@ -136,6 +140,7 @@ private:
     SneakPeek sneakPeek_;
     SneakPeek expandingView_;
     bool pinnedOpen_ = false;
+    bool holdsKeyboard_ = false;
     bool showsMusicActivity_ = false;
     bool focusIsActive_ = false;
     WidgetWidths measuredWidgetWidths_;

@@ -62,6 +62,7 @@
 #include "shelf/shelf_manager.h"
 #include "views/calendar/calendar_pane.h"
 #include "views/camera_preview.h"
+#include "views/clipboard/clipboard_view.h"
 #include "views/closed/closed_notch_view.h"
 #include "views/closed/live_closed_sources.h"
 #include "views/focus/focus_view.h"
@@ -324,6 +325,12 @@ NotchWindowManager& StartupServices::windowManager() {
                 const auto toScreen = [content](QRectF r) { return QRectF(content->mapToGlobal(r.topLeft()), r.size()); };
                 return GameView::body({*game, *env.settings, *tracker, toScreen}, context);
             };
+            if (ClipboardManager* history = parts_->clipboardHistory.get()) {
+                content->follow(history);
+                open.pages[NotchTab::clipboard] = [history](ui::BuildContext&, const NotchEnvironment& env) {
+                    return env.settings ? ClipboardView::view(*history, *env.settings) : ui::Node();
+                };
+            }
             if (CalendarManager* calendar = parts_->calendar.get()) {
                 open.calendar = [calendar](ui::BuildContext& context, const NotchEnvironment& env) {
                     return env.settings ? CalendarPane::view(context, *calendar, *env.settings) : ui::Node();

@@ -1,5 +1,6 @@
 #include "app/shell/x11_notch_panel.h"
 
+#include "app/notch/notch_view_model.h"
 #include "platform/x11_connection.h"
 #include "views/notch_content_widget.h"
 #include "views/notch_shape.h"
@@ -48,7 +49,7 @@ std::vector<xcb_rectangle_t> deviceRects(const QRegion& region) {
 X11NotchPanel::X11NotchPanel(Settings& settings, NotchDragHandling& dragHandler, QWidget* content)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
                            Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
-      dropTarget_(settings, &dragHandler), content_(content) {
+      dropTarget_(settings, &dragHandler), content_(content), focus_(qtConnection()) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
@@ -67,11 +68,14 @@ X11NotchPanel::X11NotchPanel(Settings& settings, NotchDragHandling& dragHandler,
             if (!compositor_) applyBounding();
         });
     }
+    if (auto* view = qobject_cast<ui::ViewWidget*>(content_.data()))
+        connect(&view->host(), &ui::ViewHost::keyboardFocusWanted, this, &X11NotchPanel::keyboardWanted);
     if (qtConnection()) watchCompositor();
     if (!watching_) compositor_ = compositorRunning();
 }
 
 X11NotchPanel::~X11NotchPanel() {
+    focus_.giveBack();
     dropTarget_.setHandler(nullptr);
     if (watch_) watch_->removeEventHandler(watchHandler_);
 }
@@ -103,6 +107,26 @@ void X11NotchPanel::watchCompositor() {
         compositor_ = running;
         applyShapes();
     });
+}
+
+void X11NotchPanel::keyboardWanted(bool wanted) {
+    if (wanted == focus_.isHeld()) return;
+    if (wanted) {
+        if (!isVisible()) return;
+        focus_.take(static_cast<uint32_t>(winId()));
+    } else {
+        focus_.giveBack();
+    }
+    if (onKeyboardHeld) onKeyboardHeld(wanted);
+}
+
+void X11NotchPanel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The focus went elsewhere (a click on another window): the field lets go.
+    if (event->type() != QEvent::ActivationChange || isActiveWindow() || !focus_.isHeld()) return;
+    if (X11InputFocus::focused(qtConnection()) == static_cast<uint32_t>(winId())) return;
+    if (auto* view = qobject_cast<ui::ViewWidget*>(content_.data())) view->host().focusField({});
+    keyboardWanted(false);
 }
 
 void X11NotchPanel::setFrame(const QRectF& frame) {
@@ -137,6 +161,7 @@ void X11NotchPanel::orderFront() {
 }
 
 void X11NotchPanel::orderOut() {
+    keyboardWanted(false);
     dropTarget_.setHandler(nullptr);
     hide();
     delete content_;
@@ -240,7 +265,9 @@ void X11NotchPanel::dropEvent(QDropEvent* event) {
 std::unique_ptr<NotchPanel> X11NotchPanelFactory::makePanel(NotchViewModel& viewModel, NotchDragHandling& dragHandler) {
     QWidget* content =
         makeContent_ ? makeContent_(viewModel) : new NotchContentWidget(viewModel, settings_, queue_);
-    return std::make_unique<X11NotchPanel>(settings_, dragHandler, content);
+    auto panel = std::make_unique<X11NotchPanel>(settings_, dragHandler, content);
+    panel->onKeyboardHeld = [&viewModel](bool held) { viewModel.setHoldsKeyboard(held); };
+    return panel;
 }
 
 } // namespace tw

@@ -3,6 +3,7 @@
 #include "app/shell/notch_drop_target.h"
 #include "app/shell/notch_panel.h"
 #include "platform/main_queue.h"
+#include "platform/x11_input_focus.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -23,6 +24,13 @@ class X11Connection;
 // the body as the content draws it on every frame of an animation. Whether
 // a compositor runs is read once and then followed through the owner of
 // the `_NET_WM_CM_S<n>` selection (XFixes), never asked per shape.
+//
+// The panel never takes the keyboard by itself. While a text field of its
+// content wants the keyboard it holds the X input focus, set explicitly
+// (no window manager focuses an override-redirect window), and hands it
+// back to the window that had it when the field lets go (left, Escape, or
+// gone because the notch closed); a click elsewhere that moves the focus
+// away makes the field let go.
 class X11NotchPanel final : public QWidget, public NotchPanel {
     Q_OBJECT
 public:
@@ -42,10 +50,14 @@ public:
     // True when a compositing manager runs on the panel's X screen (asks
     // the server).
     static bool compositorRunning();
+    // Told when a text field of the content takes (true) or lets go of the keyboard.
+    std::function<void(bool)> onKeyboardHeld;
+    bool holdsKeyboard() const { return focus_.isHeld(); }
     // What the panel last learnt of the selection owner.
     bool followsCompositor() const { return compositor_; }
 
 protected:
+    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -55,6 +67,7 @@ private:
     void applyShapes();
     void applyBounding();
     void watchCompositor();
+    void keyboardWanted(bool wanted);
 
     NotchDropTarget dropTarget_;
     QPointer<QWidget> content_;
@@ -69,6 +82,7 @@ private:
     // Our own connection tells us when a compositing manager comes or goes.
     std::shared_ptr<X11Connection> watch_;
     int watchHandler_ = -1;
+    X11InputFocus focus_;
 };
 
 // Makes X11 panels. `makeContent` builds the widget that draws a notch

@@ -92,6 +92,7 @@ const QHash<QString, QString>& themeNames() {
         {"iphone", "devices/phone-apple-iphone"},
         {"keyboard", "devices/input-keyboard"},
         {"keyboard.fill", "status/keyboard-brightness"},
+        {"link", "actions/insert-link"},
         {"magicmouse", "devices/input-mouse"},
         {"magnifyingglass", "actions/system-search"},
         {"music.note", "mimetypes/audio-x-generic"},
@@ -111,6 +112,7 @@ const QHash<QString, QString>& themeNames() {
         {"wifi", "status/network-wireless-signal-excellent"},
         {"wifi.slash", "status/network-wireless-offline"},
         {"wifi.exclamationmark", "status/network-wireless-no-route"},
+        {"xmark.circle.fill", "actions/edit-clear"},
     };
     return table;
 }

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/core/settings.h"
+#include "app/notch/notch_view_model.h"
+#include "app/shell/mouse_tracker.h"
+#include "app/shell/notch_window_manager.h"
+#include "app/shell/x11_notch_panel.h"
+#include "platform/qt_main_queue.h"
+#include "platform/screens_qt.h"
+#include "platform/x11_drag_probe.h"
+#include "platform/x11_pointer_events.h"
+#include "shelf/pasteboard_snapshot.h"
+#include "support/memory_defaults_store.h"
+
+namespace tw::test {
+
+// The notch windows as the start-up builds them, on the test's X server:
+// settings in memory, the real pointer and drag probes, panels whose content
+// `makeContent` builds (a bare content widget without) and drops handed to
+// `drop`. Nothing shows before `manager.start()`.
+struct LiveNotches {
+    explicit LiveNotches(X11NotchPanelFactory::ContentMaker makeContent = {},
+                         ShelfDrop drop = [](const PasteboardSnapshot&) { return false; })
+        : panels(settings, queue, std::move(makeContent)),
+          manager({settings, notifications, queue, screens, tracker, panels,
+                   [this](const ScreenInfo* screen) {
+                       return std::make_unique<NotchViewModel>(
+                           screen, NotchViewModel::Dependencies{settings, queue, notifications, screens});
+                   },
+                   std::move(drop)}) {}
+
+    MemoryDefaultsStore store;
+    NotificationCenter notifications;
+    Settings settings{store, notifications};
+    QtMainQueue queue;
+    QtScreens screens;
+    X11PointerEvents pointer;
+    X11DragProbe drag;
+    MouseTracker tracker{pointer, drag, settings, queue};
+    X11NotchPanelFactory panels;
+    NotchWindowManager manager;
+};
+
+} // namespace tw::test
