@@ -182,7 +182,11 @@ TEST_F(ShelfPaneTest, AMadeFileOutlivesItsItemUntilTheDragEnds) {
     EXPECT_TRUE(shelf->items().empty());
     EXPECT_TRUE(QFile::exists(path)); // the drop target may still read it
     EXPECT_EQ(read(path), "dragged note");
+    // Dropped: the target reads the file after the drag returned, until it
+    // lets go of the drag's data.
     h->endDrag(Qt::CopyAction);
+    EXPECT_TRUE(QFile::exists(path));
+    h->drags().clear();
     EXPECT_FALSE(QFile::exists(path));
 
     // A drop back on the notch wants the file again: it stays.
@@ -192,13 +196,15 @@ TEST_F(ShelfPaneTest, AMadeFileOutlivesItsItemUntilTheDragEnds) {
     h->advance(0.6);
     EXPECT_TRUE(shelf->add(file, false));
     h->endDrag(Qt::CopyAction);
+    h->drags().clear();
     EXPECT_TRUE(QFile::exists(file.toLocalFile()));
 
-    // A drop that ends before the half second: the removal deletes it then.
+    // A drag nobody took that ends before the half second: the removal
+    // deletes the file then.
     const QUuid quick = addMadeText("quick");
     const QString quickPath = shelf->item(quick)->path();
     dragOut(*h, quick);
-    h->endDrag(Qt::CopyAction);
+    h->endDrag(Qt::IgnoreAction);
     EXPECT_TRUE(QFile::exists(quickPath));
     h->advance(0.5);
     EXPECT_EQ(shelf->item(quick), nullptr);

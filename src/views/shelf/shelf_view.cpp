@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 namespace tw {
 
@@ -220,10 +222,22 @@ QMimeData* ShelfPane::beginDrag(const QUuid& id, NotchViewModel* viewModel) {
         if (vm) vm->setPinnedOpen(false);
         if (s_.settings.get(key::autoRemoveShelfItems) && !s_.settings.get(key::copyOnDrag)) s_.shelf.remove(id);
     }));
-    return QFileInfo::exists(url.toLocalFile()) ? fileData({url}) : new QMimeData;
+    QMimeData* data = QFileInfo::exists(url.toLocalFile()) ? fileData({url}) : new QMimeData;
+    // Qt hands the data on to the drop target after the drag returns, and
+    // drops it once the target says it has finished.
+    QPointer<ShelfManager> shelf(&s_.shelf);
+    auto release = std::make_shared<std::function<void()>>([shelf, url, held = true]() mutable {
+        if (std::exchange(held, false) && shelf) shelf->releaseFile(url);
+    });
+    QObject::connect(data, &QObject::destroyed, [release] { (*release)(); });
+    releaseFile_ = std::move(release);
+    return data;
 }
 
-void ShelfPane::endDrag(const QUrl& file) { s_.shelf.releaseFile(file); }
+void ShelfPane::endDrag(Qt::DropAction action) {
+    auto release = std::move(releaseFile_);
+    if (release && action == Qt::IgnoreAction) (*release)();
+}
 
 // Views.
 
@@ -316,7 +330,7 @@ Node ShelfPane::tile(const BuildContext& context, const ShelfItem& item, NotchVi
         .onDoubleTap([this, id] { open(id); })
         .contextMenu(menu(id))
         .dragSource({[this, id, vm] { return beginDrag(id, vm); }, dragPreview(item),
-                     [this, url = item.url](Qt::DropAction) { endDrag(url); }})
+                     [this](Qt::DropAction action) { endDrag(action); }})
         .toolTip(toolTip(item))
         .id(key)
         .testTag(key);

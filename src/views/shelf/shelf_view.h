@@ -73,9 +73,11 @@ public:
 
     // A drag out of a tile began: pins the notch for half a second, after
     // which the item may leave ("autoRemoveShelfItems" on, "copyOnDrag"
-    // off). Its file stays until `endDrag`.
+    // off). Its file stays while the drop target may still read it: until
+    // the drag's data is gone (a target that took the drop has finished
+    // with it), or at once when nobody took the drag.
     QMimeData* beginDrag(const QUuid& id, NotchViewModel* viewModel);
-    void endDrag(const QUrl& file);
+    void endDrag(Qt::DropAction action);
 
     // "1 item", "3 items".
     static QString countText(int count);
@@ -95,6 +97,8 @@ private:
 
     ShelfPaneServices s_;
     std::vector<TimerToken> dragReleases_;
+    // Lets go of the running drag's file (once).
+    std::shared_ptr<std::function<void()>> releaseFile_;
 };
 
 } // namespace tw

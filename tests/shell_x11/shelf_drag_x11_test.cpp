@@ -11,7 +11,6 @@
 #include "platform/x11_drag_probe.h"
 #include "platform/x11_pointer_events.h"
 #include "shelf/pasteboard_snapshot.h"
-#include "shell_x11/x11_input.h"
 #include "support/child_services.h"
 #include "support/fake_clipboard.h"
 #include "support/fake_file_previewer.h"
@@ -21,8 +20,11 @@
 #include "views/notch_content_widget.h"
 #include "views/open/open_notch_view.h"
 #include "views/shelf/shelf_view.h"
+#include "presented_frame.h"
+#include "x11_input.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 
@@ -61,15 +63,7 @@ protected:
     }
     // The presented frame of the node tagged `tag`, on the screen.
     QRect screenFrameOf(const QString& tag) {
-        QRectF found;
-        ui::ViewHost& host = content()->host();
-        if (ui::Element* root = host.root()) {
-            root->forEach([&](ui::Element& e) {
-                if (found.isNull() && e.data().tag == tag && !e.exiting)
-                    found = host.presentation().accumulated(e).mapRect(host.presentation().frame(e));
-            });
-        }
-        return found.toAlignedRect().translated(panelFrame.topLeft());
+        return test::presentedFrame(content()->host(), tag).translated(panelFrame.topLeft());
     }
     bool startTarget() {
         QObject::connect(&target, &QProcess::readyReadStandardOutput, [this] {
@@ -204,8 +198,14 @@ TEST_F(ShelfDragX11Test, AMadeFileMovedOutIsStillThereWhenTheTargetReadsTheDrop)
     // The item left half a second after the drag began, the drag went on.
     EXPECT_TRUE(shelf.items().empty());
     EXPECT_TRUE(keptAfterRemoval);
-    // Deleted once the drag has ended.
-    EXPECT_TRUE(test::waitFor([&] { return !QFile::exists(path); }, 5));
+    // Deleted once the target has finished with the drop (Qt then lets go
+    // of the drag's data, later: a deferred delete that this loop must run).
+    EXPECT_TRUE(test::waitFor(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !QFile::exists(path);
+        },
+        5));
 }
 
 } // namespace
