@@ -215,33 +215,54 @@ bool ShelfManager::isInsideFolder(const QString& path) const {
 }
 
 void ShelfManager::deleteIfOurs(const ShelfItem& item) {
+    if (!item.isTemporary) return;
+    if (holds_.contains(item.path())) {
+        heldDeletions_.insert(item.path());
+        return;
+    }
     // Only what the shelf made, still in its folder; a failure is ignored.
-    if (item.isTemporary && isInsideFolder(item.path())) files_.removeRegularFile(item.path());
+    if (isInsideFolder(item.path())) files_.removeRegularFile(item.path());
 }
 
-bool ShelfManager::rename(const QUuid& id, const QString& newName) {
+void ShelfManager::holdFile(const QUrl& url) { ++holds_[url.toLocalFile()]; }
+
+void ShelfManager::releaseFile(const QUrl& url) {
+    const QString path = url.toLocalFile();
+    auto it = holds_.find(path);
+    if (it == holds_.end()) return;
+    if (--it.value() > 0) return;
+    holds_.erase(it);
+    if (!heldDeletions_.remove(path)) return;
+    // Dropped back on the shelf meanwhile: the file is wanted again.
+    if (std::any_of(items_.begin(), items_.end(), [&](const ShelfItem& i) { return i.path() == path; })) return;
+    if (isInsideFolder(path)) files_.removeRegularFile(path);
+}
+
+ShelfManager::RenameResult ShelfManager::renameItem(const QUuid& id, const QString& newName) {
     auto it = std::find_if(items_.begin(), items_.end(), [&](const ShelfItem& i) { return i.id == id; });
-    if (it == items_.end()) return false;
+    if (it == items_.end()) return RenameResult::noItem;
     QString name = newName.trimmed();
-    if (name.isEmpty() || name == it->name) return false;
+    if (name.isEmpty()) return RenameResult::invalidName;
+    if (name == it->name) return RenameResult::unchanged;
     // Sanitised first, so "/" never splits off a false extension.
     auto clean = sanitizedFileName(name);
-    if (!clean) return false;
+    if (!clean) return RenameResult::invalidName;
     const QString oldExtension = fileExtension(it->name);
     if (!oldExtension.isEmpty() && fileExtension(*clean).isEmpty())
         clean = sanitizedFileName(*clean + QLatin1Char('.') + oldExtension);
+    if (*clean == it->name) return RenameResult::unchanged;
     const QString target = parentFolder(it->path()) + QLatin1Char('/') + *clean;
-    if (files_.exists(target) || QFileInfo(target).isSymLink()) return false;
+    if (files_.exists(target) || QFileInfo(target).isSymLink()) return RenameResult::nameTaken;
     const FileResult moved = files_.move(it->path(), target);
     if (!moved.ok) {
         log(QStringLiteral("rename failed: ") + moved.error);
-        return false;
+        return RenameResult::failed;
     }
     it->url = QUrl::fromLocalFile(target);
     it->name = *clean;
     persist();
     emit changed();
-    return true;
+    return RenameResult::renamed;
 }
 
 bool ShelfManager::send(const QUuid& id, const QString& folder, bool keepingOriginal) {

@@ -52,8 +52,18 @@ public:
     void remove(const QUuid& id);
     void removeSelected();
     void clear();
-    bool rename(const QUuid& id, const QString& newName);
+    // Why a rename did or did not happen.
+    enum class RenameResult { renamed, noItem, unchanged, invalidName, nameTaken, failed };
+    RenameResult renameItem(const QUuid& id, const QString& newName);
+    bool rename(const QUuid& id, const QString& newName) { return renameItem(id, newName) == RenameResult::renamed; }
     bool send(const QUuid& id, const QString& folder, bool keepingOriginal);
+
+    // A drag out of the shelf reads the file until the drop: while a file is
+    // held, removing its item keeps a file the shelf made, and the last
+    // release deletes it (unless an item stands for it again by then).
+    void holdFile(const QUrl& url);
+    void releaseFile(const QUrl& url);
+    bool isHeld(const QUrl& url) const { return holds_.contains(url.toLocalFile()); }
 
     // The selected items' URLs, else every item's, in shelf order.
     QList<QUrl> shareURLs() const;
@@ -104,6 +114,9 @@ private:
     QList<QByteArray> unresolved_;
     // Each item's last record, kept while its file is briefly missing.
     QHash<QUuid, QByteArray> records_;
+    QHash<QString, int> holds_;
+    // Made files whose items left while they were held.
+    QSet<QString> heldDeletions_;
     TimerToken expiryTimer_;
     NotificationCenter::Subscription settingsSubscription_;
 };

@@ -4,6 +4,7 @@
 #include "support/fake_view_model_directory.h"
 #include "views/notch_content_widget.h"
 #include "views/open/open_notch_view.h"
+#include "presented_frame.h"
 #include "x11_input.h"
 
 #include <QGuiApplication>
@@ -54,17 +55,7 @@ protected:
         return panel.findChild<NotchContentWidget*>();
     }
     // The presented frame of the node tagged `tag` in the panel's view.
-    QRect frameOf(const QString& tag) {
-        QRectF found;
-        ui::ViewHost& host = content()->host();
-        if (ui::Element* root = host.root()) {
-            root->forEach([&](ui::Element& e) {
-                if (found.isNull() && e.data().tag == tag && !e.exiting)
-                    found = host.presentation().accumulated(e).mapRect(host.presentation().frame(e));
-            });
-        }
-        return found.toAlignedRect();
-    }
+    QRect frameOf(const QString& tag) { return test::presentedFrame(content()->host(), tag); }
     // How far the screen and an offscreen render of the panel's own view
     // differ over `area` (panel coordinates), as the mean grey difference.
     double difference(const QRect& area, int* lit = nullptr) {

@@ -69,6 +69,11 @@
 #include "views/notch_content_widget.h"
 #include "views/open/mirror_pane.h"
 #include "views/open/open_notch_view.h"
+#include "platform/dbus_file_previewer.h"
+#include "views/shelf/rename_prompt.h"
+#include "views/shelf/shelf_view.h"
+
+#include <QGuiApplication>
 
 #include <QDBusConnection>
 
@@ -94,6 +99,8 @@ struct StartupServices::Parts {
     FileBookmarks bookmarks;
     std::unique_ptr<FreedesktopThumbnails> thumbnails;
     std::unique_ptr<ShelfManager> shelf;
+    std::unique_ptr<DBusFilePreviewer> previewer;
+    std::unique_ptr<ShelfPane> shelfPane;
 
     InotifyFolderWatch folderWatch;
     std::unique_ptr<ScreenshotWatcher> screenshots;
@@ -290,8 +297,17 @@ NotchWindowManager& StartupServices::windowManager() {
             [this] { return parts_->screenshots.get(); });
         p.closedSources = std::make_unique<LiveClosedSources>(
             track, focusFeed, [this] { return parts_->calendar.get(); }, p.workspace, *p.readouts);
+        p.previewer = std::make_unique<DBusFilePreviewer>(QDBusConnection::sessionBus());
+        p.shelfPane = std::make_unique<ShelfPane>(ShelfPaneServices{
+            shelf(), settings_, queue_, p.workspace, *p.previewer,
+            [this]() -> Clipboard& {
+                if (!parts_->clipboard) parts_->clipboard = std::make_unique<QtClipboard>();
+                return *parts_->clipboard;
+            },
+            &RenamePromptDialog::run, [] { return QGuiApplication::queryKeyboardModifiers(); }});
         auto makeContent = [this, &track, &focusFeed](NotchViewModel& viewModel) -> QWidget* {
             auto* content = new NotchContentWidget(viewModel, settings_, queue_);
+            content->follow(parts_->shelf.get());
             content->follow(&track);
             content->follow(&focusFeed);
             content->follow(parts_->readouts.get());
@@ -309,6 +325,10 @@ NotchWindowManager& StartupServices::windowManager() {
                 return BatteryReading{s.hasBattery,   s.displayLevel(),      s.isCharging,
                                       s.isPluggedIn,  s.percentageText(),    s.timeRemainingText().value_or(QString()),
                                       s.indicatorColor()};
+            };
+            open.pages[NotchTab::shelf] = [pane = parts_->shelfPane.get()](ui::BuildContext& context,
+                                                                          const NotchEnvironment& env) {
+                return pane->view(context, env.viewModel);
             };
             open.pages[NotchTab::focus] = [&focusFeed](ui::BuildContext& context, const NotchEnvironment& env) {
                 return env.settings ? FocusView::view(context, focusFeed, *env.settings) : ui::Node();

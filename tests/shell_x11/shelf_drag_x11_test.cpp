@@ -1,0 +1,211 @@
+#include "app/core/settings.h"
+#include "app/notch/notch_view_model.h"
+#include "app/shell/mouse_tracker.h"
+#include "app/shell/notch_window_manager.h"
+#include "app/shell/x11_notch_panel.h"
+#include "calendar/fake_workspace.h"
+#include "platform/bookmarks.h"
+#include "platform/file_ops.h"
+#include "platform/qt_main_queue.h"
+#include "platform/screens_qt.h"
+#include "platform/x11_drag_probe.h"
+#include "platform/x11_pointer_events.h"
+#include "shelf/pasteboard_snapshot.h"
+#include "support/child_services.h"
+#include "support/fake_clipboard.h"
+#include "support/fake_file_previewer.h"
+#include "support/fake_thumbnails.h"
+#include "support/memory_defaults_store.h"
+#include "support/temp_home.h"
+#include "views/notch_content_widget.h"
+#include "views/open/open_notch_view.h"
+#include "views/shelf/shelf_view.h"
+#include "presented_frame.h"
+#include "x11_input.h"
+
+#include <QDir>
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace tw;
+
+namespace {
+
+const QRect panelFrame(595, 0, 730, 236);
+const QRect targetFrame(200, 420, 360, 240);
+
+// The notch windows with the shelf pane on their shelf tab, and another
+// application's window that takes dropped files.
+class ShelfDragX11Test : public ::testing::Test {
+protected:
+    ShelfDragX11Test() {
+        settings.set(key::idleWidgetsEnabled, false);
+        shelf.start();
+        manager.start();
+        test::waitFor([&] { return !manager.viewModels().empty(); }, 5);
+    }
+    ~ShelfDragX11Test() override {
+        if (target.state() != QProcess::NotRunning) {
+            target.kill();
+            target.waitForFinished(5000);
+        }
+    }
+
+    NotchViewModel& vm() { return *manager.viewModels().at(0); }
+    NotchContentWidget* content() {
+        auto& panel = dynamic_cast<X11NotchPanel&>(manager.controllers().at(0)->panel());
+        return panel.findChild<NotchContentWidget*>();
+    }
+    // The presented frame of the node tagged `tag`, on the screen.
+    QRect screenFrameOf(const QString& tag) {
+        return test::presentedFrame(content()->host(), tag).translated(panelFrame.topLeft());
+    }
+    bool startTarget() {
+        QObject::connect(&target, &QProcess::readyReadStandardOutput, [this] {
+            output += target.readAllStandardOutput();
+            if (output.contains("enter\n")) entered = true;
+        });
+        target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        target.start(DROP_TARGET, {QString::number(targetFrame.x()), QString::number(targetFrame.y()),
+                                   QString::number(targetFrame.width()), QString::number(targetFrame.height())});
+        return test::waitFor([&] { return output.contains("ready\n"); }, 10);
+    }
+    // Opens the notch on the shelf tab and waits for the tile to settle.
+    QRect openShelfTile(const QString& tag) {
+        x.moveTo({960, 10});
+        test::waitFor([&] { return vm().notchState() == NotchState::open; }, 5);
+        vm().setCurrentTab(NotchTab::shelf);
+        test::waitFor([&] { return !content()->host().isAnimating() && !screenFrameOf(tag).isEmpty(); }, 5);
+        return screenFrameOf(tag);
+    }
+
+    test::TempHome home;
+    test::MemoryDefaultsStore store;
+    NotificationCenter notifications;
+    Settings settings{store, notifications};
+    QtMainQueue queue;
+    LocalFileOps files;
+    FileBookmarks bookmarks;
+    test::FakeThumbnails thumbnails;
+    ShelfManager shelf{settings, queue, files, bookmarks, thumbnails};
+    test::FakeWorkspace workspace;
+    test::FakeFilePreviewer previewer;
+    test::FakeClipboard clipboard;
+    ShelfPane pane{{shelf, settings, queue, workspace, previewer, [this]() -> Clipboard& { return clipboard; }, {},
+                    [] { return Qt::KeyboardModifiers(); }}};
+    QtScreens screens;
+    X11PointerEvents pointer;
+    X11DragProbe drag;
+    MouseTracker tracker{pointer, drag, settings, queue};
+    X11NotchPanelFactory panels{settings, queue, [this](NotchViewModel& viewModel) -> QWidget* {
+                                    auto* widget = new NotchContentWidget(viewModel, settings, queue);
+                                    widget->follow(&shelf);
+                                    OpenNotchParts parts;
+                                    parts.pages[NotchTab::shelf] = [this](ui::BuildContext& c, const NotchEnvironment& env) {
+                                        return pane.view(c, env.viewModel);
+                                    };
+                                    widget->setOpenContent(OpenNotchView::builder(parts));
+                                    return widget;
+                                }};
+    NotchWindowManager manager{{settings, notifications, queue, screens, tracker, panels,
+                                [this](const ScreenInfo* screen) {
+                                    return std::make_unique<NotchViewModel>(
+                                        screen, NotchViewModel::Dependencies{settings, queue, notifications, screens});
+                                },
+                                [](const PasteboardSnapshot&) { return false; }}};
+    test::X11TestClient x;
+    QProcess target;
+    QByteArray output;
+    std::atomic<bool> entered{false};
+};
+
+// Presses at `from`, moves in steps to `to` and lets go once the target
+// has taken the drag (or a deadline passed), on a thread of its own: the
+// drag runs its own event loop on the main thread meanwhile.
+std::thread dragWithXTest(QPoint from, QPoint to, std::atomic<bool>& entered) {
+    return std::thread([from, to, &entered] {
+        test::X11TestClient input;
+        input.moveTo(from);
+        input.press(1);
+        const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(15)); };
+        for (int i = 1; i <= 40; ++i) {
+            input.moveTo(from + (to - from) * i / 40);
+            pause();
+        }
+        // Position messages go on while the pointer moves over the target.
+        for (int i = 0; i < 400 && !entered; ++i) {
+            input.moveTo(to + QPoint(i % 2, 0));
+            pause();
+        }
+        input.moveTo(to);
+        pause();
+        input.release(1);
+    });
+}
+
+TEST_F(ShelfDragX11Test, DraggingATileOntoAnotherApplicationDropsItsFileUri) {
+    const QString path = home.path() + "/Reports/Q3 summary.pdf";
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4");
+    file.close();
+    ASSERT_TRUE(shelf.add(QUrl::fromLocalFile(path), false));
+    const QString tag = "shelf.tile." + shelf.items().front().id.toString(QUuid::WithoutBraces);
+    ASSERT_TRUE(startTarget());
+
+    const QRect tile = openShelfTile(tag);
+    ASSERT_FALSE(tile.isEmpty());
+    ASSERT_TRUE(panelFrame.contains(tile.center()));
+    std::thread input = dragWithXTest(tile.center(), targetFrame.center(), entered);
+    const QByteArray expected = "drop " + QUrl::fromLocalFile(path).toEncoded() + "\n";
+    const bool dropped = test::waitFor([&] { return output.contains(expected); }, 20);
+    input.join();
+    EXPECT_TRUE(entered);
+    EXPECT_TRUE(dropped) << output.toStdString();
+    // The drag pinned the notch and let go half a second after it began.
+    EXPECT_TRUE(test::waitFor([&] { return !vm().pinnedOpen(); }, 5));
+    EXPECT_EQ(shelf.items().size(), 1u); // "copyOnDrag" is on by default
+}
+
+TEST_F(ShelfDragX11Test, AMadeFileMovedOutIsStillThereWhenTheTargetReadsTheDrop) {
+    settings.set(key::copyOnDrag, false);
+    settings.set(key::autoRemoveShelfItems, true);
+    PasteboardSnapshot drop;
+    drop.text = QStringLiteral("meeting notes");
+    ASSERT_TRUE(shelf.addContents(drop));
+    const QString path = shelf.items().front().path();
+    const QString tag = "shelf.tile." + shelf.items().front().id.toString(QUuid::WithoutBraces);
+    ASSERT_TRUE(startTarget());
+
+    const QRect tile = openShelfTile(tag);
+    ASSERT_FALSE(tile.isEmpty());
+    // The drag runs its own event loop: look while it runs.
+    bool keptAfterRemoval = false;
+    QObject watching;
+    QObject::connect(&shelf, &ShelfManager::changed, &watching, [&] {
+        if (shelf.items().empty()) keptAfterRemoval = QFile::exists(path);
+    });
+    std::thread input = dragWithXTest(tile.center(), targetFrame.center(), entered);
+    const bool read = test::waitFor([&] { return output.contains("read meeting notes"); }, 20);
+    input.join();
+    EXPECT_TRUE(read) << output.toStdString();
+    // The item left half a second after the drag began, the drag went on.
+    EXPECT_TRUE(shelf.items().empty());
+    EXPECT_TRUE(keptAfterRemoval);
+    // Deleted once the target has finished with the drop (Qt then lets go
+    // of the drag's data, later: a deferred delete that this loop must run).
+    EXPECT_TRUE(test::waitFor(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !QFile::exists(path);
+        },
+        5));
+}
+
+} // namespace
