@@ -13,12 +13,16 @@ packages=(
   libxcb-icccm4-dev libxcb-xkb-dev
   # camera mirror, reverse geocoding
   qt6-multimedia-dev libgeocode-glib-dev
+  # output volume (PulseAudio or PipeWire's pulse server)
+  libpulse-dev
   # calendars
   libecal2.0-dev evolution-data-server
   # tests: virtual X server, a light window manager, private session buses
   libgtest-dev libgmock-dev xvfb xauth openbox dbus
   # tests: mocked system-bus services (UPower, BlueZ, logind, power profiles, GeoClue, NetworkManager)
   python3-dbusmock
+  # tests: a sound server with a null sink
+  pulseaudio pulseaudio-utils
   # runtime look
   adwaita-icon-theme fonts-dejavu-core
 )
