@@ -229,6 +229,9 @@ bool PulseAudioOutput::write(const std::function<pa_operation*(pa_context*, cons
 
 bool PulseAudioOutput::setVolume(double level) {
     if (!sink_) return false;
+    // Levels read as at most 1: a raise from above the normal volume (the
+    // desktop allows up to 150 %) must not pull it down to 100 %.
+    if (level >= 1 && pa_cvolume_avg(&sink_->volume) >= PA_VOLUME_NORM) return connected_;
     const pa_cvolume channels = scaled(sink_->volume, level);
     if (!write([&](pa_context* context, const char* name) {
             return pa_context_set_sink_volume_by_name(context, name, &channels, &PulseAudioOutput::writeDone, this);

@@ -144,6 +144,16 @@ TEST_F(PulseAudioOutputTest, TheRaiseKeyStepsTheNullSinkAndOutsideChangesAreFoll
     ASSERT_TRUE(r.audio.setVolume(0.75));
     EXPECT_EQ(r.audio.volume(), 0.75);
     EXPECT_TRUE(waitFor([&] { return server.channels() == "32768 65536"; })) << server.channels().toStdString();
+
+    // Above the normal volume a raise keeps the level where it is.
+    server.setVolume({"150%"});
+    ASSERT_TRUE(waitFor([&] { return server.channels() == "98304 98304" && r.audio.volume() == 1.0; }));
+    other.tap(key);
+    ASSERT_TRUE(waitFor([&] { return !r.notches[0].shown.empty(); }));
+    EXPECT_DOUBLE_EQ(r.notches[0].take().back().value, 1.0);
+    // The key also unmuted; once the server has that, it has any volume write before it.
+    ASSERT_TRUE(waitFor([&] { return server.pactl({"get-sink-mute", "null"}).value_or("").contains("no"); }));
+    EXPECT_EQ(server.channels(), "98304 98304");
 }
 
 TEST_F(PulseAudioOutputTest, AServerOrSinkThatGoesAndComesBackIsFollowed) {
