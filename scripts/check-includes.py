@@ -37,6 +37,7 @@ LIBRARY_HEADERS = [
     (re.compile(r"(QtSvg/|QSvg)"), "Qt6::Svg"),
     (re.compile(r"geocode-glib/"), "PkgConfig::GEOCODE"),
     (re.compile(r"(QtMultimedia/|QCamera|QMedia|QVideo)"), "Qt6::Multimedia"),
+    (re.compile(r"pulse/"), "PkgConfig::PULSE"),
 ]
 
 

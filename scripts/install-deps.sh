@@ -13,6 +13,8 @@ packages=(
   libxcb-icccm4-dev libxcb-xkb-dev
   # camera mirror, reverse geocoding
   qt6-multimedia-dev libgeocode-glib-dev
+  # output volume (PulseAudio or PipeWire's pulse server)
+  libpulse-dev
   # calendars, and GIO for desktop files
   libecal2.0-dev evolution-data-server libglib2.0-dev
   # tests: virtual X server, a light window manager, private session buses
@@ -21,6 +23,8 @@ packages=(
   python3-dbusmock
   # the include-direction check
   python3
+  # tests: a sound server with a null sink
+  pulseaudio pulseaudio-utils
   # runtime look
   adwaita-icon-theme fonts-dejavu-core
 )

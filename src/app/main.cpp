@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
         .settings = settings,
         .loginEnabled = [&loginItems] { return loginItems.isEnabled(); },
         .setLoginEnabled = [&loginItems](bool on) { return loginItems.setEnabled(on); },
-        .hud = nullptr,
+        .hud = &services.hudStatus(),
         .screens = &settingsScreens,
     };
     tw::SettingsNavigation settingsNavigation;

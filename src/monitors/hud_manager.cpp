@@ -56,7 +56,8 @@ void HUDManager::releaseGrabs() {
 }
 
 void HUDManager::install() {
-    if (s_.keys.grab(servableKeys()) == MediaKeys::GrabResult::refused) {
+    grabbed_ = servableKeys();
+    if (s_.keys.grab(grabbed_) == MediaKeys::GrabResult::refused) {
         isIntercepting_ = false;
         lastError_ = hud_text::refused;
         DiagnosticLog::write(QStringLiteral("hud"), QStringLiteral("event tap refused"));
@@ -75,6 +76,12 @@ void HUDManager::follow() {
     if (!wanted_) return;
     if (!s_.settings.get(key::hudEnabled)) {
         if (isIntercepting_) releaseGrabs();
+        return;
+    }
+    // A level that only moved changes no grab; regrabbing is a round trip to
+    // the X server for every volume change.
+    if (isIntercepting_ && servableKeys() == grabbed_) {
+        emit changed();
         return;
     }
     install();

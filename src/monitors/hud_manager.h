@@ -89,6 +89,7 @@ private:
     bool isIntercepting_ = false;
     std::optional<QString> lastError_;
     bool wanted_ = false;
+    std::set<MediaKey> grabbed_;
     TimerToken hide_;
     NotificationCenter::Subscription settingsWatch_;
 };

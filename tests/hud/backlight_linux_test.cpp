@@ -1,28 +1,20 @@
 #include "platform/backlight_linux.h"
 
+#include "support/fixture_files.h"
 #include "support/temp_home.h"
 
-#include <QDir>
-#include <QFile>
 #include <gtest/gtest.h>
 
 namespace tw::test {
 namespace {
 
-void put(const QString& path, const QByteArray& text) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
-
 TEST(LinuxBacklight, ReadsThePreferredDeviceFromItsFolder) {
     TempHome home;
     const QString folder = home.path() + "/backlight";
-    put(folder + "/acpi_video0/type", "firmware\n");
-    put(folder + "/acpi_video0/brightness", "3\n");
-    put(folder + "/acpi_video0/max_brightness", "7\n");
-    put(folder + "/amdgpu_bl0/type", "raw\n");
+    putFile(folder + "/acpi_video0/type", "firmware\n");
+    putFile(folder + "/acpi_video0/brightness", "3\n");
+    putFile(folder + "/acpi_video0/max_brightness", "7\n");
+    putFile(folder + "/amdgpu_bl0/type", "raw\n");
     EXPECT_EQ(LinuxBacklight::pickDevice(folder), "acpi_video0");
     EXPECT_EQ(LinuxBacklight::pickDevice(home.path() + "/none"), "");
 

@@ -6,6 +6,7 @@
 #include "app/core/app_identity.h"
 #include "app/core/settings.h"
 #include "app/notch/notch_view_model.h"
+#include "app/shell/hud_status_adapter.h"
 #include "app/shell/mouse_tracker.h"
 #include "app/shell/monitor_readouts.h"
 #include "app/shell/notch_window_manager.h"
@@ -25,7 +26,7 @@
 #include "platform/app_windows_x11.h"
 #include "platform/apps_linux.h"
 #include "platform/artwork_fetch.h"
-#include "platform/audio_output.h"
+#include "platform/audio_output_pulse.h"
 #include "platform/backlight_linux.h"
 #include "platform/bluez_bluetooth.h"
 #include "platform/bookmarks.h"
@@ -147,10 +148,11 @@ struct StartupServices::Parts {
     std::unique_ptr<QtStatusItem> statusItem;
     std::unique_ptr<StatusBarController> statusBar;
 
-    UnavailableAudioOutput audio;
+    std::unique_ptr<PulseAudioOutput> audio;
     std::unique_ptr<X11MediaKeys> mediaKeys;
     std::unique_ptr<LinuxBacklight> backlight;
     std::unique_ptr<HUDManager> hud;
+    HudStatusAdapter hudStatus;
 };
 
 StartupServices::StartupServices(Settings& settings, NotificationCenter& notifications, MainQueue& queue)
@@ -192,16 +194,20 @@ LongLivedServices StartupServices::longLived() {
     services.notchWindowManager = [this] { windowManager().start(); };
     services.hudManager = [this] {
         Parts& p = *parts_;
+        p.audio = std::make_unique<PulseAudioOutput>(queue_);
         p.mediaKeys = std::make_unique<X11MediaKeys>(X11Connection::shared());
         p.backlight = std::make_unique<LinuxBacklight>(QDBusConnection::systemBus());
         p.hud = std::make_unique<HUDManager>(
-            HUDManager::Services{settings_, queue_, *this, *p.mediaKeys, p.audio, *p.backlight});
+            HUDManager::Services{settings_, queue_, *this, *p.mediaKeys, *p.audio, *p.backlight});
         p.hud->start();
+        p.hudStatus.attach(p.hud.get());
     };
     return services;
 }
 
 CommandLineModes StartupServices::modes() { return {}; }
+
+HudStatus& StartupServices::hudStatus() { return parts_->hudStatus; }
 
 // logind, UPower and BlueZ are found on the system bus, the screensaver on the session bus.
 SystemActivityMonitor& StartupServices::activity() {

@@ -11,6 +11,7 @@ namespace tw {
 class BatteryManager;
 class BluetoothMonitor;
 class FocusManager;
+class HudStatus;
 class MainQueue;
 class MusicManager;
 class NotchWindowManager;
@@ -54,6 +55,8 @@ public:
     // the camera only while a mirror pane shows.
     WeatherManager& weather();
     WebcamManager& webcam();
+    // The HUD's state for the settings window; follows the HUD once it starts.
+    HudStatus& hudStatus();
 
     std::vector<NotchViewModel*> viewModels() const override;
     NotchViewModel* activeViewModel() const override;

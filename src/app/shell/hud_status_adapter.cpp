@@ -1,0 +1,30 @@
+#include "app/shell/hud_status_adapter.h"
+
+#include "monitors/hud_manager.h"
+
+namespace tw {
+
+void HudStatusAdapter::attach(HUDManager* hud) {
+    disconnect(follow_);
+    hud_ = hud;
+    if (hud_) follow_ = connect(hud_, &HUDManager::changed, this, &HudStatus::changed);
+    emit changed();
+}
+
+bool HudStatusAdapter::isIntercepting() const { return hud_ && hud_->isIntercepting(); }
+
+std::optional<QString> HudStatusAdapter::lastError() const { return hud_ ? hud_->lastError() : std::nullopt; }
+
+bool HudStatusAdapter::hasDisplayBrightness() const { return hud_ && hud_->displayBrightnessIsAvailable(); }
+
+bool HudStatusAdapter::hasKeyboardBacklight() const { return hud_ && hud_->keyboardBacklightIsAvailable(); }
+
+void HudStatusAdapter::start() {
+    if (hud_) hud_->start();
+}
+
+void HudStatusAdapter::stop() {
+    if (hud_) hud_->stop();
+}
+
+} // namespace tw

@@ -1,0 +1,192 @@
+#include "app/core/settings.h"
+#include "monitors/hud_manager.h"
+#include "other_client.h"
+#include "platform/audio_output_pulse.h"
+#include "platform/media_keys_x11.h"
+#include "platform/qt_main_queue.h"
+#include "platform/x11_connection.h"
+#include "support/child_services.h"
+#include "support/fake_backlight.h"
+#include "support/memory_defaults_store.h"
+#include "support/recording_notches.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace tw::test {
+namespace {
+
+// A PulseAudio server of the test's own with one null sink, its socket and
+// state in a temporary folder. CI runs as root, hence --system=no and
+// --disallow-exit.
+class PulseServer {
+public:
+    PulseServer() { QDir().mkpath(runtime()); }
+    ~PulseServer() { stop(); }
+
+    static bool installed() {
+        return !QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty() &&
+               !QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty();
+    }
+    QString address() const { return QStringLiteral("unix:") + runtime() + QStringLiteral("/native"); }
+
+    bool start() {
+        stop();
+        process_ = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), dir_.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+        environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), runtime());
+        environment.insert(QStringLiteral("PULSE_STATE_PATH"), dir_.path() + QStringLiteral("/state"));
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        process_->setProcessEnvironment(environment);
+        process_->setProcessChannelMode(QProcess::MergedChannels);
+        process_->start(QStringLiteral("pulseaudio"),
+                        {"-n", "--daemonize=no", "--exit-idle-time=-1", "--system=no", "--disallow-exit",
+                         "--use-pid-file=no", "--log-target=stderr", "-L", "module-null-sink", "-L",
+                         "module-native-protocol-unix auth-anonymous=1 socket=" + runtime() + "/native"});
+        if (!process_->waitForStarted(5000)) return false;
+        const bool up = waitFor([this] { return pactl({"info"}).has_value(); }, 15);
+        if (!up) std::cerr << "pulseaudio did not come up:\n" << process_->readAll().toStdString();
+        return up;
+    }
+    void stop() {
+        if (!process_ || process_->state() == QProcess::NotRunning) return;
+        process_->terminate();
+        if (!process_->waitForFinished(5000)) {
+            process_->kill();
+            process_->waitForFinished(2000);
+        }
+    }
+
+    // pactl's output, or none when it failed.
+    std::optional<QString> pactl(const QStringList& arguments) const {
+        QProcess run;
+        run.start(QStringLiteral("pactl"), QStringList{"--server=" + address()} + arguments);
+        if (!run.waitForFinished(5000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
+            return std::nullopt;
+        return QString::fromUtf8(run.readAllStandardOutput());
+    }
+    void setVolume(const QStringList& channels) {
+        ASSERT_TRUE(pactl(QStringList{"set-sink-volume", "null"} + channels));
+    }
+    // The null sink's raw channel volumes, for example "36864 36864".
+    QString channels() const {
+        const QString text = pactl({"get-sink-volume", "null"}).value_or(QString());
+        QStringList raw;
+        for (const QString& part : text.split(QLatin1Char(','))) {
+            const QStringList words = part.section(QLatin1Char(':'), -1).split(QLatin1Char('/'));
+            if (!words.isEmpty()) raw << words.first().trimmed();
+        }
+        return raw.join(QLatin1Char(' '));
+    }
+
+private:
+    QString runtime() const { return dir_.path() + QStringLiteral("/runtime"); }
+    QTemporaryDir dir_;
+    std::unique_ptr<QProcess> process_;
+};
+
+struct Rig {
+    explicit Rig(const PulseServer& server) : audio(queue, server.address().toStdString()) {}
+    MemoryDefaultsStore store;
+    NotificationCenter center;
+    Settings settings{store, center};
+    QtMainQueue queue;
+    RecordingNotches notches{1};
+    X11MediaKeys keys{X11Connection::shared()};
+    PulseAudioOutput audio;
+    FakeBacklight backlight;
+    HUDManager hud{{settings, queue, notches, keys, audio, backlight}};
+
+    bool grabsVolume() const { return hud.isIntercepting() && hud.servableKeys().count(MediaKey::volumeUp); }
+};
+
+class PulseAudioOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!PulseServer::installed()) GTEST_SKIP() << "pulseaudio and pactl are not installed";
+    }
+    PulseServer server;
+};
+
+TEST_F(PulseAudioOutputTest, TheRaiseKeyStepsTheNullSinkAndOutsideChangesAreFollowed) {
+    ASSERT_TRUE(server.start());
+    server.setVolume({"32768"});
+    Rig r(server);
+    r.hud.start();
+    ASSERT_TRUE(waitFor([&] { return r.audio.volume() == 0.5 && r.grabsVolume(); }));
+
+    OtherClient other;
+    const xcb_keycode_t key = other.code(raiseVolume);
+    ASSERT_NE(key, 0);
+    other.tap(key);
+    ASSERT_TRUE(waitFor([&] { return !r.notches[0].shown.empty(); }));
+    const auto shown = r.notches[0].take();
+    EXPECT_DOUBLE_EQ(shown.back().value, 0.5625);
+    EXPECT_EQ(shown.back().icon, "speaker.wave.2.fill");
+    // 9/16 of the normal volume (65536) on both channels.
+    EXPECT_TRUE(waitFor([&] { return server.channels() == "36864 36864"; })) << server.channels().toStdString();
+
+    // Changes made by others reach the cache.
+    server.setVolume({"25%"});
+    EXPECT_TRUE(waitFor([&] { return r.audio.volume() == 0.25; }));
+    ASSERT_TRUE(server.pactl({"set-sink-mute", "null", "1"}));
+    EXPECT_TRUE(waitFor([&] { return r.audio.muted() == true; }));
+
+    // A write keeps the balance between the channels.
+    server.setVolume({"16384", "32768"});
+    ASSERT_TRUE(waitFor([&] { return r.audio.volume() == 0.375; }));
+    ASSERT_TRUE(r.audio.setVolume(0.75));
+    EXPECT_EQ(r.audio.volume(), 0.75);
+    EXPECT_TRUE(waitFor([&] { return server.channels() == "32768 65536"; })) << server.channels().toStdString();
+
+    // Above the normal volume a raise keeps the level where it is.
+    server.setVolume({"150%"});
+    ASSERT_TRUE(waitFor([&] { return server.channels() == "98304 98304" && r.audio.volume() == 1.0; }));
+    other.tap(key);
+    ASSERT_TRUE(waitFor([&] { return !r.notches[0].shown.empty(); }));
+    EXPECT_DOUBLE_EQ(r.notches[0].take().back().value, 1.0);
+    // The key also unmuted; once the server has that, it has any volume write before it.
+    ASSERT_TRUE(waitFor([&] { return server.pactl({"get-sink-mute", "null"}).value_or("").contains("no"); }));
+    EXPECT_EQ(server.channels(), "98304 98304");
+}
+
+TEST_F(PulseAudioOutputTest, AServerOrSinkThatGoesAndComesBackIsFollowed) {
+    // Made while no server runs: nothing is readable and the volume keys stay free.
+    Rig r(server);
+    r.hud.start();
+    EXPECT_EQ(r.audio.volume(), std::nullopt);
+    EXPECT_FALSE(r.hud.servableKeys().count(MediaKey::volumeUp));
+    EXPECT_FALSE(r.audio.setVolume(0.5));
+
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(waitFor([&] { return r.audio.volume().has_value() && r.grabsVolume(); }));
+
+    server.stop();
+    ASSERT_TRUE(waitFor([&] { return !r.audio.volume() && !r.hud.servableKeys().count(MediaKey::volumeUp); }));
+    EXPECT_FALSE(r.audio.isConnected());
+
+    ASSERT_TRUE(server.start());
+    server.setVolume({"50%"});
+    ASSERT_TRUE(waitFor([&] { return r.audio.volume() == 0.5 && r.grabsVolume(); }));
+
+    // Without a default sink there is no device to read.
+    const auto modules = server.pactl({"list", "short", "modules"}).value_or(QString());
+    QString sinkModule;
+    for (const QString& line : modules.split(QLatin1Char('\n')))
+        if (line.contains(QLatin1String("module-null-sink"))) sinkModule = line.section(QLatin1Char('\t'), 0, 0);
+    ASSERT_FALSE(sinkModule.isEmpty()) << modules.toStdString();
+    ASSERT_TRUE(server.pactl({"unload-module", sinkModule}));
+    ASSERT_TRUE(waitFor([&] { return !r.audio.volume() && !r.hud.servableKeys().count(MediaKey::volumeUp); }));
+    EXPECT_TRUE(r.audio.isConnected());
+    ASSERT_TRUE(server.pactl({"load-module", "module-null-sink"}));
+    EXPECT_TRUE(waitFor([&] { return r.audio.volume().has_value() && r.grabsVolume(); }));
+}
+
+} // namespace
+} // namespace tw::test
