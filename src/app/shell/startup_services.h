@@ -8,7 +8,9 @@
 
 namespace tw {
 
+class AppleScriptRunner;
 class BatteryManager;
+class BrowserScriptAccess;
 class BluetoothMonitor;
 class FocusManager;
 class MainQueue;
@@ -54,6 +56,11 @@ public:
     // the camera only while a mirror pane shows.
     WeatherManager& weather();
     WebcamManager& webcam();
+
+    // Every script the system sends runs through this; made with the playback owner.
+    AppleScriptRunner& scriptRunner();
+    // The settings window's switch for browsers' page access.
+    BrowserScriptAccess& browserScriptAccess();
 
     std::vector<NotchViewModel*> viewModels() const override;
     NotchViewModel* activeViewModel() const override;
