@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/browser_tabs.h"
+
 #include <QObject>
 #include <QSet>
 #include <QStringList>
@@ -9,16 +11,8 @@
 
 namespace tw {
 
-class BrowserTabs;
 class ScriptEngine;
 class Settings;
-
-// A browser the blocker can list and redirect tabs in.
-struct BrowserTarget {
-    QString bundleIdentifier;
-    QString applicationName;
-    bool isChromeFamily = false;
-};
 
 // Turns away blocklisted sites in the running browsers while a focus session
 // runs: lists every tab through the script engine and points blocked ones at

@@ -1,6 +1,8 @@
 #include "media/media_source_factory.h"
 
+#include "media/browser_media_controller.h"
 #include "media/now_playing_controller.h"
+#include "media/scripted_media_controller.h"
 
 namespace tw {
 
@@ -10,8 +12,14 @@ std::unique_ptr<MediaController> SystemMediaSourceFactory::make(MediaControllerT
         return std::make_unique<NowPlayingController>(nowPlaying_, queue_);
     case MediaControllerType::appleMusic:
     case MediaControllerType::spotify:
+        if (!scripts_) break;
+        if (auto player = ScriptedMediaController::make(type, {scripts_->runner, scripts_->apps, queue_, scripts_->artwork}))
+            return player;
+        return std::make_unique<NowPlayingController>(nowPlaying_, queue_);
     case MediaControllerType::browser:
-        break;
+        if (!scripts_) break;
+        return std::make_unique<BrowserMediaController>(BrowserMediaController::Services{
+            scripts_->runner, scripts_->apps, queue_, scripts_->artwork, scripts_->isScreenIdle});
     }
     return std::make_unique<ScriptlessSource>(type);
 }

@@ -2,10 +2,15 @@
 
 #include "media/media_controller.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace tw {
 
+class AppleScriptRunner;
+class ArtworkDownloads;
+class BrowserTabs;
 class MainQueue;
 class NowPlaying;
 
@@ -38,17 +43,28 @@ private:
     MediaControllerType type_;
 };
 
+// What the Music, Spotify and browser sources reach their players with.
+struct ScriptSources {
+    AppleScriptRunner& runner;
+    BrowserTabs& apps;
+    ArtworkDownloads& artwork;
+    std::function<bool()> isScreenIdle;
+};
+
 // The sources of this system: the now-playing service for `nowPlaying`;
-// Music, Spotify and the browsers are reached by script only, which this
-// system cannot run, so their kinds are never available.
+// Music, Spotify and the browsers are reached by script, and are available
+// only while the script engine is (never on Linux).
 class SystemMediaSourceFactory final : public MediaSourceFactory {
 public:
     SystemMediaSourceFactory(NowPlaying& nowPlaying, MainQueue& queue) : nowPlaying_(nowPlaying), queue_(queue) {}
+    // Without these, the scripted kinds are scriptless sources.
+    void useScripts(ScriptSources scripts) { scripts_.emplace(std::move(scripts)); }
     std::unique_ptr<MediaController> make(MediaControllerType type) override;
 
 private:
     NowPlaying& nowPlaying_;
     MainQueue& queue_;
+    std::optional<ScriptSources> scripts_;
 };
 
 } // namespace tw

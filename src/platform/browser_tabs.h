@@ -4,7 +4,16 @@
 
 namespace tw {
 
-// Which scriptable browsers are installed and running, by bundle identifier.
+// A browser reached by script: the Chromium family shares one dictionary of
+// script terms, Safari has its own.
+struct BrowserTarget {
+    QString bundleIdentifier;
+    QString applicationName;
+    bool isChromeFamily = false;
+};
+
+// Which scriptable applications (browsers, the Music and Spotify players)
+// are installed and running, by bundle identifier.
 class BrowserTabs {
 public:
     virtual ~BrowserTabs() = default;

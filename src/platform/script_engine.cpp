@@ -11,7 +11,7 @@ QString scriptStringLiteral(const QString& text) {
 
 void UnavailableScriptEngine::run(const QString&, Completion completion) {
     if (!completion) return;
-    queue_.post([completion = std::move(completion)] { completion(unavailableMessage(), QString()); });
+    queue_.post([completion = std::move(completion)] { completion(unavailableMessage(), ScriptReply()); });
 }
 
 } // namespace tw

@@ -32,10 +32,21 @@ public:
     }
     // Answers call `index` once; false when it was answered already.
     bool reply(size_t index, const QString& result) { return answer(index, std::nullopt, result); }
-    bool fail(size_t index, const QString& error) { return answer(index, error, QString()); }
+    // A binary value with no text form (raw image data).
+    bool replyBytes(size_t index, const QByteArray& bytes) {
+        return answer(index, std::nullopt, ScriptReply::bytes(bytes));
+    }
+    bool fail(size_t index, const QString& error) { return answer(index, error, ScriptReply()); }
+    // Calls not answered yet, oldest first.
+    std::vector<size_t> unanswered() const {
+        std::vector<size_t> out;
+        for (size_t i = 0; i < calls.size(); ++i)
+            if (!calls[i].answered) out.push_back(i);
+        return out;
+    }
 
 private:
-    bool answer(size_t index, std::optional<QString> error, const QString& result) {
+    bool answer(size_t index, std::optional<QString> error, const ScriptReply& result) {
         if (index >= calls.size() || calls[index].answered) return false;
         calls[index].answered = true;
         // Copy: the completion may run more scripts and grow `calls`.

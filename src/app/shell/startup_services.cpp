@@ -14,7 +14,10 @@
 #include "app/shell/x11_notch_panel.h"
 #include "game/breakout_game.h"
 #include "game/game_view.h"
+#include "media/artwork_downloads.h"
+#include "media/browser_script_access.h"
 #include "media/media_source_factory.h"
+#include "media/script_runner.h"
 #include "media/music_manager.h"
 #include "monitors/battery_manager.h"
 #include "monitors/bluetooth_monitor.h"
@@ -23,6 +26,7 @@
 #include "monitors/system_stats_manager.h"
 #include "monitors/weather_manager.h"
 #include "monitors/webcam_manager.h"
+#include "platform/accessibility.h"
 #include "platform/app_windows_x11.h"
 #include "platform/apps_linux.h"
 #include "platform/artwork_fetch.h"
@@ -85,12 +89,19 @@ namespace tw {
 struct StartupServices::Parts {
     UnavailableHaptics haptics;
     std::unique_ptr<UnavailableScriptEngine> scriptEngine;
+    // Every script goes through the one runner: media sources, page access, website blocking.
+    std::unique_ptr<AppleScriptRunner> scriptRunner;
+    UnavailableAccessibility accessibility;
+    UnavailableBrowserTabs browserTabs;
     std::unique_ptr<QtScreens> screens;
 
     std::unique_ptr<MprisNowPlaying> nowPlaying;
+    std::unique_ptr<ArtworkFetch> scriptArtworkFetch;
+    std::unique_ptr<FetchArtworkDownloads> scriptArtwork;
     std::unique_ptr<SystemMediaSourceFactory> mediaSources;
     std::unique_ptr<LinuxApps> apps;
     std::unique_ptr<MusicManager> music;
+    std::unique_ptr<BrowserScriptAccess> browserScriptAccess;
 
     LinuxWorkspace workspace;
     std::unique_ptr<EdsCalendarStore> calendarStore;
@@ -113,7 +124,6 @@ struct StartupServices::Parts {
 
     std::unique_ptr<FunctionMusicControl> focusMusic;
     UnavailableShortcutRunner shortcuts;
-    UnavailableBrowserTabs browserTabs;
     std::unique_ptr<XcbAppWindows> appWindows;
     std::unique_ptr<FocusManager> focus;
 
@@ -253,10 +263,35 @@ MusicManager& StartupServices::music() {
         const QDBusConnection bus = QDBusConnection::sessionBus();
         p.nowPlaying = std::make_unique<MprisNowPlaying>(bus, std::make_unique<ArtworkFetch>());
         p.mediaSources = std::make_unique<SystemMediaSourceFactory>(*p.nowPlaying, queue_);
+        p.scriptArtworkFetch = std::make_unique<ArtworkFetch>();
+        p.scriptArtwork = std::make_unique<FetchArtworkDownloads>(*p.scriptArtworkFetch, queue_);
+        p.mediaSources->useScripts(ScriptSources{scriptRunner(), p.browserTabs, *p.scriptArtwork,
+                                                 [] { return SystemActivityMonitor::isScreenIdle(); }});
         p.apps = std::make_unique<LinuxApps>(bus);
         p.music = std::make_unique<MusicManager>(settings_, queue_, notifications_, *this, *p.mediaSources, *p.apps);
     }
     return *p.music;
+}
+
+// Made with its first user, the playback owner.
+AppleScriptRunner& StartupServices::scriptRunner() {
+    Parts& p = *parts_;
+    if (!p.scriptRunner) {
+        p.scriptEngine = std::make_unique<UnavailableScriptEngine>(queue_);
+        p.scriptRunner = std::make_unique<AppleScriptRunner>(*p.scriptEngine, queue_.clock());
+    }
+    return *p.scriptRunner;
+}
+
+BrowserScriptAccess& StartupServices::browserScriptAccess() {
+    Parts& p = *parts_;
+    if (!p.browserScriptAccess) {
+        p.browserScriptAccess = std::make_unique<BrowserScriptAccess>(BrowserScriptAccess::Services{
+            scriptRunner(), p.browserTabs, p.accessibility, queue_, [this] {
+                if (MediaController* source = parts_->music ? parts_->music->controller() : nullptr) source->refresh();
+            }});
+    }
+    return *p.browserScriptAccess;
 }
 
 ShelfManager& StartupServices::shelf() {
@@ -272,7 +307,6 @@ ShelfManager& StartupServices::shelf() {
 FocusManager& StartupServices::focus() {
     Parts& p = *parts_;
     if (!p.focus) {
-        p.scriptEngine = std::make_unique<UnavailableScriptEngine>(queue_);
         p.appWindows = std::make_unique<XcbAppWindows>();
         // Looked up when a session asks, so the focus timer never makes the
         // playback owner itself.
@@ -282,7 +316,7 @@ FocusManager& StartupServices::focus() {
                 if (parts_->music) parts_->music->togglePlayPause();
             });
         p.focus = std::make_unique<FocusManager>(FocusServices{settings_, queue_, *this, *p.focusMusic, p.shortcuts,
-                                                               *p.appWindows, *p.scriptEngine, p.browserTabs});
+                                                               *p.appWindows, scriptRunner(), p.browserTabs});
     }
     return *p.focus;
 }

@@ -8,7 +8,9 @@
 
 namespace tw {
 
+class AppleScriptRunner;
 class BatteryManager;
+class BrowserScriptAccess;
 class BluetoothMonitor;
 class FocusManager;
 class HudStatus;
@@ -57,6 +59,11 @@ public:
     WebcamManager& webcam();
     // The HUD's state for the settings window; follows the HUD once it starts.
     HudStatus& hudStatus();
+
+    // Every script the system sends runs through this; made with the playback owner.
+    AppleScriptRunner& scriptRunner();
+    // The settings window's switch for browsers' page access.
+    BrowserScriptAccess& browserScriptAccess();
 
     std::vector<NotchViewModel*> viewModels() const override;
     NotchViewModel* activeViewModel() const override;
