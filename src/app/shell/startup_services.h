@@ -2,15 +2,19 @@
 
 #include "app/notch/view_model_directory.h"
 #include "app/shell/app_delegate.h"
+#include "diagnostics/diagnostics_sources.h"
 
 #include <functional>
 #include <memory>
 
 namespace tw {
 
+class Backlight;
 class BatteryManager;
 class BluetoothMonitor;
+class ClipboardManager;
 class FocusManager;
+class FrozenMainQueue;
 class MainQueue;
 class MusicManager;
 class NotchWindowManager;
@@ -32,6 +36,12 @@ public:
 
     LongLivedServices longLived();
     CommandLineModes modes();
+    // What the diagnostics report reads: the services made so far.
+    DiagnosticsServices diagnosticsServices();
+    // Draws the preview pictures into `folder` with services of their own on
+    // a clock that stands still; starts nothing. False with `error` when a
+    // picture could not be written.
+    bool renderPreview(const QString& folder, QString* error);
     // The tray item; `commands` are the app's own restart, quit and settings.
     struct AppCommands {
         std::function<void()> openSettings, restart, quit;
@@ -60,8 +70,12 @@ public:
 
 private:
     MusicManager& music();
+    Backlight& backlight();
     // The shelf works on demand: made by its first user.
     ShelfManager& shelf();
+    // Made unstarted: the preview's history is what it injects.
+    ClipboardManager& clipboardHistory();
+    bool drawPreview(const QString& folder, FrozenMainQueue& frozen, QString* error);
     FocusManager& focus();
     NotchWindowManager& windowManager();
 
