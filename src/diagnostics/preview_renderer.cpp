@@ -10,7 +10,7 @@
 #include "ui/view_widget.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QSaveFile>
@@ -231,15 +231,19 @@ bool render(const QString& folder, PreviewStage& stage, QString* error) {
         settings.set(key::closedMediaDisplay, media);
     };
 
+    // A run that cannot finish takes back what it wrote: a partial set is no preview.
+    QStringList written;
     for (const Scene& scene : scenes()) {
         const QImage image = picture(scene, stage);
         const QString path = dir.absoluteFilePath(scene.name + QStringLiteral(".png"));
         QSaveFile file(path);
         if (image.isNull() || !file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
             restore();
+            for (const QString& done : written) QFile::remove(done);
             const QString why = image.isNull() ? QStringLiteral("nothing was drawn") : file.errorString();
             return fail(QStringLiteral("cannot write %1: %2").arg(path, why));
         }
+        written << path;
     }
     restore();
     return true;

@@ -62,7 +62,8 @@ bool prepareFolder(const QString& folder, QString* error);
 
 // Draws every scene into `folder` (made when missing), then puts back the
 // settings the scenes changed. False with `error` (one line) when the folder
-// or a picture cannot be written; pictures are written whole or not at all.
+// or a picture cannot be written; pictures are written whole or not at all,
+// and a failed run removes the ones it wrote.
 bool render(const QString& folder, PreviewStage& stage, QString* error);
 
 // One scene's picture: the content over the preview backdrop.

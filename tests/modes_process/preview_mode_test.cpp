@@ -76,5 +76,15 @@ TEST_F(PreviewMode, AFolderThatCannotBeMadeEndsWithOneLineAndStatusOne) {
     EXPECT_FALSE(QFileInfo::exists(home.path() + "/plain/previews"));
 }
 
+TEST_F(PreviewMode, APictureThatCannotBeWrittenEndsTheRunAndTakesBackTheOthers) {
+    const QString folder = home.path() + "/previews";
+    // A folder where the seventh picture should go.
+    ASSERT_TRUE(QDir().mkpath(folder + "/open-home.png"));
+    const Run r = render({"--render-preview", folder});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.error.contains("Tarnwick: cannot write " + folder + "/open-home.png")) << r.error.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList());
+}
+
 } // namespace
 } // namespace tw
