@@ -56,6 +56,7 @@ void CalendarManager::requestAccess() {
     store_.requestAccess(CalendarEntity::events, [this, alive](bool granted) {
         if (alive.expired()) return;
         hasEventAccess_ = granted;
+        eventsAnswered_ = true;
         calendars_ = store_.calendars(CalendarEntity::events);
         emit changed();
         reload();
@@ -63,6 +64,7 @@ void CalendarManager::requestAccess() {
     store_.requestAccess(CalendarEntity::reminders, [this, alive](bool granted) {
         if (alive.expired()) return;
         hasReminderAccess_ = granted;
+        remindersAnswered_ = true;
         emit changed();
         reload();
     });

@@ -35,6 +35,11 @@ public:
     const std::vector<CalendarInfo>& calendars() const { return calendars_; }
     bool hasEventAccess() const { return hasEventAccess_; }
     bool hasReminderAccess() const { return hasReminderAccess_; }
+    // None until the store answered the request.
+    std::optional<bool> eventAccess() const { return eventsAnswered_ ? std::optional(hasEventAccess_) : std::nullopt; }
+    std::optional<bool> reminderAccess() const {
+        return remindersAnswered_ ? std::optional(hasReminderAccess_) : std::nullopt;
+    }
     QDate selectedDate() const { return selectedDate_; }
     // A day chosen by the user; the agenda then stays on it past midnight,
     // unless it is today.
@@ -80,6 +85,8 @@ private:
     std::vector<CalendarInfo> calendars_;
     bool hasEventAccess_ = false;
     bool hasReminderAccess_ = false;
+    bool eventsAnswered_ = false;
+    bool remindersAnswered_ = false;
     QDate selectedDate_;
     bool followsToday_ = true;
 

@@ -5,10 +5,12 @@
 #include "app/shell/command_line.h"
 #include "app/shell/startup_lifecycle.h"
 #include "app/shell/startup_services.h"
+#include "diagnostics/diagnostics_report.h"
 #include "platform/app_host.h"
 #include "platform/json_defaults_store.h"
 #include "platform/login_item.h"
 #include "platform/notification_center.h"
+#include "platform/overlay_defaults_store.h"
 #include "platform/qt_main_queue.h"
 #include "platform/screens_qt.h"
 #include "platform/single_instance.h"
@@ -40,9 +42,10 @@ void explainMissingDisplay() {
 
 int main(int argc, char** argv) {
     const QStringList arguments = argumentsAfterProgram(argc, argv);
+    const tw::LaunchMode mode = tw::CommandLine::dispatch(arguments).mode;
     // The windows are X11 panels (XWayland under Wayland); the modes that
     // draw nothing on screen get by without a display.
-    if (tw::CommandLine::needsDisplay(tw::CommandLine::dispatch(arguments).mode)) {
+    if (tw::CommandLine::needsDisplay(mode)) {
         if (!tw::X11Connection::canOpenDisplay()) {
             explainMissingDisplay();
             return 1;
@@ -62,7 +65,10 @@ int main(int argc, char** argv) {
     tw::JsonDefaultsStore store(tw::JsonDefaultsStore::standardPath(), &queue,
                                 [](const QString& message) { tw::DiagnosticLog::write(QStringLiteral("defaults"), message); });
     tw::NotificationCenter notifications;
-    tw::Settings settings(store, notifications);
+    // The preview pictures change settings as they go; none of it may reach the user's file.
+    tw::OverlayDefaultsStore previewOverlay(store);
+    const bool previewing = mode == tw::LaunchMode::renderPreview;
+    tw::Settings settings(previewing ? static_cast<tw::DefaultsStore&>(previewOverlay) : store, notifications);
 
     tw::Syslog systemLog;
     tw::XdgAutostartLoginItem loginItem(tw::XdgAutostartLoginItem::standardFolder(), tw::appId,
@@ -70,6 +76,26 @@ int main(int argc, char** argv) {
     tw::DBusSingleInstance instance(QDBusConnection::sessionBus(), tw::appId);
     tw::LoginItemManager loginItems(loginItem, systemLog, instance, host, queue);
     tw::StartupServices services(settings, notifications, queue);
+
+    // One report for the settings page, "--diagnostics" and a later launch
+    // that asks this instance for it.
+    tw::DiagnosticsReport diagnosticsReport(tw::diagnostics::builder(services.diagnosticsServices()), queue.clock());
+    instance.onDiagnostics = [&diagnosticsReport] {
+        diagnosticsReport.refresh();
+        return diagnosticsReport.plainText();
+    };
+    tw::CommandLineModes modes = services.modes();
+    modes.renderPreview = [&services, &host](const QString& folder) {
+        QString error;
+        const bool written = services.renderPreview(folder, &error);
+        if (!written) host.writeError(QStringLiteral("%1: %2\n").arg(tw::productName, error));
+        host.exit(written ? 0 : 1);
+    };
+    modes.diagnosticsReport = [&diagnosticsReport, &instance] {
+        if (const auto live = instance.askForDiagnostics(); live && !live->isEmpty()) return *live;
+        diagnosticsReport.refresh();
+        return QStringLiteral("(no running instance: services were not started)\n") + diagnosticsReport.plainText();
+    };
 
     tw::QtScreens settingsScreens;
     tw::SettingsServices settingsServices{
@@ -91,7 +117,7 @@ int main(int argc, char** argv) {
         .instance = instance,
         .loginItems = loginItems,
         .notches = services,
-        .modes = services.modes(),
+        .modes = modes,
         .services = services.longLived(),
         .makeStatusBar =
             [&](bool show) {

@@ -2,6 +2,8 @@
 
 #include "platform/main_queue.h"
 
+#include <QLocale>
+
 namespace tw {
 
 namespace {
@@ -20,12 +22,27 @@ void DiagnosticsReport::refresh() {
 }
 
 QString DiagnosticsReport::plainText() const {
-    QString out;
+    QString out = QStringLiteral("Tarnwick diagnostics — ") + generatedText(generated_) + '\n';
     for (const Section& s : sections_) {
-        out += s.title + '\n';
-        for (const Row& r : s.rows) out += "  " + r.label + ": " + r.verdict.text + '\n';
+        out += "\n## " + s.title + '\n';
+        for (const Row& r : s.rows) {
+            out += "  " + r.label + ": " + r.verdict.text + '\n';
+            if (r.remedy) out += QStringLiteral("      → ") + *r.remedy + '\n';
+        }
+    }
+    if (!recentLog_.isEmpty()) {
+        out += QStringLiteral("\n## Recent log\n");
+        QStringList indented;
+        for (const QString& line : recentLog_) indented << "  " + line;
+        out += indented.join('\n') + '\n';
     }
     return out;
+}
+
+QString DiagnosticsReport::generatedText(const QDateTime& when) {
+    const QLocale locale;
+    const QDateTime local = when.toLocalTime();
+    return locale.toString(local.date(), QLocale::ShortFormat) + ", " + locale.toString(local.time(), QLocale::ShortFormat);
 }
 
 DiagnosticsReport::Row DiagnosticsReport::row(QString label, VerdictKind kind, QString text,

@@ -50,8 +50,12 @@ public:
 
     // Rebuilds everything; main thread.
     void refresh();
-    // The report as copyable text.
+    // The report as copyable text: a title line with the time of the last
+    // build, each section after an empty line, a row per line with its
+    // remedy under it, then the recent log.
     QString plainText() const;
+    // `generated` as the title line shows it: the locale's short date and time.
+    static QString generatedText(const QDateTime& when);
 
     static Row row(QString label, VerdictKind kind, QString text,
                    std::optional<QString> remedy = std::nullopt);

@@ -7,6 +7,8 @@ namespace tw {
 
 namespace {
 constexpr int reopenTimeoutMs = 3000;
+// Building the report reads the services and the log's tail.
+constexpr int diagnosticsTimeoutMs = 10000;
 }
 
 DBusSingleInstance::DBusSingleInstance(QDBusConnection bus, QString serviceName)
@@ -41,6 +43,19 @@ bool DBusSingleInstance::askToReopen() {
     const QDBusMessage reply = bus_.call(call, QDBus::Block, reopenTimeoutMs);
     return reply.type() == QDBusMessage::ReplyMessage;
 }
+
+std::optional<QString> DBusSingleInstance::askForDiagnostics() {
+    if (!bus_.isConnected()) return std::nullopt;
+    const auto call =
+        QDBusMessage::createMethodCall(serviceName_, objectPath, interfaceName, QStringLiteral("Diagnostics"));
+    const QDBusMessage reply = bus_.call(call, QDBus::Block, diagnosticsTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) return std::nullopt;
+    const QVariant text = reply.arguments().front();
+    if (text.typeId() != QMetaType::QString) return std::nullopt;
+    return text.toString();
+}
+
+QString DBusSingleInstance::Diagnostics() { return onDiagnostics ? onDiagnostics() : QString(); }
 
 void DBusSingleInstance::Reopen() {
     if (onReopen) onReopen();

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace tw {
 
@@ -26,12 +27,18 @@ public:
     // Asks the instance holding the name to reopen; false when none answered.
     virtual bool askToReopen() = 0;
 
+    // The running instance's diagnostics report as text; none when no
+    // instance answered.
+    virtual std::optional<QString> askForDiagnostics() { return std::nullopt; }
+
     // Called when a later launch asked this instance to reopen.
     std::function<void()> onReopen;
+    // Called when another process asks this instance for its report.
+    std::function<QString()> onDiagnostics;
 };
 
-// The claim as a well-known name on the session bus, with a Reopen method
-// at `objectPath`.
+// The claim as a well-known name on the session bus, with the Reopen and
+// Diagnostics methods at `objectPath`.
 class DBusSingleInstance final : public QObject, public SingleInstance {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "app.tarnwick.Tarnwick")
@@ -45,10 +52,12 @@ public:
     Claim acquire() override;
     void release() override;
     bool askToReopen() override;
+    std::optional<QString> askForDiagnostics() override;
     bool holdsName() const { return holds_; }
 
 public slots:
     Q_SCRIPTABLE void Reopen();
+    Q_SCRIPTABLE QString Diagnostics();
 
 private:
     QDBusConnection bus_;

@@ -12,6 +12,9 @@
 #include "app/shell/notch_window_manager.h"
 #include "app/shell/status_bar_controller.h"
 #include "app/shell/x11_notch_panel.h"
+#include "diagnostics/frozen_main_queue.h"
+#include "diagnostics/preview_readouts.h"
+#include "diagnostics/preview_renderer.h"
 #include "game/breakout_game.h"
 #include "game/game_view.h"
 #include "media/artwork_downloads.h"
@@ -84,6 +87,11 @@
 
 namespace tw {
 
+namespace {
+// The preview's game plays the same rally on every run.
+constexpr std::uint64_t previewGameSeed = 20260801;
+} // namespace
+
 // Declared in the order they may be made; destroyed the other way round, so
 // the windows go before the services their view models follow.
 struct StartupServices::Parts {
@@ -145,7 +153,7 @@ struct StartupServices::Parts {
     std::unique_ptr<QtCamera> camera;
     std::unique_ptr<WebcamManager> webcam;
 
-    std::unique_ptr<MonitorReadouts> readouts;
+    std::unique_ptr<ReadoutSources> readouts;
     std::unique_ptr<BreakoutGame> game;
     std::unique_ptr<LiveClosedSources> closedSources;
 
@@ -154,6 +162,8 @@ struct StartupServices::Parts {
     std::unique_ptr<MouseTracker> mouseTracker;
     std::unique_ptr<X11NotchPanelFactory> panels;
     std::unique_ptr<NotchWindowManager> windows;
+    // What each panel shows; kept for the preview pictures.
+    std::function<QWidget*(NotchViewModel&)> contentFactory;
 
     std::unique_ptr<QtStatusItem> statusItem;
     std::unique_ptr<StatusBarController> statusBar;
@@ -194,21 +204,14 @@ LongLivedServices StartupServices::longLived() {
         parts_->downloads = std::make_unique<DownloadWatcher>(catcherServices());
         parts_->downloads->start();
     };
-    services.clipboardManager = [this] {
-        Parts& p = *parts_;
-        p.clipboard = std::make_unique<QtClipboard>();
-        p.frontmost = std::make_unique<X11FrontmostApp>();
-        p.clipboardHistory = std::make_unique<ClipboardManager>(settings_, queue_, *p.clipboard, *p.frontmost, shelf());
-        p.clipboardHistory->start();
-    };
+    services.clipboardManager = [this] { clipboardHistory().start(); };
     services.notchWindowManager = [this] { windowManager().start(); };
     services.hudManager = [this] {
         Parts& p = *parts_;
         p.audio = std::make_unique<PulseAudioOutput>(queue_);
         p.mediaKeys = std::make_unique<X11MediaKeys>(X11Connection::shared());
-        p.backlight = std::make_unique<LinuxBacklight>(QDBusConnection::systemBus());
         p.hud = std::make_unique<HUDManager>(
-            HUDManager::Services{settings_, queue_, *this, *p.mediaKeys, *p.audio, *p.backlight});
+            HUDManager::Services{settings_, queue_, *this, *p.mediaKeys, *p.audio, backlight()});
         p.hud->start();
         p.hudStatus.attach(p.hud.get());
     };
@@ -218,6 +221,66 @@ LongLivedServices StartupServices::longLived() {
 CommandLineModes StartupServices::modes() { return {}; }
 
 HudStatus& StartupServices::hudStatus() { return parts_->hudStatus; }
+
+DiagnosticsServices StartupServices::diagnosticsServices() {
+    DiagnosticsServices d{.settings = settings_};
+    Parts* p = parts_.get();
+    d.music = [p] { return p->music.get(); };
+    d.calendar = [p] { return p->calendar.get(); };
+    d.webcam = [p] { return p->webcam.get(); };
+    d.weather = [p] { return p->weather.get(); };
+    d.activity = [p] { return p->activity.get(); };
+    d.focus = [p] { return p->focus.get(); };
+    d.hud = [p] { return p->hud.get(); };
+    // Reading the levels starts nothing.
+    d.backlight = [this] { return &backlight(); };
+    return d;
+}
+
+bool StartupServices::renderPreview(const QString& folder, QString* error) {
+    if (!PreviewRenderer::prepareFolder(folder, error)) return false;
+    // 2026-08-01 10:24:11 UTC: every run draws the same clock and agenda day.
+    FrozenMainQueue frozen(1785579851.0);
+    StartupServices stage(settings_, notifications_, frozen);
+    return stage.drawPreview(folder, frozen, error);
+}
+
+bool StartupServices::drawPreview(const QString& folder, FrozenMainQueue& frozen, QString* error) {
+    Parts& p = *parts_;
+    auto readouts = std::make_unique<PreviewReadouts>();
+    PreviewReadouts& sampleReadouts = *readouts;
+    p.readouts = std::move(readouts);
+    p.game = std::make_unique<BreakoutGame>(settings_, previewGameSeed);
+    // Never started: the shelf neither loads nor expires anything.
+    p.thumbnails = std::make_unique<FreedesktopThumbnails>(queue_);
+    p.shelf = std::make_unique<ShelfManager>(settings_, queue_, p.files, p.bookmarks, *p.thumbnails);
+    windowManager();
+    PreviewStage stage{
+        .settings = settings_,
+        .music = music(),
+        .focus = focus(),
+        .clipboard = clipboardHistory(),
+        .game = *p.game,
+        .readouts = sampleReadouts,
+        .makeViewModel =
+            [this] {
+                Parts& parts = *parts_;
+                return std::make_unique<NotchViewModel>(
+                    nullptr, NotchViewModel::Dependencies{settings_, queue_, notifications_, *parts.screens,
+                                                          parts.music.get(), parts.focus.get(), &parts.haptics});
+            },
+        .makeContent = p.contentFactory,
+        .settle = [&frozen] { frozen.drain(); },
+        .now = queue_.clock().now(),
+    };
+    return PreviewRenderer::render(folder, stage, error);
+}
+
+Backlight& StartupServices::backlight() {
+    Parts& p = *parts_;
+    if (!p.backlight) p.backlight = std::make_unique<LinuxBacklight>(QDBusConnection::systemBus());
+    return *p.backlight;
+}
 
 // logind, UPower and BlueZ are found on the system bus, the screensaver on the session bus.
 SystemActivityMonitor& StartupServices::activity() {
@@ -304,6 +367,16 @@ ShelfManager& StartupServices::shelf() {
     return *p.shelf;
 }
 
+ClipboardManager& StartupServices::clipboardHistory() {
+    Parts& p = *parts_;
+    if (!p.clipboardHistory) {
+        p.clipboard = std::make_unique<QtClipboard>();
+        p.frontmost = std::make_unique<X11FrontmostApp>();
+        p.clipboardHistory = std::make_unique<ClipboardManager>(settings_, queue_, *p.clipboard, *p.frontmost, shelf());
+    }
+    return *p.clipboardHistory;
+}
+
 FocusManager& StartupServices::focus() {
     Parts& p = *parts_;
     if (!p.focus) {
@@ -332,9 +405,10 @@ NotchWindowManager& StartupServices::windowManager() {
         p.mouseTracker = std::make_unique<MouseTracker>(*p.pointer, *p.dragProbe, settings_, queue_);
         MusicManager& track = music();
         FocusManager& focusFeed = focus();
-        p.readouts = std::make_unique<MonitorReadouts>(
-            battery(), systemStats(), bluetooth(), weather(), [this] { return parts_->downloads.get(); },
-            [this] { return parts_->screenshots.get(); });
+        if (!p.readouts)
+            p.readouts = std::make_unique<MonitorReadouts>(
+                battery(), systemStats(), bluetooth(), weather(), [this] { return parts_->downloads.get(); },
+                [this] { return parts_->screenshots.get(); });
         p.closedSources = std::make_unique<LiveClosedSources>(
             track, focusFeed, [this] { return parts_->calendar.get(); }, p.workspace, *p.readouts);
         p.previewer = std::make_unique<DBusFilePreviewer>(QDBusConnection::sessionBus());
@@ -409,6 +483,7 @@ NotchWindowManager& StartupServices::windowManager() {
             content->setOpenContent(OpenNotchView::builder(std::move(open)));
             return content;
         };
+        p.contentFactory = makeContent;
         p.panels = std::make_unique<X11NotchPanelFactory>(settings_, queue_, makeContent);
         auto makeViewModel = [this, &track, &focusFeed](const ScreenInfo* screen) {
             Parts& parts = *parts_;

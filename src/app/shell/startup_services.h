@@ -2,6 +2,7 @@
 
 #include "app/notch/view_model_directory.h"
 #include "app/shell/app_delegate.h"
+#include "diagnostics/diagnostics_sources.h"
 
 #include <functional>
 #include <memory>
@@ -9,11 +10,14 @@
 namespace tw {
 
 class AppleScriptRunner;
+class Backlight;
 class BatteryManager;
 class BrowserScriptAccess;
 class BluetoothMonitor;
+class ClipboardManager;
 class FocusManager;
 class HudStatus;
+class FrozenMainQueue;
 class MainQueue;
 class MusicManager;
 class NotchWindowManager;
@@ -35,6 +39,12 @@ public:
 
     LongLivedServices longLived();
     CommandLineModes modes();
+    // What the diagnostics report reads: the services made so far.
+    DiagnosticsServices diagnosticsServices();
+    // Draws the preview pictures into `folder` with services of their own on
+    // a clock that stands still; starts nothing. False with `error` when a
+    // picture could not be written.
+    bool renderPreview(const QString& folder, QString* error);
     // The tray item; `commands` are the app's own restart, quit and settings.
     struct AppCommands {
         std::function<void()> openSettings, restart, quit;
@@ -70,8 +80,12 @@ public:
 
 private:
     MusicManager& music();
+    Backlight& backlight();
     // The shelf works on demand: made by its first user.
     ShelfManager& shelf();
+    // Made unstarted: the preview's history is what it injects.
+    ClipboardManager& clipboardHistory();
+    bool drawPreview(const QString& folder, FrozenMainQueue& frozen, QString* error);
     FocusManager& focus();
     NotchWindowManager& windowManager();
 

@@ -1,0 +1,175 @@
+#include "diagnostics/diagnostics_facts.h"
+
+#include <algorithm>
+
+namespace tw::diagnostics {
+
+namespace {
+
+using Kind = DiagnosticsReport::VerdictKind;
+using Row = DiagnosticsReport::Row;
+
+Row row(const char* label, Kind kind, const QString& text, std::optional<QString> remedy = std::nullopt) {
+    return DiagnosticsReport::row(QString::fromUtf8(label), kind, text, std::move(remedy));
+}
+QString t(const char* text) { return QString::fromUtf8(text); }
+
+DiagnosticsReport::Section tarnwick(const DiagnosticsFacts& f) {
+    const auto orUnknown = [](const QString& s) { return s.isEmpty() ? QStringLiteral("?") : s; };
+    return DiagnosticsReport::section(
+        t("Tarnwick"),
+        {row("Version", Kind::good,
+             orUnknown(f.version) + " (" + orUnknown(f.build) + ") · " + orUnknown(f.architecture)),
+         row("Linux", Kind::good, orUnknown(f.systemName) + " · kernel " + orUnknown(f.kernel)),
+         // No screen on this system reports a camera housing.
+         row("Displays with a notch", Kind::unknown, t("none — the panel is drawn where the notch would be"))});
+}
+
+DiagnosticsReport::Section media(const DiagnosticsFacts& f) {
+    std::vector<Row> rows;
+    const QString setting = rawValue(f.mediaSetting);
+    if (!f.activeController || *f.activeController == f.mediaSetting) {
+        rows.push_back(row("Backend", Kind::good, setting));
+    } else {
+        rows.push_back(row("Backend", Kind::unknown,
+                           "set to " + setting + ", actually reading " + rawValue(*f.activeController),
+                           setting + " had nothing to report, so Tarnwick fell through to one that did."));
+    }
+    const bool empty = f.trackTitle.isEmpty() && f.trackArtist.isEmpty();
+    if (empty) {
+        rows.push_back(row("Now playing", Kind::unknown, t("nothing")));
+        rows.push_back(row("Playback position", Kind::unknown, t("nothing playing")));
+    } else {
+        rows.push_back(row("Now playing", Kind::good,
+                           f.trackArtist.isEmpty() ? f.trackTitle : f.trackTitle + " — " + f.trackArtist));
+        if (f.trackDuration > 0)
+            rows.push_back(row("Playback position", Kind::good, t("known")));
+        else
+            rows.push_back(row("Playback position", Kind::missing, t("not reported"),
+                               t("Needs a player that reports the track's length over MPRIS; see the Media tab.")));
+    }
+    for (const RunningBrowser& b : f.runningBrowsers) {
+        if (!b.readsPage)
+            rows.push_back(DiagnosticsReport::row(b.name, Kind::unknown, t("running, no media tab seen yet")));
+        else if (*b.readsPage)
+            rows.push_back(DiagnosticsReport::row(b.name, Kind::good,
+                                                  t("reading the page — title, artist, artwork, position")));
+        else
+            rows.push_back(DiagnosticsReport::row(
+                b.name, Kind::missing, t("reading the tab title only"),
+                t("Turn on page access in the Media tab for artist, artwork and the progress bar.")));
+    }
+    return DiagnosticsReport::section(t("Media"), std::move(rows));
+}
+
+DiagnosticsReport::Section scripting(const DiagnosticsFacts& f) {
+    std::vector<ScriptFailure> failures = f.scriptFailures;
+    std::sort(failures.begin(), failures.end(),
+              [](const ScriptFailure& a, const ScriptFailure& b) { return a.application < b.application; });
+    std::vector<Row> rows;
+    if (failures.empty()) rows.push_back(row("Last error", Kind::good, t("none since launch")));
+    for (const ScriptFailure& failure : failures)
+        rows.push_back(DiagnosticsReport::row(failure.application, Kind::missing, failure.message,
+                                              scriptRemedy(failure.message)));
+    return DiagnosticsReport::section(t("Scripting"), std::move(rows));
+}
+
+Row storeAccess(const char* label, const std::optional<bool>& access, const char* grantedText, const char* remedy) {
+    if (!access) return row(label, Kind::unknown, t("not asked yet"), t(remedy));
+    if (*access) return row(label, Kind::good, t(grantedText), t(remedy));
+    return row(label, Kind::missing, t("denied"), t(remedy));
+}
+
+DiagnosticsReport::Section permissions(const DiagnosticsFacts& f) {
+    std::vector<Row> rows;
+    // Calendars and task lists come from Evolution Data Server.
+    rows.push_back(storeAccess("Calendars", f.calendarAccess, "the agenda and next-event widget work",
+                               "Online Accounts or Evolution → Calendars"));
+    rows.push_back(storeAccess("Reminders", f.reminderAccess, "reminders appear in the agenda",
+                               "Online Accounts or Evolution → Tasks"));
+    switch (f.camera) {
+    case CameraAuthorization::authorized:
+        rows.push_back(row("Camera", Kind::good, t("the mirror works")));
+        break;
+    case CameraAuthorization::notDetermined:
+        rows.push_back(row("Camera", Kind::unknown, t("not asked yet — only needed for the mirror")));
+        break;
+    case CameraAuthorization::denied:
+        rows.push_back(row("Camera", Kind::missing, t("denied — the mirror cannot run"), t("Privacy settings → Camera")));
+        break;
+    case CameraAuthorization::restricted:
+        rows.push_back(row("Camera", Kind::missing, t("denied — the mirror cannot run")));
+        break;
+    }
+    // The Wi-Fi name comes from NetworkManager, which needs no location access.
+    const QString locationRemedy = t("Privacy settings → Location Services");
+    switch (f.location) {
+    case LocationAuthorization::authorized:
+        rows.push_back(row("Location", Kind::good, t("weather works"), locationRemedy));
+        break;
+    case LocationAuthorization::notDetermined:
+        rows.push_back(row("Location", Kind::unknown, t("not asked yet"), locationRemedy));
+        break;
+    default:
+        rows.push_back(row("Location", Kind::missing, t("denied — no weather"), locationRemedy));
+        break;
+    }
+    // Page access goes through AppleScript and players through MPRIS: neither
+    // permission exists here.
+    rows.push_back(row("Accessibility", Kind::unknown, t("not available on this system")));
+    rows.push_back(row("Automation", Kind::unknown, t("not needed on this system")));
+    return DiagnosticsReport::section(t("Permissions"), std::move(rows));
+}
+
+DiagnosticsReport::Section activity(const DiagnosticsFacts& f) {
+    std::vector<Row> rows;
+    if (f.isIdle)
+        rows.push_back(row("Screen", Kind::unknown, t("locked or asleep — polling has backed off to every 30s")));
+    else
+        rows.push_back(row("Screen", Kind::good, t("awake")));
+    if (f.focusRemaining)
+        rows.push_back(row("Focus session", Kind::good, "running — " + *f.focusRemaining + " left, the game is hidden"));
+    else
+        rows.push_back(row("Focus session", Kind::unknown, t("not running")));
+    if (!f.hudEnabled)
+        rows.push_back(row("HUD", Kind::unknown, t("off")));
+    else if (f.hudIntercepting)
+        rows.push_back(row("HUD", Kind::good, t("intercepting the media keys")));
+    else
+        rows.push_back(row("HUD", Kind::missing, f.hudLastError.value_or(t("not intercepting")),
+                           t("Another program may hold the media keys (the desktop's media-key handling); "
+                             "free them, then re-enable it in Settings → General.")));
+    rows.push_back(f.displayBrightness ? row("Brightness control", Kind::good, t("available"))
+                                       : row("Brightness control", Kind::missing, t("this computer does not expose it")));
+    rows.push_back(f.keyboardBacklight ? row("Keyboard backlight", Kind::good, t("available"))
+                                       : row("Keyboard backlight", Kind::unknown, t("not present or not exposed")));
+    rows.push_back(row("AirDrop", Kind::missing, t("not available on Linux")));
+    rows.push_back(row("Log file", Kind::good, f.logFile));
+    return DiagnosticsReport::section(t("Activity"), std::move(rows));
+}
+
+} // namespace
+
+std::optional<QString> scriptRemedy(const QString& message) {
+    const QString m = message.toLower();
+    if (m.contains(QLatin1String("not allowed")) || m.contains(QLatin1String("-1743")))
+        return t("Automation access. Privacy & Security → Automation.");
+    if (m.contains(QLatin1String("-1728")) || m.contains(t("can’t get")) || m.contains(QLatin1String("can't get")))
+        return t("The app answered but not with what was asked for — usually a window or tab that has since closed.");
+    return std::nullopt;
+}
+
+QStringList recentLines(const QString& tail) {
+    QStringList lines = tail.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.size() > recentLogLines) lines = lines.mid(lines.size() - recentLogLines);
+    return lines;
+}
+
+DiagnosticsReport::Content build(const DiagnosticsFacts& facts) {
+    DiagnosticsReport::Content content;
+    content.sections = {tarnwick(facts), media(facts), scripting(facts), permissions(facts), activity(facts)};
+    content.recentLog = recentLines(facts.logTail);
+    return content;
+}
+
+} // namespace tw::diagnostics

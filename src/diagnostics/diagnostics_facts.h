@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/core/option_types.h"
+#include "diagnostics/diagnostics_report.h"
+#include "platform/camera.h"
+#include "platform/location.h"
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace tw {
+
+// One scripted application's last failure.
+struct ScriptFailure {
+    QString application;
+    QString message;
+    QDateTime date;
+};
+
+// A running browser of the media source's table, in the table's order.
+struct RunningBrowser {
+    QString name;
+    // True: its page is read; false: only the tab title; none: not read yet.
+    std::optional<bool> readsPage;
+};
+
+// Everything the report says, read from the services at one moment. The
+// defaults are what a process that started no service finds.
+struct DiagnosticsFacts {
+    QString version;
+    QString build;
+    QString architecture;
+    QString systemName;
+    QString kernel;
+
+    MediaControllerType mediaSetting = MediaControllerType::browser;
+    std::optional<MediaControllerType> activeController;
+    QString trackTitle;
+    QString trackArtist;
+    double trackDuration = 0;
+    std::vector<RunningBrowser> runningBrowsers;
+    // Any browser's read mode recorded, running or not.
+    bool anyReadModeRecorded = false;
+
+    // In any order; the report sorts them.
+    std::vector<ScriptFailure> scriptFailures;
+
+    // None until the calendar store answered.
+    std::optional<bool> calendarAccess;
+    std::optional<bool> reminderAccess;
+    CameraAuthorization camera = CameraAuthorization::notDetermined;
+    LocationAuthorization location = LocationAuthorization::notDetermined;
+
+    bool isIdle = false;
+    // The session's compact remaining time while one runs.
+    std::optional<QString> focusRemaining;
+    bool hudEnabled = true;
+    bool hudIntercepting = false;
+    std::optional<QString> hudLastError;
+    bool displayBrightness = false;
+    bool keyboardBacklight = false;
+    QString logFile;
+    // The log's last bytes as text.
+    QString logTail;
+};
+
+namespace diagnostics {
+
+inline constexpr qint64 logTailBytes = 65536;
+inline constexpr int recentLogLines = 40;
+
+// The five sections and the recent log.
+DiagnosticsReport::Content build(const DiagnosticsFacts& facts);
+// The non-empty lines of `tail`, the last `recentLogLines` of them.
+QStringList recentLines(const QString& tail);
+// The remedy for a script failure's message, if one is known.
+std::optional<QString> scriptRemedy(const QString& message);
+
+} // namespace diagnostics
+} // namespace tw

@@ -1,0 +1,75 @@
+#include "diagnostics/diagnostics_sources.h"
+
+#include "agenda/calendar_manager.h"
+#include "agenda/focus_manager.h"
+#include "app/core/diagnostic_log.h"
+#include "app/core/settings.h"
+#include "media/music_manager.h"
+#include "monitors/hud_manager.h"
+#include "monitors/system_activity_monitor.h"
+#include "monitors/weather_manager.h"
+#include "monitors/webcam_manager.h"
+#include "platform/backlight.h"
+
+#include <QSysInfo>
+
+#ifndef TARNWICK_VERSION
+#define TARNWICK_VERSION ""
+#endif
+
+namespace tw::diagnostics {
+
+namespace {
+template <typename T> const T* get(const std::function<const T*()>& getter) { return getter ? getter() : nullptr; }
+} // namespace
+
+DiagnosticsFacts gather(const DiagnosticsServices& s) {
+    DiagnosticsFacts f;
+    f.version = QStringLiteral(TARNWICK_VERSION);
+    // There is no separate build number on this system.
+    f.build = QString();
+    f.architecture = QSysInfo::currentCpuArchitecture();
+    f.systemName = QSysInfo::prettyProductName();
+    f.kernel = QSysInfo::kernelVersion();
+
+    f.mediaSetting = s.settings.get(key::mediaController);
+    if (const MusicManager* music = get(s.music)) {
+        if (const MediaController* controller = music->controller()) f.activeController = controller->type();
+        const TrackInfo& track = music->track();
+        f.trackTitle = track.title;
+        f.trackArtist = track.artist;
+        f.trackDuration = track.duration;
+    }
+    if (s.runningBrowsers) f.runningBrowsers = s.runningBrowsers();
+    if (s.anyReadModeRecorded) f.anyReadModeRecorded = s.anyReadModeRecorded();
+    if (s.scriptFailures) f.scriptFailures = s.scriptFailures();
+
+    if (const CalendarManager* calendar = get(s.calendar)) {
+        f.calendarAccess = calendar->eventAccess();
+        f.reminderAccess = calendar->reminderAccess();
+    }
+    if (const WebcamManager* webcam = get(s.webcam)) f.camera = webcam->authorizationStatus();
+    if (const WeatherManager* weather = get(s.weather)) f.location = weather->authorization();
+
+    if (const SystemActivityMonitor* activity = get(s.activity)) f.isIdle = activity->isIdle();
+    if (const FocusManager* focus = get(s.focus); focus && focus->isActive())
+        f.focusRemaining = focus->compactRemainingText();
+    f.hudEnabled = s.settings.get(key::hudEnabled);
+    if (const HUDManager* hud = get(s.hud)) {
+        f.hudIntercepting = hud->isIntercepting();
+        f.hudLastError = hud->lastError();
+    }
+    if (const Backlight* backlight = get(s.backlight)) {
+        f.displayBrightness = backlight->displayBrightness().has_value();
+        f.keyboardBacklight = backlight->keyboardBrightness().has_value();
+    }
+    f.logFile = DiagnosticLog::fileURL();
+    f.logTail = DiagnosticLog::tail(logTailBytes);
+    return f;
+}
+
+DiagnosticsReport::Builder builder(DiagnosticsServices services) {
+    return [services = std::move(services)] { return build(gather(services)); };
+}
+
+} // namespace tw::diagnostics

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "diagnostics/diagnostics_facts.h"
+
+#include <functional>
+
+namespace tw {
+
+class Backlight;
+class CalendarManager;
+class FocusManager;
+class HUDManager;
+class MusicManager;
+class Settings;
+class SystemActivityMonitor;
+class WeatherManager;
+class WebcamManager;
+
+// Where the report reads from. Each getter gives the service when it has
+// been made and null otherwise; a missing service reads as one that was
+// never started.
+struct DiagnosticsServices {
+    Settings& settings;
+    std::function<const MusicManager*()> music;
+    std::function<const CalendarManager*()> calendar;
+    std::function<const WebcamManager*()> webcam;
+    std::function<const WeatherManager*()> weather;
+    std::function<const SystemActivityMonitor*()> activity;
+    std::function<const FocusManager*()> focus;
+    std::function<const HUDManager*()> hud;
+    // The HUD's levels; read even when the HUD was not made.
+    std::function<const Backlight*()> backlight;
+    // The script failure records and the running browsers of the media
+    // table with their read modes; empty where there is no script engine.
+    std::function<std::vector<ScriptFailure>()> scriptFailures;
+    std::function<std::vector<RunningBrowser>()> runningBrowsers;
+    std::function<bool()> anyReadModeRecorded;
+};
+
+namespace diagnostics {
+// Reads every fact now; changes nothing.
+DiagnosticsFacts gather(const DiagnosticsServices& services);
+// A report builder over `services`.
+DiagnosticsReport::Builder builder(DiagnosticsServices services);
+} // namespace diagnostics
+
+} // namespace tw

@@ -1,0 +1,410 @@
+#include "app/core/diagnostic_log.h"
+#include "app/core/settings.h"
+#include "diagnostics/diagnostics_facts.h"
+#include "diagnostics/diagnostics_sources.h"
+#include "monitors/hud_manager.h"
+#include "platform/notification_center.h"
+#include "support/fake_audio_output.h"
+#include "support/fake_backlight.h"
+#include "support/fake_media_keys.h"
+#include "support/manual_main_queue.h"
+#include "support/memory_defaults_store.h"
+#include "support/recording_notches.h"
+#include "support/temp_home.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace tw {
+namespace {
+
+using Kind = DiagnosticsReport::VerdictKind;
+
+// A row as the tables below expect it.
+struct Expected {
+    QString label;
+    Kind kind;
+    QString text;
+    std::optional<QString> remedy;
+};
+
+
+const DiagnosticsReport::Section& section(const DiagnosticsReport::Content& c, const QString& title) {
+    for (const auto& s : c.sections)
+        if (s.title == title) return s;
+    static DiagnosticsReport::Section none;
+    ADD_FAILURE() << "no section " << title.toStdString();
+    return none;
+}
+
+const DiagnosticsReport::Row* findRow(const DiagnosticsReport::Section& s, const QString& label) {
+    for (const auto& r : s.rows)
+        if (r.label == label) return &r;
+    return nullptr;
+}
+
+void expectRow(const DiagnosticsReport::Section& s, const Expected& e) {
+    const DiagnosticsReport::Row* r = findRow(s, e.label);
+    ASSERT_NE(r, nullptr) << "no row " << e.label.toStdString() << " in " << s.title.toStdString();
+    EXPECT_EQ(r->verdict.kind, e.kind) << e.label.toStdString();
+    EXPECT_EQ(r->verdict.text, e.text) << e.label.toStdString();
+    EXPECT_EQ(r->remedy, e.remedy) << e.label.toStdString();
+}
+
+TEST(DiagnosticsReport, SectionsComeInOrderAndAFreshProcessReadsItsInitialState) {
+    const auto content = diagnostics::build(DiagnosticsFacts{});
+    QStringList titles;
+    for (const auto& s : content.sections) titles << s.title;
+    EXPECT_EQ(titles, QStringList({"Tarnwick", "Media", "Scripting", "Permissions", "Activity"}));
+    QStringList activity;
+    for (const auto& r : content.sections[4].rows) activity << r.label;
+    EXPECT_EQ(activity, QStringList({"Screen", "Focus session", "HUD", "Brightness control", "Keyboard backlight",
+                                     "AirDrop", "Log file"}));
+    expectRow(content.sections[0],
+              {"Displays with a notch", Kind::unknown, "none — the panel is drawn where the notch would be", {}});
+}
+
+TEST(DiagnosticsReport, VersionNamesTheRealArchitectureAndTheSystemRowTheDistribution) {
+    DiagnosticsFacts f;
+    f.version = "0.1.0";
+    f.architecture = "arm64";
+    f.systemName = "Debian GNU/Linux 12 (bookworm)";
+    f.kernel = "6.1.0-18-amd64";
+    const auto s = diagnostics::build(f).sections[0];
+    expectRow(s, {"Version", Kind::good, "0.1.0 (?) · arm64", {}});
+    expectRow(s, {"Linux", Kind::good, "Debian GNU/Linux 12 (bookworm) · kernel 6.1.0-18-amd64", {}});
+}
+
+struct MediaCase {
+    const char* name;
+    MediaControllerType setting;
+    std::optional<MediaControllerType> active;
+    QString title, artist;
+    double duration;
+    std::vector<Expected> rows;
+};
+std::ostream& operator<<(std::ostream& out, const MediaCase& c) { return out << c.name; }
+
+class MediaRows : public ::testing::TestWithParam<MediaCase> {};
+
+TEST_P(MediaRows, ReadTheSourceAndTheTrack) {
+    const MediaCase& c = GetParam();
+    DiagnosticsFacts f;
+    f.mediaSetting = c.setting;
+    f.activeController = c.active;
+    f.trackTitle = c.title;
+    f.trackArtist = c.artist;
+    f.trackDuration = c.duration;
+    const auto content = diagnostics::build(f);
+    for (const Expected& e : c.rows) expectRow(section(content, "Media"), e);
+}
+
+const QString positionRemedy = "Needs a player that reports the track's length over MPRIS; see the Media tab.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MediaRows,
+    ::testing::Values(
+        MediaCase{"NoControllerReadsTheSetting",
+                  MediaControllerType::spotify,
+                  std::nullopt,
+                  {},
+                  {},
+                  0,
+                  {{"Backend", Kind::good, "Spotify", {}},
+                   {"Now playing", Kind::unknown, "nothing", {}},
+                   {"Playback position", Kind::unknown, "nothing playing", {}}}},
+        MediaCase{"FellThroughToAnother",
+                  MediaControllerType::spotify,
+                  MediaControllerType::browser,
+                  "Song",
+                  {},
+                  180,
+                  {{"Backend", Kind::unknown, "set to Spotify, actually reading Browser",
+                    "Spotify had nothing to report, so Tarnwick fell through to one that did."},
+                   {"Now playing", Kind::good, "Song", {}},
+                   {"Playback position", Kind::good, "known", {}}}},
+        MediaCase{"TrackWithoutLength",
+                  MediaControllerType::nowPlaying,
+                  MediaControllerType::nowPlaying,
+                  "Song",
+                  "Band",
+                  0,
+                  {{"Backend", Kind::good, "Now Playing", {}},
+                   {"Now playing", Kind::good, "Song — Band", {}},
+                   {"Playback position", Kind::missing, "not reported", positionRemedy}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DiagnosticsReport, RunningBrowsersFollowTheirReadModes) {
+    DiagnosticsFacts f;
+    f.runningBrowsers = {{"Google Chrome", true}, {"Arc", false}, {"Safari", std::nullopt}};
+    const auto s = section(diagnostics::build(f), "Media");
+    ASSERT_EQ(s.rows.size(), 6u);
+    EXPECT_EQ(s.rows[3].label, "Google Chrome");
+    expectRow(s, {"Google Chrome", Kind::good, "reading the page — title, artist, artwork, position", {}});
+    expectRow(s, {"Arc", Kind::missing, "reading the tab title only",
+                  "Turn on page access in the Media tab for artist, artwork and the progress bar."});
+    expectRow(s, {"Safari", Kind::unknown, "running, no media tab seen yet", {}});
+}
+
+TEST(DiagnosticsReport, ScriptFailuresAreSortedAndGetTheRemedyTheirMessageCallsFor) {
+    EXPECT_EQ(section(diagnostics::build({}), "Scripting").rows.size(), 1u);
+    expectRow(section(diagnostics::build({}), "Scripting"), {"Last error", Kind::good, "none since launch", {}});
+
+    DiagnosticsFacts f;
+    f.scriptFailures = {{"Spotify", "Not Allowed to send Apple events", {}},
+                        {"Music", "Can’t get window 1", {}},
+                        {"Arc", "error -1728", {}},
+                        {"Brave Browser", "can't get tab 3", {}},
+                        {"Safari", "it timed out", {}}};
+    const auto s = section(diagnostics::build(f), "Scripting");
+    QStringList labels;
+    for (const auto& r : s.rows) labels << r.label;
+    EXPECT_EQ(labels, QStringList({"Arc", "Brave Browser", "Music", "Safari", "Spotify"}));
+    const QString window = "The app answered but not with what was asked for — usually a window or tab that has since closed.";
+    expectRow(s, {"Spotify", Kind::missing, "Not Allowed to send Apple events",
+                  "Automation access. Privacy & Security → Automation."});
+    expectRow(s, {"Music", Kind::missing, "Can’t get window 1", window});
+    expectRow(s, {"Arc", Kind::missing, "error -1728", window});
+    expectRow(s, {"Brave Browser", Kind::missing, "can't get tab 3", window});
+    expectRow(s, {"Safari", Kind::missing, "it timed out", std::nullopt});
+    EXPECT_EQ(diagnostics::scriptRemedy("error -1743"), "Automation access. Privacy & Security → Automation.");
+}
+
+// Facts set by `set`, rows expected in the section the suite names.
+struct SectionCase {
+    const char* name;
+    std::function<void(DiagnosticsFacts&)> set;
+    std::vector<Expected> rows;
+};
+std::ostream& operator<<(std::ostream& out, const SectionCase& c) { return out << c.name; }
+
+class SectionRows : public ::testing::TestWithParam<SectionCase> {
+protected:
+    void check(const QString& title) {
+        DiagnosticsFacts f;
+        GetParam().set(f);
+        const auto content = diagnostics::build(f);
+        for (const Expected& e : GetParam().rows) expectRow(section(content, title), e);
+    }
+};
+
+class PermissionRows : public SectionRows {};
+TEST_P(PermissionRows, ReadTheirStatus) { check("Permissions"); }
+
+const QString calendars = "Online Accounts or Evolution → Calendars";
+const QString tasks = "Online Accounts or Evolution → Tasks";
+const QString location = "Privacy settings → Location Services";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PermissionRows,
+    ::testing::Values(
+        SectionCase{"NotAsked",
+                       [](DiagnosticsFacts&) {},
+                       {{"Calendars", Kind::unknown, "not asked yet", calendars},
+                        {"Reminders", Kind::unknown, "not asked yet", tasks},
+                        {"Camera", Kind::unknown, "not asked yet — only needed for the mirror", {}},
+                        {"Location", Kind::unknown, "not asked yet", location},
+                        {"Accessibility", Kind::unknown, "not available on this system", {}},
+                        {"Automation", Kind::unknown, "not needed on this system", {}}}},
+        SectionCase{"Granted",
+                       [](DiagnosticsFacts& f) {
+                           f.calendarAccess = f.reminderAccess = true;
+                           f.camera = CameraAuthorization::authorized;
+                           f.location = LocationAuthorization::authorized;
+                       },
+                       {{"Calendars", Kind::good, "the agenda and next-event widget work", calendars},
+                        {"Reminders", Kind::good, "reminders appear in the agenda", tasks},
+                        {"Camera", Kind::good, "the mirror works", {}},
+                        {"Location", Kind::good, "weather works", location}}},
+        SectionCase{"Denied",
+                       [](DiagnosticsFacts& f) {
+                           f.calendarAccess = f.reminderAccess = false;
+                           f.camera = CameraAuthorization::denied;
+                           f.location = LocationAuthorization::denied;
+                       },
+                       {{"Calendars", Kind::missing, "denied", calendars},
+                        {"Reminders", Kind::missing, "denied", tasks},
+                        {"Camera", Kind::missing, "denied — the mirror cannot run", "Privacy settings → Camera"},
+                        {"Location", Kind::missing, "denied — no weather", location}}},
+        SectionCase{"Restricted",
+                       [](DiagnosticsFacts& f) {
+                           f.camera = CameraAuthorization::restricted;
+                           f.location = LocationAuthorization::restricted;
+                       },
+                       {{"Camera", Kind::missing, "denied — the mirror cannot run", {}},
+                        {"Location", Kind::missing, "denied — no weather", location}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+const QString hudRemedy = "Another program may hold the media keys (the desktop's media-key handling); free them, then "
+                          "re-enable it in Settings → General.";
+
+class ActivityRows : public SectionRows {};
+TEST_P(ActivityRows, ReadTheServices) { check("Activity"); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ActivityRows,
+    ::testing::Values(
+        SectionCase{"Fresh",
+                       [](DiagnosticsFacts& f) { f.logFile = "/home/me/.local/state/Tarnwick/tarnwick.log"; },
+                       {{"Screen", Kind::good, "awake", {}},
+                        {"Focus session", Kind::unknown, "not running", {}},
+                        {"HUD", Kind::missing, "not intercepting", hudRemedy},
+                        {"Brightness control", Kind::missing, "this computer does not expose it", {}},
+                        {"Keyboard backlight", Kind::unknown, "not present or not exposed", {}},
+                        {"AirDrop", Kind::missing, "not available on Linux", {}},
+                        {"Log file", Kind::good, "/home/me/.local/state/Tarnwick/tarnwick.log", {}}}},
+        SectionCase{"Busy",
+                       [](DiagnosticsFacts& f) {
+                           f.isIdle = true;
+                           f.focusRemaining = "16m";
+                           f.hudIntercepting = true;
+                           f.displayBrightness = f.keyboardBacklight = true;
+                       },
+                       {{"Screen", Kind::unknown, "locked or asleep — polling has backed off to every 30s", {}},
+                        {"Focus session", Kind::good, "running — 16m left, the game is hidden", {}},
+                        {"HUD", Kind::good, "intercepting the media keys", {}},
+                        {"Brightness control", Kind::good, "available", {}},
+                        {"Keyboard backlight", Kind::good, "available", {}}}},
+        SectionCase{"HudRefused",
+                       [](DiagnosticsFacts& f) { f.hudLastError = "The X server refused the media-key grab"; },
+                       {{"HUD", Kind::missing, "The X server refused the media-key grab", hudRemedy}}},
+        SectionCase{"HudOff",
+                       [](DiagnosticsFacts& f) {
+                           f.hudEnabled = false;
+                           f.hudIntercepting = true;
+                       },
+                       {{"HUD", Kind::unknown, "off", {}}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DiagnosticsReport, RecentLogKeepsTheLastFortyNonEmptyLines) {
+    QString tail;
+    for (int i = 1; i <= 100; ++i) tail += QString("line %1\n\n").arg(i);
+    const QStringList lines = diagnostics::recentLines(tail);
+    ASSERT_EQ(lines.size(), 40);
+    EXPECT_EQ(lines.front(), "line 61");
+    EXPECT_EQ(lines.back(), "line 100");
+    EXPECT_TRUE(diagnostics::recentLines({}).isEmpty());
+}
+
+TEST(DiagnosticsReport, PlainTextLaysTheReportOut) {
+    test::ManualMainQueue queue;
+    DiagnosticsFacts f;
+    f.version = "0.1.0";
+    f.build = "7";
+    f.architecture = "x86_64";
+    f.systemName = "Debian GNU/Linux 12 (bookworm)";
+    f.kernel = "6.1.0";
+    f.logFile = "/tmp/t.log";
+    f.logTail = "first\n\nsecond\n";
+    DiagnosticsReport report([&] { return diagnostics::build(f); }, queue.clock());
+    const QString title = "Tarnwick diagnostics — " + DiagnosticsReport::generatedText(report.generated());
+    EXPECT_EQ(report.plainText(), title + "\n");
+
+    report.refresh();
+    const QStringList lines = report.plainText().split('\n');
+    const QStringList expected = {
+        title,
+        "",
+        "## Tarnwick",
+        "  Version: 0.1.0 (7) · x86_64",
+        "  Linux: Debian GNU/Linux 12 (bookworm) · kernel 6.1.0",
+        "  Displays with a notch: none — the panel is drawn where the notch would be",
+        "",
+        "## Media",
+        "  Backend: Browser",
+        "  Now playing: nothing",
+        "  Playback position: nothing playing",
+        "",
+        "## Scripting",
+        "  Last error: none since launch",
+        "",
+        "## Permissions",
+        "  Calendars: not asked yet",
+        "      → Online Accounts or Evolution → Calendars",
+        "  Reminders: not asked yet",
+        "      → Online Accounts or Evolution → Tasks",
+        "  Camera: not asked yet — only needed for the mirror",
+        "  Location: not asked yet",
+        "      → Privacy settings → Location Services",
+        "  Accessibility: not available on this system",
+        "  Automation: not needed on this system",
+        "",
+        "## Activity",
+        "  Screen: awake",
+        "  Focus session: not running",
+        "  HUD: not intercepting",
+        "      → " + hudRemedy,
+        "  Brightness control: this computer does not expose it",
+        "  Keyboard backlight: not present or not exposed",
+        "  AirDrop: not available on Linux",
+        "  Log file: /tmp/t.log",
+        "",
+        "## Recent log",
+        "  first",
+        "  second",
+        "",
+    };
+    ASSERT_EQ(lines.size(), expected.size()) << report.plainText().toStdString();
+    for (qsizetype i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i;
+
+    f.logTail.clear();
+    report.refresh();
+    EXPECT_TRUE(report.plainText().endsWith("  Log file: /tmp/t.log\n"));
+}
+
+TEST(DiagnosticsReport, GenerationTimeIsTheClockAtTheLastRefresh) {
+    test::ManualMainQueue queue;
+    DiagnosticsReport report([] { return DiagnosticsReport::Content{}; }, queue.clock());
+    queue.advance(120);
+    report.refresh();
+    EXPECT_EQ(report.generated().toSecsSinceEpoch(), qint64(queue.clock().now()));
+}
+
+// The gathering reads the live services: the HUD, its backlight ports, the
+// settings and the log file, escaped lines included.
+TEST(DiagnosticsSources, GatherReadsTheServicesAndTheLogTail) {
+    test::TempHome home;
+    const QString logPath = home.path() + "/t.log";
+    DiagnosticLog::useFile(logPath);
+    DiagnosticLog::write("test", "forged\nline");
+    DiagnosticLog::flush();
+
+    test::ManualMainQueue queue;
+    test::MemoryDefaultsStore store;
+    NotificationCenter notifications;
+    Settings settings(store, notifications);
+    test::RecordingNotches notches;
+    test::FakeMediaKeys keys;
+    test::FakeAudioOutput audio;
+    test::FakeBacklight backlight;
+    backlight.keyboard.reset();
+    HUDManager hud({settings, queue, notches, keys, audio, backlight});
+    hud.start();
+
+    DiagnosticsServices services{.settings = settings};
+    services.hud = [&] { return &hud; };
+    services.backlight = [&] { return &backlight; };
+    settings.set(key::mediaController, MediaControllerType::nowPlaying);
+
+    const DiagnosticsFacts f = diagnostics::gather(services);
+    EXPECT_EQ(f.mediaSetting, MediaControllerType::nowPlaying);
+    EXPECT_TRUE(f.hudIntercepting);
+    EXPECT_TRUE(f.displayBrightness);
+    EXPECT_FALSE(f.keyboardBacklight);
+    EXPECT_FALSE(f.architecture.isEmpty());
+    EXPECT_FALSE(f.kernel.isEmpty());
+    EXPECT_EQ(f.logFile, logPath);
+
+    // Other lines (the HUD's) may come first; the forged one stays one line.
+    const auto content = diagnostics::build(f);
+    ASSERT_FALSE(content.recentLog.isEmpty());
+    ASSERT_EQ(content.recentLog.filter("forged").size(), 1);
+    EXPECT_TRUE(content.recentLog.filter("forged").front().endsWith("forged\\nline"));
+    EXPECT_FALSE(content.recentLog.contains("line"));
+
+    settings.set(key::hudEnabled, false);
+    expectRow(section(diagnostics::build(diagnostics::gather(services)), "Activity"), {"HUD", Kind::unknown, "off", {}});
+}
+
+} // namespace
+} // namespace tw
