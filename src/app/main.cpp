@@ -9,6 +9,7 @@
 #include "platform/json_defaults_store.h"
 #include "platform/login_item.h"
 #include "platform/notification_center.h"
+#include "platform/overlay_defaults_store.h"
 #include "platform/qt_main_queue.h"
 #include "platform/screens_qt.h"
 #include "platform/single_instance.h"
@@ -41,7 +42,8 @@ int main(int argc, char** argv) {
     const QStringList arguments = argumentsAfterProgram(argc, argv);
     // The windows are X11 panels (XWayland under Wayland); the modes that
     // draw nothing on screen get by without a display.
-    if (tw::CommandLine::needsDisplay(tw::CommandLine::dispatch(arguments).mode)) {
+    const tw::LaunchMode mode = tw::CommandLine::dispatch(arguments).mode;
+    if (tw::CommandLine::needsDisplay(mode)) {
         if (!tw::QtAppHost::canOpenX11Display()) {
             explainMissingDisplay();
             return 1;
@@ -61,7 +63,11 @@ int main(int argc, char** argv) {
     tw::JsonDefaultsStore store(tw::JsonDefaultsStore::standardPath(), &queue,
                                 [](const QString& message) { tw::DiagnosticLog::write(QStringLiteral("defaults"), message); });
     tw::NotificationCenter notifications;
-    tw::Settings settings(store, notifications);
+    // The file probe and the self test work on the real services but never
+    // change what the user stored, however they end.
+    tw::OverlayDefaultsStore overlay(store);
+    const bool isolated = mode == tw::LaunchMode::checkFile || mode == tw::LaunchMode::selfTest;
+    tw::Settings settings(isolated ? static_cast<tw::DefaultsStore&>(overlay) : store, notifications);
 
     tw::Syslog systemLog;
     tw::XdgAutostartLoginItem loginItem(tw::XdgAutostartLoginItem::standardFolder(), tw::appId,
@@ -90,7 +96,7 @@ int main(int argc, char** argv) {
         .instance = instance,
         .loginItems = loginItems,
         .notches = services,
-        .modes = services.modes(),
+        .modes = services.modes(host),
         .services = services.longLived(),
         .makeStatusBar =
             [&](bool show) {

@@ -9,6 +9,8 @@
 #include "app/shell/mouse_tracker.h"
 #include "app/shell/monitor_readouts.h"
 #include "app/shell/notch_window_manager.h"
+#include "app/shell/self_test_mode.h"
+#include "diagnostics/file_access_probe.h"
 #include "app/shell/status_bar_controller.h"
 #include "app/shell/x11_notch_panel.h"
 #include "game/breakout_game.h"
@@ -22,6 +24,7 @@
 #include "monitors/system_stats_manager.h"
 #include "monitors/weather_manager.h"
 #include "monitors/webcam_manager.h"
+#include "platform/app_host.h"
 #include "platform/app_windows_x11.h"
 #include "platform/apps_linux.h"
 #include "platform/artwork_fetch.h"
@@ -70,6 +73,7 @@
 #include "views/open/open_notch_view.h"
 
 #include <QDBusConnection>
+#include <QDir>
 
 namespace tw {
 
@@ -106,6 +110,7 @@ struct StartupServices::Parts {
     UnavailableShortcutRunner shortcuts;
     UnavailableBrowserTabs browserTabs;
     std::unique_ptr<XcbAppWindows> appWindows;
+    UnavailableAppWindows noAppWindows;
     std::unique_ptr<FocusManager> focus;
 
     std::unique_ptr<LogindActivityEvents> activityEvents;
@@ -193,7 +198,41 @@ LongLivedServices StartupServices::longLived() {
     return services;
 }
 
-CommandLineModes StartupServices::modes() { return {}; }
+CommandLineModes StartupServices::modes(AppHost& host) {
+    CommandLineModes modes;
+    modes.checkFile = [this, &host](const std::optional<QString>& path) {
+        const QStringList lines =
+            path ? FileAccessProbe::run(*path, shelf(), parts_->bookmarks) : FileAccessProbe::missingPath();
+        host.writeOutput(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        host.exit(0);
+    };
+    modes.selfTest = [this, &host] {
+        if (!parts_->screens) parts_->screens = std::make_unique<QtScreens>();
+        runSelfTest({settings_, queue_, host, *parts_->screens, [this] { return startForSelfTest(); },
+                     QDir::tempPath()});
+    };
+    return modes;
+}
+
+SelfTestSubjects StartupServices::startForSelfTest() {
+    selfTesting_ = true;
+    LongLivedServices services = longLived();
+    for (auto* start : {&services.musicManager, &services.batteryManager, &services.calendarManager,
+                        &services.screenshotWatcher, &services.clipboardManager, &services.bluetoothMonitor})
+        (*start)();
+    Parts& p = *parts_;
+    // Shows readings, takes no keys.
+    if (!p.hud) {
+        p.mediaKeys = std::make_unique<X11MediaKeys>(X11Connection::shared());
+        p.backlight = std::make_unique<LinuxBacklight>(QDBusConnection::systemBus());
+        p.hud = std::make_unique<HUDManager>(
+            HUDManager::Services{settings_, queue_, *this, *p.mediaKeys, p.audio, *p.backlight});
+    }
+    NotchWindowManager& windows = windowManager();
+    if (!p.game) p.game = std::make_unique<BreakoutGame>(settings_);
+    return {shelf(), focus(),  *p.clipboardHistory, *p.game, battery(), bluetooth(), systemStats(),
+            *p.hud,  music(), windows,             *p.mouseTracker};
+}
 
 // logind, UPower and BlueZ are found on the system bus, the screensaver on the session bus.
 SystemActivityMonitor& StartupServices::activity() {
@@ -261,14 +300,15 @@ FocusManager& StartupServices::focus() {
         p.scriptEngine = std::make_unique<UnavailableScriptEngine>(queue_);
         p.appWindows = std::make_unique<XcbAppWindows>();
         // Looked up when a session asks, so the focus timer never makes the
-        // playback owner itself.
+        // playback owner itself. The self test's sessions leave music alone.
         p.focusMusic = std::make_unique<FunctionMusicControl>(
-            [this] { return parts_->music && parts_->music->track().isPlaying; },
+            [this] { return !selfTesting_ && parts_->music && parts_->music->track().isPlaying; },
             [this] {
-                if (parts_->music) parts_->music->togglePlayPause();
+                if (!selfTesting_ && parts_->music) parts_->music->togglePlayPause();
             });
+        AppWindows& hider = selfTesting_ ? static_cast<AppWindows&>(p.noAppWindows) : *p.appWindows;
         p.focus = std::make_unique<FocusManager>(FocusServices{settings_, queue_, *this, *p.focusMusic, p.shortcuts,
-                                                               *p.appWindows, *p.scriptEngine, p.browserTabs});
+                                                               hider, *p.scriptEngine, p.browserTabs});
     }
     return *p.focus;
 }
@@ -276,7 +316,7 @@ FocusManager& StartupServices::focus() {
 NotchWindowManager& StartupServices::windowManager() {
     Parts& p = *parts_;
     if (!p.windows) {
-        p.screens = std::make_unique<QtScreens>();
+        if (!p.screens) p.screens = std::make_unique<QtScreens>();
         // One connection for both, so a press is always seen before its drag.
         auto x11 = std::make_shared<X11Connection>();
         p.pointer = std::make_unique<X11PointerEvents>(x11);

@@ -8,6 +8,7 @@
 
 namespace tw {
 
+class AppHost;
 class BatteryManager;
 class BluetoothMonitor;
 class FocusManager;
@@ -31,7 +32,8 @@ public:
     ~StartupServices() override;
 
     LongLivedServices longLived();
-    CommandLineModes modes();
+    // The file probe and the self test end the process through `host`.
+    CommandLineModes modes(AppHost& host);
     // The tray item; `commands` are the app's own restart, quit and settings.
     struct AppCommands {
         std::function<void()> openSettings, restart, quit;
@@ -65,12 +67,16 @@ private:
     FocusManager& focus();
     NotchWindowManager& windowManager();
 
+    struct SelfTestSubjects startForSelfTest();
+
     struct Parts;
     Settings& settings_;
     NotificationCenter& notifications_;
     MainQueue& queue_;
     std::unique_ptr<Parts> parts_;
     std::function<void()> showSettings_;
+    // A focus session of the self test hides nothing and pauses nothing.
+    bool selfTesting_ = false;
 };
 
 } // namespace tw
