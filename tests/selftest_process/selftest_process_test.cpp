@@ -220,7 +220,7 @@ TEST_F(Binary, SelfTestPassesWithOnlySkipsAndLeavesTheUsersDataAsItWas) {
     EXPECT_TRUE(QDir(home.cache() + "/app.tarnwick.Tarnwick/Shelf").entryList(QDir::Files).isEmpty());
 }
 
-TEST_F(Binary, SelfTestToldToQuitMidwayLeavesTheUsersDataAsItWas) {
+TEST_F(Binary, SelfTestToldToQuitMidwayFailsAndLeavesTheUsersDataAsItWas) {
     storeUserData();
     const QByteArray before = read(defaultsPath());
     process.setProcessEnvironment(environment);
@@ -229,6 +229,12 @@ TEST_F(Binary, SelfTestToldToQuitMidwayLeavesTheUsersDataAsItWas) {
     process.terminate();
     ASSERT_TRUE(test::waitFor([&] { return process.state() == QProcess::NotRunning; }, 20));
     EXPECT_EQ(read(defaultsPath()), before);
+    // Ended early, so not passed; the verdict says why.
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    if (!out.contains("=== all checks passed")) {
+        EXPECT_EQ(process.exitCode(), 1);
+        EXPECT_TRUE(out.contains("[FAIL] the self test ran to its end  (told to quit)")) << out.toStdString();
+    }
 }
 
 } // namespace

@@ -16,7 +16,9 @@
 #include "shelf/shelf_manager.h"
 #include "agenda/focus_manager.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QSaveFile>
@@ -125,6 +127,7 @@ struct Run {
     std::optional<ScreenInfo> screen;
     QSizeF measured;
     NotchWindowController* controller = nullptr;
+    std::unique_ptr<QObject> quitFilter;
 
     Settings& settings() { return env.settings; }
     NotchViewModel& vm() { return controller->viewModel(); }
@@ -146,8 +149,27 @@ struct Run {
 
 std::unique_ptr<Run> currentRun;
 
+// A quit before the last stage (SIGTERM, SIGINT) still ends with a verdict,
+// and with status 1: an unfinished run has not passed.
+class QuitBeforeTheEnd final : public QObject {
+public:
+    explicit QuitBeforeTheEnd(Run& run) : run_(run) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Quit || watched != QCoreApplication::instance() || run_.test.isFinished())
+            return false;
+        run_.test.check(QStringLiteral("the self test ran to its end"), false, QStringLiteral("told to quit"));
+        run_.runner.finishNow();
+        return true;
+    }
+
+private:
+    Run& run_;
+};
+
 void Run::start() {
     routeQtMessagesToLog();
+    quitFilter = std::make_unique<QuitBeforeTheEnd>(*this);
+    QCoreApplication::instance()->installEventFilter(quitFilter.get());
     test.heading();
     test.info(QStringLiteral("parent process"), QString::number(::getppid()));
     screen = env.screens.mainScreen();
