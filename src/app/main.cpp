@@ -65,10 +65,12 @@ int main(int argc, char** argv) {
     tw::JsonDefaultsStore store(tw::JsonDefaultsStore::standardPath(), &queue,
                                 [](const QString& message) { tw::DiagnosticLog::write(QStringLiteral("defaults"), message); });
     tw::NotificationCenter notifications;
-    // The preview pictures change settings as they go; none of it may reach the user's file.
-    tw::OverlayDefaultsStore previewOverlay(store);
-    const bool previewing = mode == tw::LaunchMode::renderPreview;
-    tw::Settings settings(previewing ? static_cast<tw::DefaultsStore&>(previewOverlay) : store, notifications);
+    // The preview pictures, the file probe and the self test work on the real
+    // services but never change what the user stored, however they end.
+    tw::OverlayDefaultsStore overlay(store);
+    const bool isolated = mode == tw::LaunchMode::renderPreview || mode == tw::LaunchMode::checkFile ||
+                          mode == tw::LaunchMode::selfTest;
+    tw::Settings settings(isolated ? static_cast<tw::DefaultsStore&>(overlay) : store, notifications);
 
     tw::Syslog systemLog;
     tw::XdgAutostartLoginItem loginItem(tw::XdgAutostartLoginItem::standardFolder(), tw::appId,
@@ -84,7 +86,7 @@ int main(int argc, char** argv) {
         diagnosticsReport.refresh();
         return diagnosticsReport.plainText();
     };
-    tw::CommandLineModes modes = services.modes();
+    tw::CommandLineModes modes = services.modes(host);
     modes.renderPreview = [&services, &host](const QString& folder) {
         QString error;
         const bool written = services.renderPreview(folder, &error);

@@ -219,4 +219,11 @@ void HUDManager::present(Kind kind, double value, bool muted) {
     });
 }
 
+void HUDManager::dismiss() {
+    hide_.cancel();
+    if (!showing_) return;
+    showing_.reset();
+    emit changed();
+}
+
 } // namespace tw

@@ -45,6 +45,8 @@ public:
     void stop();
     // Publishes a level and shows it on every notch as its gate allows.
     void present(Kind kind, double value, bool muted);
+    // Clears the reading now, with no hide still due.
+    void dismiss();
 
     std::optional<Kind> showing() const { return showing_; }
     double value() const { return value_; }

@@ -42,7 +42,7 @@ protected:
 
     CommandLineModes recordingModes() {
         return {[this](const QString& folder) { journal.note("preview " + folder); },
-                [this](const QString& path) { journal.note("check " + path); },
+                [this](const std::optional<QString>& path) { journal.note("check " + path.value_or("(none)")); },
                 [this] { journal.note("self test"); },
                 [this] {
                     journal.note("diagnostics");
@@ -144,6 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Modes,
     ::testing::Values(ModeCase{"previewWithSelfTest", {"--render-preview", "/out", "--self-test"}, {"preview /out"}, ""},
                       ModeCase{"fileProbeWithSelfTest", {"--self-test", "--check-file", "/x y"}, {"check /x y"}, ""},
+                      ModeCase{"fileProbeWithoutPath", {"--check-file"}, {"check (none)"}, ""},
                       ModeCase{"selfTestWithDiagnostics", {"--diagnostics", "--self-test"}, {"self test"}, ""},
                       ModeCase{"diagnosticsPrintsAndExits", {"--diagnostics"}, {"diagnostics", "exit 0"}, "REPORT\n"}),
     [](const auto& info) { return std::string(info.param.name); });

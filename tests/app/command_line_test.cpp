@@ -39,6 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"previewLastIsNormal", {preview}, {}},
         DispatchCase{"previewLastFallsToSelfTest", {selfTest, preview}, {LaunchMode::selfTest, ""}},
         DispatchCase{"fileProbeLastFallsToDiagnostics", {diagnostics, check}, {LaunchMode::diagnostics, ""}},
+        // Alone it is the probe, which says that the path is missing.
+        DispatchCase{"fileProbeLastAlone", {"--verbose", check}, {LaunchMode::checkFile, "", true}},
         // The first occurrence decides, even when a later one has a value.
         DispatchCase{"firstOccurrence", {check, "/first", check, "/second"}, {LaunchMode::checkFile, "/first"}},
         // The value is taken as it stands, even when it looks like an option.

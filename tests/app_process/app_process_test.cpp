@@ -184,8 +184,8 @@ TEST_P(WithoutDisplay, SaysWhatToDoOrRunsTheModeThatNeedsNone) {
 INSTANTIATE_TEST_SUITE_P(Table, WithoutDisplay,
                          ::testing::Values(NoDisplayCase{"plain", {}, 1, "xvfb-run -a tarnwick"},
                                            NoDisplayCase{"selfTest", {"--self-test"}, 1, "xvfb-run -a tarnwick"},
-                                           NoDisplayCase{"fileProbe", {"--check-file", "/etc/hostname"}, 0,
-                                                         "--check-file is not available in this build"}),
+                                           // The probe runs without a display and says nothing on standard error.
+                                           NoDisplayCase{"fileProbe", {"--check-file", "/etc/hostname"}, 0, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -157,6 +157,11 @@ TEST(HudShowing, ClearsOnePointFourSecondsAfterTheLastKey) {
     EXPECT_EQ(r.hud.showing(), Kind::keyboardBacklight);
     r.queue.advance(1.4);
     EXPECT_EQ(r.hud.showing(), std::nullopt);
+    // Dismissed early: clear at once, and no hide still due.
+    r.hud.present(Kind::volume, 0.42, false);
+    r.hud.dismiss();
+    EXPECT_EQ(r.hud.showing(), std::nullopt);
+    EXPECT_EQ(r.queue.pendingCount(), 0);
 }
 
 TEST(HudErrors, EachUnservableKeySetsItsTextAndShowsNothing) {

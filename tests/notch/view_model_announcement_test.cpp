@@ -27,6 +27,18 @@ TEST_F(AnnouncementTest, SneakPeekDefaultsToTheWaitInterval) {
     EXPECT_FALSE(vm->sneakPeek().show);
 }
 
+TEST_F(AnnouncementTest, ClearingEndsBothAtOnceAndLeavesNoHideDue) {
+    const QSizeF idle = vm->contentSize();
+    vm->showSneakPeek(SneakContentType::music, 0, "", 2);
+    vm->showExpandingView(SneakContentType::focus, 0, "timer", 2.5);
+    ASSERT_NE(vm->contentSize(), idle);
+    vm->clearAnnouncements();
+    EXPECT_EQ(vm->sneakPeek(), SneakPeek{});
+    EXPECT_EQ(vm->expandingView(), SneakPeek{});
+    EXPECT_EQ(vm->contentSize(), idle);
+    EXPECT_EQ(queue.pendingCount(), 0);
+}
+
 TEST_F(AnnouncementTest, TheTwoKindsAreIndependent) {
     vm->showSneakPeek(SneakContentType::music, 0, "", 2);
     vm->showExpandingView(SneakContentType::battery, 0.8, "battery.75", 3);

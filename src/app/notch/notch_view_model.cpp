@@ -164,6 +164,15 @@ void NotchViewModel::showExpandingView(SneakContentType type, double value, cons
     });
 }
 
+void NotchViewModel::clearAnnouncements() {
+    sneakPeekWorkItem_.cancel();
+    expandingViewWorkItem_.cancel();
+    if (!sneakPeek_.show && !expandingView_.show) return;
+    sneakPeek_ = {};
+    expandingView_ = {};
+    publish();
+}
+
 void NotchViewModel::refreshGeometry() {
     std::optional<ScreenInfo> screen = deps_.screens.screenWithIdentifier(screenIdentifier_);
     if (!screen) screen = deps_.screens.mainScreen();

@@ -98,6 +98,8 @@ public:
     void showSneakPeek(SneakContentType type, double value, const QString& icon,
                        std::optional<double> duration = std::nullopt) override;
     void showExpandingView(SneakContentType type, double value, const QString& icon, double duration) override;
+    // Ends both kinds of announcement now.
+    void clearAnnouncements();
 
     void refreshGeometry();
     void updateMeasuredWidgetWidths(const WidgetWidths& widths);

@@ -13,6 +13,9 @@ LaunchRequest dispatch(const QStringList& arguments) {
     if (const auto path = valueAfter(arguments, checkFile)) return {LaunchMode::checkFile, *path};
     if (arguments.contains(selfTest)) return {LaunchMode::selfTest, {}};
     if (arguments.contains(diagnostics)) return {LaunchMode::diagnostics, {}};
+    // Rather than a plain start, the probe says that its path is missing.
+    if (!arguments.isEmpty() && arguments.last() == checkFile)
+        return {LaunchMode::checkFile, {}, true};
     return {};
 }
 

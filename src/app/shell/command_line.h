@@ -14,6 +14,8 @@ struct LaunchRequest {
     LaunchMode mode = LaunchMode::normal;
     // The folder for the previews or the file to probe.
     QString argument;
+    // "--check-file" came last, with no path after it.
+    bool argumentMissing = false;
     bool operator==(const LaunchRequest&) const = default;
 };
 

@@ -10,6 +10,10 @@
 #include "app/shell/mouse_tracker.h"
 #include "app/shell/monitor_readouts.h"
 #include "app/shell/notch_window_manager.h"
+#include "app/shell/self_test_mode.h"
+#include "diagnostics/diagnostics_report.h"
+#include "diagnostics/diagnostics_sources.h"
+#include "diagnostics/file_access_probe.h"
 #include "app/shell/status_bar_controller.h"
 #include "app/shell/x11_notch_panel.h"
 #include "diagnostics/frozen_main_queue.h"
@@ -30,6 +34,7 @@
 #include "monitors/weather_manager.h"
 #include "monitors/webcam_manager.h"
 #include "platform/accessibility.h"
+#include "platform/app_host.h"
 #include "platform/app_windows_x11.h"
 #include "platform/apps_linux.h"
 #include "platform/artwork_fetch.h"
@@ -84,6 +89,7 @@
 #include <QGuiApplication>
 
 #include <QDBusConnection>
+#include <QDir>
 
 namespace tw {
 
@@ -129,10 +135,12 @@ struct StartupServices::Parts {
     std::unique_ptr<QtClipboard> clipboard;
     std::unique_ptr<X11FrontmostApp> frontmost;
     std::unique_ptr<ClipboardManager> clipboardHistory;
+    std::unique_ptr<DiagnosticsReport> selfTestReport;
 
     std::unique_ptr<FunctionMusicControl> focusMusic;
     UnavailableShortcutRunner shortcuts;
     std::unique_ptr<XcbAppWindows> appWindows;
+    UnavailableAppWindows noAppWindows;
     std::unique_ptr<FocusManager> focus;
 
     std::unique_ptr<LogindActivityEvents> activityEvents;
@@ -218,7 +226,43 @@ LongLivedServices StartupServices::longLived() {
     return services;
 }
 
-CommandLineModes StartupServices::modes() { return {}; }
+CommandLineModes StartupServices::modes(AppHost& host) {
+    CommandLineModes modes;
+    modes.checkFile = [this, &host](const std::optional<QString>& path) {
+        const QStringList lines =
+            path ? FileAccessProbe::run(*path, shelf(), parts_->bookmarks) : FileAccessProbe::missingPath();
+        host.writeOutput(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        host.exit(0);
+    };
+    modes.selfTest = [this, &host] {
+        if (!parts_->screens) parts_->screens = std::make_unique<QtScreens>();
+        runSelfTest({settings_, queue_, host, *parts_->screens, [this] { return startForSelfTest(); },
+                     QDir::tempPath()});
+    };
+    return modes;
+}
+
+SelfTestSubjects StartupServices::startForSelfTest() {
+    selfTesting_ = true;
+    LongLivedServices services = longLived();
+    for (auto* start : {&services.musicManager, &services.batteryManager, &services.calendarManager,
+                        &services.screenshotWatcher, &services.clipboardManager, &services.bluetoothMonitor})
+        (*start)();
+    Parts& p = *parts_;
+    // Shows readings, takes no keys.
+    if (!p.hud) {
+        p.audio = std::make_unique<PulseAudioOutput>(queue_);
+        p.mediaKeys = std::make_unique<X11MediaKeys>(X11Connection::shared());
+        p.hud = std::make_unique<HUDManager>(
+            HUDManager::Services{settings_, queue_, *this, *p.mediaKeys, *p.audio, backlight()});
+    }
+    NotchWindowManager& windows = windowManager();
+    if (!p.game) p.game = std::make_unique<BreakoutGame>(settings_);
+    if (!p.selfTestReport)
+        p.selfTestReport = std::make_unique<DiagnosticsReport>(diagnostics::builder(diagnosticsServices()), queue_.clock());
+    return {shelf(), focus(),  *p.clipboardHistory, *p.game, battery(), bluetooth(), systemStats(),
+            *p.hud,  music(), windows,             *p.mouseTracker, p.selfTestReport.get()};
+}
 
 HudStatus& StartupServices::hudStatus() { return parts_->hudStatus; }
 
@@ -382,14 +426,16 @@ FocusManager& StartupServices::focus() {
     if (!p.focus) {
         p.appWindows = std::make_unique<XcbAppWindows>();
         // Looked up when a session asks, so the focus timer never makes the
-        // playback owner itself.
+        // playback owner itself. The self test's sessions leave music alone.
         p.focusMusic = std::make_unique<FunctionMusicControl>(
-            [this] { return parts_->music && parts_->music->track().isPlaying; },
+            [this] { return !selfTesting_ && parts_->music && parts_->music->track().isPlaying; },
             [this] {
-                if (parts_->music) parts_->music->togglePlayPause();
+                if (!selfTesting_ && parts_->music) parts_->music->togglePlayPause();
             });
+        AppWindows& hider = selfTesting_ ? static_cast<AppWindows&>(p.noAppWindows) : *p.appWindows;
         p.focus = std::make_unique<FocusManager>(FocusServices{settings_, queue_, *this, *p.focusMusic, p.shortcuts,
                                                                *p.appWindows, scriptRunner(), p.browserTabs});
+                                                               hider, *p.scriptEngine, p.browserTabs});
     }
     return *p.focus;
 }
@@ -397,7 +443,7 @@ FocusManager& StartupServices::focus() {
 NotchWindowManager& StartupServices::windowManager() {
     Parts& p = *parts_;
     if (!p.windows) {
-        p.screens = std::make_unique<QtScreens>();
+        if (!p.screens) p.screens = std::make_unique<QtScreens>();
         // One connection for both, so a press is always seen before its drag.
         auto x11 = std::make_shared<X11Connection>();
         p.pointer = std::make_unique<X11PointerEvents>(x11);

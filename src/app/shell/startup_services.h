@@ -11,6 +11,7 @@ namespace tw {
 
 class AppleScriptRunner;
 class Backlight;
+class AppHost;
 class BatteryManager;
 class BrowserScriptAccess;
 class BluetoothMonitor;
@@ -38,7 +39,8 @@ public:
     ~StartupServices() override;
 
     LongLivedServices longLived();
-    CommandLineModes modes();
+    // The file probe and the self test end the process through `host`.
+    CommandLineModes modes(AppHost& host);
     // What the diagnostics report reads: the services made so far.
     DiagnosticsServices diagnosticsServices();
     // Draws the preview pictures into `folder` with services of their own on
@@ -89,12 +91,16 @@ private:
     FocusManager& focus();
     NotchWindowManager& windowManager();
 
+    struct SelfTestSubjects startForSelfTest();
+
     struct Parts;
     Settings& settings_;
     NotificationCenter& notifications_;
     MainQueue& queue_;
     std::unique_ptr<Parts> parts_;
     std::function<void()> showSettings_;
+    // A focus session of the self test hides nothing and pauses nothing.
+    bool selfTesting_ = false;
 };
 
 } // namespace tw

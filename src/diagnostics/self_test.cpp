@@ -1,0 +1,103 @@
+#include "diagnostics/self_test.h"
+
+#include "app/core/diagnostic_log.h"
+
+#include <QLocale>
+#include <QtGlobal>
+
+#include <cmath>
+
+namespace tw {
+
+void SelfTest::heading() { print(QStringLiteral("=== Tarnwick self test ===")); }
+
+void SelfTest::info(const QString& label, const QString& value) {
+    print(QStringLiteral("[INFO] ") + label + QStringLiteral(": ") + value);
+}
+
+void SelfTest::check(const QString& name, bool ok, const QString& detail) {
+    QString line = (ok ? QStringLiteral("[PASS] ") : QStringLiteral("[FAIL] ")) + name;
+    if (!detail.isEmpty()) line += QStringLiteral("  (") + detail + QLatin1Char(')');
+    print(line);
+    if (ok) ++passed_;
+    else failures_.append(name);
+}
+
+void SelfTest::skip(const QString& name, const QString& reason) {
+    print(QStringLiteral("[SKIP] ") + name + QStringLiteral("  (") + reason + QLatin1Char(')'));
+    ++skipped_;
+}
+
+bool SelfTest::requireMainScreen(bool present) {
+    if (!present) print(QStringLiteral("[FAIL] no main screen"));
+    return present;
+}
+
+int SelfTest::finish() {
+    if (finished_) return failures_.isEmpty() ? 0 : 1;
+    finished_ = true;
+    for (auto& restore : restores_) restore();
+    restores_.clear();
+    const QString counts = QStringLiteral("%1 passed, %2 skipped").arg(passed_).arg(skipped_);
+    if (failures_.isEmpty()) {
+        print(QStringLiteral("=== all checks passed (%1) ===").arg(counts));
+        return 0;
+    }
+    print(QStringLiteral("=== %1 check(s) failed (%2) ===").arg(failures_.size()).arg(counts));
+    for (const QString& name : failures_) print(QStringLiteral("  - ") + name);
+    return 1;
+}
+
+QString SelfTest::whole(double value) {
+    if (!std::isfinite(value)) return QString::number(value);
+    return QString::number(qint64(std::trunc(value)));
+}
+
+QString SelfTest::decimal(double value) {
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (std::isfinite(value) && !text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+QString SelfTest::rect(const QRectF& r) {
+    return QStringLiteral("(%1, %2, %3, %4)").arg(decimal(r.x()), decimal(r.y()), decimal(r.width()), decimal(r.height()));
+}
+
+void SelfTestRunner::start(SelfTestPlan plan) {
+    plan_ = std::move(plan);
+    for (const auto& group : plan_.groups) {
+        if (test_.isFinished()) return;
+        group.run(test_);
+    }
+    runStage(0);
+}
+
+void SelfTestRunner::runStage(size_t index) {
+    if (test_.isFinished()) return;
+    if (index >= plan_.stages.size()) {
+        finishNow();
+        return;
+    }
+    pending_ = queue_.after(plan_.stages[index].delay, [this, index] {
+        plan_.stages[index].run(test_);
+        runStage(index + 1);
+    });
+}
+
+void SelfTestRunner::finishNow() {
+    pending_.cancel();
+    const bool already = test_.isFinished();
+    const int status = test_.finish();
+    if (!already && done_) done_(status);
+}
+
+namespace {
+void toLog(QtMsgType, const QMessageLogContext&, const QString& message) {
+    DiagnosticLog::write(QStringLiteral("qt"), message);
+}
+} // namespace
+
+void routeQtMessagesToLog() { qInstallMessageHandler(toLog); }
+
+} // namespace tw

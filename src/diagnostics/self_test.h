@@ -1,0 +1,100 @@
+#pragma once
+
+#include "platform/main_queue.h"
+
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace tw {
+
+// The self test's record and its printed lines: information, passed,
+// failed and skipped checks, and the closing verdict.
+class SelfTest {
+public:
+    using Output = std::function<void(const QString& line)>;
+
+    explicit SelfTest(Output output) : output_(std::move(output)) {}
+
+    void heading();
+    void info(const QString& label, const QString& value);
+    void check(const QString& name, bool ok, const QString& detail = {});
+    // A check whose facility this system does not have; not a failure.
+    void skip(const QString& name, const QString& reason);
+    // Run first by finish(), in the order added.
+    void atFinish(std::function<void()> restore) { restores_.push_back(std::move(restore)); }
+
+    // False, after the one failed line, when there is no screen to test on;
+    // the run must then end with status 1 at once.
+    bool requireMainScreen(bool present);
+
+    // Runs the restores, prints the verdict and the failure list; the exit
+    // status: 0 when nothing failed, else 1.
+    int finish();
+
+    const QStringList& failures() const { return failures_; }
+    int passed() const { return passed_; }
+    int skipped() const { return skipped_; }
+    bool isFinished() const { return finished_; }
+
+    static QString boolean(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+    // Truncated toward zero; a value that is not finite prints as it is.
+    static QString whole(double value);
+    // The shortest form that reads back exactly, always with a fraction.
+    static QString decimal(double value);
+    static QString rect(const QRectF& r);
+
+private:
+    void print(const QString& line) const { output_(line); }
+
+    Output output_;
+    QStringList failures_;
+    int passed_ = 0;
+    int skipped_ = 0;
+    bool finished_ = false;
+    std::vector<std::function<void()>> restores_;
+};
+
+// The order the self test runs in: groups one after another at once, then
+// the timed stages, each its delay after the one before, then the verdict.
+struct SelfTestPlan {
+    struct Group {
+        QString name;
+        std::function<void(SelfTest&)> run;
+    };
+    struct Stage {
+        Seconds delay = 0;
+        std::function<void(SelfTest&)> run;
+    };
+    std::vector<Group> groups;
+    std::vector<Stage> stages;
+};
+
+class SelfTestRunner {
+public:
+    // `done` gets the exit status after the verdict is printed.
+    SelfTestRunner(SelfTest& test, MainQueue& queue, std::function<void(int status)> done)
+        : test_(test), queue_(queue), done_(std::move(done)) {}
+
+    // Returns once the first stage is scheduled (or the verdict printed).
+    void start(SelfTestPlan plan);
+    // Ends early, with whatever was recorded (a panel that never came).
+    void finishNow();
+
+private:
+    void runStage(size_t index);
+
+    SelfTest& test_;
+    MainQueue& queue_;
+    std::function<void(int)> done_;
+    SelfTestPlan plan_;
+    TimerToken pending_;
+};
+
+// Qt's own warnings go to the diagnostic log while the check lines print.
+void routeQtMessagesToLog();
+
+} // namespace tw
