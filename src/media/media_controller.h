@@ -37,6 +37,10 @@ public:
     virtual void toggleShuffle() = 0;
     virtual void cycleRepeat() = 0;
 
+    // The user's choice when it is not this source: a source that speaks
+    // for whatever plays may lean toward players of that kind.
+    virtual void preferPlayersOf(MediaControllerType) {}
+
 protected:
     // Publishes a reading when a handler is set.
     void publish(const TrackInfo& track) {

@@ -80,11 +80,13 @@ void MusicManager::activateController() {
     if (!candidate) return;
     if (controller_ && controller_->type() == candidate->type()) {
         // Refresh, not restart: what the running source knows survives.
+        controller_->preferPlayersOf(preferred);
         controller_->refresh();
         return;
     }
     if (controller_) controller_->stop();
     controller_ = std::move(candidate);
+    controller_->preferPlayersOf(preferred);
     controller_->setOnUpdate([this](const TrackInfo& reading) { handle(reading); });
     controller_->start();
 }

@@ -67,6 +67,16 @@ void NowPlayingController::seek(double seconds) {
     publish(current_);
 }
 
+void NowPlayingController::preferPlayersOf(MediaControllerType chosen) {
+    switch (chosen) {
+    case MediaControllerType::spotify: service_.setPreferredPlayer(PreferredPlayer::spotify); return;
+    case MediaControllerType::browser: service_.setPreferredPlayer(PreferredPlayer::browser); return;
+    case MediaControllerType::nowPlaying:
+    case MediaControllerType::appleMusic: break;
+    }
+    service_.setPreferredPlayer(PreferredPlayer::any);
+}
+
 ArtworkRef NowPlayingController::decodeArtwork(const QByteArray& bytes) {
     if (decodedArtwork_ && bytes == artworkBytes_) return decodedArtwork_;
     QImage image = QImage::fromData(bytes);

@@ -30,6 +30,8 @@ public:
     // The service knows neither shuffle nor repeat.
     void toggleShuffle() override {}
     void cycleRepeat() override {}
+    // Spotify and the browsers have players of their own on the service.
+    void preferPlayersOf(MediaControllerType chosen) override;
 
     const TrackInfo& current() const { return current_; }
     bool everAnswered() const { return everAnswered_; }

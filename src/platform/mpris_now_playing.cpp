@@ -169,12 +169,33 @@ void MprisNowPlaying::playerChanged(const QString& service, const QStringList& n
         notifications_.post(nowplaying::infoDidChange);
 }
 
+PreferredPlayer MprisNowPlaying::kindOfPlayer(const QString& busName) {
+    if (!busName.startsWith(playerPrefix)) return PreferredPlayer::any;
+    // A second instance of a player adds ".instance<something>" to its name.
+    const QString name = busName.mid(playerPrefix.size()).section(QLatin1Char('.'), 0, 0);
+    if (name == QLatin1String("spotify")) return PreferredPlayer::spotify;
+    static const QStringList browsers = {QStringLiteral("chromium"), QStringLiteral("chrome"),
+                                         QStringLiteral("firefox"),  QStringLiteral("brave"),
+                                         QStringLiteral("vivaldi"),  QStringLiteral("edge")};
+    if (browsers.contains(name)) return PreferredPlayer::browser;
+    return PreferredPlayer::any;
+}
+
+void MprisNowPlaying::setPreferredPlayer(PreferredPlayer kind) {
+    if (kind == preferred_) return;
+    preferred_ = kind;
+    choose();
+}
+
 void MprisNowPlaying::choose() {
     QString best;
     const Player* bestPlayer = nullptr;
-    auto rank = [](const Player& p) { return std::tuple(p.status == playing, p.playStamp, p.seenStamp); };
+    auto rank = [this](const QString& service, const Player& p) {
+        const bool preferred = preferred_ != PreferredPlayer::any && kindOfPlayer(service) == preferred_;
+        return std::tuple(preferred, p.status == playing, p.playStamp, p.seenStamp);
+    };
     for (const auto& [service, player] : players_) {
-        if (!bestPlayer || rank(player) > rank(*bestPlayer)) {
+        if (!bestPlayer || rank(service, player) > rank(best, *bestPlayer)) {
             best = service;
             bestPlayer = &player;
         }

@@ -21,8 +21,9 @@ class PropertyWatch;
 
 // The now-playing service over MPRIS on the session bus. It follows every
 // "org.mpris.MediaPlayer2.*" player through PropertiesChanged and Seeked and
-// speaks for one of them: a player that plays, the one that started last
-// first; else the one that played last. A player is read again only when a
+// speaks for one of them: one of the preferred kind while there is one;
+// among the rest a player that plays, the one that started last first; else
+// the one that played last. A player is read again only when a
 // caller asks (getNowPlayingInfo, a relative seek).
 class MprisNowPlaying : public QObject, public NowPlaying {
     Q_OBJECT
@@ -38,9 +39,15 @@ public:
     NotificationCenter& notifications() override { return notifications_; }
     void sendCommand(NowPlayingCommand command) override;
     void setElapsedTime(double seconds) override;
+    void setPreferredPlayer(PreferredPlayer kind) override;
 
     // Bus name of the player spoken for; empty when there is none.
     QString currentPlayer() const { return chosen_; }
+
+    // The kind of player a bus name belongs to, from the name the player
+    // gives itself: "org.mpris.MediaPlayer2.spotify",
+    // "org.mpris.MediaPlayer2.firefox.instance_1_23", …
+    static PreferredPlayer kindOfPlayer(const QString& busName);
 
     // The answer for the checked properties of a player.
     static Answer answerFromProperties(const QVariantMap& properties, ArtworkFetch* artwork);
@@ -70,6 +77,7 @@ private:
     OrgFreedesktopDBusInterface* daemon_ = nullptr;
     std::map<QString, Player> players_;
     QString chosen_;
+    PreferredPlayer preferred_ = PreferredPlayer::any;
     quint64 sequence_ = 0;
 };
 

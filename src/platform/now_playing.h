@@ -29,6 +29,9 @@ inline const QString applicationDidChange =
 
 enum class NowPlayingCommand { togglePlayPause = 2, nextTrack = 4, previousTrack = 5 };
 
+// The kind of player the user chose where its own source cannot be reached.
+enum class PreferredPlayer { any, spotify, browser };
+
 // The system service that knows what any application is playing. One
 // long-lived instance; each now-playing source made on top of it is short.
 class NowPlaying {
@@ -51,6 +54,10 @@ public:
 
     virtual void sendCommand(NowPlayingCommand command) = 0;
     virtual void setElapsedTime(double seconds) = 0;
+
+    // A service that speaks for one of several players speaks for one of
+    // this kind while there is one, whatever the others do.
+    virtual void setPreferredPlayer(PreferredPlayer) {}
 };
 
 } // namespace tw

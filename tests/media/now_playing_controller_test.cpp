@@ -24,6 +24,20 @@ protected:
     std::vector<TrackInfo> readings;
 };
 
+TEST_F(NowPlayingControllerTest, TheChosenKindBecomesThePreferredPlayer) {
+    const std::vector<std::pair<MediaControllerType, PreferredPlayer>> cases = {
+        {MediaControllerType::spotify, PreferredPlayer::spotify},
+        {MediaControllerType::browser, PreferredPlayer::browser},
+        {MediaControllerType::appleMusic, PreferredPlayer::any},
+        {MediaControllerType::nowPlaying, PreferredPlayer::any},
+    };
+    for (const auto& [chosen, kind] : cases) {
+        service.preferred = PreferredPlayer::spotify == kind ? PreferredPlayer::browser : PreferredPlayer::spotify;
+        source.preferPlayersOf(chosen);
+        EXPECT_EQ(service.preferred, kind) << rawValue(chosen).toStdString();
+    }
+}
+
 TEST_F(NowPlayingControllerTest, Availability) {
     struct Case {
         bool reachable, firstAnswerRule, answered, expected;

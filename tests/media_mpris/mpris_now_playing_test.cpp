@@ -195,6 +195,48 @@ TEST_F(MprisNowPlayingTest, PlayerThatStartsPlayingTakesOver) {
     ASSERT_TRUE(waitFor([&] { return service->currentPlayer() == "org.mpris.MediaPlayer2.second"; }));
 }
 
+TEST(MprisPlayerKind, FromTheBusName) {
+    const std::vector<std::pair<QString, PreferredPlayer>> cases = {
+        {"org.mpris.MediaPlayer2.spotify", PreferredPlayer::spotify},
+        {"org.mpris.MediaPlayer2.spotify.instance4321", PreferredPlayer::spotify},
+        {"org.mpris.MediaPlayer2.chromium.instance12345", PreferredPlayer::browser},
+        {"org.mpris.MediaPlayer2.chrome.instance1", PreferredPlayer::browser},
+        {"org.mpris.MediaPlayer2.firefox.instance_1_84", PreferredPlayer::browser},
+        {"org.mpris.MediaPlayer2.brave", PreferredPlayer::browser},
+        {"org.mpris.MediaPlayer2.vivaldi.instance7", PreferredPlayer::browser},
+        {"org.mpris.MediaPlayer2.edge.instance9", PreferredPlayer::browser},
+        {"org.mpris.MediaPlayer2.vlc", PreferredPlayer::any},
+        {"org.mpris.MediaPlayer2.spotifyd", PreferredPlayer::any},
+        {"org.mpris.MediaPlayer2.firefoxish", PreferredPlayer::any},
+        {"org.example.spotify", PreferredPlayer::any},
+    };
+    for (const auto& [name, kind] : cases) EXPECT_EQ(MprisNowPlaying::kindOfPlayer(name), kind) << name.toStdString();
+}
+
+TEST_F(MprisNowPlayingTest, APlayerOfThePreferredKindWinsWhileItIsThere) {
+    auto other = player("other", "Playing");
+    ASSERT_TRUE(waitFor([&] { return service->currentPlayer() == "org.mpris.MediaPlayer2.other"; }));
+    // None of the kind on the bus: the usual choice.
+    service->setPreferredPlayer(PreferredPlayer::browser);
+    EXPECT_EQ(service->currentPlayer(), "org.mpris.MediaPlayer2.other");
+
+    posted.clear();
+    auto browser = player("chromium.instance77", "Paused");
+    ASSERT_TRUE(waitFor([&] { return service->currentPlayer() == "org.mpris.MediaPlayer2.chromium.instance77"; }));
+    EXPECT_TRUE(posted.contains(nowplaying::applicationDidChange));
+    // Among players of the kind, the usual choice.
+    auto second = player("brave", "Paused");
+    second->change("PlaybackStatus", "Playing");
+    ASSERT_TRUE(waitFor([&] { return service->currentPlayer() == "org.mpris.MediaPlayer2.brave"; }));
+
+    second->quit();
+    ASSERT_TRUE(waitFor([&] { return service->currentPlayer() == "org.mpris.MediaPlayer2.chromium.instance77"; }));
+    browser->quit();
+    ASSERT_TRUE(waitFor([&] { return service->currentPlayer() == "org.mpris.MediaPlayer2.other"; }));
+    service->setPreferredPlayer(PreferredPlayer::spotify);
+    EXPECT_EQ(service->currentPlayer(), "org.mpris.MediaPlayer2.other");
+}
+
 // A player whose property reads wait until the test lets them through.
 class HeldPlayer : public QDBusVirtualObject {
 public:

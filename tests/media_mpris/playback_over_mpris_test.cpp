@@ -17,23 +17,44 @@
 namespace tw::test {
 namespace {
 
-// The whole road on a bus of its own: a player, the service, the
-// now-playing source and the playback owner with the default preference.
-TEST(PlaybackOverMpris, FollowsAPlayerUntilItQuits) {
+// The service, the now-playing source and the playback owner on the
+// test's bus, on a connection that closes after all of them.
+struct PlaybackRoad {
+    struct Owner {
+        explicit Owner(const QString& address) : bus(QDBusConnection::connectToBus(address, "owner")) {}
+        ~Owner() {
+            bus = QDBusConnection(QString());
+            QDBusConnection::disconnectFromBus("owner");
+        }
+        QDBusConnection bus;
+    };
+    explicit PlaybackRoad(const QString& address) : owner(address) {}
+
+    Owner owner;
+    MemoryDefaultsStore store;
+    NotificationCenter notifications;
+    Settings settings{store, notifications};
+    QtMainQueue queue;
+    MprisNowPlaying service{owner.bus};
+    LinuxApps apps{owner.bus};
+    SystemMediaSourceFactory sources{service, queue};
+    RecordingNotches notches;
+    MusicManager music{settings, queue, notifications, notches, sources, apps};
+};
+
+class PlaybackOverMpris : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(bus.isRunning()); }
     TempHome home;
     PrivateBus bus;
-    ASSERT_TRUE(bus.isRunning());
+};
+
+// The whole road on a bus of its own: a player, the service, the
+// now-playing source and the playback owner with the default preference.
+TEST_F(PlaybackOverMpris, FollowsAPlayerUntilItQuits) {
     {
-        QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), "owner");
-        MemoryDefaultsStore store;
-        NotificationCenter notifications;
-        Settings settings(store, notifications);
-        QtMainQueue queue;
-        MprisNowPlaying service(connection);
-        LinuxApps apps(connection);
-        SystemMediaSourceFactory sources(service, queue);
-        RecordingNotches notches;
-        MusicManager music(settings, queue, notifications, notches, sources, apps);
+        PlaybackRoad road(bus.address());
+        MusicManager& music = road.music;
         music.start();
         ASSERT_TRUE(music.controller());
         EXPECT_EQ(music.controller()->type(), MediaControllerType::nowPlaying);
@@ -64,7 +85,61 @@ TEST(PlaybackOverMpris, FollowsAPlayerUntilItQuits) {
         ASSERT_TRUE(waitFor([&] { return music.track().isEmpty(); }));
         EXPECT_EQ(music.artwork(), nullptr);
     }
-    QDBusConnection::disconnectFromBus("owner");
+}
+
+// Spotify and the browsers cannot be scripted here: choosing one of them
+// follows its own MPRIS player while it is on the bus, whatever else plays.
+TEST_F(PlaybackOverMpris, TheChosenPlayerKindIsFollowedOverOthers) {
+    {
+        PlaybackRoad road(bus.address());
+        Settings& settings = road.settings;
+        MprisNowPlaying& service = road.service;
+        MusicManager& music = road.music;
+        settings.set(key::mediaController, MediaControllerType::nowPlaying);
+        music.start();
+
+        auto spotify = std::make_unique<TestPlayer>(bus.address(), "spotify");
+        spotify->status = "Paused";
+        spotify->metadata = {{"xesam:title", "Spotify song"}};
+        ASSERT_TRUE(waitFor([&] { return music.track().title == "Spotify song"; }));
+        auto vlc = std::make_unique<TestPlayer>(bus.address(), "vlc");
+        vlc->metadata = {{"xesam:title", "Local song"}};
+        vlc->change("PlaybackStatus", "Playing");
+        // The usual choice: the one that plays.
+        ASSERT_TRUE(waitFor([&] { return music.track().title == "Local song"; }));
+
+        settings.set(key::mediaController, MediaControllerType::spotify);
+        ASSERT_TRUE(waitFor([&] { return music.track().title == "Spotify song"; }));
+        EXPECT_EQ(music.controller()->type(), MediaControllerType::nowPlaying);
+        EXPECT_FALSE(music.track().isPlaying);
+        // The other one starts again and changes its track: still Spotify.
+        vlc->change("PlaybackStatus", "Paused");
+        vlc->metadata = {{"xesam:title", "Next local song"}};
+        vlc->change("PlaybackStatus", "Playing");
+        spotify->metadata = {{"xesam:title", "Second Spotify song"}};
+        spotify->change("Metadata", spotify->metadata);
+        ASSERT_TRUE(waitFor([&] { return music.track().title == "Second Spotify song"; }));
+        EXPECT_EQ(service.currentPlayer(), "org.mpris.MediaPlayer2.spotify");
+        music.togglePlayPause();
+        ASSERT_TRUE(waitFor([&] { return spotify->calls.contains("PlayPause"); }));
+        EXPECT_TRUE(vlc->calls.isEmpty());
+
+        // A browser instance for "Browser"; without one, the usual choice.
+        settings.set(key::mediaController, MediaControllerType::browser);
+        ASSERT_TRUE(waitFor([&] { return music.track().title == "Next local song"; }));
+        auto firefox = std::make_unique<TestPlayer>(bus.address(), "firefox.instance_1_23");
+        firefox->status = "Paused";
+        firefox->metadata = {{"xesam:title", "Tab video"}};
+        ASSERT_TRUE(waitFor([&] { return music.track().title == "Tab video"; }));
+        firefox->quit();
+        ASSERT_TRUE(waitFor([&] { return music.track().title == "Next local song"; }));
+
+        // Spotify chosen but gone: the usual choice again.
+        settings.set(key::mediaController, MediaControllerType::spotify);
+        spotify->quit();
+        ASSERT_TRUE(waitFor([&] { return service.currentPlayer() == "org.mpris.MediaPlayer2.vlc"; }));
+        ASSERT_TRUE(waitFor([&] { return music.track().title == "Next local song"; }));
+    }
 }
 
 TEST(LinuxApps, BusNamesAnnounceLaunchesAndDesktopFilesStayInTheirFolder) {

@@ -4,6 +4,8 @@
 #include <QDeadlineTimer>
 #include <QThread>
 #include <cstdio>
+#include <cstdlib>
+#include <xcb/xcb.h>
 
 namespace tw::test {
 
@@ -49,6 +51,83 @@ OwnXDisplay::OwnXDisplay() {
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("QT_SCALE_FACTOR", "1");
 }
+
+namespace {
+// True once a manager has taken the screen's WM_S0 selection and says on
+// the root that it speaks EWMH, which it does when set up.
+bool managerRunning(xcb_connection_t* c) {
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 5, "WM_S0"), nullptr);
+    auto* check = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 24, "_NET_SUPPORTING_WM_CHECK"), nullptr);
+    bool ready = false;
+    if (atom && check) {
+        auto* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        auto* property = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, root, check->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        ready = owner && owner->owner != XCB_NONE && property && xcb_get_property_value_length(property) == 4;
+        std::free(property);
+        std::free(owner);
+    }
+    std::free(check);
+    std::free(atom);
+    return ready;
+}
+// True once a window of ours mapped now is taken into the manager's list:
+// until then a manager starting up may still pass windows over.
+bool managesWindows(xcb_connection_t* c) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    auto* list = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 16, "_NET_CLIENT_LIST"), nullptr);
+    if (!list) return false;
+    const xcb_atom_t clientList = list->atom;
+    std::free(list);
+    const auto listed = [&](xcb_window_t window) {
+        auto* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, screen->root, clientList, XCB_ATOM_WINDOW, 0, 1024), nullptr);
+        bool found = false;
+        if (reply && reply->format == 32) {
+            const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+            for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i) found = found || ids[i] == window;
+        }
+        std::free(reply);
+        return found;
+    };
+    bool managed = false;
+    // A map that came too early is not seen again: try a fresh window.
+    for (int attempt = 0; attempt < 10 && !managed; ++attempt) {
+        const xcb_window_t window = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 10, 10, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(c, window);
+        xcb_flush(c);
+        managed = waitFor([&] { return listed(window); }, 1.5);
+        xcb_destroy_window(c, window);
+        xcb_flush(c);
+        waitFor([&] { return !listed(window); }, 5);
+    }
+    return managed;
+}
+} // namespace
+
+WindowManagerProcess::WindowManagerProcess(const QString& display) : process_(std::make_unique<QProcess>()) {
+    xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        std::fprintf(stderr, "no X server on %s for the window manager\n", qPrintable(display));
+        xcb_disconnect(c);
+        return;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    process_->setProcessEnvironment(environment);
+    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    running_ = process_->waitForStarted(5000) &&
+               waitFor([&] { return managerRunning(c) || process_->state() == QProcess::NotRunning; }, 15) &&
+               managerRunning(c) && managesWindows(c);
+    xcb_disconnect(c);
+    if (!running_) std::fprintf(stderr, "openbox did not take the screen of %s\n", qPrintable(display));
+}
+
+WindowManagerProcess::~WindowManagerProcess() { stop(process_); }
 
 PrivateBus::PrivateBus() : process_(std::make_unique<QProcess>()) {
     process_->start(QStringLiteral("dbus-daemon"),

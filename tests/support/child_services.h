@@ -21,6 +21,19 @@ private:
     QString display_;
 };
 
+// Openbox on an X server, for tests that need a real EWMH window manager.
+class WindowManagerProcess {
+public:
+    explicit WindowManagerProcess(const QString& display);
+    ~WindowManagerProcess();
+    // False (after saying why on standard error) when it did not take the screen.
+    bool isRunning() const { return running_; }
+
+private:
+    std::unique_ptr<QProcess> process_;
+    bool running_ = false;
+};
+
 // A private D-Bus session bus of the test's own.
 class PrivateBus {
 public:

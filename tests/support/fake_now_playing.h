@@ -22,6 +22,7 @@ public:
     NotificationCenter& notifications() override { return center; }
     void sendCommand(NowPlayingCommand command) override { commands.push_back(command); }
     void setElapsedTime(double seconds) override { elapsedTimes.push_back(seconds); }
+    void setPreferredPlayer(PreferredPlayer kind) override { preferred = kind; }
 
     // Artwork bytes as a player hands them out: a small PNG of one colour.
     static QByteArray pngBytes(QColor color) {
@@ -47,6 +48,7 @@ public:
     std::vector<std::function<void(const Answer&)>> pending;
     std::vector<NowPlayingCommand> commands;
     std::vector<double> elapsedTimes;
+    PreferredPlayer preferred = PreferredPlayer::any;
     NotificationCenter center;
 };
 

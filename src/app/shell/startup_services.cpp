@@ -5,6 +5,7 @@
 #include "agenda/focus_music_control.h"
 #include "app/core/app_identity.h"
 #include "app/core/settings.h"
+#include "app/notch/fullscreen_media_detector.h"
 #include "app/notch/notch_view_model.h"
 #include "app/shell/hud_status_adapter.h"
 #include "app/shell/mouse_tracker.h"
@@ -48,6 +49,7 @@
 #include "platform/eds_calendar_store.h"
 #include "platform/file_ops.h"
 #include "platform/frontmost_app_x11.h"
+#include "platform/fullscreen_probe_x11.h"
 #include "platform/geoclue_location.h"
 #include "platform/geocode_reverse_geocoder.h"
 #include "platform/media_keys_x11.h"
@@ -116,6 +118,9 @@ struct StartupServices::Parts {
     std::unique_ptr<LinuxApps> apps;
     std::unique_ptr<MusicManager> music;
     std::unique_ptr<BrowserScriptAccess> browserScriptAccess;
+
+    std::unique_ptr<X11FullscreenProbe> fullscreenProbe;
+    std::unique_ptr<FullscreenMediaDetector> fullscreen;
 
     LinuxWorkspace workspace;
     std::unique_ptr<EdsCalendarStore> calendarStore;
@@ -199,6 +204,14 @@ LongLivedServices StartupServices::longLived() {
         p.calendarStore = std::make_unique<EdsCalendarStore>(queue_);
         p.calendar = std::make_unique<CalendarManager>(*p.calendarStore, p.workspace, settings_, queue_, notifications_);
         p.calendar->start();
+    };
+    services.fullscreenMediaDetector = [this] {
+        Parts& p = *parts_;
+        if (!p.screens) p.screens = std::make_unique<QtScreens>();
+        p.fullscreenProbe = std::make_unique<X11FullscreenProbe>(X11Connection::shared());
+        p.fullscreen = std::make_unique<FullscreenMediaDetector>(
+            FullscreenMediaDetector::Dependencies{settings_, queue_, *p.screens, *p.fullscreenProbe, *this, &music()});
+        p.fullscreen->start();
     };
     const auto catcherServices = [this] {
         return FolderCatcherServices{settings_, notifications_, queue_, parts_->folderWatch, *this,
@@ -533,9 +546,12 @@ NotchWindowManager& StartupServices::windowManager() {
         p.panels = std::make_unique<X11NotchPanelFactory>(settings_, queue_, makeContent);
         auto makeViewModel = [this, &track, &focusFeed](const ScreenInfo* screen) {
             Parts& parts = *parts_;
-            return std::make_unique<NotchViewModel>(
+            auto viewModel = std::make_unique<NotchViewModel>(
                 screen, NotchViewModel::Dependencies{settings_, queue_, notifications_, *parts.screens, &track,
                                                      &focusFeed, &parts.haptics});
+            // A new notch is brought in line with the fullscreen windows.
+            if (parts.fullscreen) parts.fullscreen->viewModelsChanged();
+            return viewModel;
         };
         auto shelfDrop = [this](const PasteboardSnapshot& contents) { return shelf().addContents(contents); };
         p.windows = std::make_unique<NotchWindowManager>(NotchWindowManager::Dependencies{
