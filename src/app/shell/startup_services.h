@@ -17,6 +17,7 @@ class NotchWindowManager;
 class NotificationCenter;
 class Settings;
 class ShelfManager;
+struct SettingsServices;
 class SystemActivityMonitor;
 class SystemStatsManager;
 class WeatherManager;
@@ -54,6 +55,10 @@ public:
     // the camera only while a mirror pane shows.
     WeatherManager& weather();
     WebcamManager& webcam();
+
+    // Hands the settings pages the services they show; called when the
+    // window is made, after start-up, so the long-lived ones exist.
+    void completeSettingsServices(SettingsServices& pages);
 
     std::vector<NotchViewModel*> viewModels() const override;
     NotchViewModel* activeViewModel() const override;
