@@ -161,3 +161,26 @@ TEST_F(ServicePages, AboutResetsRestartsAndQuitsThroughTheAppsOwnPaths) {
 
 } // namespace
 } // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+TEST_F(ServicePages, NoPageWritesTheStoreByBeingShown) {
+    store.values.insert("focusBlocklist", QStringList{"Example.COM/path"});  // stored as typed elsewhere
+    store.values.insert("clipboardHistoryLimit", qint64(7));
+    store.writes = 0;
+    for (const auto& info : settingsTabs) {
+        std::unique_ptr<SettingsPage> page(makeSettingsPage(info.tab, services));
+        ASSERT_NE(page, nullptr) << info.title;
+        page->resize(640, 470);
+        page->show();
+        for (int i = 0; i < 3; ++i) page->refresh();
+        page->hide();
+        page->show();
+        EXPECT_EQ(store.writes, 0) << info.title;
+    }
+    EXPECT_EQ(store.values.value("focusBlocklist").toStringList(), QStringList{"Example.COM/path"});
+}
+
+} // namespace
+} // namespace tw::test
