@@ -23,6 +23,7 @@
 #include <QDBusConnection>
 #include <QTimer>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -108,9 +109,13 @@ int main(int argc, char** argv) {
         .screens = &settingsScreens,
     };
     tw::SettingsNavigation settingsNavigation;
-    tw::SettingsWindowController settingsWindow(settings, settingsNavigation, [&settingsServices](tw::SettingsTab tab) {
-        return tw::makeSettingsPage(tab, settingsServices);
-    });
+    settingsServices.restart = [&loginItems] { loginItems.relaunch(); };
+    settingsServices.quit = [&host] { host.quit(); };
+    tw::SettingsWindowController settingsWindow(
+        settings, settingsNavigation, [&settingsServices, &services, completed = false](tw::SettingsTab tab) mutable {
+            if (!std::exchange(completed, true)) services.completeSettingsServices(settingsServices);
+            return tw::makeSettingsPage(tab, settingsServices);
+        });
 
     tw::AppDelegate delegate({
         .settings = settings,

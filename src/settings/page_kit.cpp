@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -31,19 +32,28 @@ QHBoxLayout* labelledRow(QWidget* row, const QString& label) {
     return layout;
 }
 
+QColor secondaryText(const QWidget* widget, bool tertiary) { return secondaryColor(widget, tertiary); }
+
+} // namespace
+
 QFont captionFont() {
     QFont font;
     font.setPointSizeF(font.pointSizeF() * 0.85);
     return font;
 }
 
-QColor secondaryText(const QWidget* widget, bool tertiary) {
+QColor secondaryColor(const QWidget* widget, bool tertiary) {
     QColor color = widget->palette().color(QPalette::WindowText);
     color.setAlphaF(tertiary ? 0.35 : 0.6);
     return color;
 }
 
-} // namespace
+QPixmap symbolPixmap(const QString& symbol, int side, const QColor& color, const QWidget* on) {
+    const qreal ratio = on ? on->devicePixelRatioF() : 1.0;
+    QPixmap pixmap = QPixmap::fromImage(Symbols::image(symbol, QSize(side, side) * ratio, color));
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
 
 SettingsRow::SettingsRow(QString label, QWidget* parent) : QWidget(parent), label_(std::move(label)) {}
 
@@ -200,6 +210,90 @@ ButtonRow::ButtonRow(QString text, std::function<void()> action, bool small)
     layout->addWidget(button_);
     layout->addStretch(1);
     connect(button_, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
+}
+
+ButtonRow* ButtonRow::destructive() {
+    QPalette palette = button_->palette();
+    palette.setColor(QPalette::ButtonText, QColor(0xd7, 0x37, 0x2f));
+    button_->setPalette(palette);
+    return this;
+}
+
+ValueRow::ValueRow(QString label, std::function<QString()> value)
+    : SettingsRow(std::move(label)), value_(new QLabel(this)), read_(std::move(value)) {
+    value_->setObjectName(QStringLiteral("value"));
+    labelledRow(this, label_)->addWidget(value_);
+}
+
+void ValueRow::refresh() { value_->setText(read_()); }
+
+ListRow::ListRow(Fill fill) : SettingsRow(), fill_(std::move(fill)) {
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(12, 2, 12, 2);
+    layout_->setSpacing(0);
+}
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setObjectName(QString());
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+void ListRow::refresh() {
+    clearLayout(layout_);
+    fill_(*this);
+}
+
+void ListRow::addWidget(QWidget* item, const QString& text) {
+    item->setParent(this);
+    item->setObjectName(QStringLiteral("item"));
+    item->setProperty("text", text);
+    layout_->addWidget(item);
+    item->show();
+}
+
+QWidget* ListRow::addItem(const QPixmap& icon, const QString& text, std::function<void()> remove) {
+    auto* item = new QWidget(this);
+    auto* row = new QHBoxLayout(item);
+    row->setContentsMargins(0, 4, 0, 4);
+    row->setSpacing(8);
+    auto* picture = new QLabel(item);
+    picture->setObjectName(QStringLiteral("icon"));
+    picture->setPixmap(icon);
+    picture->setFixedWidth(18);
+    row->addWidget(picture);
+    auto* caption = new QLabel(text, item);
+    caption->setObjectName(QStringLiteral("text"));
+    row->addWidget(caption, 1);
+    if (remove) {
+        auto* button = new QToolButton(item);
+        button->setObjectName(QStringLiteral("remove"));
+        button->setAutoRaise(true);
+        button->setAccessibleName(QStringLiteral("Remove ") + text);
+        button->setIcon(QIcon(symbolPixmap(QStringLiteral("minus.circle.fill"), 16, secondaryColor(this), this)));
+        connect(button, &QToolButton::clicked, item, [remove = std::move(remove)] { remove(); });
+        row->addWidget(button);
+    }
+    addWidget(item, text);
+    return item;
+}
+
+QStringList ListRow::itemTexts() const {
+    QStringList texts;
+    for (QWidget* item : items()) texts << item->property("text").toString();
+    return texts;
+}
+
+std::vector<QWidget*> ListRow::items() const {
+    std::vector<QWidget*> out;
+    for (int i = 0; i < layout_->count(); ++i)
+        if (QWidget* w = layout_->itemAt(i)->widget(); w && w->objectName() == QLatin1String("item")) out.push_back(w);
+    return out;
 }
 
 CustomRow::CustomRow(QString label, QWidget* content, std::function<void()> refresh)

@@ -15,6 +15,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QSlider;
+class QLayout;
 class QVBoxLayout;
 
 namespace tw {
@@ -149,10 +150,56 @@ class ButtonRow : public SettingsRow {
 public:
     ButtonRow(QString text, std::function<void()> action, bool small = false);
     QPushButton* button() const { return button_; }
+    // Drawn in red: the action removes something.
+    ButtonRow* destructive();
 
 private:
     QPushButton* button_;
 };
+
+// A label leading and a read-only value trailing, read on every refresh.
+class ValueRow : public SettingsRow {
+    Q_OBJECT
+public:
+    ValueRow(QString label, std::function<QString()> value);
+    void refresh() override;
+    QLabel* value() const { return value_; }
+
+private:
+    QLabel* value_;
+    std::function<QString()> read_;
+};
+
+// Items rebuilt from the store on every refresh: folders, hosts, apps,
+// devices. Each item is a widget named "item" whose "text" property holds
+// what it shows.
+class ListRow : public SettingsRow {
+    Q_OBJECT
+public:
+    using Fill = std::function<void(ListRow& list)>;
+    explicit ListRow(Fill fill);
+    void refresh() override;
+    // Called from the fill: one item of a leading icon, a text and, when
+    // `remove` is set, a trailing "minus.circle.fill" button named "remove".
+    QWidget* addItem(const QPixmap& icon, const QString& text, std::function<void()> remove = {});
+    // Any other widget as an item.
+    void addWidget(QWidget* item, const QString& text);
+    QStringList itemTexts() const;
+    std::vector<QWidget*> items() const;
+
+private:
+    Fill fill_;
+    QVBoxLayout* layout_;
+};
+
+// Takes every item out of the layout; their widgets go later, since the
+// pressed button may be among them.
+void clearLayout(QLayout* layout);
+
+// A symbol drawn at `side` points in `color`, for labels in rows.
+QPixmap symbolPixmap(const QString& symbol, int side, const QColor& color, const QWidget* on);
+QColor secondaryColor(const QWidget* widget, bool tertiary = false);
+QFont captionFont();
 
 // Any other control (lists, swatch grids, colour wells); `refresh` redraws it.
 class CustomRow : public SettingsRow {

@@ -9,9 +9,19 @@
 
 namespace tw {
 
+class BluetoothMonitor;
+class CalendarManager;
+class Clipboard;
+class ClipboardManager;
+class DiagnosticsReport;
+class FocusManager;
+class InstalledApplications;
+class MainQueue;
+class MediaStatus;
 class Screens;
 class Settings;
 class SettingsPage;
+class ShelfManager;
 
 // The HUD's published state as the General page shows it; the HUD manager
 // implements it.
@@ -39,6 +49,28 @@ struct SettingsServices {
     std::function<bool(bool)> setLoginEnabled;
     HudStatus* hud = nullptr;
     const Screens* screens = nullptr;
+    // The services the other pages show and act on; a page whose service is
+    // missing shows it as empty.
+    ShelfManager* shelf = nullptr;
+    ClipboardManager* clipboard = nullptr;
+    FocusManager* focus = nullptr;
+    // The desktop applications the Focus page offers to hide.
+    const InstalledApplications* applications = nullptr;
+    BluetoothMonitor* bluetooth = nullptr;
+    CalendarManager* calendar = nullptr;
+    // The playback owner's source and the browsers' page access.
+    MediaStatus* media = nullptr;
+    // The report the Diagnostics page shows and refreshes, the clipboard it
+    // copies the report to, and the queue its confirmation ends on.
+    DiagnosticsReport* diagnostics = nullptr;
+    Clipboard* systemClipboard = nullptr;
+    MainQueue* queue = nullptr;
+    // Shows a file selected in the desktop's file manager; none: the
+    // standard one.
+    std::function<void(const QString& path)> revealFile;
+    // The app's own restart (relaunch, then quit) and quit.
+    std::function<void()> restart;
+    std::function<void()> quit;
 };
 
 // The page of a tab, or none for a page this build does not have yet.

@@ -93,14 +93,7 @@ void ThemesPage::save() {
 }
 
 void ThemesPage::rebuildList() {
-    // Later: the pressed button may be among them.
-    while (QLayoutItem* item = listLayout_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(listLayout_);
     const std::vector<NotchTheme> saved = savedThemes(settings_);
     std::vector<NotchTheme> all = NotchTheme::builtIns();
     all.insert(all.end(), saved.begin(), saved.end());

@@ -54,6 +54,7 @@
 #include "platform/geocode_reverse_geocoder.h"
 #include "platform/media_keys_x11.h"
 #include "platform/haptics.h"
+#include "platform/installed_applications.h"
 #include "platform/logind_activity_events.h"
 #include "platform/mpris_now_playing.h"
 #include "platform/proc_system_stats.h"
@@ -70,6 +71,8 @@
 #include "platform/x11_connection.h"
 #include "platform/x11_drag_probe.h"
 #include "platform/x11_pointer_events.h"
+#include "settings/media_status.h"
+#include "settings/settings_services.h"
 #include "shelf/clipboard_manager.h"
 #include "shelf/download_watcher.h"
 #include "shelf/screenshot_watcher.h"
@@ -173,6 +176,9 @@ struct StartupServices::Parts {
     std::unique_ptr<X11PointerEvents> pointer;
     std::unique_ptr<X11DragProbe> dragProbe;
     std::unique_ptr<MouseTracker> mouseTracker;
+
+    GioInstalledApplications installedApplications;
+    std::unique_ptr<ScriptlessMediaStatus> mediaStatus;
     std::unique_ptr<X11NotchPanelFactory> panels;
     std::unique_ptr<NotchWindowManager> windows;
     // What each panel shows; kept for the preview pictures.
@@ -451,6 +457,20 @@ FocusManager& StartupServices::focus() {
                                                                hider, *p.scriptEngine, p.browserTabs});
     }
     return *p.focus;
+}
+
+void StartupServices::completeSettingsServices(SettingsServices& pages) {
+    Parts& p = *parts_;
+    if (!p.mediaStatus) p.mediaStatus = std::make_unique<ScriptlessMediaStatus>(&music());
+    pages.shelf = &shelf();
+    pages.clipboard = p.clipboardHistory.get();
+    pages.focus = &focus();
+    pages.applications = &p.installedApplications;
+    pages.bluetooth = &bluetooth();
+    pages.calendar = p.calendar.get();
+    pages.media = p.mediaStatus.get();
+    pages.systemClipboard = p.clipboard.get();
+    pages.queue = &queue_;
 }
 
 NotchWindowManager& StartupServices::windowManager() {

@@ -25,6 +25,7 @@ class NotchWindowManager;
 class NotificationCenter;
 class Settings;
 class ShelfManager;
+struct SettingsServices;
 class SystemActivityMonitor;
 class SystemStatsManager;
 class WeatherManager;
@@ -76,6 +77,10 @@ public:
     AppleScriptRunner& scriptRunner();
     // The settings window's switch for browsers' page access.
     BrowserScriptAccess& browserScriptAccess();
+
+    // Hands the settings pages the services they show; called when the
+    // window is made, after start-up, so the long-lived ones exist.
+    void completeSettingsServices(SettingsServices& pages);
 
     std::vector<NotchViewModel*> viewModels() const override;
     NotchViewModel* activeViewModel() const override;

@@ -1,0 +1,93 @@
+#include "settings/about_page.h"
+
+#include "app/core/settings.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tw {
+
+const QString AboutPage::description =
+    QStringLiteral("Tarnwick turns the top of your screen into a live status area, much like a phone's Dynamic "
+                   "Island: media controls, a file shelf, your agenda, the camera mirror, battery status, and HUD "
+                   "replacements.");
+
+QString AboutPage::versionLine(const QString& shortVersion, const QString& build) {
+    return QStringLiteral("Version %1 (%2)")
+        .arg(shortVersion.isEmpty() ? QStringLiteral("1.0") : shortVersion,
+             build.isEmpty() ? QStringLiteral("1") : build);
+}
+
+AboutPage::AboutPage(SettingsServices& services) : services_(services) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(16);
+    column->addStretch(1);
+
+    auto* symbol = new QLabel(this);
+    symbol->setPixmap(symbolPixmap(QStringLiteral("rectangle.topthird.inset.filled"), 52,
+                                   palette().color(QPalette::WindowText), this));
+    column->addWidget(symbol, 0, Qt::AlignHCenter);
+
+    auto* name = new QLabel(QStringLiteral("Tarnwick"), this);
+    QFont title = name->font();
+    title.setPointSizeF(title.pointSizeF() * 1.6);
+    title.setWeight(QFont::DemiBold);
+    name->setFont(title);
+    column->addWidget(name, 0, Qt::AlignHCenter);
+
+    version_ = new QLabel(this);
+    version_->setObjectName(QStringLiteral("version"));
+    QPalette secondary = version_->palette();
+    secondary.setColor(QPalette::WindowText, secondaryColor(this));
+    version_->setPalette(secondary);
+    column->addWidget(version_, 0, Qt::AlignHCenter);
+
+    auto* sentence = new QLabel(description, this);
+    sentence->setObjectName(QStringLiteral("description"));
+    sentence->setWordWrap(true);
+    sentence->setAlignment(Qt::AlignHCenter);
+    sentence->setFixedWidth(420);
+    sentence->setPalette(secondary);
+    column->addWidget(sentence, 0, Qt::AlignHCenter);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 6, 0, 0);
+    auto addButton = [this, buttons](const QString& text, std::function<void()> action) {
+        auto* button = new QPushButton(text, this);
+        connect(button, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
+        buttons->addWidget(button);
+    };
+    addButton(QStringLiteral("Reset all settings"), [this] {
+        services_.settings.resetAll();
+        // The login item follows its setting's reset value.
+        if (services_.setLoginEnabled) services_.setLoginEnabled(services_.settings.get(key::launchAtLogin));
+    });
+    addButton(QStringLiteral("Restart"), [this] {
+        if (services_.restart) services_.restart();
+    });
+    addButton(QStringLiteral("Quit"), [this] {
+        if (services_.quit) services_.quit();
+    });
+    column->addLayout(buttons);
+    column->setAlignment(buttons, Qt::AlignHCenter);
+    column->addStretch(1);
+}
+
+void AboutPage::refresh() {
+    version_->setText(versionLine(QCoreApplication::applicationVersion(),
+                                  QCoreApplication::instance()->property("buildVersion").toString()));
+}
+
+QString AboutPage::shownVersion() const { return version_->text(); }
+
+QPushButton* AboutPage::button(const QString& text) const {
+    for (auto* b : findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+} // namespace tw

@@ -1,0 +1,80 @@
+#include "settings/devices_page.h"
+
+#include "monitors/bluetooth_monitor.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <cmath>
+
+namespace tw {
+
+QString DevicesPage::batteryText(std::optional<double> level) {
+    if (!level || *level <= 0) return {};
+    // Truncated: a level of 0.999 is not yet 100%.
+    return QString::number(int(std::floor(*level * 100 + 1e-9))) + QStringLiteral("%");
+}
+
+DevicesPage::DevicesPage(SettingsServices& services) : FormPage(services.settings), services_(services) {
+    auto* bluetooth = section(QStringLiteral("Bluetooth"));
+    bluetooth->toggle(QStringLiteral("Announce devices connecting and disconnecting"), key::bluetoothActivity);
+
+    auto* paired = section(QStringLiteral("Paired devices"));
+    paired->add(new ListRow([this](ListRow& list) {
+        const std::vector<BluetoothDeviceState> none;
+        const auto& devices = services_.bluetooth ? services_.bluetooth->devices() : none;
+        const QColor primary = palette().color(QPalette::WindowText);
+        const QColor secondary = secondaryColor(this);
+        if (devices.empty()) {
+            auto* empty = new QLabel(QStringLiteral("No paired devices found."));
+            QPalette p = empty->palette();
+            p.setColor(QPalette::WindowText, secondary);
+            empty->setPalette(p);
+            empty->setContentsMargins(0, 4, 0, 4);
+            list.addWidget(empty, empty->text());
+            return;
+        }
+        for (const auto& device : devices) {
+            auto* item = new QWidget;
+            auto* row = new QHBoxLayout(item);
+            row->setContentsMargins(0, 4, 0, 4);
+            row->setSpacing(8);
+            const QColor ink = device.isConnected ? primary : secondary;
+            auto* symbol = new QLabel(item);
+            symbol->setObjectName(QStringLiteral("symbol"));
+            symbol->setProperty("symbol", device.symbol());
+            symbol->setPixmap(symbolPixmap(device.symbol(), 16, ink, this));
+            symbol->setFixedWidth(20);
+            symbol->setAlignment(Qt::AlignCenter);
+            row->addWidget(symbol);
+            auto* name = new QLabel(device.name, item);
+            QPalette p = name->palette();
+            p.setColor(QPalette::WindowText, ink);
+            name->setPalette(p);
+            row->addWidget(name, 1);
+            QPalette dim = name->palette();
+            dim.setColor(QPalette::WindowText, secondary);
+            const QString battery = batteryText(device.battery);
+            if (!battery.isEmpty()) {
+                auto* level = new QLabel(battery, item);
+                level->setObjectName(QStringLiteral("battery"));
+                level->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+                level->setPalette(dim);
+                row->addWidget(level);
+            }
+            auto* state = new QLabel(device.isConnected ? QStringLiteral("Connected") : QStringLiteral("Not connected"),
+                                     item);
+            state->setObjectName(QStringLiteral("state"));
+            state->setFont(captionFont());
+            state->setPalette(dim);
+            row->addWidget(state);
+            list.addWidget(item, device.name);
+        }
+    }));
+
+    if (services_.bluetooth) connect(services_.bluetooth, &BluetoothMonitor::changed, this, [this] {
+            if (isVisible()) refresh();
+        });
+}
+
+} // namespace tw

@@ -1,0 +1,228 @@
+#include "settings/diagnostics_page.h"
+
+#include "app/core/diagnostic_log.h"
+#include "platform/clipboard.h"
+#include "platform/file_reveal.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLocale>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tw {
+
+namespace {
+
+using Kind = DiagnosticsReport::VerdictKind;
+
+struct VerdictLook {
+    const char* symbol;
+    QColor color;
+};
+
+VerdictLook lookOf(Kind kind, const QWidget* on) {
+    switch (kind) {
+    case Kind::good: return {"checkmark.circle.fill", LabelRow::good()};
+    case Kind::missing: return {"exclamationmark.triangle.fill", LabelRow::warning()};
+    case Kind::unknown: break;
+    }
+    return {"questionmark.circle", secondaryColor(on)};
+}
+
+QLabel* coloured(const QString& text, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+    return label;
+}
+
+QWidget* diagnosticsRow(const DiagnosticsReport::Row& row, QWidget* parent) {
+    auto* widget = new QWidget(parent);
+    widget->setObjectName(QStringLiteral("row"));
+    widget->setProperty("label", row.label);
+    auto* layout = new QHBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    const VerdictLook look = lookOf(row.verdict.kind, parent);
+    auto* symbol = new QLabel(widget);
+    symbol->setObjectName(QStringLiteral("verdict"));
+    symbol->setProperty("symbol", QString::fromUtf8(look.symbol));
+    symbol->setPixmap(symbolPixmap(QString::fromUtf8(look.symbol), 13, look.color, parent));
+    symbol->setFixedWidth(14);
+    symbol->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    layout->addWidget(symbol, 0, Qt::AlignTop);
+    auto* label = new QLabel(row.label, widget);
+    label->setFixedWidth(150);
+    label->setWordWrap(true);
+    layout->addWidget(label, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* verdict = new QLabel(row.verdict.text, widget);
+    verdict->setObjectName(QStringLiteral("text"));
+    verdict->setWordWrap(true);
+    verdict->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    texts->addWidget(verdict);
+    if (row.remedy) {
+        auto* remedy = coloured(*row.remedy, secondaryColor(parent, true), widget);
+        remedy->setObjectName(QStringLiteral("remedy"));
+        remedy->setFont(captionFont());
+        remedy->setWordWrap(true);
+        texts->addWidget(remedy);
+    }
+    layout->addLayout(texts, 1);
+    return widget;
+}
+
+} // namespace
+
+QString DiagnosticsPage::checkedTime(const QDateTime& moment) {
+    // Hours, minutes and seconds in the locale's style, without the zone.
+    QString format = QLocale().timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t'));
+    return QLocale().toString(moment.toLocalTime().time(), format.trimmed());
+}
+
+DiagnosticsPage::DiagnosticsPage(SettingsServices& services) : services_(services) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    content_ = new QWidget(scroll);
+    auto* column = new QVBoxLayout(content_);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(18);
+    sections_ = new QVBoxLayout;
+    sections_->setSpacing(18);
+    column->addLayout(sections_);
+
+    logToggle_ = new QToolButton(content_);
+    logToggle_->setText(QStringLiteral("Recent log"));
+    logToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    logToggle_->setAutoRaise(true);
+    logToggle_->setCheckable(true);
+    QFont headline = logToggle_->font();
+    headline.setBold(true);
+    logToggle_->setFont(headline);
+    log_ = new QLabel(content_);
+    log_->setObjectName(QStringLiteral("log"));
+    QFont mono(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::Monospace);
+    mono.setPixelSize(10);
+    log_->setFont(mono);
+    log_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    log_->setWordWrap(true);
+    log_->setContentsMargins(0, 4, 0, 0);
+    connect(logToggle_, &QToolButton::toggled, this, [this](bool on) {
+        showingLog_ = on;
+        logToggle_->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
+        log_->setVisible(on);
+    });
+    logToggle_->setArrowType(Qt::RightArrow);
+    log_->hide();
+    column->addWidget(logToggle_, 0, Qt::AlignLeft);
+    column->addWidget(log_);
+    column->addStretch(1);
+    scroll->setWidget(content_);
+    outer->addWidget(scroll, 1);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    outer->addWidget(divider);
+
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(12, 12, 12, 12);
+    checked_ = coloured(QString(), secondaryColor(this), this);
+    checked_->setObjectName(QStringLiteral("checked"));
+    checked_->setFont(captionFont());
+    reveal_ = new QPushButton(QStringLiteral("Reveal log"), this);
+    copy_ = new QPushButton(QStringLiteral("Copy report"), this);
+    recheck_ = new QPushButton(QStringLiteral("Re-check"), this);
+    bar->addWidget(checked_);
+    bar->addStretch(1);
+    bar->addWidget(reveal_);
+    bar->addWidget(copy_);
+    bar->addWidget(recheck_);
+    outer->addLayout(bar);
+
+    connect(reveal_, &QPushButton::clicked, this, [this] {
+        const QString path = DiagnosticLog::fileURL();
+        if (services_.revealFile) services_.revealFile(path);
+        else revealInFileManager(path);
+    });
+    connect(copy_, &QPushButton::clicked, this, &DiagnosticsPage::copyReport);
+    auto recheck = [this] {
+        if (services_.diagnostics) services_.diagnostics->refresh();
+    };
+    connect(recheck_, &QPushButton::clicked, this, recheck);
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, recheck);
+
+    if (services_.diagnostics) connect(services_.diagnostics, &DiagnosticsReport::changed, this, &DiagnosticsPage::rebuild);
+    rebuild();
+}
+
+void DiagnosticsPage::showEvent(QShowEvent* event) {
+    SettingsPage::showEvent(event);
+    // Every showing checks afresh.
+    if (services_.diagnostics) services_.diagnostics->refresh();
+}
+
+void DiagnosticsPage::copyReport() {
+    if (!services_.diagnostics) return;
+    if (services_.systemClipboard) {
+        auto data = std::make_unique<QMimeData>();
+        data->setText(services_.diagnostics->plainText());
+        services_.systemClipboard->write(std::move(data));
+    }
+    copy_->setText(QStringLiteral("Copied"));
+    if (services_.queue)
+        copiedReset_ = services_.queue->after(copiedFor, [this] { copy_->setText(QStringLiteral("Copy report")); });
+}
+
+void DiagnosticsPage::rebuild() {
+    clearLayout(sections_);
+    const DiagnosticsReport* report = services_.diagnostics;
+    if (report) {
+        for (const auto& section : report->sections()) {
+            auto* box = new QWidget(content_);
+            box->setObjectName(QStringLiteral("section"));
+            box->setProperty("title", section.title);
+            auto* layout = new QVBoxLayout(box);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->setSpacing(7);
+            auto* title = new QLabel(section.title, box);
+            QFont headline = title->font();
+            headline.setBold(true);
+            title->setFont(headline);
+            layout->addWidget(title);
+            for (const auto& row : section.rows) layout->addWidget(diagnosticsRow(row, box));
+            sections_->addWidget(box);
+            box->show();
+        }
+    }
+    const QStringList lines = report ? report->recentLog() : QStringList();
+    logToggle_->setHidden(lines.isEmpty());
+    log_->setText(lines.join(QLatin1Char('\n')));
+    log_->setVisible(!lines.isEmpty() && showingLog_);
+    checked_->setText(report && report->generated().isValid()
+                          ? QStringLiteral("Checked ") +
+                                checkedTime(report->generated())
+                          : QString());
+}
+
+} // namespace tw

@@ -1,0 +1,148 @@
+#include "settings/shelf_page.h"
+
+#include "shelf/screenshot_watcher.h"
+#include "shelf/shelf_manager.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
+
+namespace tw {
+
+namespace {
+
+namespace k = key;
+
+struct ExpiryChoice {
+    const char* name;
+    qint64 hours;
+};
+constexpr ExpiryChoice expiryChoices[] = {{"Never", 0}, {"1 hour", 1}, {"6 hours", 6}, {"1 day", 24}, {"1 week", 168}};
+
+// A one-line caption cut at its start, so the end of a long path shows.
+class LeadingElidedLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {40, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.setFont(font());
+        p.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideLeft, width()));
+    }
+};
+
+QStringList chooseOneFolder(QWidget* parent) {
+    const QString folder = QFileDialog::getExistingDirectory(parent, QStringLiteral("Add a folder"), QDir::homePath());
+    return folder.isEmpty() ? QStringList() : QStringList{folder};
+}
+
+QString lastComponent(const QString& path) {
+    const QString name = QFileInfo(QDir::cleanPath(path)).fileName();
+    return name.isEmpty() ? path : name;
+}
+
+} // namespace
+
+QStringList ShelfPage::withFolders(QStringList stored, const QStringList& chosen) {
+    for (const QString& path : chosen)
+        if (!stored.contains(path)) stored << path;
+    return stored;
+}
+
+ShelfPage::ShelfPage(SettingsServices& services)
+    : FormPage(services.settings), services_(services), chooseFolders_(chooseOneFolder) {
+    Settings& s = settings_;
+
+    auto* shelf = section(QStringLiteral("Shelf"));
+    shelf->toggle(QStringLiteral("Enable the shelf"), k::shelfEnabled);
+    auto shelfOn = [&s] { return s.get(k::shelfEnabled); };
+    shelf->toggle(QStringLiteral("Open the shelf when a drag starts"), k::openShelfByDefault)->disabledUnless(shelfOn);
+    shelf->toggle(QStringLiteral("Detect drags anywhere on screen"), k::expandedDragDetection)->disabledUnless(shelfOn);
+
+    auto* dragging = section(QStringLiteral("Dragging out"));
+    dragging->toggle(QStringLiteral("Copy instead of moving"), k::copyOnDrag);
+    dragging->toggle(QStringLiteral("Remove items once dragged out"), k::autoRemoveShelfItems)->disabledUnless([&s] {
+        return !s.get(k::copyOnDrag);
+    });
+
+    auto* screenshots = section(QStringLiteral("Screenshots"));
+    screenshots->toggle(QStringLiteral("Catch new screenshots automatically"), k::catchScreenshots);
+    screenshots->toggle(QStringLiteral("Catch screen recordings too"), k::catchScreenRecordings)->disabledUnless([&s] {
+        return s.get(k::catchScreenshots);
+    });
+    auto* watching = new LeadingElidedLabel;
+    watching->setObjectName(QStringLiteral("value"));
+    watching->setFont(captionFont());
+    QPalette dim = watching->palette();
+    dim.setColor(QPalette::WindowText, secondaryColor(this));
+    watching->setPalette(dim);
+    watching->setMinimumWidth(260);
+    screenshots->add(new CustomRow(QStringLiteral("Watching"), watching,
+                                   [watching] { watching->setText(ScreenshotWatcher::screenshotDirectory()); }));
+    screenshots->note(QStringLiteral("New screenshots land on the shelf on their own, so there is nothing to drag."));
+
+    auto* housekeeping = section(QStringLiteral("Housekeeping"));
+    housekeeping->add(new PickerRow(
+        QStringLiteral("Remove items after"),
+        [] {
+            QStringList names;
+            for (const auto& choice : expiryChoices) names << QString::fromUtf8(choice.name);
+            return names;
+        },
+        [&s] {
+            const qint64 hours = s.get(k::shelfExpiryHours);
+            for (int i = 0; i < int(std::size(expiryChoices)); ++i)
+                if (expiryChoices[i].hours == hours) return i;
+            return -1;
+        },
+        [&s](int index) {
+            if (index >= 0 && index < int(std::size(expiryChoices))) s.set(k::shelfExpiryHours, expiryChoices[index].hours);
+        }));
+
+    auto* folders = section(QStringLiteral("Send-to folders"));
+    folders->note(QStringLiteral("Folders listed here appear in the shelf so an item can be filed with one click."));
+    folders->add(new ListRow([this, &s](ListRow& list) {
+        const QPixmap icon = symbolPixmap(QStringLiteral("folder"), 16, palette().color(QPalette::WindowText), this);
+        for (const QString& path : s.get(k::shelfFolderTargets))
+            list.addItem(icon, lastComponent(path), [&s, path] {
+                QStringList stored = s.get(k::shelfFolderTargets);
+                stored.removeAll(path);
+                s.set(k::shelfFolderTargets, stored);
+            })->setToolTip(path);
+    }));
+    folders->add(new ButtonRow(QStringLiteral("Add a folder…"), [this] { addFolders(); }));
+
+    auto* downloads = section(QStringLiteral("Downloads"));
+    downloads->toggle(QStringLiteral("Announce finished downloads"), k::catchDownloads);
+    downloads->toggle(QStringLiteral("Put finished downloads on the shelf"), k::downloadsToShelf)->disabledUnless([&s] {
+        return s.get(k::catchDownloads);
+    });
+
+    auto* contents = section(QStringLiteral("Contents"));
+    auto count = [this] { return services_.shelf ? int(services_.shelf->items().size()) : 0; };
+    contents->add(new ValueRow(QStringLiteral("Items on the shelf"), [count] { return QString::number(count()); }));
+    contents
+        ->add((new ButtonRow(QStringLiteral("Clear the shelf"),
+                             [this] {
+                                 if (services_.shelf) services_.shelf->clear();
+                             }))
+                  ->destructive())
+        ->disabledUnless([count] { return count() > 0; });
+
+    if (services_.shelf) connect(services_.shelf, &ShelfManager::changed, this, [this] {
+            if (isVisible()) refresh();
+        });
+}
+
+void ShelfPage::addFolders() {
+    const QStringList chosen = chooseFolders_(this);
+    if (chosen.isEmpty()) return;
+    settings_.set(key::shelfFolderTargets, withFolders(settings_.get(key::shelfFolderTargets), chosen));
+}
+
+} // namespace tw
