@@ -8,6 +8,7 @@
 #include "diagnostics/diagnostics_report.h"
 #include "platform/app_host.h"
 #include "platform/json_defaults_store.h"
+#include "platform/file_reveal.h"
 #include "platform/login_item.h"
 #include "platform/notification_center.h"
 #include "platform/overlay_defaults_store.h"
@@ -111,6 +112,8 @@ int main(int argc, char** argv) {
     tw::SettingsNavigation settingsNavigation;
     settingsServices.restart = [&loginItems] { loginItems.relaunch(); };
     settingsServices.quit = [&host] { host.quit(); };
+    settingsServices.diagnostics = &diagnosticsReport;
+    settingsServices.revealFile = [](const QString& path) { tw::revealInFileManager(path); };
     tw::SettingsWindowController settingsWindow(
         settings, settingsNavigation, [&settingsServices, &services, completed = false](tw::SettingsTab tab) mutable {
             if (!std::exchange(completed, true)) services.completeSettingsServices(settingsServices);

@@ -2,7 +2,6 @@
 
 #include "app/core/diagnostic_log.h"
 #include "platform/clipboard.h"
-#include "platform/file_reveal.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -161,7 +160,6 @@ DiagnosticsPage::DiagnosticsPage(SettingsServices& services) : services_(service
     connect(reveal_, &QPushButton::clicked, this, [this] {
         const QString path = DiagnosticLog::fileURL();
         if (services_.revealFile) services_.revealFile(path);
-        else revealInFileManager(path);
     });
     connect(copy_, &QPushButton::clicked, this, &DiagnosticsPage::copyReport);
     auto recheck = [this] {

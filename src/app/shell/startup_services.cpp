@@ -453,8 +453,7 @@ FocusManager& StartupServices::focus() {
             });
         AppWindows& hider = selfTesting_ ? static_cast<AppWindows&>(p.noAppWindows) : *p.appWindows;
         p.focus = std::make_unique<FocusManager>(FocusServices{settings_, queue_, *this, *p.focusMusic, p.shortcuts,
-                                                               *p.appWindows, scriptRunner(), p.browserTabs});
-                                                               hider, *p.scriptEngine, p.browserTabs});
+                                                               hider, scriptRunner(), p.browserTabs});
     }
     return *p.focus;
 }
