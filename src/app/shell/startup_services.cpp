@@ -234,13 +234,8 @@ LongLivedServices StartupServices::longLived() {
     services.clipboardManager = [this] { clipboardHistory().start(); };
     services.notchWindowManager = [this] { windowManager().start(); };
     services.hudManager = [this] {
-        Parts& p = *parts_;
-        p.audio = std::make_unique<PulseAudioOutput>(queue_);
-        p.mediaKeys = std::make_unique<X11MediaKeys>(X11Connection::shared());
-        p.hud = std::make_unique<HUDManager>(
-            HUDManager::Services{settings_, queue_, *this, *p.mediaKeys, *p.audio, backlight()});
-        p.hud->start();
-        p.hudStatus.attach(p.hud.get());
+        hud().start();
+        parts_->hudStatus.attach(&hud());
     };
     return services;
 }
@@ -268,19 +263,14 @@ SelfTestSubjects StartupServices::startForSelfTest() {
                         &services.screenshotWatcher, &services.clipboardManager, &services.bluetoothMonitor})
         (*start)();
     Parts& p = *parts_;
-    // Shows readings, takes no keys.
-    if (!p.hud) {
-        p.audio = std::make_unique<PulseAudioOutput>(queue_);
-        p.mediaKeys = std::make_unique<X11MediaKeys>(X11Connection::shared());
-        p.hud = std::make_unique<HUDManager>(
-            HUDManager::Services{settings_, queue_, *this, *p.mediaKeys, *p.audio, backlight()});
-    }
+    // Shows readings, takes no keys: never started here.
+    HUDManager& levels = hud();
     NotchWindowManager& windows = windowManager();
     if (!p.game) p.game = std::make_unique<BreakoutGame>(settings_);
     if (!p.selfTestReport)
         p.selfTestReport = std::make_unique<DiagnosticsReport>(diagnostics::builder(diagnosticsServices()), queue_.clock());
     return {shelf(), focus(),  *p.clipboardHistory, *p.game, battery(), bluetooth(), systemStats(),
-            *p.hud,  music(), windows,             *p.mouseTracker, p.selfTestReport.get()};
+            levels,  music(), windows,             *p.mouseTracker, p.selfTestReport.get()};
 }
 
 HudStatus& StartupServices::hudStatus() { return parts_->hudStatus; }
@@ -337,6 +327,17 @@ bool StartupServices::drawPreview(const QString& folder, FrozenMainQueue& frozen
         .now = queue_.clock().now(),
     };
     return PreviewRenderer::render(folder, stage, error);
+}
+
+HUDManager& StartupServices::hud() {
+    Parts& p = *parts_;
+    if (!p.hud) {
+        p.audio = std::make_unique<PulseAudioOutput>(queue_);
+        p.mediaKeys = std::make_unique<X11MediaKeys>(X11Connection::shared());
+        p.hud = std::make_unique<HUDManager>(
+            HUDManager::Services{settings_, queue_, *this, *p.mediaKeys, *p.audio, backlight()});
+    }
+    return *p.hud;
 }
 
 Backlight& StartupServices::backlight() {

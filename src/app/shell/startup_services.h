@@ -17,6 +17,7 @@ class BrowserScriptAccess;
 class BluetoothMonitor;
 class ClipboardManager;
 class FocusManager;
+class HUDManager;
 class HudStatus;
 class FrozenMainQueue;
 class MainQueue;
@@ -88,6 +89,8 @@ public:
 private:
     MusicManager& music();
     Backlight& backlight();
+    // Made on first use; started only by the long-lived sequence.
+    HUDManager& hud();
     // The shelf works on demand: made by its first user.
     ShelfManager& shelf();
     // Made unstarted: the preview's history is what it injects.
