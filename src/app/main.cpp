@@ -9,6 +9,7 @@
 #include "platform/app_host.h"
 #include "platform/json_defaults_store.h"
 #include "platform/file_reveal.h"
+#include "platform/freed_memory.h"
 #include "platform/login_item.h"
 #include "platform/notification_center.h"
 #include "platform/overlay_defaults_store.h"
@@ -43,6 +44,7 @@ void explainMissingDisplay() {
 } // namespace
 
 int main(int argc, char** argv) {
+    tw::configureAllocatorForLongRun();
     const QStringList arguments = argumentsAfterProgram(argc, argv);
     const tw::LaunchMode mode = tw::CommandLine::dispatch(arguments).mode;
     // The windows are X11 panels (XWayland under Wayland); the modes that

@@ -88,12 +88,12 @@ private:
 } // namespace detail
 
 QtCamera::QtCamera(QObject* parent)
-    : QObject(parent), devices_(new QMediaDevices(this)), worker_(new detail::CameraWorker(*this)) {
+    : QObject(parent), worker_(new detail::CameraWorker(*this)) {
     thread_.setObjectName(QStringLiteral("camera"));
     worker_->moveToThread(&thread_);
     connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
     thread_.start();
-    connect(devices_, &QMediaDevices::videoInputsChanged, this, [this] {
+    connect(&inputs_, &V4l2VideoInputs::changed, this, [this] {
         if (handlers_.devicesChanged) handlers_.devicesChanged();
     });
 }
@@ -105,7 +105,7 @@ QtCamera::~QtCamera() {
     thread_.wait();
 }
 
-bool QtCamera::hasDevice() const { return !QMediaDevices::defaultVideoInput().isNull(); }
+bool QtCamera::hasDevice() const { return inputs_.hasCaptureDevice(); }
 
 void QtCamera::requestAccess(std::function<void(bool granted)> done) {
     // Nothing to ask on X11: the device itself decides when it is opened.

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "platform/camera.h"
+#include "platform/v4l2_video_inputs.h"
 
 #include <QCameraDevice>
 #include <QMutex>
 #include <QObject>
 #include <QThread>
 #include <atomic>
-
-class QMediaDevices;
 
 namespace tw {
 
@@ -20,7 +19,9 @@ class CameraWorker;
 // session with a video sink, all living on a thread of their own so that
 // opening and closing the device never blocks the main thread. There is no
 // permission store on plain X11: access counts as granted once the device
-// opens, and as denied when opening it is refused.
+// opens, and as denied when opening it is refused. Until a session starts,
+// the devices are read from the kernel, so an unused camera costs no media
+// framework in memory.
 class QtCamera final : public QObject, public Camera {
     Q_OBJECT
 public:
@@ -41,7 +42,7 @@ private:
     void takeFrame(const QImage& image);
 
     Handlers handlers_;
-    QMediaDevices* devices_;
+    V4l2VideoInputs inputs_;
     CameraAuthorization status_ = CameraAuthorization::notDetermined;
     QThread thread_;
     detail::CameraWorker* worker_;

@@ -7,7 +7,7 @@
 namespace tw {
 
 QtHttpClient::QtHttpClient(int timeoutMs, qint64 maximumBytes, QObject* parent)
-    : QObject(parent), timeoutMs_(timeoutMs), maximumBytes_(maximumBytes), network_(new QNetworkAccessManager(this)) {}
+    : QObject(parent), timeoutMs_(timeoutMs), maximumBytes_(maximumBytes) {}
 
 QtHttpClient::~QtHttpClient() = default;
 
@@ -15,6 +15,9 @@ void QtHttpClient::get(const QUrl& url, std::function<void(const HttpResponse&)>
     QNetworkRequest request(url);
     request.setTransferTimeout(timeoutMs_);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Made on the first request: the network stack's memory is wasted on a
+    // session that never makes one.
+    if (!network_) network_ = new QNetworkAccessManager(this);
     QNetworkReply* reply = network_->get(request);
     const qint64 limit = maximumBytes_;
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit](qint64 received, qint64) {

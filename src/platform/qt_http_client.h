@@ -25,7 +25,7 @@ public:
 private:
     int timeoutMs_;
     qint64 maximumBytes_;
-    QNetworkAccessManager* network_;
+    QNetworkAccessManager* network_ = nullptr;
 };
 
 } // namespace tw

@@ -18,7 +18,7 @@ void X11InputFocus::take(uint32_t window) {
     if (!c_ || !window || window_ == window) return;
     const uint32_t before = focused(c_);
     // Taken again from ourselves: the first owner is still the one to go back to.
-    if (!window_ || before != window_) previous_ = before == window ? XCB_INPUT_FOCUS_POINTER_ROOT : before;
+    if (!window_ || before != window_) previous_ = before == window ? uint32_t(XCB_INPUT_FOCUS_POINTER_ROOT) : before;
     window_ = window;
     xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
     xcb_flush(c_);

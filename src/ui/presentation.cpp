@@ -1,6 +1,7 @@
 #include "ui/presentation.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tw::ui {
 
@@ -17,33 +18,42 @@ QColor colorFrom(const std::vector<double>& v) {
     return QColor::fromRgbF(unit(v[0]), unit(v[1]), unit(v[2]), unit(v[3]));
 }
 
+const AnimatedValue* Presentation::Properties::find(const QString& property) const {
+    for (const auto& [name, value] : entries)
+        if (name == property) return &value;
+    return nullptr;
+}
+
+AnimatedValue* Presentation::Properties::find(const QString& property) {
+    return const_cast<AnimatedValue*>(std::as_const(*this).find(property));
+}
+
+const AnimatedValue* Presentation::find(const QString& identity, const QString& property) const {
+    auto it = values_.constFind(identity);
+    return it == values_.constEnd() ? nullptr : it->find(property);
+}
+
 void Presentation::set(const Element& e, const QString& property, const std::vector<double>& target) {
     set(e.identity, property, target, e.transaction ? &*e.transaction : nullptr);
 }
 
 void Presentation::set(const QString& identity, const QString& property, const std::vector<double>& target,
                        const Animation* curve) {
-    auto& props = values_[identity];
-    auto it = props.find(property);
-    if (it == props.end()) {
-        props.insert(property, AnimatedValue(target));
-        return;
-    }
-    it->retarget(target, curve, now_);
+    Properties& props = values_[identity];
+    if (AnimatedValue* value = props.find(property))
+        value->retarget(target, curve, now_);
+    else
+        props.entries.emplace_back(property, AnimatedValue(target));
 }
 
 bool Presentation::has(const QString& identity, const QString& property) const {
-    auto it = values_.constFind(identity);
-    return it != values_.constEnd() && it->contains(property);
+    return find(identity, property) != nullptr;
 }
 
 std::vector<double> Presentation::value(const QString& identity, const QString& property,
                                         const std::vector<double>& fallback) const {
-    auto it = values_.constFind(identity);
-    if (it == values_.constEnd()) return fallback;
-    auto p = it->constFind(property);
-    if (p == it->constEnd()) return fallback;
-    return p->value(now_);
+    const AnimatedValue* value = find(identity, property);
+    return value ? value->value(now_) : fallback;
 }
 
 QRectF Presentation::frame(const Element& e) const {
@@ -119,17 +129,15 @@ QTransform Presentation::accumulated(const Element& e) const {
 }
 
 bool Presentation::isMoving() const {
-    for (const auto& props : values_)
-        for (const auto& v : props)
-            if (v.isMoving(now_)) return true;
+    for (const Properties& props : values_)
+        for (const auto& [name, value] : props.entries)
+            if (value.isMoving(now_)) return true;
     return false;
 }
 
 bool Presentation::isMoving(const QString& identity, const QString& property) const {
-    auto it = values_.constFind(identity);
-    if (it == values_.constEnd()) return false;
-    auto v = it->constFind(property);
-    return v != it->constEnd() && v->isMoving(now_);
+    const AnimatedValue* value = find(identity, property);
+    return value && value->isMoving(now_);
 }
 
 void Presentation::retain(const QSet<QString>& live) {

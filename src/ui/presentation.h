@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QSet>
 #include <QTransform>
+#include <utility>
+#include <vector>
 
 namespace tw::ui {
 
@@ -42,7 +44,15 @@ public:
     void retain(const QSet<QString>& live);
 
 private:
-    QHash<QString, QHash<QString, AnimatedValue>> values_;
+    // An element has a handful of properties: a short list costs a fraction
+    // of a hash table each, and the tree has hundreds of elements.
+    struct Properties {
+        std::vector<std::pair<QString, AnimatedValue>> entries;
+        const AnimatedValue* find(const QString& property) const;
+        AnimatedValue* find(const QString& property);
+    };
+    const AnimatedValue* find(const QString& identity, const QString& property) const;
+    QHash<QString, Properties> values_;
     Seconds now_ = 0;
 };
 

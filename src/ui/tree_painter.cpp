@@ -88,6 +88,24 @@ size_t silhouetteOf(const QImage& img) {
     return h;
 }
 
+} // namespace
+
+qint64 TreePainter::releaseFrameCaches() {
+    const qint64 held = frameCacheBytes();
+    std::vector<QImage>().swap(imagePool());
+    decltype(maskCache().entries)().swap(maskCache().entries);
+    return held;
+}
+
+qint64 TreePainter::frameCacheBytes() {
+    qint64 bytes = 0;
+    for (const QImage& img : imagePool()) bytes += img.sizeInBytes();
+    for (const auto& [key, img] : maskCache().entries) bytes += img.sizeInBytes();
+    return bytes;
+}
+
+namespace {
+
 // A transparent layer covering `pixels` of the device; its painter draws in
 // the same coordinates as `painter`.
 struct Layer {

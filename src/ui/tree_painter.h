@@ -3,6 +3,8 @@
 #include "ui/presentation.h"
 #include "ui/text_measurer.h"
 
+#include <QtGlobal>
+
 class QPainter;
 
 namespace tw::ui {
@@ -12,6 +14,11 @@ class TreePainter {
 public:
     explicit TreePainter(const Presentation& presentation) : p_(presentation) {}
     void paint(QPainter& painter, const Element& root) const;
+    // Frees the layer images and clip masks kept for the next frame: worth
+    // their memory only while frames follow each other. Gives the bytes freed.
+    static qint64 releaseFrameCaches();
+    // What those caches hold now, in bytes.
+    static qint64 frameCacheBytes();
 
 private:
     void paintElement(QPainter& painter, const Element& e) const;

@@ -1,5 +1,6 @@
 #include "ui/view_host.h"
 
+#include "platform/freed_memory.h"
 #include "ui/hit_testing.h"
 #include "ui/layout.h"
 #include "ui/tree_painter.h"
@@ -631,6 +632,8 @@ void ViewHost::render(QPainter& painter) {
     if (!root_) return;
     presentation_.setTime(queue_.clock().monotonic());
     TreePainter(presentation_).paint(painter, *root_);
+    // The last frame of an animation: its scratch images go back to the system.
+    if (!isAnimating() && TreePainter::releaseFrameCaches() > 0) returnFreedMemory();
 }
 
 QImage ViewHost::renderImage(double devicePixelRatio) {

@@ -152,7 +152,9 @@ TEST_F(BreakoutGameTest, CollisionsSetTheDirectionTowardsTheBallsSide) {
         placeBall(game, brick.frame.center() + c.offsetFromBrickCentre, c.velocity);
         game.advance(1.0 / 600, board);
         const QPointF v = game.state().balls[0].velocity;
-        if (c.expectedSigns.x() != 0) EXPECT_EQ(v.x() > 0, c.expectedSigns.x() > 0);
+        if (c.expectedSigns.x() != 0) {
+            EXPECT_EQ(v.x() > 0, c.expectedSigns.x() > 0);
+        }
         EXPECT_EQ(v.y() > 0, c.expectedSigns.y() > 0);
         EXPECT_EQ(game.state().bricks[0].hitPoints, 1);
     }

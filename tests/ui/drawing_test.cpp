@@ -1,6 +1,7 @@
 #include "support/manual_main_queue.h"
 #include "support/temp_home.h"
 #include "ui/test_host.h"
+#include "ui/tree_painter.h"
 
 #include <QPainter>
 
@@ -102,6 +103,36 @@ TEST_F(DrawingTest, AnUnchangedRebuildPaintsNothingAndAChangeOnlyItsArea) {
     EXPECT_TRUE(parts[1].contains(host.frame("label")));
     EXPECT_LT(parts[1].width(), 300);
     EXPECT_EQ(whole, 0);
+}
+
+// Layer images are kept for the frames of an animation and given back by
+// the first still frame: an idle notch holds no scratch images.
+TEST_F(DrawingTest, LayerScratchImagesAreHeldOnlyWhileFramesFollow) {
+    bool faded = false;
+    TestHost host(queue,
+                  [&](BuildContext&) {
+                      return zstack({color(Qt::white).frame(80, 80), color(Qt::red).frame(40, 40)})
+                          .opacity(faded ? 0.2 : 0.6)
+                          .animation(Animation::linear(1), faded)
+                          .frame(200, 100);
+                  },
+                  {200, 100});
+    host.host().renderImage();
+    EXPECT_EQ(TreePainter::frameCacheBytes(), 0);
+
+    faded = true;
+    host.host().rebuild();
+    host.advance(0.5);
+    ASSERT_TRUE(host.host().isAnimating());
+    const QImage middle = host.host().renderImage();
+    EXPECT_GT(TreePainter::frameCacheBytes(), 0);
+    EXPECT_NEAR(qAlpha(middle.pixel(100, 50)), 0.4 * 255, 4);
+
+    host.advance(1);
+    ASSERT_FALSE(host.host().isAnimating());
+    const QImage still = host.host().renderImage();
+    EXPECT_EQ(TreePainter::frameCacheBytes(), 0);
+    EXPECT_NEAR(qAlpha(still.pixel(100, 50)), 0.2 * 255, 4);
 }
 
 } // namespace

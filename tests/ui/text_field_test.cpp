@@ -53,7 +53,9 @@ TEST_P(TextFieldEdits, EditAsTheKeysSay) {
     ASSERT_TRUE(host.host().hasFocusedField());
     e.steps(host);
     EXPECT_EQ(value, e.text);
-    if (host.host().hasFocusedField()) EXPECT_EQ(host.host().caretPosition(), e.caret);
+    if (host.host().hasFocusedField()) {
+        EXPECT_EQ(host.host().caretPosition(), e.caret);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

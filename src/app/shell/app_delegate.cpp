@@ -7,6 +7,7 @@
 #include "app/notch/view_model_directory.h"
 #include "app/shell/startup_lifecycle.h"
 #include "platform/app_host.h"
+#include "platform/freed_memory.h"
 #include "platform/single_instance.h"
 
 namespace tw {
@@ -26,6 +27,7 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments) {
     if (deps_.makeStatusBar) deps_.makeStatusBar(deps_.settings.get(key::menubarIcon));
     reconcileLoginItem();
     completeFirstLaunch();
+    startupSettled_ = deps_.queue.after(startupSettleDelay, [] { returnFreedMemory(); });
 }
 
 bool AppDelegate::runCommandLineMode(const LaunchRequest& request) {
@@ -113,6 +115,7 @@ void AppDelegate::completeFirstLaunch() {
 
 void AppDelegate::applicationWillTerminate() {
     firstLaunchOpen_.cancel();
+    startupSettled_.cancel();
     if (deps_.stopPointerTracking) deps_.stopPointerTracking();
     if (deps_.stopCamera) deps_.stopCamera();
 }

@@ -36,6 +36,9 @@ struct CommandLineModes {
 class AppDelegate {
 public:
     static constexpr Seconds firstLaunchOpenDelay = 1.0;
+    // By then the services have made their first reads and the first frames
+    // are drawn: what start-up freed can go back to the system.
+    static constexpr Seconds startupSettleDelay = 10.0;
 
     struct Dependencies {
         // Built before the delegate: creating it takes over another
@@ -79,6 +82,7 @@ private:
 
     Dependencies deps_;
     TimerToken firstLaunchOpen_;
+    TimerToken startupSettled_;
 };
 
 } // namespace tw

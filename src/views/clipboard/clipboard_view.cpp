@@ -231,7 +231,6 @@ Node ClipboardView::view(ClipboardManager& clipboard, const Settings& settings) 
                        const bool justCopied = !flash->entry.isNull() && flash->entry == entry.id;
                        const bool hovering =
                            state.get<bool>(QStringLiteral("hover.") + entry.id.toString(QUuid::WithoutBraces));
-                       const QUuid id = entry.id;
                        const ClipboardEntry copy = entry;
                        auto action = [history, state, weak, copy] {
                            history->copyBack(copy);
