@@ -54,12 +54,13 @@
 #include "platform/geocode_reverse_geocoder.h"
 #include "platform/media_keys_x11.h"
 #include "platform/haptics.h"
+#include "platform/camera_module.h"
 #include "platform/installed_applications.h"
+#include "platform/lazy_camera.h"
 #include "platform/logind_activity_events.h"
 #include "platform/mpris_now_playing.h"
 #include "platform/proc_system_stats.h"
 #include "platform/networkmanager_wifi.h"
-#include "platform/qt_camera.h"
 #include "platform/qt_http_client.h"
 #include "platform/screens_qt.h"
 #include "platform/script_engine.h"
@@ -91,6 +92,7 @@
 #include "views/shelf/rename_prompt.h"
 #include "views/shelf/shelf_view.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 #include <QDBusConnection>
@@ -166,7 +168,7 @@ struct StartupServices::Parts {
     std::unique_ptr<NetworkManagerWiFi> wifi;
     std::unique_ptr<WeatherManager> weather;
 
-    std::unique_ptr<QtCamera> camera;
+    std::unique_ptr<LazyCamera> camera;
     std::unique_ptr<WebcamManager> webcam;
 
     std::unique_ptr<ReadoutSources> readouts;
@@ -626,7 +628,12 @@ WeatherManager& StartupServices::weather() {
 WebcamManager& StartupServices::webcam() {
     Parts& p = *parts_;
     if (!p.webcam) {
-        p.camera = std::make_unique<QtCamera>();
+        p.camera = std::make_unique<LazyCamera>([] {
+            QString error;
+            std::unique_ptr<Camera> camera = loadCameraModule(QCoreApplication::applicationDirPath(), &error);
+            if (!camera) qWarning("camera: the camera module did not load: %s", qPrintable(error));
+            return camera;
+        });
         p.webcam = std::make_unique<WebcamManager>(*p.camera);
     }
     return *p.webcam;
