@@ -23,7 +23,9 @@ void FolderCatcher::start() {
     settingsSubscription_ = services_.notifications.observe(notice::settingsChanged, [this](const Notification& n) {
         if (n.concerns(rules_.settingKey)) restart();
     });
-    restart();
+    // The first look at the folder (a settings lookup, a listing that may be
+    // long) waits until the panels are up.
+    services_.queue.post([this] { restart(); });
 }
 
 void FolderCatcher::stop() {

@@ -72,6 +72,8 @@ TEST_F(FolderWatchersTest, ADownloadIsAnnouncedOnceAfterItsSizeSettled) {
     write(downloads + "/old.zip", "present before");
     DownloadWatcher watcher(services());
     watcher.start();
+    EXPECT_FALSE(watcher.isWatching()) << "the first look at the folder waits a turn of the queue";
+    queue.runPending();
     ASSERT_TRUE(watcher.isWatching());
 
     write(downloads + "/new.zip", "first part");
@@ -95,6 +97,7 @@ TEST_F(FolderWatchersTest, APartialDownloadIsCaughtUnderItsFinalName) {
     settings.set(key::downloadsToShelf, false);
     DownloadWatcher watcher(services());
     watcher.start();
+    queue.runPending();
     write(downloads + "/film.mkv.crdownload", "bytes");
     write(downloads + "/.hidden", "bytes");
     settle(0.8);
@@ -111,6 +114,7 @@ TEST_F(FolderWatchersTest, APartialDownloadIsCaughtUnderItsFinalName) {
 TEST_F(FolderWatchersTest, EmptyFilesAndPipesAreNotFinishedAndNeverBlock) {
     DownloadWatcher watcher(services());
     watcher.start();
+    queue.runPending();
     write(downloads + "/empty.bin", "");
     ASSERT_EQ(::mkfifo(QFile::encodeName(downloads + "/pipe").constData(), 0600), 0);
     settle(0.8);
@@ -124,6 +128,7 @@ TEST_F(FolderWatchersTest, EmptyFilesAndPipesAreNotFinishedAndNeverBlock) {
 TEST_F(FolderWatchersTest, TheSwitchRestartsTheWatcher) {
     DownloadWatcher watcher(services());
     watcher.start();
+    queue.runPending();
     settings.set(key::catchDownloads, false);
     EXPECT_FALSE(watcher.isWatching());
     write(downloads + "/while-off.zip", "x");
@@ -142,6 +147,7 @@ TEST_F(FolderWatchersTest, TheSwitchRestartsTheWatcher) {
 TEST_F(FolderWatchersTest, ANewScreenshotLandsOnTheShelfOnce) {
     ScreenshotWatcher watcher(services());
     watcher.start();
+    queue.runPending();
     EXPECT_EQ(watcher.watchedDirectory(), pictures + "/Screenshots");
     write(pictures + "/Screenshots/shot.png", "png bytes");
     write(pictures + "/Screenshots/notes.txt", "not an image");
@@ -159,6 +165,7 @@ TEST_F(FolderWatchersTest, ANewScreenshotLandsOnTheShelfOnce) {
 TEST_F(FolderWatchersTest, ARecordingWaitsUntilStableAndFollowsItsSwitch) {
     ScreenshotWatcher watcher(services());
     watcher.start();
+    queue.runPending();
     settings.set(key::catchScreenRecordings, false);
     write(pictures + "/Screenshots/off.mov", "frames");
     settle(0.6);
@@ -176,6 +183,7 @@ TEST_F(FolderWatchersTest, ARecordingWaitsUntilStableAndFollowsItsSwitch) {
 TEST_F(FolderWatchersTest, AFolderThatGoesStopsTheWatch) {
     DownloadWatcher watcher(services());
     watcher.start();
+    queue.runPending();
     ASSERT_TRUE(QDir(downloads).removeRecursively());
     test::waitFor([&] {
         queue.runPending();
@@ -185,6 +193,7 @@ TEST_F(FolderWatchersTest, AFolderThatGoesStopsTheWatch) {
 
     DownloadWatcher missing(services());
     missing.start();
+    queue.runPending();
     EXPECT_FALSE(missing.isWatching());
     DiagnosticLog::flush();
     const QString log = DiagnosticLog::tail(8192);
