@@ -240,9 +240,10 @@ void ObjectWatch::start() {
     // One subscription for every object, made now: a watch per object could
     // only subscribe once its InterfacesAdded had arrived, and a change the
     // peer sends right behind that signal would be lost.
-    bus_.connect(service_, QString(), QStringLiteral("org.freedesktop.DBus.Properties"),
-                 QStringLiteral("PropertiesChanged"), this,
-                 SLOT(propertiesChanged(QString, QVariantMap, QStringList, QDBusMessage)));
+    if (!bus_.connect(service_, QString(), QStringLiteral("org.freedesktop.DBus.Properties"),
+                      QStringLiteral("PropertiesChanged"), this,
+                      SLOT(propertiesChanged(QString, QVariantMap, QStringList, QDBusMessage))))
+        qCWarning(*log_).noquote() << "Cannot follow the changes of" << service_ << bus_.lastError().message();
     connect(manager_, &OrgFreedesktopDBusObjectManagerInterface::InterfacesAdded, this,
             [this](const QDBusObjectPath& path, const InterfaceProperties& interfaces) {
                 addInterfaces(path.path(), interfaces);
@@ -251,12 +252,24 @@ void ObjectWatch::start() {
             [this](const QDBusObjectPath& path, const QStringList& interfaces) {
                 removeInterfaces(path.path(), interfaces);
             });
-    onReply(
-        manager_->GetManagedObjects(), this, *log_,
-        [this](const ManagedObjects& objects) {
-            for (auto it = objects.constBegin(); it != objects.constEnd(); ++it) addInterfaces(it.key().path(), it.value());
-        },
-        [this](const QDBusError& error) { emit failed(error); });
+    // Through a callback the answer is queued the moment it arrives, in order
+    // with the signals. A watcher made after the call was sent can be too
+    // late, and then queues the answer behind a change that came after it.
+    const QDBusMessage call = QDBusMessage::createMethodCall(service_, manager_->path(), manager_->interface(),
+                                                             QStringLiteral("GetManagedObjects"));
+    bus_.callWithCallback(call, this, SLOT(takeObjects(QDBusMessage)), SLOT(objectsFailed(QDBusError)));
+}
+
+void ObjectWatch::takeObjects(const QDBusMessage& answer) {
+    const QDBusPendingReply<ManagedObjects> reply(answer);
+    if (reply.isError()) return objectsFailed(reply.error());
+    const ManagedObjects objects = reply.value();
+    for (auto it = objects.constBegin(); it != objects.constEnd(); ++it) addInterfaces(it.key().path(), it.value());
+}
+
+void ObjectWatch::objectsFailed(const QDBusError& error) {
+    qCWarning(*log_).noquote() << "D-Bus call failed:" << error.name() << error.message();
+    emit failed(error);
 }
 
 void ObjectWatch::propertiesChanged(const QString& interface, const QVariantMap& changed,

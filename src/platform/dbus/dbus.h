@@ -183,6 +183,8 @@ signals:
 private:
     Q_SLOT void propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated,
                                   const QDBusMessage& message);
+    Q_SLOT void takeObjects(const QDBusMessage& answer);
+    Q_SLOT void objectsFailed(const QDBusError& error);
     void addInterfaces(const QString& path, const InterfaceProperties& interfaces);
     void removeInterfaces(const QString& path, const QStringList& interfaces);
 
