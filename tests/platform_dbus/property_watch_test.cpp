@@ -241,28 +241,37 @@ TEST_F(DBusLayerTest, ObjectManagerObjectsComeAndGo) {
 
 }
 
-// Known problem: run alone in its own process (as ctest does), the
-// ObjectManager proxy delivers neither InterfacesAdded nor InterfacesRemoved,
-// although both arrive after any other test of this suite ran first. Enable
-// once that is understood.
-TEST_F(DBusLayerTest, DISABLED_ObjectManagerAddsObjectsThatAppearLater) {
+// Run alone in its own process (as ctest does), so nothing QtDBus does on
+// its first call has happened yet when the watch connects its signals.
+TEST_F(DBusLayerTest, ObjectManagerAddsObjectsThatAppearLater) {
     const QString mouse = "/org/bluez/hci0/dev_BB";
     dbus::ObjectWatch objects(client, peerName, "/", {dbus::interface<OrgBluezDevice1Interface>()}, testBusLog());
-    int added = 0;
-    QObject::connect(&objects, &dbus::ObjectWatch::added, [&](dbus::PropertyWatch*) { ++added; });
+    QStringList removed;
+    QObject::connect(&objects, &dbus::ObjectWatch::removed, [&](const QString& path, const QString& interface) {
+        removed << path + " " + interface;
+    });
     objects.start();
     ASSERT_TRUE(waitFor([&] { return peer->calls.contains("GetManagedObjects"); }));
-    waitFor([] { return false; }, 0.2);
 
-    // A new object, one of its values of the wrong type.
+    // A new object, one of its values of the wrong type, and a change sent
+    // right behind it, before the client has even seen the object.
     peer->signal("/", "org.freedesktop.DBus.ObjectManager", "InterfacesAdded",
                  {QVariant::fromValue(QDBusObjectPath(mouse)),
                   QVariant::fromValue(dbus::InterfaceProperties{
-                      {"org.bluez.Device1", {{"Alias", "Mouse"}, {"Connected", "yes"}}}})});
+                      {"org.bluez.Device1", {{"Alias", "Mouse"}, {"Connected", "yes"}, {"Paired", false}}}})});
+    peer->signal(mouse, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+                 {QStringLiteral("org.bluez.Device1"), QVariantMap{{"Paired", true}}, QStringList()});
     ASSERT_TRUE(waitFor([&] { return objects.find(mouse, "org.bluez.Device1") != nullptr; }));
-    EXPECT_EQ(objects.find(mouse, "org.bluez.Device1")->get<QString>("Alias"), QString("Mouse"));
-    EXPECT_FALSE(objects.find(mouse, "org.bluez.Device1")->has("Connected"));
+    const dbus::PropertyWatch* device = objects.find(mouse, "org.bluez.Device1");
+    EXPECT_EQ(device->get<QString>("Alias"), QString("Mouse"));
+    EXPECT_FALSE(device->has("Connected"));
+    ASSERT_TRUE(waitFor([&] { return device->get<bool>("Paired") == true; }));
 
+    peer->signal("/", "org.freedesktop.DBus.ObjectManager", "InterfacesRemoved",
+                 {QVariant::fromValue(QDBusObjectPath(mouse)), QStringList{"org.bluez.Device1"}});
+    ASSERT_TRUE(waitFor([&] { return !removed.isEmpty(); }));
+    EXPECT_EQ(removed, QStringList{mouse + " org.bluez.Device1"});
+    EXPECT_EQ(objects.find(mouse, "org.bluez.Device1"), nullptr);
 }
 
 } // namespace

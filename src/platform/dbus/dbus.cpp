@@ -5,6 +5,8 @@
 
 #include <QDBusArgument>
 #include <QDBusMetaType>
+#include <QDBusSignature>
+#include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
 #include <QMetaProperty>
 #include <cmath>
@@ -19,7 +21,14 @@ void registerTypes() {
         qDBusRegisterMetaType<InterfaceProperties>();
         qDBusRegisterMetaType<ManagedObjects>();
         qDBusRegisterMetaType<PropertyMapList>();
-        // QtDBus finds the types of a proxy's signals by the names the proxy spells.
+        // QtDBus finds the types of a proxy's signals by name, and Qt knows a
+        // type's name only once it is registered. QtDBus registers its own
+        // types on the first call it makes, so until then a signal that
+        // carries a path (InterfacesAdded) is silently left unconnected.
+        qRegisterMetaType<QDBusObjectPath>();
+        qRegisterMetaType<QDBusSignature>();
+        qRegisterMetaType<QDBusVariant>();
+        qRegisterMetaType<QDBusUnixFileDescriptor>();
         qRegisterMetaType<InterfaceProperties>("tw::dbus::InterfaceProperties");
         qRegisterMetaType<ManagedObjects>("tw::dbus::ManagedObjects");
         qRegisterMetaType<PropertyMapList>("tw::dbus::PropertyMapList");
@@ -151,10 +160,14 @@ void PropertyWatch::follow() {
             });
 }
 
-void PropertyWatch::refresh(std::function<void(bool ok)> done) {
+OrgFreedesktopDBusPropertiesInterface* PropertyWatch::properties() {
     if (!properties_) properties_ = new OrgFreedesktopDBusPropertiesInterface(service_, path_, bus_, this);
+    return properties_;
+}
+
+void PropertyWatch::refresh(std::function<void(bool ok)> done) {
     onReply(
-        properties_->GetAll(interface_), this, *log_,
+        properties()->GetAll(interface_), this, *log_,
         [this, done](const QVariantMap& values) {
             merge(values, true);
             if (done) done(true);
@@ -177,8 +190,7 @@ void PropertyWatch::take(const QVariantMap& values, const QStringList& invalidat
 }
 
 void PropertyWatch::readOne(const QString& name) {
-    if (!properties_) return;
-    onReply(properties_->Get(interface_, name), this, *log_, [this, name](const QDBusVariant& value) {
+    onReply(properties()->Get(interface_, name), this, *log_, [this, name](const QDBusVariant& value) {
         merge({{name, value.variant()}}, false);
     });
 }
@@ -225,6 +237,13 @@ ObjectWatch::ObjectWatch(const QDBusConnection& bus, const QString& service, con
 ObjectWatch::~ObjectWatch() = default;
 
 void ObjectWatch::start() {
+    // One subscription for every object, made now: a watch per object could
+    // only subscribe once its InterfacesAdded had arrived, and a change the
+    // peer sends right behind that signal would be lost.
+    if (!bus_.connect(service_, QString(), QStringLiteral("org.freedesktop.DBus.Properties"),
+                      QStringLiteral("PropertiesChanged"), this,
+                      SLOT(propertiesChanged(QString, QVariantMap, QStringList, QDBusMessage))))
+        qCWarning(*log_).noquote() << "Cannot follow the changes of" << service_ << bus_.lastError().message();
     connect(manager_, &OrgFreedesktopDBusObjectManagerInterface::InterfacesAdded, this,
             [this](const QDBusObjectPath& path, const InterfaceProperties& interfaces) {
                 addInterfaces(path.path(), interfaces);
@@ -233,12 +252,30 @@ void ObjectWatch::start() {
             [this](const QDBusObjectPath& path, const QStringList& interfaces) {
                 removeInterfaces(path.path(), interfaces);
             });
-    onReply(
-        manager_->GetManagedObjects(), this, *log_,
-        [this](const ManagedObjects& objects) {
-            for (auto it = objects.constBegin(); it != objects.constEnd(); ++it) addInterfaces(it.key().path(), it.value());
-        },
-        [this](const QDBusError& error) { emit failed(error); });
+    // Through a callback the answer is queued the moment it arrives, in order
+    // with the signals. A watcher made after the call was sent can be too
+    // late, and then queues the answer behind a change that came after it.
+    const QDBusMessage call = QDBusMessage::createMethodCall(service_, manager_->path(), manager_->interface(),
+                                                             QStringLiteral("GetManagedObjects"));
+    bus_.callWithCallback(call, this, SLOT(takeObjects(QDBusMessage)), SLOT(objectsFailed(QDBusError)));
+}
+
+void ObjectWatch::takeObjects(const QDBusMessage& answer) {
+    const QDBusPendingReply<ManagedObjects> reply(answer);
+    if (reply.isError()) return objectsFailed(reply.error());
+    const ManagedObjects objects = reply.value();
+    for (auto it = objects.constBegin(); it != objects.constEnd(); ++it) addInterfaces(it.key().path(), it.value());
+}
+
+void ObjectWatch::objectsFailed(const QDBusError& error) {
+    qCWarning(*log_).noquote() << "D-Bus call failed:" << error.name() << error.message();
+    emit failed(error);
+}
+
+void ObjectWatch::propertiesChanged(const QString& interface, const QVariantMap& changed,
+                                    const QStringList& invalidated, const QDBusMessage& message) {
+    // Objects not (yet) known are in the answer or the InterfacesAdded still to come.
+    if (PropertyWatch* watch = find(message.path(), interface)) watch->take(changed, invalidated);
 }
 
 PropertyWatch* ObjectWatch::find(const QString& path, const QString& interface) const {
@@ -264,7 +301,6 @@ void ObjectWatch::addInterfaces(const QString& path, const InterfaceProperties& 
             continue;
         }
         slot = std::make_unique<PropertyWatch>(bus_, service_, path, interface->second, *log_);
-        slot->follow();
         slot->take(it.value());
         emit added(slot.get());
     }

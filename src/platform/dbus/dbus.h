@@ -45,6 +45,7 @@
 
 #include <QDBusConnection>
 #include <QDBusError>
+#include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QLoggingCategory>
@@ -141,6 +142,7 @@ signals:
     void failed(const QDBusError& error);
 
 private:
+    OrgFreedesktopDBusPropertiesInterface* properties();
     void merge(const QVariantMap& values, bool replaceAll);
     void readOne(const QString& name);
 
@@ -162,7 +164,8 @@ public:
                 const QList<Interface>& interfaces, const QLoggingCategory& log, QObject* parent = nullptr);
     ~ObjectWatch() override;
 
-    // Follows InterfacesAdded/Removed, then asks for every object once.
+    // Follows InterfacesAdded/Removed and the PropertiesChanged of every
+    // object, then asks for every object once.
     void start();
 
     // The watch of one object's interface; null when it is not there.
@@ -178,6 +181,10 @@ signals:
     void failed(const QDBusError& error);
 
 private:
+    Q_SLOT void propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated,
+                                  const QDBusMessage& message);
+    Q_SLOT void takeObjects(const QDBusMessage& answer);
+    Q_SLOT void objectsFailed(const QDBusError& error);
     void addInterfaces(const QString& path, const InterfaceProperties& interfaces);
     void removeInterfaces(const QString& path, const QStringList& interfaces);
 
