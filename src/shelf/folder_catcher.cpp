@@ -25,7 +25,7 @@ void FolderCatcher::start() {
     });
     // The first look at the folder (a settings lookup, a listing that may be
     // long) waits until the panels are up.
-    services_.queue.post([this] { restart(); });
+    firstLook_ = services_.queue.after(0, [this] { restart(); });
 }
 
 void FolderCatcher::stop() {
@@ -34,6 +34,7 @@ void FolderCatcher::stop() {
 }
 
 void FolderCatcher::restart() {
+    firstLook_.cancel();
     stop();
     if (!services_.settings.boolean(rules_.settingKey, true)) return;
     folder_ = folder();

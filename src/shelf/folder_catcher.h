@@ -81,6 +81,7 @@ private:
     QSet<QString> seen_;
     double startedAt_ = 0;
     std::unique_ptr<FolderWatchToken> watch_;
+    TimerToken firstLook_;
     TimerToken rescan_;
     // Size checks go on after a stop; they end with the watcher.
     std::map<quint64, TimerToken> sizeChecks_;
