@@ -57,3 +57,30 @@ function(tw_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# tw_app_module(<name> <entry source> <module>): a module loaded at run time
+# from beside the executable, made of one entry source and an adapter module
+# (and what it depends on), built position-independent. The entry source is
+# taken out of the adapter module's own library.
+function(tw_app_module name entry adapter)
+  add_library(${name} MODULE ${entry})
+  target_link_libraries(${name} PRIVATE ${adapter})
+  set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  get_target_property(sources ${adapter} SOURCES)
+  get_filename_component(entry_name ${entry} NAME)
+  list(FILTER sources EXCLUDE REGEX "/${entry_name}$")
+  set_property(TARGET ${adapter} PROPERTY SOURCES ${sources})
+  # The adapter and every module of ours below it go into a shared object.
+  set(pending ${adapter})
+  while(pending)
+    list(POP_FRONT pending target)
+    if(NOT target MATCHES "^tw_")
+      continue()
+    endif()
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    get_target_property(deps ${target} LINK_LIBRARIES)
+    if(deps)
+      list(APPEND pending ${deps})
+    endif()
+  endwhile()
+endfunction()

@@ -46,7 +46,6 @@
 #include "platform/browser_tabs.h"
 #include "platform/clipboard_qt.h"
 #include "platform/desktop_settings_panel.h"
-#include "platform/eds_calendar_store.h"
 #include "platform/file_ops.h"
 #include "platform/frontmost_app_x11.h"
 #include "platform/fullscreen_probe_x11.h"
@@ -54,8 +53,10 @@
 #include "platform/geocode_reverse_geocoder.h"
 #include "platform/media_keys_x11.h"
 #include "platform/haptics.h"
+#include "platform/calendar_module.h"
 #include "platform/camera_module.h"
 #include "platform/installed_applications.h"
+#include "platform/lazy_calendar_store.h"
 #include "platform/lazy_camera.h"
 #include "platform/logind_activity_events.h"
 #include "platform/mpris_now_playing.h"
@@ -128,7 +129,7 @@ struct StartupServices::Parts {
     std::unique_ptr<FullscreenMediaDetector> fullscreen;
 
     LinuxWorkspace workspace;
-    std::unique_ptr<EdsCalendarStore> calendarStore;
+    std::unique_ptr<LazyCalendarStore> calendarStore;
     std::unique_ptr<CalendarManager> calendar;
 
     LocalFileOps files;
@@ -209,7 +210,12 @@ LongLivedServices StartupServices::longLived() {
     services.musicManager = [this] { music().start(); };
     services.calendarManager = [this] {
         Parts& p = *parts_;
-        p.calendarStore = std::make_unique<EdsCalendarStore>(queue_);
+        p.calendarStore = std::make_unique<LazyCalendarStore>(queue_, [this]() -> std::unique_ptr<CalendarStore> {
+            QString error;
+            std::unique_ptr<CalendarStore> store = loadCalendarModule(QCoreApplication::applicationDirPath(), queue_, &error);
+            if (!store) qWarning("calendar: the calendar module did not load: %s", qPrintable(error));
+            return store;
+        });
         p.calendar = std::make_unique<CalendarManager>(*p.calendarStore, p.workspace, settings_, queue_, notifications_);
         p.calendar->start();
     };
