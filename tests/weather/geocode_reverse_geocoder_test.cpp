@@ -1,4 +1,5 @@
 #include "platform/geocode_reverse_geocoder.h"
+#include "platform/lazy_reverse_geocoder.h"
 #include "support/child_services.h"
 #include "support/manual_main_queue.h"
 #include "support/temp_home.h"
@@ -46,6 +47,27 @@ TEST_F(ReverseGeocoding, answersEmptyWhenTheServiceGivesNothing) {
     EXPECT_EQ(resolve({11, 11}), QString());
     server.reply(200, "not json");
     EXPECT_EQ(resolve({12, 12}), QString());
+}
+
+// The geocoder is made on the first question only, and once; a missing
+// module leaves the questions unanswered, as on a system without one.
+TEST(LazyReverseGeocoder, IsMadeOnTheFirstQuestionFromItsModule) {
+    test::ManualMainQueue queue;
+    QString error;
+    EXPECT_NE(loadGeocodeModule(QStringLiteral(TW_GEOCODE_MODULE_DIR), queue, &error), nullptr) << qPrintable(error);
+
+    int loads = 0;
+    LazyReverseGeocoder missing([&] {
+        ++loads;
+        return std::unique_ptr<ReverseGeocoder>();
+    });
+    EXPECT_EQ(loads, 0);
+    bool answered = false;
+    missing.locality({1, 2}, [&](const QString&) { answered = true; });
+    missing.locality({1, 2}, [&](const QString&) { answered = true; });
+    queue.runPending();
+    EXPECT_EQ(loads, 1);
+    EXPECT_FALSE(answered);
 }
 
 } // namespace

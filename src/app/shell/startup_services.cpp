@@ -50,7 +50,6 @@
 #include "platform/frontmost_app_x11.h"
 #include "platform/fullscreen_probe_x11.h"
 #include "platform/geoclue_location.h"
-#include "platform/geocode_reverse_geocoder.h"
 #include "platform/media_keys_x11.h"
 #include "platform/haptics.h"
 #include "platform/calendar_module.h"
@@ -58,6 +57,7 @@
 #include "platform/installed_applications.h"
 #include "platform/lazy_calendar_store.h"
 #include "platform/lazy_camera.h"
+#include "platform/lazy_reverse_geocoder.h"
 #include "platform/logind_activity_events.h"
 #include "platform/mpris_now_playing.h"
 #include "platform/proc_system_stats.h"
@@ -165,7 +165,7 @@ struct StartupServices::Parts {
 
     std::unique_ptr<QtHttpClient> http;
     std::unique_ptr<GeoClueLocation> location;
-    std::unique_ptr<GeocodeReverseGeocoder> geocoder;
+    std::unique_ptr<LazyReverseGeocoder> geocoder;
     std::unique_ptr<NetworkManagerWiFi> wifi;
     std::unique_ptr<WeatherManager> weather;
 
@@ -622,7 +622,13 @@ WeatherManager& StartupServices::weather() {
         const QDBusConnection bus = QDBusConnection::systemBus();
         p.http = std::make_unique<QtHttpClient>();
         p.location = std::make_unique<GeoClueLocation>(bus, queue_, appId);
-        p.geocoder = std::make_unique<GeocodeReverseGeocoder>(queue_);
+        p.geocoder = std::make_unique<LazyReverseGeocoder>([this]() -> std::unique_ptr<ReverseGeocoder> {
+            QString error;
+            std::unique_ptr<ReverseGeocoder> geocoder =
+                loadGeocodeModule(QCoreApplication::applicationDirPath(), queue_, &error);
+            if (!geocoder) qWarning("weather: the geocoding module did not load: %s", qPrintable(error));
+            return geocoder;
+        });
         p.wifi = std::make_unique<NetworkManagerWiFi>(bus);
         p.weather = std::make_unique<WeatherManager>(WeatherManager::Dependencies{
             queue_, *p.location, *p.geocoder, *p.http, *p.wifi,
