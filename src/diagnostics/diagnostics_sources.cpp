@@ -2,6 +2,7 @@
 
 #include "agenda/calendar_manager.h"
 #include "agenda/focus_manager.h"
+#include "app/core/app_version.h"
 #include "app/core/diagnostic_log.h"
 #include "app/core/settings.h"
 #include "media/music_manager.h"
@@ -13,10 +14,6 @@
 
 #include <QSysInfo>
 
-#ifndef TARNWICK_VERSION
-#define TARNWICK_VERSION ""
-#endif
-
 namespace tw::diagnostics {
 
 namespace {
@@ -25,9 +22,8 @@ template <typename T> const T* get(const std::function<const T*()>& getter) { re
 
 DiagnosticsFacts gather(const DiagnosticsServices& s) {
     DiagnosticsFacts f;
-    f.version = QStringLiteral(TARNWICK_VERSION);
-    // There is no separate build number on this system.
-    f.build = QString();
+    f.version = appVersion();
+    f.build = appBuild();
     f.architecture = QSysInfo::currentCpuArchitecture();
     f.systemName = QSysInfo::prettyProductName();
     f.kernel = QSysInfo::kernelVersion();

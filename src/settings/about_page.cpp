@@ -1,8 +1,8 @@
 #include "settings/about_page.h"
 
+#include "app/core/app_version.h"
 #include "app/core/settings.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -78,8 +78,7 @@ AboutPage::AboutPage(SettingsServices& services) : services_(services) {
 }
 
 void AboutPage::refresh() {
-    version_->setText(versionLine(QCoreApplication::applicationVersion(),
-                                  QCoreApplication::instance()->property("buildVersion").toString()));
+    version_->setText(versionLine(appVersion(), appBuild()));
 }
 
 QString AboutPage::shownVersion() const { return version_->text(); }

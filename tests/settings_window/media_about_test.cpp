@@ -1,3 +1,4 @@
+#include "app/core/app_version.h"
 #include "settings/about_page.h"
 #include "settings/media_page.h"
 #include "settings_window/service_pages.h"
@@ -133,7 +134,7 @@ TEST_F(ServicePages, AboutResetsRestartsAndQuitsThroughTheAppsOwnPaths) {
     page.resize(640, 470);
     page.show();
     page.refresh();
-    EXPECT_EQ(page.shownVersion(), "Version 1.0 (1)");
+    EXPECT_EQ(page.shownVersion(), "Version " + tw::appVersion() + " (" + tw::appBuild() + ")");
     EXPECT_EQ(AboutPage::versionLine("2.3", "45"), "Version 2.3 (45)");
 
     settings.set(k::enableShadow, true);
