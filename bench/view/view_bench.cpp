@@ -1,16 +1,25 @@
-// Build + layout + paint of a tree like the open notch (about 300 nodes),
-// at 1x and 2x, against a plain QPainter fill of the same area in the same
-// run. Written against the view layer's oldest API so that the same file
-// measures earlier revisions too.
+// The view layer's frame costs, at 1x and 2x, for a tree like the open notch
+// (about 300 nodes), against a plain QPainter fill of the same area in the
+// same run:
+//   - a change frame: a rebuild with a real change, its layout and its paint;
+//   - an animation frame: nodes only move and fade, so nothing is rebuilt or
+//     measured again;
+//   - a scrolling-title frame: the same tree with a 120-character title
+//     scrolling, painting what the host says changed.
+// Times are CPU time per frame (the machine is shared, and waiting for a
+// core is not the view layer's cost), with the wall time beside.
+#include "ui/marquee.h"
 #include "ui/view_host.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
+#include <map>
+#include <string>
 
 using namespace tw;
 using namespace tw::ui;
@@ -23,16 +32,80 @@ struct BenchClock final : Clock {
     double t = 0;
 };
 
+// Timers on virtual time: nothing runs until the bench advances it.
 struct BenchQueue final : MainQueue {
     BenchClock c;
+    std::multimap<std::pair<Seconds, long>, std::pair<std::shared_ptr<detail::TimerState>, std::function<void()>>> due;
+    long sequence = 0;
     const Clock& clock() const override { return c; }
-    TimerToken after(Seconds, std::function<void()>) override {
-        return TimerToken(std::make_shared<detail::TimerState>());
+    TimerToken after(Seconds delay, std::function<void()> work) override {
+        auto state = std::make_shared<detail::TimerState>();
+        due.emplace(std::make_pair(c.monotonic() + std::max(0.0, delay), sequence++), std::make_pair(state, std::move(work)));
+        return TimerToken(state);
     }
     TimerToken every(Seconds, std::function<void()>) override {
         return TimerToken(std::make_shared<detail::TimerState>());
     }
-    void post(std::function<void()>) override {}
+    void post(std::function<void()> work) override { (void)after(0, std::move(work)); }
+    void advance(Seconds dt) {
+        const Seconds target = c.monotonic() + dt;
+        for (;;) {
+            auto it = due.begin();
+            while (it != due.end() && it->second.first->cancelled) it = due.erase(it);
+            if (it == due.end() || it->first.first > target + 1e-9) break;
+            auto entry = std::move(it->second);
+            c.t = std::max(c.t, it->first.first - 1000);
+            due.erase(it);
+            entry.first->cancelled = true;
+            entry.second();
+        }
+        c.t = target - 1000;
+    }
+};
+
+// Counts what layout asks of the real measurer.
+struct CountingMeasurer final : TextMeasurer {
+    QtTextMeasurer real;
+    mutable long calls = 0;
+    double width(const QString& text, const TextStyle& style) const override {
+        ++calls;
+        return real.width(text, style);
+    }
+    double lineHeight(const TextStyle& style) const override {
+        ++calls;
+        return real.lineHeight(style);
+    }
+    QString elided(const QString& text, const TextStyle& style, double width) const override {
+        ++calls;
+        return real.elided(text, style, width);
+    }
+    std::vector<QString> wrapped(const QString& text, const TextStyle& style, double width) const override {
+        ++calls;
+        return real.wrapped(text, style, width);
+    }
+};
+
+// The process's, so that what Qt hands to its pool threads counts too.
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+double wallMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// CPU and wall time of what runs inside.
+struct Span {
+    double cpu = 0, wall = 0;
+    template <typename Fn> void add(Fn&& fn) {
+        const double c = cpuMs(), w = wallMs();
+        fn();
+        cpu += cpuMs() - c;
+        wall += wallMs() - w;
+    }
 };
 
 ShapeSpec notchShape(double top, double bottom) {
@@ -54,6 +127,14 @@ ShapeSpec notchShape(double top, double bottom) {
         {top, bottom});
 }
 
+// What changes from frame to frame.
+struct Scene {
+    double progress = 0.3; // a real change on every rebuild
+    bool shifted = false;  // an animation: rows move and fade
+    bool scrolling = false;
+    QString title = QStringLiteral("A song title that is long enough to elide");
+};
+
 Node chip(const QString& name, const QString& label, bool selected) {
     return hstack({symbol(name, 12), text(label, 12, QFont::DemiBold)}, 4)
         .padding(8, 4)
@@ -73,47 +154,58 @@ Node widget(int i) {
         .onHover([](bool) {});
 }
 
-Node row(int i, double progress) {
+Node row(int i) {
     TextStyle mono;
     mono.size = 11;
     mono.monospacedDigits = true;
     return hstack({symbol("tray.fill", 12), text(QString("Item number %1 on the shelf").arg(i), 12), spacer(),
-                   text(QString("%1:%2").arg(i).arg(int(progress * 59), 2, 10, QChar('0')), mono)},
+                   text(QString("%1:%2").arg(i).arg(int(0.3 * 59), 2, 10, QChar('0')), mono)},
                   6)
         .padding(6, 3)
         .background(shape(ShapeSpec::roundedRect(6), Fill::solid(QColor(255, 255, 255, i % 2 ? 12 : 0))));
 }
 
-Node player(const QImage& art, double progress) {
-    Stroke track;
-    track.width = 3;
-    track.color = QColor(255, 255, 255, 60);
+Node player(BuildContext& context, const QImage& art, const Scene& s) {
     std::vector<Node> controls;
-    for (const char* s : {"backward", "play", "forward", "shuffle", "repeat"})
-        controls.push_back(symbol(s, 16).frame(28, 28).onTap([] {}));
+    for (const char* name : {"backward", "play", "forward", "shuffle", "repeat"})
+        controls.push_back(symbol(name, 16).frame(28, 28).onTap([] {}));
+    Node title;
+    if (s.scrolling) {
+        MarqueeStyle style;
+        style.text.size = 14;
+        style.text.weight = QFont::DemiBold;
+        title = marquee(context, QStringLiteral("title"), s.title, style).frame(200, std::nullopt);
+    } else {
+        title = text(s.title, 14, QFont::DemiBold);
+    }
     return hstack({image(art, true).frame(72, 72).clipShape(ShapeSpec::roundedRect(10)),
-                   vstack({text("A song title that is long enough to elide", 14, QFont::DemiBold),
-                           text("The artist — The album", 12).foreground(QColor(255, 255, 255, 160)),
+                   vstack({title, text("The artist — The album", 12).foreground(QColor(255, 255, 255, 160)),
                            zstack({shape(ShapeSpec::capsule(), Fill::solid(QColor(255, 255, 255, 50))).frame(200, 4),
-                                   shape(ShapeSpec::capsule(), Fill::solid(Qt::white)).frame(200 * progress, 4)},
+                                   shape(ShapeSpec::capsule(), Fill::solid(Qt::white)).frame(200 * s.progress, 4)},
                                   align::leading),
                            hstack(std::move(controls), 4)},
                           6, 0)},
                   12);
 }
 
-Node openNotch(const QImage& art, double progress) {
+Node openNotch(BuildContext& context, const QImage& art, const Scene& s) {
     std::vector<Node> tabs;
     for (const char* t : {"Home", "Shelf", "Clipboard", "Focus", "Game", "Agenda"}) tabs.push_back(chip("sparkles", t, t[0] == 'H'));
     std::vector<Node> widgets;
     for (int i = 0; i < 12; ++i) widgets.push_back(widget(i));
     std::vector<Node> rows;
-    for (int i = 0; i < 12; ++i) rows.push_back(row(i, progress));
-    Node content = vstack({hstack(std::move(tabs), 6), hstack({player(art, progress), vstack(std::move(rows), 2)}, 16),
+    for (int i = 0; i < 12; ++i) rows.push_back(row(i));
+    Node content = vstack({hstack(std::move(tabs), 6),
+                           hstack({player(context, art, s), vstack(std::move(rows), 2)
+                                                                    .offset(s.shifted ? 12 : 0, 0)
+                                                                    .opacity(s.shifted ? 0.5 : 1)
+                                                                    .animation(Animation::easeInOut(1), s.shifted)},
+                                  16),
                            hstack(std::move(widgets), 6)},
                           10)
                        .padding(22, 12);
-    Node body = zstack({color(Qt::black), content}, align::top)
+    // The content is taller than the body; the body is black all the same.
+    Node body = zstack({color(Qt::black), content.frame(690, 216, align::top)}, align::top)
                     .frame(690, 216)
                     .clipShape(notchShape(11, 24))
                     .shadow(QColor(0, 0, 0, 140), 14, 0, 6)
@@ -127,54 +219,134 @@ int count(Element& e) {
     return n;
 }
 
-struct Result {
-    double build, paint;
+// A host of the tree and an image to paint it into, as a panel would: only
+// what the host says changed is painted.
+struct Stage {
+    BenchQueue queue;
+    QImage art{144, 144, QImage::Format_ARGB32_Premultiplied};
+    Scene scene;
+    int builds = 0;
+    std::shared_ptr<CountingMeasurer> measurer = std::make_shared<CountingMeasurer>();
+    ViewHost host;
+    QImage target;
+    QRectF damage;
+
+    explicit Stage(double dpr)
+        : host(queue, [this](BuildContext& c) { ++builds; return openNotch(c, art, scene); }, QSizeF(730, 236), measurer),
+          target(QSize(730, 236) * dpr, QImage::Format_ARGB32_Premultiplied) {
+        art.fill(QColor(200, 80, 60));
+        target.setDevicePixelRatio(dpr);
+        QObject::connect(&host, &ViewHost::needsDisplay, [this] { damage = QRectF(0, 0, 730, 236); });
+        QObject::connect(&host, &ViewHost::needsDisplayIn, [this](const QRectF& r) { damage |= r; });
+        host.rebuild();
+        paintAll();
+    }
+    void paintAll() {
+        damage = QRectF(0, 0, 730, 236);
+        paintDamage();
+    }
+    // What a widget's paint event does with the area it was given.
+    void paintDamage() {
+        if (damage.isEmpty()) return;
+        QPainter p(&target);
+        p.setClipRect(damage.toAlignedRect());
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(damage, Qt::transparent);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        host.render(p);
+        damage = QRectF();
+    }
 };
 
-Result measure(double dpr, int frames) {
-    BenchQueue queue;
-    QImage art(144, 144, QImage::Format_ARGB32_Premultiplied);
-    art.fill(QColor(200, 80, 60));
-    double progress = 0.3;
-    ViewHost host(queue, [&](BuildContext&) { return openNotch(art, progress); }, QSizeF(730, 236));
-    QImage target(QSize(730, 236) * dpr, QImage::Format_ARGB32_Premultiplied);
-    target.setDevicePixelRatio(dpr);
-    host.rebuild();
-    static bool told = false;
-    if (!told) {
-        std::printf("nodes in the tree: %d\n", count(*host.root()));
-        told = true;
-    }
-    QElapsedTimer timer;
-    qint64 buildNs = 0, paintNs = 0;
+QImage onGrey(const QImage& picture) {
+    QImage out(picture.size(), QImage::Format_RGB32);
+    out.setDevicePixelRatio(picture.devicePixelRatio());
+    out.fill(QColor(64, 64, 64));
+    QPainter(&out).drawImage(0, 0, picture);
+    return out;
+}
+
+struct ChangeFrame {
+    double build, paint, cpu;
+};
+
+ChangeFrame changeFrames(double dpr, int frames) {
+    Stage s(dpr);
+    Span build, paint;
     for (int i = 0; i < frames; ++i) {
-        progress = 0.3 + 0.001 * i; // every frame a real change
-        queue.c.t += 1.0 / 60;
-        timer.start();
-        host.rebuild();
-        buildNs += timer.nsecsElapsed();
-        timer.start();
-        target.fill(Qt::transparent);
-        QPainter p(&target);
-        host.render(p);
-        p.end();
-        paintNs += timer.nsecsElapsed();
+        s.scene.progress = 0.3 + 0.001 * i;
+        s.queue.c.t += 1.0 / 60;
+        build.add([&] { s.host.rebuild(); });
+        paint.add([&] { s.paintAll(); });
     }
-    return {buildNs / 1e6 / frames, paintNs / 1e6 / frames};
+    // BENCH_VIEW_PNG=<folder>: the last frame, for a look.
+    if (const QByteArray dir = qgetenv("BENCH_VIEW_PNG"); !dir.isEmpty())
+        onGrey(s.target).save(QString::fromLocal8Bit(dir) + QString("/change-%1x.png").arg(dpr));
+    return {build.wall / frames, paint.wall / frames, (build.cpu + paint.cpu) / frames};
+}
+
+struct MovingFrame {
+    double cpu, wall, measured, rebuilds;
+};
+
+MovingFrame animationFrames(double dpr) {
+    Stage s(dpr);
+    s.scene.shifted = true;
+    s.host.rebuild();
+    s.paintDamage();
+    const long calls = s.measurer->calls;
+    const int builds = s.builds;
+    Span span;
+    int frames = 0;
+    for (; frames < 55 && s.host.isAnimating(); ++frames) {
+        span.add([&] {
+            s.queue.advance(1.0 / 60);
+            s.paintDamage();
+        });
+    }
+    frames = std::max(frames, 1);
+    return {span.cpu / frames, span.wall / frames, double(s.measurer->calls - calls) / frames,
+            double(s.builds - builds) / frames};
+}
+
+MovingFrame scrollingFrames(double dpr, int frames) {
+    Stage s(dpr);
+    s.scene.scrolling = true;
+    s.scene.title = QString("A song whose title goes on and on past the end of its box ").repeated(3).left(120);
+    s.host.rebuild();
+    // Past the rest at the start of a pass, and the first frames' caches.
+    for (int i = 0; i < 120; ++i) {
+        s.queue.advance(1.0 / 60);
+        s.paintDamage();
+    }
+    const long calls = s.measurer->calls;
+    const int builds = s.builds;
+    Span span;
+    for (int i = 0; i < frames; ++i) {
+        span.add([&] {
+            s.queue.advance(1.0 / 60);
+            s.paintDamage();
+        });
+    }
+    if (const QByteArray dir = qgetenv("BENCH_VIEW_PNG"); !dir.isEmpty())
+        onGrey(s.target).save(QString::fromLocal8Bit(dir) + QString("/scrolling-%1x.png").arg(dpr));
+    return {span.cpu / frames, span.wall / frames, double(s.measurer->calls - calls) / frames,
+            double(s.builds - builds) / frames};
 }
 
 double plainFill(double dpr, int frames) {
     QImage target(QSize(730, 236) * dpr, QImage::Format_ARGB32_Premultiplied);
     target.setDevicePixelRatio(dpr);
-    QElapsedTimer timer;
-    timer.start();
+    Span span;
     for (int i = 0; i < frames; ++i) {
-        target.fill(Qt::transparent);
-        QPainter p(&target);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillRect(QRectF(20, 0, 690, 216), QColor(0, 0, 0, 255 - i % 2));
+        span.add([&] {
+            target.fill(Qt::transparent);
+            QPainter p(&target);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.fillRect(QRectF(20, 0, 690, 216), QColor(0, 0, 0, 255 - i % 2));
+        });
     }
-    return timer.nsecsElapsed() / 1e6 / frames;
+    return span.cpu / frames;
 }
 
 } // namespace
@@ -182,14 +354,36 @@ double plainFill(double dpr, int frames) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const int frames = argc > 1 ? std::atoi(argv[1]) : 200;
-    measure(1, 10); // warm caches (fonts, symbols)
-    for (double dpr : {1.0, 2.0}) {
-        const Result r = measure(dpr, frames);
-        const double fill = plainFill(dpr, frames);
-        const double total = r.build + r.paint;
-        std::printf("%.0fx: build+layout %.3f ms, paint %.3f ms, total %.3f ms; plain fill %.3f ms; ratio %.1f\n", dpr,
-                    r.build, r.paint, total, fill, total / fill);
+    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    // A second argument runs one kind of frame only (for a profiler): change, animation or scrolling.
+    const std::string only = argc > 2 ? argv[2] : "";
+    const auto runs = [&](const char* kind) { return only.empty() || only == kind; };
+    {
+        Stage warm(1); // fonts, symbols
+        std::printf("nodes in the tree: %d\n", count(*warm.host.root()));
     }
+    changeFrames(1, 10);
+    for (double dpr : {1.0, 2.0}) {
+        if (runs("change")) {
+            const ChangeFrame c = changeFrames(dpr, frames);
+            const double fill = plainFill(dpr, frames);
+            std::printf("%.0fx change frame: build+layout %.3f ms, paint %.3f ms, total %.3f ms (CPU %.3f ms); "
+                        "plain fill %.3f ms; ratio %.1f\n",
+                        dpr, c.build, c.paint, c.build + c.paint, c.cpu, fill, c.cpu / fill);
+        }
+        if (runs("animation")) {
+            const MovingFrame a = animationFrames(dpr);
+            std::printf("%.0fx animation frame: CPU %.3f ms (wall %.3f ms); texts measured per frame %.1f, "
+                        "rebuilds per frame %.2f\n",
+                        dpr, a.cpu, a.wall, a.measured, a.rebuilds);
+        }
+        if (runs("scrolling")) {
+            const MovingFrame m = scrollingFrames(dpr, frames);
+            std::printf("%.0fx scrolling-title frame: CPU %.3f ms (wall %.3f ms), %.1f %% of a core at 60 frames a "
+                        "second; texts measured per frame %.1f\n",
+                        dpr, m.cpu, m.wall, m.cpu * 60 / 10, m.measured);
+        }
+    }
+    std::printf("targets: a 2x change frame under 8 ms; an animation frame measures no text\n");
     return 0;
 }

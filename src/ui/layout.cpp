@@ -73,7 +73,8 @@ QSizeF Layout::textSize(Element& e, const Proposal& p, bool commit) {
         }
         return s;
     }
-    const QString shown = measurer_.elided(d.text, d.textStyle, *p.width);
+    const QString shown = d.textStyle.elidesInMiddle ? measurer_.elidedInMiddle(d.text, d.textStyle, *p.width)
+                                                     : measurer_.elided(d.text, d.textStyle, *p.width);
     if (commit) {
         e.shownText = shown;
         e.lines = {shown};

@@ -1,8 +1,8 @@
 #include "ui/marquee.h"
 
 #include "ui/text_measurer.h"
+#include "ui/tree_painter.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 
 #include <cmath>
@@ -21,20 +21,35 @@ double marqueeOffset(Seconds since, double textWidth, const MarqueeStyle& style)
 
 namespace {
 
+// Device pixels; a wider text (a title of thousands of characters) would
+// make a picture of many megabytes.
+constexpr double largestTextPicture = 8192;
+
 QString stateKey(const QString& key, const char* what) { return key + QLatin1Char('.') + QLatin1String(what); }
 
-// Two copies of the text drawn at the pass's shift for the paint time.
+// Two copies of the text at the pass's shift for the paint time, drawn from
+// one picture of the text: a frame moves pixels and shapes nothing.
 PaintFn scrollingPainter(const QString& text, const MarqueeStyle& style, double textWidth, Seconds start) {
     return [text, style, textWidth, start](QPainter& p, const QRectF& r, Seconds now, const std::vector<double>&) {
-        const QFont font = fontFor(style.text);
-        const QFontMetricsF m(font);
         p.setClipRect(r, Qt::IntersectClip);
-        p.setFont(font);
-        p.setPen(style.color);
-        const double baseline = r.y() + (r.height() - m.height()) / 2 + m.ascent();
-        const double x = r.x() + marqueeOffset(now - start, textWidth, style);
-        p.drawText(QPointF(x, baseline), text);
-        p.drawText(QPointF(x + textWidth + style.gap, baseline), text);
+        const double scale = std::max(1.0, std::sqrt(std::abs(p.deviceTransform().determinant())));
+        // Whole device pixels, so the picture is never resampled.
+        const auto snapped = [scale](double v) { return std::round(v * scale) / scale; };
+        const double x = snapped(r.x() + marqueeOffset(now - start, textWidth, style));
+        const double second = x + snapped(textWidth + style.gap);
+        const TextFace& face = textFace(style.text);
+        if (textWidth * scale <= largestTextPicture) {
+            const QImage& picture = TreePainter::textImage(text, style.text, style.color, scale);
+            const double top = snapped(r.y() + (r.height() - face.lineHeight) / 2);
+            p.drawImage(QPointF(x, top), picture);
+            p.drawImage(QPointF(second, top), picture);
+        } else {
+            // Too wide for one picture: from its glyphs, laid out once.
+            const double top = r.y() + (r.height() - face.metrics.height()) / 2;
+            p.setPen(style.color);
+            TreePainter::drawTextLine(p, QPointF(x, top), text, style.text);
+            TreePainter::drawTextLine(p, QPointF(second, top), text, style.text);
+        }
     };
 }
 

@@ -44,6 +44,8 @@ struct TextStyle {
     bool monospaced = false;
     bool wraps = false; // otherwise one line with a tail ellipsis
     int lineLimit = 0;  // 0: no limit (when wrapping)
+    bool elidesInMiddle = false; // one line cut in the middle instead of at the end
+    bool strikeOut = false;      // a line through every line of the text
     bool operator==(const TextStyle&) const = default;
 };
 

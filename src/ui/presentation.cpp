@@ -56,25 +56,43 @@ std::vector<double> Presentation::value(const QString& identity, const QString& 
     return value ? value->value(now_) : fallback;
 }
 
+double Presentation::scalar(const QString& identity, const QString& property, double fallback) const {
+    const AnimatedValue* value = find(identity, property);
+    if (!value) return fallback;
+    // A value at rest is read where it is kept.
+    const std::vector<double>& target = value->target();
+    if (!value->isMoving(now_)) return target.empty() ? fallback : target[0];
+    const auto v = value->value(now_);
+    return v.empty() ? fallback : v[0];
+}
+
 QRectF Presentation::frame(const Element& e) const {
-    const auto v = value(e.identity, QStringLiteral("frame"), rectValues(e.frame));
-    return QRectF(v[0], v[1], std::max(0.0, v[2]), std::max(0.0, v[3]));
+    const AnimatedValue* value = find(e.identity, QStringLiteral("frame"));
+    const auto rect = [](const std::vector<double>& v) {
+        return QRectF(v[0], v[1], std::max(0.0, v[2]), std::max(0.0, v[3]));
+    };
+    if (!value || value->target().size() != 4) return rect(rectValues(e.frame));
+    if (!value->isMoving(now_)) return rect(value->target());
+    return rect(value->value(now_));
 }
 
 QColor Presentation::color(const Element& e, const QString& property, const QColor& fallback) const {
-    return colorFrom(value(e.identity, property, colorValues(fallback)));
+    const AnimatedValue* value = find(e.identity, property);
+    if (!value) return colorFrom(colorValues(fallback));
+    if (!value->isMoving(now_)) return colorFrom(value->target());
+    return colorFrom(value->value(now_));
 }
 
 double Presentation::transitionProgress(const Element& e) const {
     if (!e.data().transition) return 1;
-    return value(e.identity, QStringLiteral("transition"), {1.0})[0];
+    return scalar(e.identity, QStringLiteral("transition"), 1.0);
 }
 
 double Presentation::opacity(const Element& e) const {
     const auto& d = e.data();
     double o = 1;
     if (e.kind() == NodeKind::effect)
-        o = value(e.identity, QStringLiteral("opacity"), {d.opacity})[0];
+        o = scalar(e.identity, QStringLiteral("opacity"), d.opacity);
     if (d.transition && d.transition->fade) o *= transitionProgress(e);
     return std::clamp(o, 0.0, 1.0);
 }
@@ -89,9 +107,9 @@ QTransform Presentation::transform(const Element& e) const {
     if (e.kind() == NodeKind::effect) {
         const auto o = value(e.identity, QStringLiteral("offset"), {d.offset.x(), d.offset.y()});
         offset = QPointF(o[0], o[1]);
-        s = value(e.identity, QStringLiteral("scale"), {d.scale})[0];
+        s = scalar(e.identity, QStringLiteral("scale"), d.scale);
         anchor = d.scaleAnchor;
-        rotation = value(e.identity, QStringLiteral("rotation"), {d.rotation})[0];
+        rotation = scalar(e.identity, QStringLiteral("rotation"), d.rotation);
     }
     double ts = 1;
     if (d.transition && d.transition->scale != 1) {

@@ -25,6 +25,8 @@ public:
     std::vector<double> value(const QString& identity, const QString& property,
                               const std::vector<double>& fallback) const;
     bool has(const QString& identity, const QString& property) const;
+    // The first number of a value (a scalar property).
+    double scalar(const QString& identity, const QString& property, double fallback) const;
 
     QRectF frame(const Element& e) const;
     QColor color(const Element& e, const QString& property, const QColor& fallback) const;

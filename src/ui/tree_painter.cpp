@@ -4,7 +4,9 @@
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QStaticText>
 
 #include <cmath>
 
@@ -41,8 +43,8 @@ void returnImage(QImage&& img) {
     if (pool.size() > 8) pool.erase(pool.begin());
 }
 
-// Caches of the expensive parts of a frame that rarely change: the mask of
-// a curved clip (per shape, size and place) and a shadow (per silhouette).
+// Caches of the expensive parts of a frame that rarely change: a shadow
+// (per silhouette), a picture of a line of text.
 template <typename Key> struct SmallCache {
     std::vector<std::pair<Key, QImage>> entries;
     const QImage* find(const Key& k) const {
@@ -50,18 +52,11 @@ template <typename Key> struct SmallCache {
             if (key == k) return &img;
         return nullptr;
     }
+    size_t capacity = 6;
     void insert(Key k, QImage img) {
-        if (entries.size() >= 6) entries.erase(entries.begin());
+        if (entries.size() >= capacity) entries.erase(entries.begin());
         entries.emplace_back(std::move(k), std::move(img));
     }
-};
-struct MaskKey {
-    std::vector<double> params;
-    QRectF frame;
-    QTransform transform;
-    QRect area;
-    const void* shape;
-    bool operator==(const MaskKey&) const = default;
 };
 struct ShadowKey {
     size_t silhouette;
@@ -70,20 +65,114 @@ struct ShadowKey {
     double radius;
     bool operator==(const ShadowKey&) const = default;
 };
-SmallCache<MaskKey>& maskCache() {
-    static auto& c = *new SmallCache<MaskKey>;
+// Shades are images of the whole panel: two of them (opening and open).
+SmallCache<ShadowKey>& shadowCache() {
+    static auto& c = *new SmallCache<ShadowKey>{{}, 2};
     return c;
 }
-SmallCache<ShadowKey>& shadowCache() {
-    static auto& c = *new SmallCache<ShadowKey>;
+// The shade each shadowed group cast last, and where: a paint of part of
+// the group draws it again as it was (only a change the group's outline
+// does not see paints a part; see ViewHost::announceChanges).
+struct CastShade {
+    const void* owner;
+    QString identity;
+    QRect area;
+    QImage shade;
+    QPoint offset;
+    ShadowKey shadeKey;
+};
+std::vector<CastShade>& castShades() {
+    static auto& c = *new std::vector<CastShade>;
+    return c;
+}
+CastShade* castShadeOf(const void* owner, const QString& identity) {
+    for (CastShade& c : castShades())
+        if (c.owner == owner && c.identity == identity) return &c;
+    return nullptr;
+}
+
+// A line of text laid out once and drawn from its glyphs after that:
+// runs of glyphs at their offsets (digits in their cells apart).
+struct PreparedLine {
+    std::vector<std::pair<double, QStaticText>> runs;
+};
+struct LineKey {
+    QString text;
+    int face;
+    bool digits;
+    bool operator==(const LineKey&) const = default;
+};
+size_t qHash(const LineKey& k, size_t seed = 0) { return qHashMulti(seed, k.text, k.face, k.digits); }
+struct LineCache {
+    int generation = -1;
+    QHash<LineKey, PreparedLine> lines;
+};
+LineCache& lineCache() {
+    static auto& c = *new LineCache;
+    return c;
+}
+QStaticText staticText(const QString& text, const QFont& font) {
+    QStaticText t(text);
+    t.setTextFormat(Qt::PlainText);
+    t.prepare(QTransform(), font);
+    return t;
+}
+const PreparedLine& preparedLine(const QString& text, const TextFace& face, bool digits) {
+    LineCache& cache = lineCache();
+    if (cache.generation != textFaceGeneration()) {
+        cache.generation = textFaceGeneration();
+        cache.lines.clear();
+    }
+    const LineKey key{text, face.index, digits};
+    if (auto it = cache.lines.constFind(key); it != cache.lines.constEnd()) return *it;
+    if (cache.lines.size() >= 1024) cache.lines.clear();
+    PreparedLine line;
+    if (!digits) {
+        line.runs.emplace_back(0, staticText(text, face.font));
+    } else {
+        // Digits in cells of the widest digit, so counters do not jitter.
+        double x = 0;
+        QString run;
+        const auto flush = [&] {
+            if (run.isEmpty()) return;
+            line.runs.emplace_back(x, staticText(run, face.font));
+            x += face.metrics.horizontalAdvance(run);
+            run.clear();
+        };
+        for (const QChar c : text) {
+            if (!c.isDigit()) {
+                run += c;
+                continue;
+            }
+            flush();
+            const double adv = face.metrics.horizontalAdvance(c);
+            line.runs.emplace_back(x + (face.digitCell - adv) / 2, staticText(QString(c), face.font));
+            x += face.digitCell;
+        }
+        flush();
+    }
+    return *cache.lines.insert(key, std::move(line));
+}
+
+// Pictures of single lines of text (scrolling titles), per device scale.
+struct TextImageKey {
+    QString text;
+    int face;
+    QRgb color;
+    double scale;
+    bool operator==(const TextImageKey&) const = default;
+};
+SmallCache<TextImageKey>& textImages() {
+    static auto& c = *new SmallCache<TextImageKey>;
     return c;
 }
 // A digest of an image's alpha: what a shadow is made of.
 size_t silhouetteOf(const QImage& img) {
     size_t h = 1469598103934665603ull;
-    for (int y = 0; y < img.height(); ++y) {
+    const int w = img.width(), rows = img.height();
+    for (int y = 0; y < rows; ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        for (int x = 0; x < img.width(); ++x) h = (h ^ qAlpha(line[x])) * 1099511628211ull;
+        for (int x = 0; x < w; ++x) h = (h ^ qAlpha(line[x])) * 1099511628211ull;
     }
     return h;
 }
@@ -93,15 +182,50 @@ size_t silhouetteOf(const QImage& img) {
 qint64 TreePainter::releaseFrameCaches() {
     const qint64 held = frameCacheBytes();
     std::vector<QImage>().swap(imagePool());
-    decltype(maskCache().entries)().swap(maskCache().entries);
+    decltype(textImages().entries)().swap(textImages().entries);
+    decltype(shadowCache().entries)().swap(shadowCache().entries);
+    std::vector<CastShade>().swap(castShades());
     return held;
 }
 
 qint64 TreePainter::frameCacheBytes() {
     qint64 bytes = 0;
     for (const QImage& img : imagePool()) bytes += img.sizeInBytes();
-    for (const auto& [key, img] : maskCache().entries) bytes += img.sizeInBytes();
+    for (const auto& [key, img] : textImages().entries) bytes += img.sizeInBytes();
+    for (const auto& [key, img] : shadowCache().entries) bytes += img.sizeInBytes();
+    for (const CastShade& c : castShades())
+        if (!shadowCache().find(c.shadeKey)) bytes += c.shade.sizeInBytes(); // else shared with the cache
     return bytes;
+}
+
+void TreePainter::drawTextLine(QPainter& painter, QPointF topLeft, const QString& text, const TextStyle& style) {
+    const TextFace& face = textFace(style);
+    painter.setFont(face.font);
+    for (const auto& [x, run] : preparedLine(text, face, style.monospacedDigits).runs)
+        painter.drawStaticText(topLeft + QPointF(x, 0), run);
+}
+
+const QImage& TreePainter::textImage(const QString& text, const TextStyle& style, const QColor& color, double scale) {
+    const TextFace& face = textFace(style);
+    const TextImageKey key{text, face.index * 2 + (style.monospacedDigits ? 1 : 0), color.rgba(), scale};
+    if (const QImage* found = textImages().find(key)) return *found;
+    const PreparedLine& line = preparedLine(text, face, style.monospacedDigits);
+    double width = 0;
+    for (const auto& [x, run] : line.runs) width = std::max(width, x + run.size().width());
+    const QSize pixels(int(std::ceil((width + 2) * scale)), int(std::ceil(face.lineHeight * scale)));
+    QImage image(pixels.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+        p.setFont(face.font);
+        p.setPen(color);
+        const double top = (face.lineHeight - face.metrics.height()) / 2;
+        for (const auto& [x, run] : line.runs) p.drawStaticText(QPointF(x, top), run);
+    }
+    textImages().insert(key, std::move(image));
+    return textImages().entries.back().second;
 }
 
 namespace {
@@ -156,6 +280,25 @@ void boxPass(std::vector<int>& a, int w, int h, int r, bool horizontal) {
     a.swap(out);
 }
 
+// Draws a device-pixel image at its place through `path` (in the painter's
+// coordinates), antialiased at the path's edge: a curved clip in one pass.
+void drawPixelsThrough(QPainter& painter, const QImage& image, const QRect& pixels, const QPainterPath& path,
+                       double opacity) {
+    const double dpr = painter.device()->devicePixelRatioF();
+    const QPainterPath devicePath = painter.deviceTransform().map(path);
+    painter.save();
+    painter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+    painter.setOpacity(painter.opacity() * opacity);
+    painter.setPen(Qt::NoPen);
+    QBrush brush(image);
+    brush.setTransform(QTransform::fromTranslate(pixels.x(), pixels.y()));
+    painter.setBrush(brush);
+    // The brush repeats its image: nothing is drawn beyond the image's pixels.
+    painter.setClipRect(pixels, Qt::IntersectClip);
+    painter.drawPath(devicePath);
+    painter.restore();
+}
+
 } // namespace
 
 void blurImage(QImage& image, int radius) {
@@ -177,19 +320,26 @@ void blurImage(QImage& image, int radius) {
     }
 }
 
-void TreePainter::paint(QPainter& painter, const Element& root) const {
+void TreePainter::paint(QPainter& painter, const Element& root, const QRectF& area) const {
+    // The device pixels this paint may change: the painter's clip, the
+    // region its device is being painted in and the area asked for.
+    QRect dirty = devicePixels(painter.device());
+    if (painter.hasClipping()) dirty &= painter.deviceTransform().mapRect(painter.clipBoundingRect()).toAlignedRect();
+    if (const QPaintEngine* engine = painter.paintEngine(); engine && !engine->systemClip().isEmpty())
+        dirty &= engine->systemClip().boundingRect();
+    if (!area.isEmpty()) dirty &= painter.deviceTransform().mapRect(area).toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (dirty.isEmpty()) return;
     painter.save();
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
-    paintElement(painter, root);
+    paintElement(painter, root, dirty);
     painter.restore();
 }
 
-void TreePainter::paintElement(QPainter& painter, const Element& e) const {
+void TreePainter::paintElement(QPainter& painter, const Element& e, const QRect& dirty) const {
     const double opacity = p_.opacity(e);
     if (opacity <= 0.001) return;
     const auto& d = e.data();
-    painter.save();
-    painter.setTransform(p_.transform(e), true);
+    const QTransform transform = p_.transform(e);
 
     const bool effect = e.kind() == NodeKind::effect;
     const bool curvedClip = effect && d.clip && d.clip->build;
@@ -201,62 +351,80 @@ void TreePainter::paintElement(QPainter& painter, const Element& e) const {
     const bool groupOpacity = opacity < 0.999 && !e.isLeaf();
 
     if (!curvedClip && !shadow && !groupOpacity) {
+        const bool clips = (effect && d.clip) || e.kind() == NodeKind::scroll;
+        const bool plain = opacity >= 0.999 && transform.isIdentity() && !clips;
+        if (e.isLeaf()) {
+            // A leaf wholly outside what is painted costs nothing.
+            const double reach = d.stroke ? d.stroke->width + 2 : 2;
+            const QRectF r = p_.frame(e).adjusted(-reach, -reach, reach, reach);
+            if (!painter.deviceTransform().mapRect(transform.mapRect(r)).toAlignedRect().intersects(dirty))
+                return;
+        }
+        if (plain) {
+            paintContent(painter, e, dirty);
+            return;
+        }
+        painter.save();
+        if (!transform.isIdentity()) painter.setTransform(transform, true);
         painter.setOpacity(painter.opacity() * opacity);
-        if ((effect && d.clip) || e.kind() == NodeKind::scroll) painter.setClipRect(p_.frame(e), Qt::IntersectClip);
-        paintContent(painter, e);
+        if (clips) painter.setClipRect(p_.frame(e), Qt::IntersectClip);
+        paintContent(painter, e, dirty);
         painter.restore();
         return;
     }
 
-    // Only the part of the device the group can touch goes through the layer.
+    painter.save();
+    painter.setTransform(transform, true);
+    // Only the part of the device the group can touch goes through the layer,
+    // and of that only what this paint changes.
     QRectF reach = bounds(e);
     if (shadow) {
         const double spread = d.shadow->radius * 1.5;
         reach |= reach.translated(d.shadow->offset).adjusted(-spread, -spread, spread, spread);
     }
-    const QRect area = painter.deviceTransform().mapRect(reach.adjusted(-2, -2, 2, 2)).toAlignedRect() &
-                       devicePixels(painter.device());
+    const QRect whole = painter.deviceTransform().mapRect(reach.adjusted(-2, -2, 2, 2)).toAlignedRect() &
+                        devicePixels(painter.device());
+    const QRect area = whole & dirty;
     if (area.isEmpty()) {
         painter.restore();
         return;
     }
-    Layer layer(painter, area);
+    // A shadow is made from the whole group's outline. The shade it cast last
+    // is drawn again when the outline cannot have changed since: on a paint of
+    // a part of the group, or when the host says it did not.
+    CastShade* cast = shadow ? castShadeOf(shadows_.owner, e.identity) : nullptr;
+    const bool current = shadows_.current && shadows_.current->contains(e.identity);
+    const bool reuseShade = shadow && cast && cast->area == whole && (area != whole || current);
+    if (shadow && reuseShade) {
+        painter.save();
+        painter.setClipRect(painter.deviceTransform().inverted().mapRect(QRectF(area)), Qt::IntersectClip);
+        drawPixels(painter, cast->shade, whole.translated(cast->offset), opacity);
+        painter.restore();
+        if (!curvedClip && !groupOpacity) {
+            // The group itself needs no layer: it goes straight on the device.
+            paintContent(painter, e, dirty);
+            painter.restore();
+            return;
+        }
+    }
+    // A new shade needs the whole group drawn; else only the part painted.
+    const QRect layerArea = shadow && !reuseShade ? whole : area;
+    Layer layer(painter, layerArea);
     {
         QPainter lp;
         layer.begin(lp);
-        paintContent(lp, e);
-        if (curvedClip) {
-            // Antialiased curved clip: keep the layer only where the shape is.
-            const auto params = p_.value(e.identity, QStringLiteral("clip"), d.clip->params);
-            MaskKey key{params, p_.frame(e), painter.deviceTransform(), area, d.clip->build.target<void>()};
-            key.shape = nullptr; // builders are pure functions of rect and params
-            const QImage* mask = maskCache().find(key);
-            if (!mask) {
-                QImage img(area.size(), QImage::Format_ARGB32_Premultiplied);
-                img.fill(Qt::transparent);
-                QPainter mp(&img);
-                mp.setRenderHints(QPainter::Antialiasing);
-                mp.setWorldTransform(layer.transform);
-                mp.fillPath(d.clip->path(p_.frame(e), params), Qt::black);
-                mp.end();
-                maskCache().insert(key, std::move(img));
-                mask = &maskCache().entries.back().second;
-            }
-            lp.setWorldTransform(QTransform());
-            lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            lp.drawImage(QPointF(0, 0), *mask);
-        }
+        paintContent(lp, e, layerArea.translated(-layerArea.topLeft()));
     }
-    if (shadow) {
+    if (shadow && !reuseShade) {
         // Shadows are soft: blur a smaller copy of the alpha and scale it back.
         const double scale = std::sqrt(std::abs(painter.deviceTransform().determinant()));
         const double radius = d.shadow->radius * scale;
         const int k = radius >= 8 ? 4 : radius >= 4 ? 2 : 1;
-        const ShadowKey key{silhouetteOf(layer.image), area.size(), shadowColor.rgba(), radius};
+        const ShadowKey key{silhouetteOf(layer.image), whole.size(), shadowColor.rgba(), radius};
         const QImage* cached = shadowCache().find(key);
         if (!cached) {
             QImage shade = k == 1 ? layer.image.copy()
-                                  : layer.image.scaled(std::max(1, area.width() / k), std::max(1, area.height() / k),
+                                  : layer.image.scaled(std::max(1, whole.width() / k), std::max(1, whole.height() / k),
                                                        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             blurImage(shade, int(std::lround(radius / k)));
             {
@@ -264,24 +432,44 @@ void TreePainter::paintElement(QPainter& painter, const Element& e) const {
                 sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
                 sp.fillRect(shade.rect(), shadowColor);
             }
+            // Scaled back once here rather than on every frame that draws it.
+            if (k != 1) shade = shade.scaled(whole.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             shadowCache().insert(key, std::move(shade));
             cached = &shadowCache().entries.back().second;
         }
-        const QImage& shade = *cached;
         const QPointF off = painter.deviceTransform().map(d.shadow->offset) - painter.deviceTransform().map(QPointF());
-        drawPixels(painter, shade, area.translated(off.toPoint()), opacity);
+        if (!cast) {
+            if (castShades().size() >= 8) castShades().erase(castShades().begin());
+            castShades().push_back({});
+            cast = &castShades().back();
+        }
+        *cast = {shadows_.owner, e.identity, whole, *cached, off.toPoint(), key};
+        if (shadows_.cast) shadows_.cast->insert(e.identity);
+        painter.save();
+        painter.setClipRect(painter.deviceTransform().inverted().mapRect(QRectF(area)), Qt::IntersectClip);
+        drawPixels(painter, cast->shade, whole.translated(cast->offset), opacity);
+        painter.restore();
     }
-    drawPixels(painter, layer.image, area, opacity);
+    if (curvedClip) {
+        // Antialiased curved clip: the layer shows only through the shape.
+        const auto params = p_.value(e.identity, QStringLiteral("clip"), d.clip->params);
+        drawPixelsThrough(painter, layer.image, layerArea, d.clip->path(p_.frame(e), params), opacity);
+    } else {
+        drawPixels(painter, layer.image, layerArea, opacity);
+    }
     painter.restore();
 }
 
 QRectF TreePainter::bounds(const Element& e) const {
-    QRectF r = p_.frame(e);
+    const QRectF frame = p_.frame(e);
+    QRectF r = frame;
     for (const Element* c : e.drawOrder()) r |= p_.transform(*c).mapRect(bounds(*c));
-    return r;
+    // Nothing shows outside a clip, however far the content reaches.
+    const bool clips = (e.kind() == NodeKind::effect && e.data().clip) || e.kind() == NodeKind::scroll;
+    return clips ? r & frame : r;
 }
 
-void TreePainter::paintContent(QPainter& painter, const Element& e) const {
+void TreePainter::paintContent(QPainter& painter, const Element& e, const QRect& dirty) const {
     const auto& d = e.data();
     const QRectF r = p_.frame(e);
     switch (e.kind()) {
@@ -348,7 +536,7 @@ void TreePainter::paintContent(QPainter& painter, const Element& e) const {
         }
         break;
     default:
-        for (const Element* c : e.drawOrder()) paintElement(painter, *c);
+        for (const Element* c : e.drawOrder()) paintElement(painter, *c, dirty);
         break;
     }
 }
@@ -396,30 +584,22 @@ void TreePainter::paintField(QPainter& painter, const Element& e, const QRectF& 
 
 void TreePainter::paintText(QPainter& painter, const Element& e, const QRectF& r) const {
     const auto& d = e.data();
-    const QFont font = fontFor(d.textStyle);
-    const QFontMetricsF m(font);
-    painter.setFont(font);
-    painter.setPen(p_.color(e, QStringLiteral("fill"), d.color.value_or(e.foreground)));
+    const TextFace& face = textFace(d.textStyle);
+    const QColor color = p_.color(e, QStringLiteral("fill"), d.color.value_or(e.foreground));
+    painter.setFont(face.font);
+    painter.setPen(color);
     const double line = r.height() / std::max<size_t>(1, e.lines.size());
     double y = r.y();
     for (const QString& text : e.lines) {
-        const double baseline = y + (line - m.height()) / 2 + m.ascent();
-        if (!d.textStyle.monospacedDigits) {
-            painter.drawText(QPointF(r.x(), baseline), text);
-        } else {
-            // Digits in cells of the widest digit, so counters do not jitter.
-            const double cell = QtTextMeasurer::digitCell(font);
-            double x = r.x();
-            for (const QChar c : text) {
-                const double adv = m.horizontalAdvance(c);
-                if (c.isDigit()) {
-                    painter.drawText(QPointF(x + (cell - adv) / 2, baseline), QString(c));
-                    x += cell;
-                } else {
-                    painter.drawText(QPointF(x, baseline), QString(c));
-                    x += adv;
-                }
-            }
+        const double top = y + (line - face.metrics.height()) / 2;
+        for (const auto& [x, run] : preparedLine(text, face, d.textStyle.monospacedDigits).runs)
+            painter.drawStaticText(QPointF(r.x() + x, top), run);
+        if (d.textStyle.strikeOut && !text.isEmpty()) {
+            // Through the middle of each line's own glyphs.
+            const double baseline = top + face.metrics.ascent();
+            const double width = std::min(r.width(), face.metrics.horizontalAdvance(text));
+            const double thickness = std::max(1.0, face.metrics.lineWidth());
+            painter.fillRect(QRectF(r.x(), baseline - face.metrics.strikeOutPos() - thickness / 2, width, thickness), color);
         }
         y += line;
     }

@@ -3,6 +3,7 @@
 #include "ui/presentation.h"
 #include "ui/text_measurer.h"
 
+#include <QSet>
 #include <QtGlobal>
 
 class QPainter;
@@ -12,22 +13,44 @@ namespace tw::ui {
 // Draws a built tree with its presented values, back to front.
 class TreePainter {
 public:
+    // What a host tells the painter about its shadows: the casters whose
+    // outlines cannot have changed since they last cast their shade (none
+    // known: every shade is made again), and which ones this paint cast anew.
+    // `owner` tells hosts' shades apart.
+    struct Shadows {
+        const void* owner = nullptr;
+        const QSet<QString>* current = nullptr;
+        QSet<QString>* cast = nullptr;
+    };
     explicit TreePainter(const Presentation& presentation) : p_(presentation) {}
-    void paint(QPainter& painter, const Element& root) const;
-    // Frees the layer images and clip masks kept for the next frame: worth
+    TreePainter(const Presentation& presentation, Shadows shadows) : p_(presentation), shadows_(shadows) {}
+    // Paints what falls inside the painter's clip (and `area`, in view
+    // coordinates, when given); nothing outside them is drawn at all.
+    void paint(QPainter& painter, const Element& root, const QRectF& area = {}) const;
+    // Frees the layer images and shades kept for the next frame: worth
     // their memory only while frames follow each other. Gives the bytes freed.
     static qint64 releaseFrameCaches();
     // What those caches hold now, in bytes.
     static qint64 frameCacheBytes();
+    // One line of text drawn once into an image of `scale` device pixels a
+    // point, one line high: a text that moves every frame (a scrolling
+    // title) is drawn from it instead of from its glyphs. Kept with the
+    // frame caches.
+    static const QImage& textImage(const QString& text, const TextStyle& style, const QColor& color, double scale);
+    // One line of text with its top left at `topLeft`, in the painter's pen,
+    // from glyphs laid out once.
+    static void drawTextLine(QPainter& painter, QPointF topLeft, const QString& text, const TextStyle& style);
 
 private:
-    void paintElement(QPainter& painter, const Element& e) const;
-    void paintContent(QPainter& painter, const Element& e) const;
+    // `dirty`: the device pixels of `painter` that this paint may change.
+    void paintElement(QPainter& painter, const Element& e, const QRect& dirty) const;
+    void paintContent(QPainter& painter, const Element& e, const QRect& dirty) const;
     void paintText(QPainter& painter, const Element& e, const QRectF& r) const;
     // Everything the element and its children cover, in its own coordinates.
     QRectF bounds(const Element& e) const;
     void paintField(QPainter& painter, const Element& e, const QRectF& r) const;
     const Presentation& p_;
+    Shadows shadows_;
 };
 
 // Blurs the alpha of a premultiplied image in place (three box passes).

@@ -14,6 +14,8 @@ namespace tw::ui {
 
 namespace {
 constexpr Seconds frameInterval = 1.0 / 60;
+// How long a paint's scratch images are kept for the next one.
+constexpr Seconds frameCacheQuiet = 1.0;
 const QString transitionKey = QStringLiteral("transition");
 
 template <typename Fn> void preorder(Element& e, Fn&& fn) {
@@ -38,7 +40,7 @@ void BuildContext::scrollTo(const QString& tag) const { host_.scrollTo(tag); }
 
 ViewHost::ViewHost(MainQueue& queue, ViewFn view, QSizeF size, std::shared_ptr<TextMeasurer> measurer)
     : queue_(queue), view_(std::move(view)), size_(size),
-      measurer_(measurer ? std::move(measurer) : std::make_shared<QtTextMeasurer>()) {}
+      measurer_(measurer ? std::move(measurer) : QtTextMeasurer::shared()) {}
 
 ViewHost::~ViewHost() { *alive_ = false; }
 
@@ -365,8 +367,9 @@ size_t hashValues(size_t seed, const std::vector<double>& v) {
     return seed;
 }
 
-// A digest of what an element draws by itself (its children have their own).
-size_t digest(const Element& e) {
+// A digest of what an element draws by itself (its children have their own),
+// with the values presented now where they animate.
+size_t digest(const Element& e, const Presentation& p) {
     const auto& d = e.data();
     size_t h = mix(qHash(e.identity), size_t(d.kind));
     h = mix(h, hashColor(e.foreground));
@@ -376,7 +379,7 @@ size_t digest(const Element& e) {
         h = mix(h, qHash(e.shownText));
         for (const QString& l : e.lines) h = mix(h, qHash(l));
         h = mix(h, hashDouble(d.textStyle.size));
-        h = mix(h, size_t(d.textStyle.weight) * 2 + d.textStyle.monospacedDigits);
+        h = mix(h, size_t(d.textStyle.weight) * 4 + d.textStyle.monospacedDigits + 2 * d.textStyle.strikeOut);
         h = mix(h, d.color ? hashColor(*d.color) : 0);
         break;
     case NodeKind::textField:
@@ -433,12 +436,95 @@ size_t digest(const Element& e) {
         break;
     }
     if (d.transition) h = mix(h, 23);
+    h = mix(h, hashDouble(p.opacity(e)));
+    switch (e.kind()) {
+    case NodeKind::effect:
+        h = mix(h, hashDouble(p.scalar(e.identity, QStringLiteral("rotation"), d.rotation)));
+        if (d.clip) h = hashValues(h, p.value(e.identity, QStringLiteral("clip"), d.clip->params));
+        if (d.shadow) h = mix(h, hashColor(p.color(e, QStringLiteral("shadow"), d.shadow->color)));
+        break;
+    case NodeKind::color:
+    case NodeKind::text:
+    case NodeKind::textField:
+    case NodeKind::symbol:
+        h = mix(h, hashColor(p.color(e, QStringLiteral("fill"), d.color.value_or(e.foreground))));
+        break;
+    case NodeKind::shape:
+        if (d.fill && d.fill->stops.empty()) h = mix(h, hashColor(p.color(e, QStringLiteral("fill"), d.fill->color)));
+        if (d.stroke) h = mix(h, hashColor(p.color(e, QStringLiteral("stroke"), d.stroke->color)));
+        if (!d.shape.params.empty()) h = hashValues(h, p.value(e.identity, QStringLiteral("shape"), d.shape.params));
+        h = hashValues(h, p.value(e.identity, QStringLiteral("trim"), {d.trimFrom, d.trimTo}));
+        break;
+    case NodeKind::customPaint:
+        if (!d.paintValues.empty()) h = hashValues(h, p.value(e.identity, QStringLiteral("paint"), d.paintValues));
+        break;
+    default:
+        break;
+    }
     return h == 0 ? 1 : h;
 }
 
-bool castsShadow(const Element& e) { return e.kind() == NodeKind::effect && e.data().shadow; }
+// Whether `identity` is the element `ancestor` or lies below it.
+bool isWithin(const QString& identity, const QString& ancestor) {
+    if (!identity.startsWith(ancestor)) return false;
+    return identity.size() == ancestor.size() || identity.at(ancestor.size()) == QLatin1Char('/');
+}
 
 } // namespace
+
+// A shadow follows the outline of what casts it, so a change under one
+// repaints everything, unless it lies on an opaque fill of that group which
+// itself stays as it was drawn: there the outline is the fill's, whatever is
+// drawn over it.
+std::vector<ViewHost::ShadowCaster> ViewHost::shadowCasters() const {
+    std::vector<ShadowCaster> casters;
+    for (Element* e : index_) {
+        if (e->exiting || e->kind() != NodeKind::effect || !e->data().shadow) continue;
+        if (presentation_.color(*e, QStringLiteral("shadow"), e->data().shadow->color).alpha() == 0) continue;
+        ShadowCaster c{e->identity, {}};
+        std::function<void(const Element&, double)> walk = [&](const Element& x, double opacity) {
+            if (x.exiting) return;
+            opacity *= presentation_.opacity(x);
+            if (x.kind() == NodeKind::color && opacity >= 0.999 &&
+                presentation_.color(x, QStringLiteral("fill"), x.data().color.value_or(x.foreground)).alpha() == 255) {
+                const auto drawn = drawn_.constFind(x.identity);
+                const size_t sig = digest(x, presentation_);
+                if (sig != 0 && drawn != drawn_.constEnd() && drawn->first == sig && drawn->second == drawnArea(x))
+                    c.backdrops.push_back(presentation_.accumulated(x).mapRect(presentation_.frame(x)));
+            }
+            for (const auto& child : x.children) walk(*child, opacity);
+        };
+        for (const auto& child : e->children) walk(*child, 1);
+        casters.push_back(std::move(c));
+    }
+    return casters;
+}
+
+bool ViewHost::movesAShadow(const std::vector<ShadowCaster>& casters, const QString& identity, const QRectF& where,
+                            const QRectF& before) {
+    bool moves = false;
+    for (const ShadowCaster& c : casters) {
+        if (!isWithin(identity, c.identity)) continue;
+        const auto covered = [&](const QRectF& r) {
+            if (r.isEmpty()) return true;
+            for (const QRectF& b : c.backdrops)
+                if (b.contains(r)) return true;
+            return false;
+        };
+        if (!covered(where) || !covered(before)) {
+            currentShadows_.remove(c.identity);
+            moves = true;
+        }
+    }
+    return moves;
+}
+
+QRectF ViewHost::drawnArea(const Element& e) const {
+    const QRectF r = presentation_.accumulated(e).mapRect(presentation_.frame(e));
+    // A stroke or antialiasing reaches a little beyond the frame.
+    const double reach = e.data().stroke ? e.data().stroke->width + 2 : 2;
+    return r.adjusted(-reach, -reach, reach, reach);
+}
 
 void ViewHost::announceChanges() {
     // What each element draws now, against what it drew last time.
@@ -447,28 +533,35 @@ void ViewHost::announceChanges() {
     QRectF damage;
     bool whole = fullDamage_ || drawn_.isEmpty();
     fullDamage_ = false;
-    auto area = [&](const Element& e) {
-        QRectF r = presentation_.accumulated(e).mapRect(presentation_.frame(e));
-        // A stroke or antialiasing reaches a little beyond the frame.
-        const double reach = e.data().stroke ? e.data().stroke->width + 2 : 2;
-        return r.adjusted(-reach, -reach, reach, reach);
+    // Everything is painted again, and nothing is known of what changed.
+    if (whole) currentShadows_.clear();
+
+    const std::vector<ShadowCaster> casters = shadowCasters();
+    const auto shadows = [&](const QString& identity, const QRectF& where, const QRectF& before) {
+        return movesAShadow(casters, identity, where, before);
     };
+
     for (Element* e : index_) {
-        const size_t sig = digest(*e);
-        const QRectF where = area(*e);
+        const size_t sig = digest(*e, presentation_);
+        const QRectF where = drawnArea(*e);
         now.insert(e->identity, {sig, where});
         auto old = drawn_.constFind(e->identity);
         const bool same = sig != 0 && old != drawn_.constEnd() && old->first == sig && old->second == where;
         if (same || whole) continue;
-        // A change under a shadow changes the shadow too: everything then.
-        for (const Element* p = e; p && !whole; p = p->parent) whole = castsShadow(*p);
+        const QRectF before = old != drawn_.constEnd() ? old->second : QRectF();
+        if (shadows(e->identity, where, before)) whole = true;
         damage |= where;
-        if (old != drawn_.constEnd()) damage |= old->second;
+        damage |= before;
     }
     if (!whole) {
-        for (auto it = drawn_.constBegin(); it != drawn_.constEnd(); ++it)
-            if (!now.contains(it.key())) damage |= it->second;
+        for (auto it = drawn_.constBegin(); it != drawn_.constEnd() && !whole; ++it) {
+            if (now.contains(it.key())) continue;
+            if (shadows(it.key(), it->second, {})) whole = true;
+            damage |= it->second;
+        }
     }
+    // Not every change was looked at: no shade is known to hold.
+    if (whole) currentShadows_.clear();
     drawn_ = std::move(now);
     if (whole) {
         emit needsDisplay();
@@ -553,26 +646,77 @@ void ViewHost::onFrame() {
         rebuildTimelines();
         return;
     }
+    bool exiting = false;
+    for (Element* e : index_) exiting = exiting || e->exiting;
+    if (!exiting && !presentation_.isMoving()) {
+        // Only custom paints that draw from the time: their areas, nothing
+        // moved, so neither hover nor what was presented changes.
+        repaint(perFramePaints_);
+        scheduleFrames();
+        return;
+    }
     auto alive = std::weak_ptr<bool>(alive_);
     updateHover();
     if (alive.expired()) return;
-    // Something moves: the whole picture, and the digests with it.
-    fullDamage_ = true;
+    // Something moves: what it covered and covers now (the digests hold the
+    // values presented now), and the custom paints that draw from the time.
     announceChanges();
+    repaint(perFramePaints_);
     scheduleFrames();
+}
+
+void ViewHost::repaint(const QStringList& paints) {
+    QRectF damage;
+    std::optional<std::vector<ShadowCaster>> casters;
+    for (const QString& id : paints) {
+        Element* e = index_.value(id);
+        if (!e) continue;
+        const QRectF where = drawnArea(*e);
+        if (!casters) casters = shadowCasters();
+        if (movesAShadow(*casters, id, where, where)) {
+            emit needsDisplay();
+            return;
+        }
+        damage |= where;
+    }
+    if (!damage.isEmpty()) emit needsDisplayIn(damage);
+}
+
+void ViewHost::repaintTimelines() {
+    presentation_.setTime(queue_.clock().monotonic());
+    repaint(periodicPaints_);
+    scheduleRepaints();
+}
+
+void ViewHost::scheduleRepaints() {
+    if (periodicPaints_.isEmpty() || repaintPeriod_ <= 0) {
+        repaint_.cancel();
+        return;
+    }
+    repaint_ = queue_.after(repaintPeriod_, [this] { repaintTimelines(); });
 }
 
 void ViewHost::scheduleFrames() {
     bool perFrame = false, exiting = false;
-    double period = 0, subtreePeriod = 0;
+    double period = 0, subtreePeriod = 0, paintPeriod = 0;
     auto shortest = [](double current, double p) { return current > 0 ? std::min(current, p) : p; };
     perFrameTimelines_ = false;
+    QStringList perFramePaints, periodicPaints;
     for (Element* e : index_) {
         exiting = exiting || e->exiting;
         if (e->exiting) continue;
         const auto& d = e->data();
         if (d.timeline) {
-            if (*d.timeline <= 0) perFrame = true; else period = shortest(period, *d.timeline);
+            if (*d.timeline <= 0) {
+                perFrame = true;
+                if (e->kind() == NodeKind::customPaint) perFramePaints << e->identity;
+            } else if (e->kind() == NodeKind::customPaint) {
+                // It draws from the time it is given: a repaint is enough.
+                paintPeriod = shortest(paintPeriod, *d.timeline);
+                periodicPaints << e->identity;
+            } else {
+                period = shortest(period, *d.timeline);
+            }
         }
         if (d.schedule) {
             if (d.schedule->period <= 0) perFrameTimelines_ = true;
@@ -591,6 +735,11 @@ void ViewHost::scheduleFrames() {
     };
     if (period > 0) timeline_ = queue_.after(delayFor(period), [this] { rebuild(); });
     else timeline_.cancel();
+    perFramePaints_ = std::move(perFramePaints);
+    const bool repaintsChanged = periodicPaints != periodicPaints_ || paintPeriod != repaintPeriod_;
+    periodicPaints_ = std::move(periodicPaints);
+    repaintPeriod_ = paintPeriod;
+    if (repaintsChanged || !repaint_.isPending()) scheduleRepaints();
     if (subtreePeriod > 0) subtreeTimer_ = queue_.after(delayFor(subtreePeriod), [this] { rebuildTimelines(); });
     else subtreeTimer_.cancel();
 }
@@ -627,13 +776,25 @@ void ViewHost::updateHover() {
     }
 }
 
-void ViewHost::render(QPainter& painter) {
+void ViewHost::render(QPainter& painter, const QRectF& area) {
     flush();
     if (!root_) return;
     presentation_.setTime(queue_.clock().monotonic());
-    TreePainter(presentation_).paint(painter, *root_);
-    // The last frame of an animation: its scratch images go back to the system.
-    if (!isAnimating() && TreePainter::releaseFrameCaches() > 0) returnFreedMemory();
+    QSet<QString> cast;
+    TreePainter(presentation_, {this, &currentShadows_, &cast}).paint(painter, *root_, area);
+    currentShadows_ |= cast;
+    lastRender_ = queue_.clock().monotonic();
+    if (!cacheRelease_.isPending()) cacheRelease_ = queue_.after(frameCacheQuiet, [this] { releaseCachesWhenQuiet(); });
+}
+
+void ViewHost::releaseCachesWhenQuiet() {
+    const Seconds quiet = queue_.clock().monotonic() - lastRender_;
+    if (quiet < frameCacheQuiet - 1e-3) {
+        cacheRelease_ = queue_.after(frameCacheQuiet - quiet, [this] { releaseCachesWhenQuiet(); });
+        return;
+    }
+    // Frames have stopped: their scratch images go back to the system.
+    if (TreePainter::releaseFrameCaches() > 0) returnFreedMemory();
 }
 
 QImage ViewHost::renderImage(double devicePixelRatio) {

@@ -63,7 +63,8 @@ public:
     // binding in the tree says otherwise.
     void animateNextRebuild(const Animation& curve);
 
-    void render(QPainter& painter);
+    // Draws the view; with an `area` (view coordinates) only what falls in it.
+    void render(QPainter& painter, const QRectF& area = {});
     QImage renderImage(double devicePixelRatio = 1.0);
 
     // Pointer input in logical coordinates of the view.
@@ -168,10 +169,27 @@ private:
     void editField(const Node& field, const QString& text, int caret);
     void startDrag(const Node& node);
     void announceChanges();
+    struct ShadowCaster {
+        QString identity;
+        std::vector<QRectF> backdrops; // opaque fills below it, unchanged since drawn
+    };
+    std::vector<ShadowCaster> shadowCasters() const;
+    // Whether a change at `where` (drawn at `before` last time) may change the
+    // outline of a shadow; the shades it may change are no longer current.
+    bool movesAShadow(const std::vector<ShadowCaster>& casters, const QString& identity, const QRectF& where,
+                      const QRectF& before);
+    // Repaints the areas of custom paints that draw from the time.
+    void repaint(const QStringList& paints);
+    // Where an element draws, in view coordinates, with what antialiasing
+    // and strokes add.
+    QRectF drawnArea(const Element& e) const;
     void reindex();
     void onFrame();
     void dropFinishedExits();
     void scheduleFrames();
+    void scheduleRepaints();
+    void repaintTimelines();
+    void releaseCachesWhenQuiet();
     void updateHover();
 
     MainQueue& queue_;
@@ -191,9 +209,16 @@ private:
     bool building_ = false;
     int handling_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    TimerToken frame_, timeline_, subtreeTimer_;
+    TimerToken frame_, timeline_, subtreeTimer_, repaint_, cacheRelease_;
     Node tree_; // the last tree the view function gave
     bool perFrameTimelines_ = false;
+    // Custom paints that draw from the time: repainted every frame, or every
+    // period of their own, without a rebuild.
+    QStringList perFramePaints_, periodicPaints_;
+    Seconds repaintPeriod_ = 0;
+    Seconds lastRender_ = -1;
+    // Shadow casters whose outline has not changed since they cast their shade.
+    QSet<QString> currentShadows_;
     QHash<QString, ViewState> viewStates_;
     // What each element drew last time (a digest and where), to skip the
     // paint of a rebuild that changed nothing and to find what it damaged.

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QToolTip>
 
@@ -54,12 +55,13 @@ bool ViewWidget::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-void ViewWidget::paintEvent(QPaintEvent*) {
+void ViewWidget::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(rect(), Qt::transparent);
+    p.fillRect(event->rect(), Qt::transparent);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    host_.render(p);
+    // Only what changed is painted again.
+    host_.render(p, event->rect());
 }
 
 void ViewWidget::resizeEvent(QResizeEvent*) { host_.setSize(size()); }

@@ -70,6 +70,39 @@ TEST_F(DrawingTest, DashesTrimsRotationAndTheNonZeroRule) {
     EXPECT_TRUE(inked(img, 25, 94 + 5));
 }
 
+// A struck-through text that wraps is struck on each of its lines.
+TEST_F(DrawingTest, StruckTextIsStruckOnEveryLine) {
+    TextStyle struck;
+    struck.size = 10;
+    struck.wraps = true;
+    struck.lineLimit = 3;
+    struck.strikeOut = true;
+    TestHost host(queue,
+                  [&](BuildContext&) {
+                      return text("Fill in the insurance forms and post them", struck, Qt::white)
+                          .testTag("struck")
+                          .frame(70, 60, align::topLeading);
+                  },
+                  {70, 60}, std::make_shared<QtTextMeasurer>());
+    Element* e = host.find("struck");
+    ASSERT_EQ(e->lines.size(), 3u);
+    const QImage img = host.render(2.0);
+    const QRectF r = host.frame("struck");
+    const double line = r.height() / 3;
+    for (int i = 0; i < 3; ++i) {
+        // In each line's band one row of pixels is lit along the whole first
+        // word: glyphs alone never are.
+        int struckRows = 0;
+        for (double y = r.top() + i * line; y < r.top() + (i + 1) * line; y += 0.5) {
+            bool lit = true;
+            for (double x = r.left() + 0.5; x < r.left() + 14 && lit; x += 0.5)
+                lit = qAlpha(img.pixel((QPointF(x, y) * 2).toPoint())) > 60;
+            if (lit) ++struckRows;
+        }
+        EXPECT_GE(struckRows, 1) << "line " << i;
+    }
+}
+
 TEST_F(DrawingTest, AnUnchangedRebuildPaintsNothingAndAChangeOnlyItsArea) {
     QColor corner = Qt::white;
     QString label = "idle";
@@ -105,8 +138,8 @@ TEST_F(DrawingTest, AnUnchangedRebuildPaintsNothingAndAChangeOnlyItsArea) {
     EXPECT_EQ(whole, 0);
 }
 
-// Layer images are kept for the frames of an animation and given back by
-// the first still frame: an idle notch holds no scratch images.
+// Layer images are kept while frames follow each other and given back once
+// a second has passed without one: an idle notch holds no scratch images.
 TEST_F(DrawingTest, LayerScratchImagesAreHeldOnlyWhileFramesFollow) {
     bool faded = false;
     TestHost host(queue,
@@ -118,6 +151,7 @@ TEST_F(DrawingTest, LayerScratchImagesAreHeldOnlyWhileFramesFollow) {
                   },
                   {200, 100});
     host.host().renderImage();
+    host.advance(1.5);
     EXPECT_EQ(TreePainter::frameCacheBytes(), 0);
 
     faded = true;
@@ -131,8 +165,15 @@ TEST_F(DrawingTest, LayerScratchImagesAreHeldOnlyWhileFramesFollow) {
     host.advance(1);
     ASSERT_FALSE(host.host().isAnimating());
     const QImage still = host.host().renderImage();
-    EXPECT_EQ(TreePainter::frameCacheBytes(), 0);
     EXPECT_NEAR(qAlpha(still.pixel(100, 50)), 0.2 * 255, 4);
+    // Frames close together share the images; a quiet second gives them back.
+    host.advance(0.5);
+    host.host().renderImage();
+    host.advance(0.9);
+    EXPECT_GT(TreePainter::frameCacheBytes(), 0);
+    host.advance(0.2);
+    EXPECT_EQ(TreePainter::frameCacheBytes(), 0);
+    EXPECT_EQ(queue.pendingCount(), 0);
 }
 
 } // namespace
