@@ -3,7 +3,7 @@
 #include "support/manual_main_queue.h"
 #include "support/memory_defaults_store.h"
 #include "support/temp_home.h"
-#include "views/player/closed_media.h"
+#include "views/closed/closed_media_slots.h"
 #include "views/player/music_visualizer.h"
 
 #include <gtest/gtest.h>
@@ -39,63 +39,106 @@ TEST(MusicVisualizer, BarsShareTheWidthAndRestLow) {
     EXPECT_GT(highest - lowest, 0.5);
 }
 
-struct VisualizerHostTest : ::testing::Test {
+// The collapsed notch's two spectra as the app draws them, beside a label
+// that stands for the rest of the notch.
+struct ClosedSpectraTest : ::testing::Test {
     test::TempHome home;
     test::MemoryDefaultsStore store;
     NotificationCenter notifications;
     Settings settings{store, notifications};
     test::ManualMainQueue queue;
     bool playing = true;
-    int builds = 0;
-    std::unique_ptr<TestHost> host() {
+    int builds = 0, wholeRepaints = 0;
+    std::vector<QRectF> repainted;
+
+    std::unique_ptr<TestHost> host(bool peek = false) {
         auto h = std::make_unique<TestHost>(
             queue,
-            [this](BuildContext& c) {
+            [this, peek](BuildContext& c) {
                 ++builds;
-                return MusicVisualizer::spectrum(playing, QColor(90, 200, 255)).view(c).frame(36, 28);
+                const QColor blue(90, 200, 255);
+                Node spectrum = peek ? peekSpectrum(c, playing, blue) : closedSpectrumSlot(c, playing, blue);
+                return hstack({text("Windowlicker", 11).testTag("label"), spectrum.frame(40, 30)}, 4);
             },
-            QSizeF(40, 30));
+            QSizeF(120, 30));
+        QObject::connect(&h->host(), &ViewHost::needsDisplay, [this] { ++wholeRepaints; });
+        QObject::connect(&h->host(), &ViewHost::needsDisplayIn, [this](const QRectF& r) { repainted.push_back(r); });
         h->advance(0);
         return h;
     }
+    void reset() {
+        builds = 0;
+        wholeRepaints = 0;
+        repainted.clear();
+    }
 };
 
-TEST_F(VisualizerHostTest, RedrawsAtMostThirtyTimesASecondOnlyWhilePlaying) {
+TEST_F(ClosedSpectraTest, OnlyTheBarsAreRepaintedAtMostThirtyTimesASecondWhilePlaying) {
     auto h = host();
-    builds = 0;
+    const QRectF bars = h->frame(*h->findKind(NodeKind::customPaint).front());
+    EXPECT_EQ(bars.size(), QSizeF(18, 14));
+    const QImage before = test::renderOnBlack(*h, "spectrum_playing");
+    reset();
     h->advance(1.0);
-    EXPECT_GE(builds, 29);
-    EXPECT_LE(builds, 31);
-    test::renderOnBlack(*h, "visualizer_playing");
+    // Repaints of the bars' own rectangle, and nothing rebuilt or laid out.
+    EXPECT_GE(repainted.size(), 29u);
+    EXPECT_LE(repainted.size(), 31u);
+    EXPECT_EQ(builds, 0);
+    EXPECT_EQ(wholeRepaints, 0);
+    for (const QRectF& r : repainted) {
+        EXPECT_TRUE(r.contains(bars)) << "the bars must be inside what is repainted";
+        EXPECT_LT(r.width(), bars.width() + 6) << "nothing but the bars is repainted";
+    }
+    // They move: a later picture differs.
+    EXPECT_NE(test::renderOnBlack(*h, "spectrum_later"), before);
 
     // Paused: the bars sink to rest over a quarter second, then nothing runs.
     playing = false;
     h->host().setNeedsRebuild();
     h->advance(0);
     h->advance(0.3);
-    builds = 0;
+    reset();
     h->advance(2.0);
     EXPECT_EQ(builds, 0);
+    EXPECT_TRUE(repainted.empty());
     EXPECT_FALSE(h->host().isAnimating());
+    const QImage rest = test::renderOnBlack(*h, "spectrum_paused");
+    // A resting bar is 0.18 × 14 ≈ 2.5 points high around the middle.
+    const double w = 18.0 / 7;
+    EXPECT_GT(test::pixelAt(rest, bars.topLeft() + QPointF(w / 2, 7)).blue(), 200);
+    EXPECT_LT(test::pixelAt(rest, bars.topLeft() + QPointF(w / 2, 3)).blue(), 30);
+    h->advance(2.0); // the painter's scratch images go too
     EXPECT_EQ(queue.pendingCount(), 0);
-    const QImage img = test::renderOnBlack(*h, "visualizer_paused");
-    // A resting bar is 0.18 × 28 ≈ 5 points high around the middle.
-    const double w = 36.0 / 7;
-    const QRectF frame = h->frame(*h->findKind(NodeKind::customPaint).front());
-    EXPECT_GT(test::pixelAt(img, frame.topLeft() + QPointF(w / 2, 14)).blue(), 200);
-    EXPECT_LT(test::pixelAt(img, frame.topLeft() + QPointF(w / 2, 8)).blue(), 30);
 
-    // Playing again starts the redraws again (counted once the bars have risen).
+    // Playing again starts the repaints again.
     playing = true;
     h->host().setNeedsRebuild();
     h->advance(0);
-    h->advance(0.3);
-    builds = 0;
+    reset();
     h->advance(0.5);
-    EXPECT_GE(builds, 14);
+    EXPECT_GE(repainted.size(), 14u);
 }
 
-TEST_F(VisualizerHostTest, SpectrumColourFollowsItsSettings) {
+// The music announcement's spectrum is the same moving one, its bars as wide
+// as the gaps between them.
+TEST_F(ClosedSpectraTest, TheAnnouncementsBarsMoveAndAreAsWideAsTheirGaps) {
+    auto h = host(true);
+    const QRectF bars = h->frame(*h->findKind(NodeKind::customPaint).front());
+    EXPECT_EQ(bars.size(), QSizeF(16, 13));
+    const QImage first = test::renderOnBlack(*h, "peek_spectrum");
+    // Lit width along the middle row: four bars of 16 / 7 points.
+    double lit = 0;
+    for (double x = bars.left(); x < bars.right(); x += 0.5)
+        if (test::pixelAt(first, QPointF(x + 0.25, bars.center().y())).blue() > 128) lit += 0.5;
+    EXPECT_NEAR(lit, 4 * 16.0 / 7, 0.8);
+    reset();
+    h->advance(0.5);
+    EXPECT_GE(repainted.size(), 14u);
+    EXPECT_EQ(builds, 0);
+    EXPECT_NE(test::renderOnBlack(*h, "peek_spectrum_later"), first);
+}
+
+TEST_F(ClosedSpectraTest, ColourFollowsItsSettings) {
     const QColor art(200, 30, 60);
     EXPECT_EQ(spectrumColor(settings, art), art); // coloured, by the artwork
     settings.set(key::spectrumColor, SliderColorEnum::white);

@@ -137,12 +137,12 @@ Node activityStrip(const SneakPeek& activity, const BatteryReadoutState& battery
         .testTag("strip.activity");
 }
 
-Node standardMusicPeek(const MediaState& media, const QColor& spectrumColor) {
+Node standardMusicPeek(const BuildContext& context, const MediaState& media, const QColor& spectrumColor) {
     return hstack({artworkTile(media.artwork, 22, 5, std::nullopt).testTag("peek.artwork"),
                    vstack({text(media.track.title, style(11, QFont::DemiBold), Qt::white),
                            text(media.track.artist, style(10, QFont::Normal), white(0.6))},
                           0, 0),
-                   spacer(0), spectrumSlot(media.track.isPlaying, spectrumColor, {16, 13}).testTag("peek.spectrum")},
+                   spacer(0), peekSpectrum(context, media.track.isPlaying, spectrumColor)},
                   9)
         .padding(QMarginsF(16, 0, 16, 8))
         .testTag("strip.peek");

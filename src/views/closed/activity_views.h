@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/notch/notch_types.h"
-#include "ui/node.h"
+#include "ui/view_host.h"
 #include "views/closed/closed_sources.h"
 
 namespace tw {
@@ -35,6 +35,6 @@ ui::Node activityStrip(const SneakPeek& activity, const BatteryReadoutState& bat
                        const QColor& accent);
 
 // The strip below the row while a new track is announced.
-ui::Node standardMusicPeek(const MediaState& media, const QColor& spectrumColor);
+ui::Node standardMusicPeek(const ui::BuildContext& context, const MediaState& media, const QColor& spectrumColor);
 
 } // namespace tw

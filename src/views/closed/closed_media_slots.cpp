@@ -1,10 +1,7 @@
 #include "views/closed/closed_media_slots.h"
 
+#include "app/core/settings.h"
 #include "views/player/music_visualizer.h"
-
-#include <QPainter>
-
-#include <cmath>
 
 namespace tw {
 
@@ -31,22 +28,14 @@ Node closedArtworkSlot(const ArtworkRef& artwork) {
         .testTag("closed.artwork");
 }
 
-Node spectrumSlot(bool isPlaying, const QColor& color, QSizeF size) {
-    // Resting heights, a little taller while playing so that a paused track
-    // reads as paused.
-    const double level = isPlaying ? 0.6 : 0.25;
-    return customPaint([color, level](QPainter& p, const QRectF& r, Seconds, const std::vector<double>&) {
-               const double gap = r.width() / (spectrumBars::count * 3 - 1);
-               const double bar = gap * 2;
-               p.setPen(Qt::NoPen);
-               p.setBrush(color);
-               for (int i = 0; i < spectrumBars::count; ++i) {
-                   const double h = std::max(bar, r.height() * level * (0.7 + 0.3 * std::sin(spectrumBars::phases[i])));
-                   const QRectF rect(r.left() + i * (bar + gap), r.center().y() - h / 2, bar, h);
-                   p.drawRoundedRect(rect, bar / 2, bar / 2);
-               }
-           })
-        .frame(size.width(), size.height());
+QColor spectrumColor(const Settings& settings, const QColor& artworkColor) {
+    if (!settings.get(key::coloredSpectrogram)) return Qt::white;
+    switch (settings.get(key::spectrumColor)) {
+    case SliderColorEnum::white: return Qt::white;
+    case SliderColorEnum::albumArt: return artworkColor;
+    case SliderColorEnum::accent: return settings.effectiveAccentColor();
+    }
+    return Qt::white;
 }
 
 Node closedSpectrumSlot(const BuildContext& context, bool isPlaying, const QColor& color) {
@@ -55,6 +44,10 @@ Node closedSpectrumSlot(const BuildContext& context, bool isPlaying, const QColo
         .frame(18, 14)
         .maxWidth(infinity)
         .testTag("closed.spectrum");
+}
+
+Node peekSpectrum(const BuildContext& context, bool isPlaying, const QColor& color) {
+    return MusicVisualizer::spectrum(isPlaying, color).view(context).frame(16, 13).testTag("peek.spectrum");
 }
 
 } // namespace tw

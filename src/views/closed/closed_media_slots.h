@@ -8,12 +8,7 @@
 
 namespace tw {
 
-// The four bars of the collapsed spectra.
-namespace spectrumBars {
-inline constexpr int count = 4;
-inline constexpr double phases[count] = {0, 1.7, 0.6, 2.4};
-inline constexpr double rates[count] = {3.1, 4.3, 2.6, 3.7};
-} // namespace spectrumBars
+class Settings;
 
 // The artwork of a track in a rounded square of `side` points: the image
 // filling it, or without one a translucent square with a note symbol.
@@ -24,12 +19,15 @@ ui::Node artworkTile(const ArtworkRef& artwork, double side, double cornerRadius
 // centred in whatever width its slot gives it.
 ui::Node closedArtworkSlot(const ArtworkRef& artwork);
 
-// The spectrum bars at their resting heights in `color`, framed `size`. It
-// stands in the slot where the player's animated spectrum goes.
-ui::Node spectrumSlot(bool isPlaying, const QColor& color, QSizeF size);
+// The colour of the notch's spectra: white unless "coloredSpectrogram" is on,
+// then by "spectrumColor" (white, the artwork's colour or the accent).
+QColor spectrumColor(const Settings& settings, const QColor& artworkColor);
 
 // The collapsed spectrum beside the camera: 18 × 14, centred in its slot.
 // The player's four-bar spectrum, moving only while the track plays.
 ui::Node closedSpectrumSlot(const ui::BuildContext& context, bool isPlaying, const QColor& color);
+
+// The music announcement's spectrum: the same bars, 16 × 13.
+ui::Node peekSpectrum(const ui::BuildContext& context, bool isPlaying, const QColor& color);
 
 } // namespace tw

@@ -11,16 +11,6 @@ using namespace ui;
 
 namespace {
 
-QColor spectrumColor(const Settings& settings, const MediaState& media) {
-    if (!settings.get(key::coloredSpectrogram)) return Qt::white;
-    switch (settings.get(key::spectrumColor)) {
-    case SliderColorEnum::white: return Qt::white;
-    case SliderColorEnum::albumArt: return media.artworkColor;
-    case SliderColorEnum::accent: return settings.effectiveAccentColor();
-    }
-    return Qt::white;
-}
-
 // Slot widths that together with the housing stay inside the panel; the
 // wider side gives way first.
 NotchViewModel::Insets clamped(NotchViewModel::Insets in, double housingWidth) {
@@ -81,7 +71,7 @@ Node ClosedNotchView::body(BuildContext& context, NotchViewModel& vm) {
 
     const QColor accent = settings_.effectiveAccentColor();
     const MediaState media = M || P ? sources_.media() : MediaState{};
-    const QColor spectrum = spectrumColor(settings_, media);
+    const QColor spectrum = spectrumColor(settings_, media.artworkColor);
     const FocusState focus = F ? sources_.focus() : FocusState{};
 
     WidgetRowContext rows{sources_, settings_, &vm, subscriptions_, locale_, zone_, measurer_,
@@ -144,7 +134,7 @@ Node ClosedNotchView::body(BuildContext& context, NotchViewModel& vm) {
                     .frame(width, announcementStripHeight)
                     .id("activity");
     } else if (P) {
-        strip = standardMusicPeek(media, spectrum).frame(width, announcementStripHeight).id("peek");
+        strip = standardMusicPeek(context, media, spectrum).frame(width, announcementStripHeight).id("peek");
     }
     return vstack({rowNode, when(!strip.isEmpty(), strip.transition(Transition::opacity()).testTag("closed.strip"))}, 0)
         .testTag("closed");

@@ -34,14 +34,14 @@ public:
     // `measurer` measures as the host does (the host's default: the real fonts).
     ClosedNotchView(ClosedNotchSources& sources, Settings& settings, MainQueue& queue, QLocale locale = QLocale(),
                     QTimeZone zone = QTimeZone::systemTimeZone(),
-                    std::shared_ptr<ui::TextMeasurer> measurer = std::make_shared<ui::QtTextMeasurer>());
+                    std::shared_ptr<ui::TextMeasurer> measurer = ui::QtTextMeasurer::shared());
 
     ui::Node body(ui::BuildContext& context, NotchViewModel& viewModel);
 
     // A content builder owning a fresh view for one panel.
     static ContentBuilder builder(ClosedNotchSources& sources, Settings& settings, MainQueue& queue,
                                   QLocale locale = QLocale(), QTimeZone zone = QTimeZone::systemTimeZone(),
-                                  std::shared_ptr<ui::TextMeasurer> measurer = std::make_shared<ui::QtTextMeasurer>());
+                                  std::shared_ptr<ui::TextMeasurer> measurer = ui::QtTextMeasurer::shared());
 
 private:
     ClosedNotchSources& sources_;

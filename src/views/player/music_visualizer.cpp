@@ -41,13 +41,17 @@ std::vector<QRectF> MusicVisualizer::bars(const QRectF& rect, double t, double p
 }
 
 Node MusicVisualizer::view(const BuildContext& context) const {
-    // The bars stand still between rebuilds: while playing the timeline
-    // rebuilds every redraw period; paused, the last heights sink to rest.
-    const double t = context.now() - referenceDate;
+    // The bars are drawn for the time of each paint: while playing they are
+    // repainted every redraw period, and nothing else of the view is rebuilt
+    // for it; paused, the last heights sink to rest and nothing runs.
+    const double wallOffset = context.now() - context.monotonic() - referenceDate;
+    const double built = context.now() - referenceDate;
     const MusicVisualizer self = *this;
     Node node = customPaint(
-                    [self, t](QPainter& p, const QRectF& r, Seconds, const std::vector<double>& values) {
+                    [self, wallOffset, built](QPainter& p, const QRectF& r, Seconds now, const std::vector<double>& values) {
                         const double playing = values.empty() ? (self.isPlaying ? 1 : 0) : values[0];
+                        // Resting bars stay where the last paint left them.
+                        const double t = self.isPlaying ? now + wallOffset : built;
                         QPainterPath path;
                         for (const QRectF& bar : self.bars(r, t, playing)) {
                             const double radius = std::min(bar.width(), bar.height()) / 2;

@@ -11,8 +11,8 @@ namespace tw {
 
 // A row of capsule bars that rise and fall while something plays and rest
 // low while nothing does. It fills the frame it is given. While playing it
-// redraws at most 30 times a second; paused it asks for no frames at all
-// once the bars have settled.
+// is repainted at most 30 times a second, without rebuilding anything;
+// paused it asks for no frames at all once the bars have settled.
 struct MusicVisualizer {
     bool isPlaying = false;
     QColor color = Qt::white;
