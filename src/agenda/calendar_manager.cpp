@@ -2,6 +2,7 @@
 
 #include "agenda/meeting_link_finder.h"
 #include "app/core/settings.h"
+#include "platform/outside_text.h"
 #include "platform/workspace.h"
 
 #include <QUuid>
@@ -160,12 +161,12 @@ std::vector<AgendaItem> CalendarManager::eventItems(const std::vector<CalendarEv
         const bool hasIdentifier = !event.identifier.isEmpty();
         AgendaItem item;
         item.id = hasIdentifier ? event.identifier : QUuid::createUuid().toString(QUuid::WithoutBraces);
-        item.title = event.title.isEmpty() ? QStringLiteral("Untitled") : event.title;
+        item.title = event.title.isEmpty() ? QStringLiteral("Untitled") : cappedOutsideText(event.title);
         item.start = event.start;
         item.end = event.end;
         item.isAllDay = event.isAllDay;
         item.calendarColor = event.calendar.color.isValid() ? event.calendar.color : agendaColor::blue;
-        item.calendarTitle = event.calendar.title;
+        item.calendarTitle = cappedOutsideText(event.calendar.title);
         item.kind = AgendaItem::Kind::event();
         item.location = event.location;
         item.externalIdentifier = presentIf(hasIdentifier, event.identifier);
@@ -187,12 +188,12 @@ std::vector<AgendaItem> CalendarManager::reminderItems(const std::vector<Calenda
         if (*reminder.due < dayStart || *reminder.due >= dayEnd) continue;
         AgendaItem item;
         item.id = reminder.identifier;
-        item.title = reminder.title.isEmpty() ? QStringLiteral("Reminder") : reminder.title;
+        item.title = reminder.title.isEmpty() ? QStringLiteral("Reminder") : cappedOutsideText(reminder.title);
         item.start = reminder.due;
         item.end = reminder.due;
         item.isAllDay = !reminder.dueHasTime;
         item.calendarColor = reminder.list.color.isValid() ? reminder.list.color : agendaColor::orange;
-        item.calendarTitle = reminder.list.title;
+        item.calendarTitle = cappedOutsideText(reminder.list.title);
         item.kind = AgendaItem::Kind::reminder(reminder.isCompleted);
         item.externalIdentifier = reminder.identifier;
         items.push_back(std::move(item));

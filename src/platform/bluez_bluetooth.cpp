@@ -3,6 +3,7 @@
 #include "platform/dbus/dbus.h"
 #include "platform/dbus/org.bluez.Battery1.h"
 #include "platform/dbus/org.bluez.Device1.h"
+#include "platform/outside_text.h"
 
 #include <QDBusServiceWatcher>
 
@@ -73,6 +74,7 @@ std::optional<PairedDevice> BluezBluetooth::device(const QVariantMap& device, co
     d.address = typed<QString>(device, QStringLiteral("Address")).value_or(QString());
     d.name = typed<QString>(device, QStringLiteral("Alias"));
     if (!d.name || d.name->isEmpty()) d.name = typed<QString>(device, QStringLiteral("Name"));
+    if (d.name) d.name = cappedOutsideText(*d.name);
     d.isConnected = typed<bool>(device, QStringLiteral("Connected")).value_or(false);
     // Class of device: the major class in bits 8..12, the minor in bits 2..7.
     const uint deviceClass = typed<uint>(device, QStringLiteral("Class")).value_or(0);

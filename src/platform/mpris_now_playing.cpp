@@ -3,6 +3,7 @@
 #include "platform/dbus/dbus.h"
 #include "platform/dbus/org.freedesktop.DBus.h"
 #include "platform/dbus/org.mpris.MediaPlayer2.Player.h"
+#include "platform/outside_text.h"
 
 #include <QDBusArgument>
 #include <QDBusObjectPath>
@@ -213,12 +214,13 @@ MprisNowPlaying::Player* MprisNowPlaying::chosenPlayer() {
 NowPlaying::Answer MprisNowPlaying::answerFromProperties(const QVariantMap& properties, ArtworkFetch* artwork) {
     Answer answer;
     const QVariantMap metadata = mapOf(properties.value(QStringLiteral("Metadata")));
+    // A player's texts are cut to what a view can show where they come in.
     if (metadata.contains(QStringLiteral("xesam:title")))
-        answer.insert(nowplaying::titleKey, plain(metadata.value(QStringLiteral("xesam:title"))).toString());
+        answer.insert(nowplaying::titleKey, cappedOutsideText(plain(metadata.value(QStringLiteral("xesam:title"))).toString()));
     if (metadata.contains(QStringLiteral("xesam:artist")))
-        answer.insert(nowplaying::artistKey, artistOf(metadata.value(QStringLiteral("xesam:artist"))));
+        answer.insert(nowplaying::artistKey, cappedOutsideText(artistOf(metadata.value(QStringLiteral("xesam:artist")))));
     if (metadata.contains(QStringLiteral("xesam:album")))
-        answer.insert(nowplaying::albumKey, plain(metadata.value(QStringLiteral("xesam:album"))).toString());
+        answer.insert(nowplaying::albumKey, cappedOutsideText(plain(metadata.value(QStringLiteral("xesam:album"))).toString()));
     if (auto length = integerOf(metadata.value(QStringLiteral("mpris:length"))); length && *length >= 0)
         answer.insert(nowplaying::durationKey, static_cast<double>(*length) / 1e6);
     if (auto position = integerOf(properties.value(QStringLiteral("Position"))))

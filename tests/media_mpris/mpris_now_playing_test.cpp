@@ -1,4 +1,5 @@
 #include "platform/mpris_now_playing.h"
+#include "platform/outside_text.h"
 #include "support/child_services.h"
 #include "support/temp_home.h"
 #include "test_player.h"
@@ -99,6 +100,14 @@ TEST_F(MprisNowPlayingTest, MapsPlayerPropertiesToAnswerKeys) {
          "Stopped", 1.0,
          {{nowplaying::titleKey, "T"}, {nowplaying::durationKey, 4.0}, {nowplaying::elapsedTimeKey, 1.5},
           {nowplaying::playbackRateKey, 0.0}}},
+        {"texts of a megabyte are cut where they come in",
+         {{"xesam:title", QString(1 << 20, 'T')}, {"xesam:artist", QStringList{QString(1 << 20, 'A')}},
+          {"xesam:album", QString(1 << 20, 'D')}},
+         "Playing", 1.0,
+         {{nowplaying::titleKey, QString(outsideTextLimit - 1, 'T') + QChar(0x2026)},
+          {nowplaying::artistKey, QString(outsideTextLimit - 1, 'A') + QChar(0x2026)},
+          {nowplaying::albumKey, QString(outsideTextLimit - 1, 'D') + QChar(0x2026)},
+          {nowplaying::elapsedTimeKey, 1.5}, {nowplaying::playbackRateKey, 1.0}}},
     };
     for (const Case& c : cases) {
         p->metadata = c.metadata;

@@ -1,11 +1,11 @@
 #include "views/clipboard/clipboard_view.h"
 
 #include "app/core/settings.h"
+#include "platform/outside_text.h"
 #include "shelf/clipboard_manager.h"
 #include "views/controls/tones.h"
 
 #include <QPointer>
-#include <QTextBoundaryFinder>
 
 #include <memory>
 
@@ -191,13 +191,8 @@ QString ClipboardView::caption(const ClipboardEntry& entry) {
     } else {
         line = entry.preview();
     }
-    if (line.size() <= captionLimit) return line;
-    // Cut on a grapheme boundary, never inside a character.
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line);
-    graphemes.setPosition(captionLimit);
-    if (!graphemes.isAtBoundary()) graphemes.toPreviousBoundary();
-    const qsizetype at = std::max<qsizetype>(0, graphemes.position());
-    return line.left(at) + QChar(0x2026);
+    // The record keeps the whole text; a tile shows its head.
+    return cappedOutsideText(line, captionLimit + 1);
 }
 
 Node ClipboardView::view(ClipboardManager& clipboard, const Settings& settings) {

@@ -1,5 +1,6 @@
 #include "views/closed/activity_views.h"
 
+#include "platform/outside_text.h"
 #include "views/closed/closed_media_slots.h"
 #include "views/closed/closed_style.h"
 
@@ -89,7 +90,7 @@ QString levelPercentText(double value) {
 
 CaptionTexts captionTexts(SneakContentType kind, const CaptionSources& sources) {
     const auto fileName = [](const QString& path, const QString& fallback) {
-        return path.isEmpty() ? fallback : QFileInfo(path).fileName();
+        return path.isEmpty() ? fallback : cappedOutsideText(QFileInfo(path).fileName());
     };
     switch (kind) {
     case SneakContentType::bluetooth: {

@@ -4,6 +4,7 @@
 #include "app/notch/notch_view_model.h"
 #include "platform/clipboard.h"
 #include "platform/file_previewer.h"
+#include "platform/outside_text.h"
 #include "platform/workspace.h"
 #include "ui/symbols/symbols.h"
 #include "views/controls/tones.h"
@@ -46,13 +47,6 @@ Node capsuleButton(const BuildContext& context, const QString& key, Node label, 
         .button(std::move(action))
         .onHover([context, hoverKey](bool on) { context.setState(hoverKey, on); })
         .testTag(key);
-}
-
-// The middle of a long name gives way, so its start and extension show.
-QString middleElided(const QString& name, double size, double width) {
-    QFont font;
-    font.setPixelSize(int(size));
-    return QFontMetricsF(font).elidedText(name, Qt::ElideMiddle, width);
 }
 
 QImage dragPreview(const ShelfItem& item) {
@@ -305,7 +299,10 @@ Node ShelfPane::tile(const BuildContext& context, const ShelfItem& item, NotchVi
                                          .testTag(key + QStringLiteral(".outline"))
                                          .padding(inset))
                             .overlay(remove, align::topTrailing);
-    const Node name = text(middleElided(item.name, 9, tileWidth), textStyle(9), whiteAt(0.75))
+    // The middle of a long name gives way, so its start and extension show.
+    TextStyle nameStyle = textStyle(9);
+    nameStyle.elidesInMiddle = true;
+    const Node name = text(cappedOutsideText(item.name), nameStyle, whiteAt(0.75))
                           .frame(tileWidth, std::nullopt)
                           .testTag(key + QStringLiteral(".name"));
 
@@ -343,7 +340,7 @@ Node ShelfPane::folderTargets(const BuildContext& context) {
     for (const QString& path : folders) {
         const QString name = QFileInfo(QDir::cleanPath(path)).fileName();
         const QString key = QStringLiteral("shelf.folder.") + path;
-        row.push_back(capsuleButton(context, key, text(name.isEmpty() ? path : name, textStyle(9, QFont::Medium)),
+        row.push_back(capsuleButton(context, key, text(cappedOutsideText(name.isEmpty() ? path : name), textStyle(9, QFont::Medium)),
                                     {0.08, 0.18}, [this, path] { send(path); })
                           .toolTip(QStringLiteral("Send the selection to ") + path)
                           .id(key));
