@@ -281,9 +281,28 @@ TEST_F(ClipboardPane, TheCountReadsInTheSingularOnlyForOne) {
 }
 
 // Renders of the main states, for a person to look at (TW_RENDER_DIR).
+TEST_F(ClipboardPane, ALongAddressGoesOnOverTheTilesFourLines) {
+    const QString address = "https://example.org/projects/launch-plan/2026/notes/drafts/final-final-v3-for-review.pdf?version=3&lang=en";
+    copyText(address);
+    refresh();
+    Element* caption = within(0, "clipboard.tile.caption");
+    ASSERT_NE(caption, nullptr);
+    // Broken inside the word where it does not fit, cut after the fourth line.
+    ASSERT_EQ(caption->lines.size(), 4u);
+    EXPECT_TRUE(caption->lines[0].startsWith("https://"));
+    EXPECT_TRUE(caption->lines[3].endsWith(QChar(0x2026)));
+    // Nothing dropped at the breaks.
+    QString joined;
+    for (const QString& line : caption->lines) joined += line;
+    EXPECT_TRUE(address.startsWith(joined.chopped(1)));
+}
+
+// What each state of the pane draws: the notices' texts, the tiles on their
+// grey, the picture of an image entry, the copied tile's accent border, and
+// nothing where a search left no tile.
 TEST_F(ClipboardPane, RendersTheMainStates) {
     const QString dir = qEnvironmentVariable("TW_RENDER_DIR");
-    auto save = [&](const char* name) {
+    auto draw = [&](const char* name) {
         refresh();
         pane().advance(1.0 / 60);
         const QImage drawn = pane().render(2.0);
@@ -291,17 +310,27 @@ TEST_F(ClipboardPane, RendersTheMainStates) {
         image.setDevicePixelRatio(2.0);
         image.fill(Qt::black);
         QPainter(&image).drawImage(0, 0, drawn);
-        // Something is drawn on the black.
-        bool lit = false;
-        for (int y = 0; y < image.height() && !lit; y += 3)
-            for (int x = 0; x < image.width() && !lit; x += 3) lit = qGray(image.pixel(x, y)) > 60;
-        EXPECT_TRUE(lit) << name;
         if (!dir.isEmpty()) image.save(dir + "/clipboard_" + name + ".png");
+        return image;
     };
-    save("empty");
+    const auto at = [](const QImage& image, QPointF p) { return image.pixelColor((p * 2).toPoint()); };
+    // Some of a text's glyphs are lit inside its frame.
+    const auto inked = [&](const QImage& image, const QString& tag) {
+        const QRectF r = pane().frame(tag);
+        for (double y = r.top(); y < r.bottom(); y += 0.5)
+            for (double x = r.left(); x < r.right(); x += 0.5)
+                if (qGray(at(image, {x, y}).rgb()) > 60) return true;
+        return false;
+    };
+    const auto grey = [](const QColor& c) { return qGray(c.rgb()); };
+
+    const QImage empty = draw("empty");
+    EXPECT_TRUE(inked(empty, "clipboard.notice.title"));
+    EXPECT_TRUE(inked(empty, "clipboard.notice.subtitle"));
     settings.set(key::clipboardHistoryEnabled, false);
-    save("off");
+    EXPECT_TRUE(inked(draw("off"), "clipboard.notice.title"));
     settings.set(key::clipboardHistoryEnabled, true);
+
     QImage picture(160, 100, QImage::Format_RGB32);
     picture.fill(QColor(40, 120, 200));
     history.injectPreviewEntries({{ClipboardPayload::fromText("Meeting notes: bring the slides"), QString("Notes")},
@@ -311,13 +340,43 @@ TEST_F(ClipboardPane, RendersTheMainStates) {
                                                               "the tile and is cut after the fourth line of text"),
                                    QString("Text Editor")},
                                   {ClipboardPayload::fromFiles({QUrl::fromLocalFile("/tmp/report.pdf")}), QString("Files")}});
-    save("list");
-    pane().hoverOver("clipboard.tile.2");
+    const QImage list = draw("list");
+    for (int i = 0; i < 4; ++i) { // the fifth reaches past the pane's edge
+        const QRectF tile = pane().frame("clipboard.tile." + QString::number(i));
+        // The tile's own grey (white 0.08 on black) below its content.
+        EXPECT_NEAR(grey(at(list, tile.bottomRight() + QPointF(-12, -5))), 20, 6) << i;
+    }
+    const QColor shown = at(list, pane().frame("clipboard.tile.image").center());
+    EXPECT_NEAR(shown.red(), 40, 12);
+    EXPECT_NEAR(shown.green(), 120, 12);
+    EXPECT_NEAR(shown.blue(), 200, 12);
+    EXPECT_TRUE(inked(list, "clipboard.count"));
+
     pane().clickOn("clipboard.tile.1");
     pane().advance(0.3);
-    save("copied");
+    const QImage copied = draw("copied");
+    // The copied tile's border in the accent colour, its own the strongest.
+    const QColor accent = settings.effectiveAccentColor();
+    const QRectF flashed = pane().frame("clipboard.tile.1");
+    QColor edge;
+    for (double x = flashed.left() - 1; x <= flashed.left() + 1; x += 0.5) {
+        const QColor c = at(copied, QPointF(x, flashed.center().y()));
+        if (c.blue() > edge.blue()) edge = c;
+    }
+    EXPECT_NEAR(edge.red(), accent.red(), 40);
+    EXPECT_NEAR(edge.green(), accent.green(), 40);
+    EXPECT_NEAR(edge.blue(), accent.blue(), 40);
+    // The tile under the pointer is lighter (white 0.14) than the others.
+    EXPECT_NEAR(grey(at(copied, flashed.bottomRight() + QPointF(-12, -5))), 36, 8);
+    const QRectF other = pane().frame("clipboard.tile.3");
+    EXPECT_NEAR(grey(at(copied, other.bottomRight() + QPointF(-12, -5))), 20, 6);
+
+    const QRectF second = pane().frame("clipboard.tile.1");
     search("note");
-    save("search");
+    const QImage found = draw("search");
+    EXPECT_EQ(count(), "1 item");
+    EXPECT_TRUE(inked(found, "clipboard.tile.caption"));
+    EXPECT_LT(grey(at(found, second.center())), 5); // no second tile
 }
 
 } // namespace

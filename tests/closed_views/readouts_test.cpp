@@ -43,7 +43,7 @@ TEST(ReadoutTexts, WiFiByNameAndLocationAccess) {
         WiFiLook look;
     };
     const QString withAccess = "Wi-Fi network";
-    const QString without = "macOS only reveals the network name to apps with location access — click to grant it";
+    const QString without = "The network name needs no location access here; the weather does — click to grant it";
     const Case cases[] = {
         {QStringLiteral("Home"), true, true, {"wifi", "Home", withAccess, true}},
         {std::nullopt, false, true, {"wifi.slash", "Offline", withAccess, false}},

@@ -48,13 +48,14 @@ struct CalendarPaneTest : ::testing::Test {
         store.reminderLists = {chores};
     }
     std::unique_ptr<TestHost> pane(double height = 150) {
+        const double width = 186;
         manager = std::make_unique<CalendarManager>(store, workspace, settings, queue, notifications);
         manager->start();
         queue.runPending();
         auto h = std::make_unique<TestHost>(
             queue,
-            [this, height](BuildContext& c) { return CalendarPane::view(c, *manager, settings).frame(186, height); },
-            QSizeF(186, height), std::make_shared<QtTextMeasurer>());
+            [this, height, width](BuildContext& c) { return CalendarPane::view(c, *manager, settings).frame(width, height); },
+            QSizeF(width, height), std::make_shared<QtTextMeasurer>());
         QObject::connect(manager.get(), &CalendarManager::changed, &h->host(), &ViewHost::setNeedsRebuild);
         h->advance(0);
         h->advance(0);
@@ -137,6 +138,25 @@ TEST_F(CalendarPaneTest, ReminderCircleCompletesTheReminder) {
     EXPECT_FALSE(h->exists("agenda.row.milk@tasks"));
     EXPECT_TRUE(h->exists("agenda.row.standup@test"));
     EXPECT_TRUE(workspace.launched.empty()); // the circle's click is its own, not the row's
+}
+
+// A completed reminder's title is struck through (line by line, as the
+// view layer draws struck text), and an item without a time keeps its
+// second line, empty. The samples have both: "Ship 1.0" is done, "Renew the
+// domain" has no time.
+TEST_F(CalendarPaneTest, CompletedRemindersAreStruckAndTimelessItemsKeepTheirSecondLine) {
+    store.grantEvents = false;
+    settings.set(key::showSampleAgenda, true);
+    auto h = pane(300);
+    const QString done = "agenda.row.sample-reminder-Ship 1.0", open = "agenda.row.sample-reminder-Renew the domain";
+    ASSERT_TRUE(h->exists(done + ".title"));
+    EXPECT_TRUE(h->find(done + ".title")->data().textStyle.strikeOut);
+    EXPECT_FALSE(h->find(open + ".title")->data().textStyle.strikeOut);
+    renderOnBlack(*h, "calendar_samples_struck");
+
+    ASSERT_TRUE(h->exists(open + ".time"));
+    EXPECT_EQ(h->find(open + ".time")->data().text, "");
+    EXPECT_NEAR(h->frame(open).height(), h->frame("agenda.row.sample-event-Dentist").height(), 0.5);
 }
 
 TEST_F(CalendarPaneTest, EmptyDayAndAccessPrompt) {

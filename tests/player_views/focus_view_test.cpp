@@ -151,6 +151,25 @@ TEST_F(FocusViewTest, BlocklistShowsItsFirstFiveEntries) {
         }
         if (c.entries == 6) renderOnBlack(*h, "focus_blocklist_overflow");
     }
+
+    // A host too long for its row keeps its start and its end.
+    const QString host = "news.a-very-long-subdomain-of-a-tracking-heavy-site.example.com";
+    settings.set(key::focusBlockWebsites, true);
+    settings.set(key::focusBlocklist, QStringList{host});
+    auto h = page();
+    Element* row = h->find("focus.blocklist.row");
+    ASSERT_NE(row, nullptr);
+    QString shown;
+    row->forEach([&](Element& e) {
+        if (e.kind() == NodeKind::text) shown = e.shownText;
+    });
+    const qsizetype cut = shown.indexOf(QChar(0x2026));
+    ASSERT_GT(cut, 3) << shown.toStdString();
+    EXPECT_LT(cut, shown.size() - 4) << shown.toStdString();
+    EXPECT_TRUE(host.startsWith(shown.left(cut)));
+    EXPECT_TRUE(host.endsWith(shown.mid(cut + 1)));
+    EXPECT_TRUE(shown.endsWith("example.com"));
+    renderOnBlack(*h, "focus_blocklist_middle");
 }
 
 } // namespace

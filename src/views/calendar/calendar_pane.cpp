@@ -69,11 +69,9 @@ Node agendaRow(const BuildContext& context, CalendarManager& manager, const Sett
         titleStyle.wraps = true;
         titleStyle.lineLimit = 3;
     }
-    Node title = text(item.title, titleStyle, whiteAt(completed ? 0.4 : 0.9)).testTag(tag + QStringLiteral(".title"));
-    if (completed) {
-        // Struck through: a line across the middle of the title.
-        title = title.overlay(color(whiteAt(0.4)).frame(std::nullopt, 1).testTag(tag + QStringLiteral(".strike")));
-    }
+    // Struck through line by line.
+    titleStyle.strikeOut = completed;
+    const Node title = text(item.title, titleStyle, whiteAt(completed ? 0.4 : 0.9)).testTag(tag + QStringLiteral(".title"));
     const Node sample = when(item.isSample, text(QStringLiteral("Sample"), textStyle(7, QFont::DemiBold), whiteAt(0.55))
                                                 .padding(3, 1)
                                                 .background(shape(ShapeSpec::roundedRect(2.5), Fill::solid(whiteAt(0.12))))
@@ -81,9 +79,10 @@ Node agendaRow(const BuildContext& context, CalendarManager& manager, const Sett
                                                 .testTag(tag + QStringLiteral(".sample")));
     QString second = item.timeText();
     if (const auto countdown = item.countdownText(now)) second += QStringLiteral(" · ") + *countdown;
+    // Empty for an item without a time, but there all the same.
     const Node texts = vstack({hstack({title, sample}, 4),
-                               when(!second.isEmpty(), text(second, textStyle(9), current ? item.calendarColor : whiteAt(0.45))
-                                                           .testTag(tag + QStringLiteral(".time")))},
+                               text(second, textStyle(9), current ? item.calendarColor : whiteAt(0.45))
+                                   .testTag(tag + QStringLiteral(".time"))},
                               0, 0);
 
     Node join;

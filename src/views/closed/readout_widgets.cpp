@@ -139,7 +139,8 @@ WiFiLook wifiLook(const WeatherReadoutState& w) {
     }
     look.toolTip = w.isLocationAuthorized
                        ? QStringLiteral("Wi-Fi network")
-                       : QStringLiteral("macOS only reveals the network name to apps with location access — click to grant it");
+                       // NetworkManager names the network to anyone; only the weather needs the location.
+                       : QStringLiteral("The network name needs no location access here; the weather does — click to grant it");
     return look;
 }
 

@@ -153,8 +153,11 @@ Node blocklistPanel(const Settings& settings, int visibleLimit) {
         wide.minWidth = 0;
         wide.maxWidth = infinity;
         wide.alignment = align::leading;
+        // A long host keeps its start and its end: the middle gives way.
+        TextStyle entry = textStyle(9);
+        entry.elidesInMiddle = true;
         for (int i = 0; i < std::min<int>(visibleLimit, int(entries.size())); ++i) {
-            rows.push_back(text(entries[i], textStyle(9), whiteAt(0.6))
+            rows.push_back(text(entries[i], entry, whiteAt(0.6))
                                .padding(6, 2)
                                .frame(wide)
                                .background(shape(ShapeSpec::roundedRect(4), Fill::solid(whiteAt(0.08))))
