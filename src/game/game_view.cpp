@@ -185,7 +185,9 @@ Node GameView::body(const Inputs& in, BuildContext& context) {
         .testTag("game");
 }
 
-Node gameBlockedDuringFocus(const QString& compactRemainingText, std::function<void()> showTimer) {
+Node gameBlockedDuringFocus(const BuildContext& context, const QString& compactRemainingText,
+                            const Animation& tabSwitch, std::function<void()> showTimer) {
+    ViewHost* host = &context.host();
     return vstack({symbol("cup.and.saucer.fill", 22, QFont::Normal, white(0.7)),
                    text("Not while you're focusing", TextStyle{13, QFont::DemiBold}, Qt::white),
                    text(QStringLiteral("%1 comes back in %2.").arg(gameTitle, compactRemainingText), TextStyle{11},
@@ -193,7 +195,9 @@ Node gameBlockedDuringFocus(const QString& compactRemainingText, std::function<v
                        .testTag("game.blocked.detail"),
                    text("Take me to the timer", TextStyle{11, QFont::Medium}, white(0.8))
                        .padding(QMarginsF(0, 2, 0, 0))
-                       .button(std::move(showTimer))
+                       .button([host, tabSwitch, showTimer = std::move(showTimer)] {
+                           if (showTimer) host->withAnimation(tabSwitch, showTimer);
+                       })
                        .testTag("game.blocked.timer")},
                   6)
         .frame(FlexFrame{std::nullopt, std::nullopt, infinity, std::nullopt, std::nullopt, infinity, align::center})

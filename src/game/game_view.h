@@ -34,7 +34,10 @@ public:
     static void draw(const BreakoutGame& game, const Settings& settings, QPainter& painter, const QRectF& rect);
 };
 
-// Shown on the game tab instead of the game while a focus session runs.
-ui::Node gameBlockedDuringFocus(const QString& compactRemainingText, std::function<void()> showTimer);
+// Shown on the game tab instead of the game while a focus session runs. Its
+// button runs `showTimer` (the switch to the focus tab) with the changes it
+// makes animated by `tabSwitch`.
+ui::Node gameBlockedDuringFocus(const ui::BuildContext& context, const QString& compactRemainingText,
+                                const ui::Animation& tabSwitch, std::function<void()> showTimer);
 
 } // namespace tw

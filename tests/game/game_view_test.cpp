@@ -124,14 +124,31 @@ TEST_F(GameViewTest, HeaderAndOverlayFollowTheGame) {
     EXPECT_TRUE(host->texts().contains("Click to play again"));
 }
 
+// The button goes to the timer with the tab switch's animation: what the
+// switch changes moves there instead of jumping.
 TEST_F(GameViewTest, FocusBlockOffersTheTimer) {
     int shown = 0;
-    TestHost host(queue, [&](BuildContext&) { return gameBlockedDuringFocus("12 min", [&] { ++shown; }); }, tabSize);
+    bool onTimer = false;
+    TestHost host(queue,
+                  [&](BuildContext& c) {
+                      return vstack({when(!onTimer, gameBlockedDuringFocus(c, "12 min", Animation::easeInOut(0.4), [&] {
+                                         ++shown;
+                                         onTimer = true;
+                                     })),
+                                     color(Qt::white).frame(onTimer ? 200 : 100, 4).testTag("page")});
+                  },
+                  tabSize);
     EXPECT_TRUE(host.texts().contains("Not while you're focusing"));
     EXPECT_TRUE(host.texts().contains("Vuzed Arezudaz comes back in 12 min."));
     EXPECT_TRUE(host.symbols().contains("cup.and.saucer.fill"));
     host.clickOn("game.blocked.timer");
     EXPECT_EQ(shown, 1);
+    host.advance(0.2);
+    const double halfway = host.frame("page").width();
+    EXPECT_GT(halfway, 110);
+    EXPECT_LT(halfway, 190);
+    host.advance(0.3);
+    EXPECT_EQ(host.frame("page").width(), 200);
 }
 
 TEST_F(GameViewTest, DrawsAGameInPlay) {

@@ -540,9 +540,10 @@ NotchWindowManager& StartupServices::windowManager() {
                                           content](ui::BuildContext& context, const NotchEnvironment& env) -> ui::Node {
                 if (!env.settings) return {};
                 if (focusFeed.isActive())
-                    return gameBlockedDuringFocus(focusFeed.compactRemainingText(), [vm = env.viewModel] {
-                        if (vm) vm->setCurrentTab(NotchTab::focus);
-                    });
+                    return gameBlockedDuringFocus(context, focusFeed.compactRemainingText(),
+                                                  curveOf(animation::notchContent), [vm = env.viewModel] {
+                                                      if (vm) vm->setCurrentTab(NotchTab::focus);
+                                                  });
                 const auto toScreen = [content](QRectF r) { return QRectF(content->mapToGlobal(r.topLeft()), r.size()); };
                 return GameView::body({*game, *env.settings, *tracker, toScreen}, context);
             };
