@@ -194,6 +194,11 @@ QImage picture(const Scene& scene, PreviewStage& stage) {
     if (stage.settle) stage.settle();
     ui::ViewHost& host = view->host();
     host.rebuild();
+    // The clock stands still: what the scene set moves to where it settles
+    // (the collapsed notch to its measured widths, the pop-outs in).
+    host.finishAnimations();
+    if (stage.settle) stage.settle();
+    host.finishAnimations();
     const QImage content = host.renderImage(1.0);
     QImage image(content.size(), QImage::Format_ARGB32);
     image.fill(backdrop);

@@ -76,6 +76,12 @@ public:
     std::vector<double> velocity(Seconds now) const;
     const std::vector<double>& target() const { return target_; }
     bool isMoving(Seconds now) const;
+    // Stands at its target from now on.
+    void finish() {
+        from_ = target_;
+        v0_.assign(target_.size(), 0);
+        animating_ = false;
+    }
 
 private:
     std::vector<double> raw(Seconds now) const;

@@ -146,6 +146,11 @@ QTransform Presentation::accumulated(const Element& e) const {
     return t;
 }
 
+void Presentation::finishAll() {
+    for (Properties& props : values_)
+        for (auto& [name, value] : props.entries) value.finish();
+}
+
 bool Presentation::isMoving() const {
     for (const Properties& props : values_)
         for (const auto& [name, value] : props.entries)

@@ -41,6 +41,8 @@ public:
     QTransform accumulated(const Element& e) const;
 
     bool isMoving() const;
+    // Every value at its target at once.
+    void finishAll();
     bool isMoving(const QString& identity, const QString& property) const;
     // Forgets every identity not in `live`.
     void retain(const QSet<QString>& live);

@@ -622,6 +622,18 @@ Element* ViewHost::root() {
 
 Element* ViewHost::find(const QString& identity) { return index_.value(identity); }
 
+void ViewHost::finishAnimations() {
+    flush();
+    presentation_.finishAll();
+    dropFinishedExits();
+    fullDamage_ = true;
+    HandlerScope scope(*this);
+    updateHover();
+    if (!scope.alive()) return;
+    announceChanges();
+    scheduleFrames();
+}
+
 void ViewHost::dropFinishedExits() {
     if (!root_) return;
     bool dropped = false;

@@ -117,6 +117,9 @@ public:
     void syncTime() { presentation_.setTime(queue_.clock().monotonic()); }
     std::vector<Element*> hitPathAt(QPointF point);
     bool isAnimating() const { return frame_.isPending(); }
+    // Rebuilds what is due and brings every animation to its end at once,
+    // exits included: for pictures taken on a clock that stands still.
+    void finishAnimations();
 
     QVariant state(const QString& key, const QVariant& fallback) const { return state_.value(key, fallback); }
     void setState(const QString& key, const QVariant& value);

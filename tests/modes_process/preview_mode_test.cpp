@@ -58,6 +58,42 @@ TEST_F(PreviewMode, DrawsTheScenesTheSameOnEveryRunAndLeavesTheUsersSettingsAlon
     EXPECT_EQ(idle.pixelColor(2, 230).red(), 41);
     EXPECT_EQ(idle.pixelColor(365, 4), QColor(Qt::black));
 
+    // Each scene is drawn where it settles: the collapsed body as wide as the
+    // widths its rows measured, its outer readouts their margin from its edges.
+    const auto margins = [](const QImage& image) {
+        const auto black = [&](int x) { return image.pixelColor(x, 4) == QColor(Qt::black); };
+        int left = 0, right = image.width() - 1;
+        while (left < image.width() && !black(left)) ++left;
+        while (right > 0 && !black(right)) --right;
+        int firstLit = right, lastLit = left;
+        for (int y = 6; y < 26; ++y)
+            for (int x = left; x <= right; ++x)
+                if (qGray(image.pixel(x, y)) > 90) {
+                    firstLit = std::min(firstLit, x);
+                    lastLit = std::max(lastLit, x);
+                }
+        return std::pair{firstLit - left, right - lastLit};
+    };
+    for (const char* scene : {"closed-idle", "closed-widgets", "closed-widgets-many"}) {
+        const auto [left, right] = margins(QImage(first + "/" + scene + ".png"));
+        EXPECT_GE(left, 6) << scene;
+        EXPECT_LE(left, 12) << scene;
+        EXPECT_GE(right, 6) << scene;
+        EXPECT_LE(right, 12) << scene;
+    }
+    // The open home page shows the sample agenda and the sample battery.
+    const QImage openHome(first + "/open-home.png");
+    int agendaInk = 0, batteryGreen = 0;
+    for (int y = 60; y < 200; ++y)
+        for (int x = 505; x < 690; ++x) agendaInk += qGray(openHome.pixel(x, y)) > 150;
+    for (int y = 8; y < 24; ++y)
+        for (int x = 560; x < 670; ++x) {
+            const QColor c = openHome.pixelColor(x, y);
+            batteryGreen += c.green() > 150 && c.red() < 120 && c.blue() < 140;
+        }
+    EXPECT_GT(agendaInk, 200);
+    EXPECT_GT(batteryGreen, 10);
+
     ASSERT_EQ(render({"--render-preview", second}).status, 0);
     for (const QString& file : expected)
         EXPECT_EQ(bytesOf(first + "/" + file), bytesOf(second + "/" + file)) << file.toStdString();

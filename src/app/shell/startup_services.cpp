@@ -315,6 +315,11 @@ bool StartupServices::drawPreview(const QString& folder, FrozenMainQueue& frozen
     // Never started: the shelf neither loads nor expires anything.
     p.thumbnails = std::make_unique<FreedesktopThumbnails>(queue_);
     p.shelf = std::make_unique<ShelfManager>(settings_, queue_, p.files, p.bookmarks, *p.thumbnails);
+    // The agenda column shows the sample agenda: no calendar store is asked.
+    settings_.set(key::showSampleAgenda, true);
+    p.calendarStore = std::make_unique<LazyCalendarStore>(queue_, [] { return std::unique_ptr<CalendarStore>(); });
+    p.calendar = std::make_unique<CalendarManager>(*p.calendarStore, p.workspace, settings_, queue_, notifications_);
+    p.calendar->start();
     windowManager();
     PreviewStage stage{
         .settings = settings_,
@@ -521,11 +526,11 @@ NotchWindowManager& StartupServices::windowManager() {
                 if (showSettings_) showSettings_();
             };
             open.openMediaSettings = open.openSettings;
+            // The same readings the collapsed notch shows (samples in the previews).
             open.battery = [this] {
-                const BatteryState s = battery().state();
-                return BatteryReading{s.hasBattery,   s.displayLevel(),      s.isCharging,
-                                      s.isPluggedIn,  s.percentageText(),    s.timeRemainingText().value_or(QString()),
-                                      s.indicatorColor()};
+                const BatteryReadoutState s = parts_->readouts->battery();
+                return BatteryReading{s.hasBattery,  s.level,          s.isCharging,     s.isPluggedIn,
+                                      s.percentageText, s.timeRemainingText, s.indicatorColor};
             };
             open.pages[NotchTab::shelf] = [pane = parts_->shelfPane.get()](ui::BuildContext& context,
                                                                           const NotchEnvironment& env) {
