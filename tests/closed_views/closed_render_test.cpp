@@ -63,6 +63,30 @@ TEST_F(ClosedRenderTest, MediaAndWidgets) {
     EXPECT_TRUE(red);
 }
 
+// Music playing in the collapsed notch costs the spectrum's repaints and
+// nothing else: no rebuild, no layout, no picture of the whole panel and
+// nothing for the window's shape to follow.
+TEST_F(ClosedRenderTest, PlayingMusicRepaintsOnlyTheSpectrum) {
+    playTrack();
+    showReal();
+    render("music-playing");
+    const QRectF spectrum = host->frame(*host->findAll("visualizer").front());
+    int whole = 0, presented = 0;
+    std::vector<QRectF> parts;
+    QObject::connect(&host->host(), &ui::ViewHost::needsDisplay, [&] { ++whole; });
+    QObject::connect(&host->host(), &ui::ViewHost::needsDisplayIn, [&](const QRectF& r) { parts.push_back(r); });
+    QObject::connect(&host->host(), &ui::ViewHost::presented, [&] { ++presented; });
+    host->advance(1.0);
+    EXPECT_EQ(whole, 0);
+    EXPECT_EQ(presented, 0);
+    EXPECT_GE(parts.size(), 29u);
+    EXPECT_LE(parts.size(), 31u);
+    for (const QRectF& r : parts) {
+        EXPECT_TRUE(r.contains(spectrum));
+        EXPECT_LT(r.width() * r.height(), (spectrum.width() + 6) * (spectrum.height() + 6));
+    }
+}
+
 TEST_F(ClosedRenderTest, VolumeLevelStrip) {
     playTrack();
     showReal();
