@@ -198,7 +198,7 @@ void MusicManager::setArtwork(const ArtworkRef& artwork) {
 
 void MusicManager::setDisplayedElapsed(double seconds) {
     displayedElapsed_ = seconds;
-    emit changed();
+    emit positionChanged();
     scheduleTimers();
 }
 

@@ -43,7 +43,9 @@ public:
 
     void start();
 
-    // Published: every assignment signals changed(), equal value or not.
+    // Published: every assignment signals changed(), equal value or not;
+    // the shown position, which moves five times a second while a track
+    // plays, signals positionChanged() instead.
     const TrackInfo& track() const { return track_; }
     const ArtworkRef& artwork() const { return artwork_; }
     const QColor& artworkColor() const { return artworkColor_; }
@@ -85,6 +87,7 @@ public:
 
 signals:
     void changed();
+    void positionChanged();
 
 private:
     void handle(const TrackInfo& reading);

@@ -2,6 +2,9 @@
 
 #include "app/core/settings.h"
 #include "app/notch/notch_view_model.h"
+#include "media/music_manager.h"
+
+#include <cmath>
 
 namespace tw {
 
@@ -45,6 +48,7 @@ NotchContentWidget::NotchContentWidget(NotchViewModel& viewModel, Settings& sett
           },
           notchPanelSize, parent) {
     parts_ = std::move(parts);
+    viewModel_ = &viewModel;
     // The view model says which spring its change runs with (announcements).
     connect(&viewModel, &NotchViewModel::changed, &host(), [this, &viewModel] {
         if (const auto& spring = viewModel.changeAnimation()) host().animateNextRebuild(curveOf(*spring));
@@ -97,6 +101,16 @@ NotchContentWidget::DrawnBody NotchContentWidget::drawnBody() {
 
 void NotchContentWidget::follow(QObject* source) {
     connect(source, SIGNAL(changed()), &host(), SLOT(setNeedsRebuild()));
+}
+
+void NotchContentWidget::followPosition(const MusicManager& music) {
+    connect(&music, &MusicManager::positionChanged, this, [this, &music] {
+        const bool open = !viewModel_ || viewModel_->notchState() == NotchState::open;
+        const qint64 second = open ? qint64(std::floor(music.displayedElapsed())) : -1;
+        if (second == shownSecond_ && !music.isScrubbing()) return;
+        shownSecond_ = second;
+        if (open) host().setNeedsRebuild();
+    });
 }
 
 } // namespace tw

@@ -6,6 +6,7 @@
 
 namespace tw {
 
+class MusicManager;
 class NotchViewModel;
 class Settings;
 
@@ -24,6 +25,9 @@ public:
 
     // Rebuilds whenever `source` emits its changed() signal.
     void follow(QObject* source);
+    // Rebuilds for the playback position only where it shows: in the open
+    // player, to the second, and at once while the user scrubs.
+    void followPosition(const MusicManager& music);
     // The playing track's artwork colour, for the border that matches it.
     void setArtworkColor(std::function<QColor()> read) { parts_->artworkColor = std::move(read); }
     void setClosedContent(ContentBuilder build) { parts_->closedContent = std::move(build); }
@@ -54,6 +58,8 @@ private:
 
     std::shared_ptr<Parts> parts_ = std::make_shared<Parts>();
     DrawnBody drawn_;
+    NotchViewModel* viewModel_ = nullptr;
+    qint64 shownSecond_ = -1;
 };
 
 } // namespace tw

@@ -1,5 +1,8 @@
+#include "app/notch/notch_view_model.h"
 #include "media/music_manager_fixture.h"
 #include "render.h"
+#include "support/fake_screens.h"
+#include "views/notch_content_widget.h"
 #include "ui/test_host.h"
 #include "views/player/album_artwork.h"
 #include "views/player/player_controls.h"
@@ -44,6 +47,7 @@ protected:
             size);
         size_ = size;
         QObject::connect(&music, &MusicManager::changed, &h->host(), &ViewHost::setNeedsRebuild);
+        QObject::connect(&music, &MusicManager::positionChanged, &h->host(), &ViewHost::setNeedsRebuild);
         h->host().rebuild();
         h->advance(0);
         return h;
@@ -53,6 +57,49 @@ protected:
     QSizeF size_{320, 110};
     int hintClicks = 0;
 };
+
+// The position moves five times a second while a track plays; the notch
+// rebuilds for it only where it shows: open, once a second, and at every
+// move while the user scrubs.
+TEST_F(PlayerViewsTest, TheNotchRebuildsForThePositionOnlyWhereItShows) {
+    FakeScreens screens;
+    screens.setScreens({FakeScreens::plain("Monitor", 1, QRectF(0, 0, 1920, 1080), 32)});
+    const ScreenInfo screen = screens.list.front();
+    NotchViewModel vm(&screen, {settings, queue, notifications, screens});
+    NotchContentWidget widget(vm, settings, queue);
+    widget.followPosition(music);
+    int builds = 0;
+    widget.setClosedContent([&](BuildContext&, const NotchEnvironment&) {
+        ++builds;
+        return Node();
+    });
+    widget.setOpenContent([&](BuildContext&, const NotchEnvironment&) {
+        ++builds;
+        return Node();
+    });
+    play(song("Long", 300, 10));
+    queue.advance(2);
+    builds = 0;
+    queue.advance(3);
+    EXPECT_EQ(builds, 0); // collapsed: nothing shows the position
+
+    vm.open();
+    queue.advance(1);
+    builds = 0;
+    queue.advance(3);
+    EXPECT_GE(builds, 2);
+    EXPECT_LE(builds, 4); // a rebuild a second, not five
+
+    music.setScrubbing(true);
+    queue.runPending();
+    builds = 0;
+    for (double at : {20.2, 20.4, 20.6}) {
+        music.setDisplayedElapsed(at);
+        queue.runPending();
+    }
+    EXPECT_EQ(builds, 3);
+    music.setScrubbing(false);
+}
 
 TEST_F(PlayerViewsTest, EmptyTrackShowsTheEmptyStateForTheChosenSource) {
     for (MT type : {MT::browser, MT::spotify, MT::nowPlaying}) {

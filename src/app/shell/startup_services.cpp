@@ -515,6 +515,7 @@ NotchWindowManager& StartupServices::windowManager() {
             auto* content = new NotchContentWidget(viewModel, settings_, queue_);
             content->follow(parts_->shelf.get());
             content->follow(&track);
+            content->followPosition(track);
             content->follow(&focusFeed);
             content->follow(parts_->readouts.get());
             if (parts_->calendar) content->follow(parts_->calendar.get());
