@@ -37,6 +37,10 @@ struct Element {
     int caret = 0, anchor = 0;    // focused field: caret and selection anchor
     QString preedit;              // focused field: input method text at the caret
 
+    // Where the element and everything below it drew at the host's last
+    // look (view coordinates); empty when not known.
+    QRectF paintBounds;
+
     QString shownText;            // one-line text after elision
     std::vector<QString> lines;   // wrapped text
 

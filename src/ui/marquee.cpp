@@ -78,8 +78,10 @@ Node marquee(const BuildContext& context, const QString& key, const QString& tex
     Node shown;
     if (scrolls) {
         const Seconds start = context.state(startKey, context.monotonic()).toDouble();
+        // Repainted as often as the text moves by a device pixel.
+        const double pixelsPerSecond = style.speed * context.devicePixelRatio();
         shown = customPaint(scrollingPainter(text, style, textWidth, start))
-                    .timeline(0)
+                    .timeline(pixelsPerSecond > 0 ? 1 / pixelsPerSecond : 0)
                     .id(QStringLiteral("scrolling"))
                     .testTag(key + QStringLiteral(".scrolling"));
     } else {

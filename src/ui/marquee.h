@@ -22,7 +22,8 @@ double marqueeOffset(Seconds since, double textWidth, const MarqueeStyle& style)
 // One line of text in a box of the width offered and `style.height` high,
 // clipped to the box. A text no more than a point wider than the box stands
 // still at the leading edge and costs no frames; a wider one scrolls
-// endlessly (redrawn every frame only while it does). The passes start
+// endlessly, repainted (nothing rebuilt) each time it has moved a device
+// pixel, only while it does. The passes start
 // again from rest whenever the text, its width or the box's width changes.
 // `key` names the marquee's own measurements in the view's state; two
 // marquees in one view need two keys.

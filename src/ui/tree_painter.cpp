@@ -80,6 +80,7 @@ struct CastShade {
     QImage shade;
     QPoint offset;
     ShadowKey shadeKey;
+    QTransform device; // the painter's, which `area` is in
 };
 std::vector<CastShade>& castShades() {
     static auto& c = *new std::vector<CastShade>;
@@ -329,6 +330,7 @@ void TreePainter::paint(QPainter& painter, const Element& root, const QRectF& ar
         dirty &= engine->systemClip().boundingRect();
     if (!area.isEmpty()) dirty &= painter.deviceTransform().mapRect(area).toAlignedRect().adjusted(-1, -1, 1, 1);
     if (dirty.isEmpty()) return;
+    viewToDevice_ = painter.deviceTransform();
     painter.save();
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
     paintElement(painter, root, dirty);
@@ -336,6 +338,10 @@ void TreePainter::paint(QPainter& painter, const Element& root, const QRectF& ar
 }
 
 void TreePainter::paintElement(QPainter& painter, const Element& e, const QRect& dirty) const {
+    // A part of the tree wholly outside what is painted costs nothing.
+    if (shadows_.boundsHold && !e.paintBounds.isEmpty() &&
+        !viewToDevice_.mapRect(e.paintBounds).toAlignedRect().adjusted(-1, -1, 1, 1).intersects(dirty))
+        return;
     const double opacity = p_.opacity(e);
     if (opacity <= 0.001) return;
     const auto& d = e.data();
@@ -375,26 +381,46 @@ void TreePainter::paintElement(QPainter& painter, const Element& e, const QRect&
 
     painter.save();
     painter.setTransform(transform, true);
+    // A shadow is made from the whole group's outline; while the host says
+    // that outline has not changed, the shade it cast last still holds.
+    CastShade* cast = shadow ? castShadeOf(shadows_.owner, e.identity) : nullptr;
+    const bool current = cast && cast->device == painter.deviceTransform() && shadows_.current &&
+                         shadows_.current->contains(e.identity);
     // Only the part of the device the group can touch goes through the layer,
-    // and of that only what this paint changes.
-    QRectF reach = bounds(e);
-    if (shadow) {
-        const double spread = d.shadow->radius * 1.5;
-        reach |= reach.translated(d.shadow->offset).adjusted(-spread, -spread, spread, spread);
+    // and of that only what this paint changes. Nothing shows outside a clip.
+    QRect whole;
+    if (current) {
+        whole = cast->area;
+    } else {
+        QRectF reach = curvedClip ? p_.frame(e) : bounds(e);
+        if (shadow) {
+            const double spread = d.shadow->radius * 1.5;
+            reach |= reach.translated(d.shadow->offset).adjusted(-spread, -spread, spread, spread);
+        }
+        whole = painter.deviceTransform().mapRect(reach.adjusted(-2, -2, 2, 2)).toAlignedRect() &
+                devicePixels(painter.device());
     }
-    const QRect whole = painter.deviceTransform().mapRect(reach.adjusted(-2, -2, 2, 2)).toAlignedRect() &
-                        devicePixels(painter.device());
     const QRect area = whole & dirty;
     if (area.isEmpty()) {
         painter.restore();
         return;
     }
-    // A shadow is made from the whole group's outline. The shade it cast last
-    // is drawn again when the outline cannot have changed since: on a paint of
-    // a part of the group, or when the host says it did not.
-    CastShade* cast = shadow ? castShadeOf(shadows_.owner, e.identity) : nullptr;
-    const bool current = shadows_.current && shadows_.current->contains(e.identity);
-    const bool reuseShade = shadow && cast && cast->area == whole && (area != whole || current);
+    if (curvedClip && !shadow && !groupOpacity && area != whole) {
+        // A part wholly inside the shape has no curved edge to smooth: it is
+        // painted in place, clipped to its rectangle.
+        const QRectF part = painter.deviceTransform().inverted().mapRect(QRectF(area));
+        const auto params = p_.value(e.identity, QStringLiteral("clip"), d.clip->params);
+        if (d.clip->path(p_.frame(e), params).contains(part)) {
+            painter.setClipRect(part, Qt::IntersectClip);
+            paintContent(painter, e, area);
+            painter.restore();
+            return;
+        }
+    }
+    // The shade cast last is drawn again when the outline cannot have changed
+    // since: on a paint of a part of the group, or when the host says so.
+    const bool reuseShade = shadow && cast && cast->area == whole && cast->device == painter.deviceTransform() &&
+                            (area != whole || current);
     if (shadow && reuseShade) {
         painter.save();
         painter.setClipRect(painter.deviceTransform().inverted().mapRect(QRectF(area)), Qt::IntersectClip);
@@ -413,7 +439,10 @@ void TreePainter::paintElement(QPainter& painter, const Element& e, const QRect&
     {
         QPainter lp;
         layer.begin(lp);
+        const QTransform outside = viewToDevice_;
+        viewToDevice_ = outside * QTransform::fromTranslate(-layerArea.x(), -layerArea.y());
         paintContent(lp, e, layerArea.translated(-layerArea.topLeft()));
+        viewToDevice_ = outside;
     }
     if (shadow && !reuseShade) {
         // Shadows are soft: blur a smaller copy of the alpha and scale it back.
@@ -443,7 +472,7 @@ void TreePainter::paintElement(QPainter& painter, const Element& e, const QRect&
             castShades().push_back({});
             cast = &castShades().back();
         }
-        *cast = {shadows_.owner, e.identity, whole, *cached, off.toPoint(), key};
+        *cast = {shadows_.owner, e.identity, whole, *cached, off.toPoint(), key, painter.deviceTransform()};
         if (shadows_.cast) shadows_.cast->insert(e.identity);
         painter.save();
         painter.setClipRect(painter.deviceTransform().inverted().mapRect(QRectF(area)), Qt::IntersectClip);

@@ -21,6 +21,9 @@ public:
         const void* owner = nullptr;
         const QSet<QString>* current = nullptr;
         QSet<QString>* cast = nullptr;
+        // The elements' paint bounds hold (nothing has moved since they were
+        // taken): a subtree wholly outside what is painted is passed over.
+        bool boundsHold = false;
     };
     explicit TreePainter(const Presentation& presentation) : p_(presentation) {}
     TreePainter(const Presentation& presentation, Shadows shadows) : p_(presentation), shadows_(shadows) {}
@@ -51,6 +54,8 @@ private:
     void paintField(QPainter& painter, const Element& e, const QRectF& r) const;
     const Presentation& p_;
     Shadows shadows_;
+    // From view coordinates to the device pixels of the painter in use.
+    mutable QTransform viewToDevice_;
 };
 
 // Blurs the alpha of a premultiplied image in place (three box passes).

@@ -34,6 +34,7 @@ void collectDisappear(Element& e, std::vector<std::function<void()>>& calls) {
 
 Seconds BuildContext::now() const { return host_.queue().clock().now(); }
 Seconds BuildContext::monotonic() const { return host_.queue().clock().monotonic(); }
+double BuildContext::devicePixelRatio() const { return host_.devicePixelRatio(); }
 QVariant BuildContext::state(const QString& key, const QVariant& fallback) const { return host_.state(key, fallback); }
 void BuildContext::setState(const QString& key, const QVariant& value) const { host_.setState(key, value); }
 void BuildContext::scrollTo(const QString& tag) const { host_.scrollTo(tag); }
@@ -47,6 +48,12 @@ ViewHost::~ViewHost() { *alive_ = false; }
 void ViewHost::setSize(QSizeF size) {
     if (size == size_) return;
     size_ = size;
+    setNeedsRebuild();
+}
+
+void ViewHost::setDevicePixelRatio(double ratio) {
+    if (!(ratio > 0) || ratio == devicePixelRatio_) return;
+    devicePixelRatio_ = ratio;
     setNeedsRebuild();
 }
 
@@ -563,6 +570,22 @@ void ViewHost::announceChanges() {
     // Not every change was looked at: no shade is known to hold.
     if (whole) currentShadows_.clear();
     drawn_ = std::move(now);
+    casters_.reset();
+    // What each part of the tree covers, for paints of a part of the view.
+    if (root_) {
+        std::function<QRectF(Element&)> cover = [&](Element& e) {
+            QRectF r = drawn_.value(e.identity).second;
+            for (auto& c : e.children) r |= cover(*c);
+            if (const auto& s = e.data().shadow; s && e.kind() == NodeKind::effect) {
+                // A shade reaches past what casts it.
+                const double spread = s->radius * 1.5 + 2;
+                r |= r.translated(s->offset).adjusted(-spread, -spread, spread, spread);
+            }
+            e.paintBounds = r;
+            return r;
+        };
+        cover(*root_);
+    }
     if (whole) {
         emit needsDisplay();
     } else if (!damage.isEmpty()) {
@@ -679,13 +702,13 @@ void ViewHost::onFrame() {
 
 void ViewHost::repaint(const QStringList& paints) {
     QRectF damage;
-    std::optional<std::vector<ShadowCaster>> casters;
     for (const QString& id : paints) {
         Element* e = index_.value(id);
         if (!e) continue;
         const QRectF where = drawnArea(*e);
-        if (!casters) casters = shadowCasters();
-        if (movesAShadow(*casters, id, where, where)) {
+        // Nothing else changed since the last announcement: its casters hold.
+        if (!casters_) casters_ = shadowCasters();
+        if (movesAShadow(*casters_, id, where, where)) {
             emit needsDisplay();
             return;
         }
@@ -697,7 +720,6 @@ void ViewHost::repaint(const QStringList& paints) {
 void ViewHost::repaintTimelines() {
     presentation_.setTime(queue_.clock().monotonic());
     repaint(periodicPaints_);
-    scheduleRepaints();
 }
 
 void ViewHost::scheduleRepaints() {
@@ -705,7 +727,8 @@ void ViewHost::scheduleRepaints() {
         repaint_.cancel();
         return;
     }
-    repaint_ = queue_.after(repaintPeriod_, [this] { repaintTimelines(); });
+    // One repeating timer for as long as the same paints draw from the time.
+    repaint_ = queue_.every(repaintPeriod_, [this] { repaintTimelines(); });
 }
 
 void ViewHost::scheduleFrames() {
@@ -793,7 +816,8 @@ void ViewHost::render(QPainter& painter, const QRectF& area) {
     if (!root_) return;
     presentation_.setTime(queue_.clock().monotonic());
     QSet<QString> cast;
-    TreePainter(presentation_, {this, &currentShadows_, &cast}).paint(painter, *root_, area);
+    // Between frames nothing moves: the bounds taken at the last look hold.
+    TreePainter(presentation_, {this, &currentShadows_, &cast, !frame_.isPending() && !dirty_}).paint(painter, *root_, area);
     currentShadows_ |= cast;
     lastRender_ = queue_.clock().monotonic();
     if (!cacheRelease_.isPending()) cacheRelease_ = queue_.after(frameCacheQuiet, [this] { releaseCachesWhenQuiet(); });

@@ -26,6 +26,8 @@ public:
     ViewHost& host() const { return host_; }
     Seconds now() const;       // wall time
     Seconds monotonic() const;
+    // Device pixels a point on the screen the view shows on.
+    double devicePixelRatio() const;
     QVariant state(const QString& key, const QVariant& fallback = {}) const;
     // Stores and rebuilds (soon).
     void setState(const QString& key, const QVariant& value) const;
@@ -50,6 +52,10 @@ public:
     MainQueue& queue() const { return queue_; }
     QSizeF size() const { return size_; }
     void setSize(QSizeF size);
+    // The device pixels a point where the view shows (views that move by
+    // whole pixels repaint as often as a pixel changes); 1 until told.
+    double devicePixelRatio() const { return devicePixelRatio_; }
+    void setDevicePixelRatio(double ratio);
 
     // Rebuilds now if anything asked for it.
     void flush();
@@ -198,6 +204,7 @@ private:
     MainQueue& queue_;
     ViewFn view_;
     QSizeF size_;
+    double devicePixelRatio_ = 1;
     std::shared_ptr<TextMeasurer> measurer_;
     std::unique_ptr<Element> root_;
     QHash<QString, Element*> index_;
@@ -222,6 +229,8 @@ private:
     Seconds lastRender_ = -1;
     // Shadow casters whose outline has not changed since they cast their shade.
     QSet<QString> currentShadows_;
+    // The casters as the last announcement left them, for repaints between.
+    std::optional<std::vector<ShadowCaster>> casters_;
     QHash<QString, ViewState> viewStates_;
     // What each element drew last time (a digest and where), to skip the
     // paint of a rebuild that changed nothing and to find what it damaged.

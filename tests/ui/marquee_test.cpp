@@ -80,12 +80,23 @@ TEST_F(MarqueeTest, ScrollsOnlyWhenMoreThanAPointWiderThanItsBox) {
     }
 }
 
-TEST_F(MarqueeTest, LongTextScrollsEveryFrameAndRestartsWhenItChanges) {
+TEST_F(MarqueeTest, LongTextScrollsAPixelARepaintAndRestartsWhenItChanges) {
     text = QString(40, QChar('c')); // 200 points in a 100-point box
     auto h = host();
     ASSERT_TRUE(h->exists("m.scrolling"));
-    EXPECT_TRUE(h->host().isAnimating());
     EXPECT_LE(h->frame("m").width(), 100);
+    // 30 points a second: a repaint a device pixel, nothing rebuilt.
+    int repaints = 0;
+    QObject::connect(&h->host(), &ViewHost::needsDisplayIn, [&] { ++repaints; });
+    for (double ratio : {1.0, 2.0}) {
+        h->host().setDevicePixelRatio(ratio);
+        h->advance(0);
+        repaints = 0;
+        const int rebuilt = builds;
+        h->advance(1);
+        EXPECT_NEAR(repaints, 30 * ratio, 1) << ratio;
+        EXPECT_EQ(builds, rebuilt);
+    }
     const Seconds start = h->host().state("m.start", -1).toDouble();
     EXPECT_GE(start, 0);
 
@@ -98,14 +109,17 @@ TEST_F(MarqueeTest, LongTextScrollsEveryFrameAndRestartsWhenItChanges) {
     h->advance(0);
     EXPECT_NEAR(h->host().state("m.start", -1).toDouble(), queue.clock().monotonic(), 1e-9);
 
-    // Back to a short text: it stands still and the frames stop.
+    // Back to a short text: it stands still and the repaints stop.
     text = "short";
     h->host().setNeedsRebuild();
     h->advance(0);
     h->advance(0);
     EXPECT_TRUE(h->exists("m.still"));
     h->advance(0.1);
-    EXPECT_FALSE(h->host().isAnimating());
+    repaints = 0;
+    h->advance(1);
+    EXPECT_EQ(repaints, 0);
+    EXPECT_EQ(queue.pendingCount(), 0);
 }
 
 } // namespace
