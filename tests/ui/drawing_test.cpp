@@ -4,6 +4,7 @@
 #include "ui/tree_painter.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,67 @@ TEST_F(DrawingTest, AnUnchangedRebuildPaintsNothingAndAChangeOnlyItsArea) {
     EXPECT_TRUE(parts[1].contains(host.frame("label")));
     EXPECT_LT(parts[1].width(), 300);
     EXPECT_EQ(whole, 0);
+}
+
+// A paint of only what changed, over the picture before, gives the picture
+// a whole paint gives: inside a shadowed body with curved corners, with
+// parts of the tree passed over and the shade drawn again from before.
+TEST_F(DrawingTest, APaintOfWhatChangedGivesWhatAWholePaintGives) {
+    double level = 0.3;
+    const auto body = [](const QRectF& r, const std::vector<double>& v) {
+        QPainterPath p;
+        p.addRoundedRect(r, v[0], v[0]);
+        return p;
+    };
+    TestHost host(queue,
+                  [&](BuildContext&) {
+                      Node bar = customPaint(
+                                     [](QPainter& p, const QRectF& r, tw::Seconds, const std::vector<double>& v) {
+                                         p.fillRect(QRectF(r.left(), r.top(), r.width() * v[0], r.height()), Qt::white);
+                                     },
+                                     {level}, level)
+                                     .frame(60, 10);
+                      Node content = vstack({text("Label", 10).testTag("label"), bar, color(Qt::red).frame(30, 8)}, 6);
+                      return zstack({zstack({color(Qt::black), content})
+                                         .frame(160, 80)
+                                         .clipShape(ShapeSpec::custom(body, {18}))
+                                         .shadow(QColor(0, 0, 0, 140), 10, 0, 4)},
+                                    align::top)
+                          .frame(200, 120, align::top);
+                  },
+                  {200, 120}, std::make_shared<QtTextMeasurer>());
+    std::vector<QRectF> parts;
+    int wholes = 0;
+    QObject::connect(&host.host(), &ViewHost::needsDisplayIn, [&](const QRectF& r) { parts.push_back(r); });
+    QObject::connect(&host.host(), &ViewHost::needsDisplay, [&] { ++wholes; });
+    for (double ratio : {1.0, 2.0}) {
+        QImage shown = host.render(ratio);
+        host.render(ratio); // the shade is cast
+        for (double next : {0.8, 0.5}) {
+            level = next;
+            parts.clear();
+            wholes = 0;
+            host.host().rebuild();
+            ASSERT_EQ(wholes, 0);
+            ASSERT_EQ(parts.size(), 1u);
+            {
+                QPainter p(&shown);
+                p.setClipRect(parts[0].toAlignedRect());
+                p.setCompositionMode(QPainter::CompositionMode_Source);
+                p.fillRect(parts[0], Qt::transparent);
+                p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                host.host().render(p, parts[0]);
+            }
+            const QImage fresh = host.render(ratio);
+            int worst = 0;
+            for (int y = 0; y < fresh.height(); ++y)
+                for (int x = 0; x < fresh.width(); ++x) {
+                    const QRgb a = shown.pixel(x, y), b = fresh.pixel(x, y);
+                    worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                }
+            EXPECT_LE(worst, 2) << ratio << " " << next;
+        }
+    }
 }
 
 // Layer images are kept while frames follow each other and given back once
