@@ -4,7 +4,7 @@
 //   - a change frame: a rebuild with a real change, its layout and its paint;
 //   - an animation frame: nodes only move and fade, so nothing is rebuilt or
 //     measured again;
-//   - a scrolling-title frame: the same tree with a 120-character title
+//   - a scrolling-title repaint: the same tree with a 120-character title
 //     scrolling, painting what the host says changed.
 // Times are CPU time per frame (the machine is shared, and waiting for a
 // core is not the view layer's cost), with the wall time beside.
@@ -43,8 +43,19 @@ struct BenchQueue final : MainQueue {
         due.emplace(std::make_pair(c.monotonic() + std::max(0.0, delay), sequence++), std::make_pair(state, std::move(work)));
         return TimerToken(state);
     }
-    TimerToken every(Seconds, std::function<void()>) override {
-        return TimerToken(std::make_shared<detail::TimerState>());
+    TimerToken every(Seconds interval, std::function<void()> work) override {
+        auto state = std::make_shared<detail::TimerState>();
+        repeat(state, std::max(interval, 1e-3), std::make_shared<std::function<void()>>(std::move(work)));
+        return TimerToken(state);
+    }
+    void repeat(const std::shared_ptr<detail::TimerState>& state, Seconds interval,
+                const std::shared_ptr<std::function<void()>>& work) {
+        due.emplace(std::make_pair(c.monotonic() + interval, sequence++),
+                    std::make_pair(std::make_shared<detail::TimerState>(), [this, state, interval, work] {
+                        if (state->cancelled) return;
+                        repeat(state, interval, work);
+                        (*work)();
+                    }));
     }
     void post(std::function<void()> work) override { (void)after(0, std::move(work)); }
     void advance(Seconds dt) {
@@ -219,6 +230,12 @@ int count(Element& e) {
     return n;
 }
 
+// Hosts that repaint by the device pixel are told the scale (older ones,
+// measured with this same file, do not know of it).
+template <typename Host> void tellPixelRatio(Host& host, double dpr) {
+    if constexpr (requires { host.setDevicePixelRatio(dpr); }) host.setDevicePixelRatio(dpr);
+}
+
 // A host of the tree and an image to paint it into, as a panel would: only
 // what the host says changed is painted.
 struct Stage {
@@ -236,6 +253,7 @@ struct Stage {
           target(QSize(730, 236) * dpr, QImage::Format_ARGB32_Premultiplied) {
         art.fill(QColor(200, 80, 60));
         target.setDevicePixelRatio(dpr);
+        tellPixelRatio(host, dpr);
         QObject::connect(&host, &ViewHost::needsDisplay, [this] { damage = QRectF(0, 0, 730, 236); });
         QObject::connect(&host, &ViewHost::needsDisplayIn, [this](const QRectF& r) { damage |= r; });
         host.rebuild();
@@ -309,11 +327,16 @@ MovingFrame animationFrames(double dpr) {
             double(s.builds - builds) / frames};
 }
 
-MovingFrame scrollingFrames(double dpr, int frames) {
+// Per repaint of the title; the title asks for as many a second as it moves
+// device pixels (`repaints`).
+MovingFrame scrollingFrames(double dpr, int frames, double* repaints) {
     Stage s(dpr);
     s.scene.scrolling = true;
     s.scene.title = QString("A song whose title goes on and on past the end of its box ").repeated(3).left(120);
     s.host.rebuild();
+    int painted = 0;
+    QObject::connect(&s.host, &ViewHost::needsDisplayIn, [&] { ++painted; });
+    QObject::connect(&s.host, &ViewHost::needsDisplay, [&] { ++painted; });
     // Past the rest at the start of a pass, and the first frames' caches.
     for (int i = 0; i < 120; ++i) {
         s.queue.advance(1.0 / 60);
@@ -321,6 +344,7 @@ MovingFrame scrollingFrames(double dpr, int frames) {
     }
     const long calls = s.measurer->calls;
     const int builds = s.builds;
+    painted = 0;
     Span span;
     for (int i = 0; i < frames; ++i) {
         span.add([&] {
@@ -328,6 +352,8 @@ MovingFrame scrollingFrames(double dpr, int frames) {
             s.paintDamage();
         });
     }
+    *repaints = painted * 60.0 / frames;
+    frames = std::max(painted, 1);
     if (const QByteArray dir = qgetenv("BENCH_VIEW_PNG"); !dir.isEmpty())
         onGrey(s.target).save(QString::fromLocal8Bit(dir) + QString("/scrolling-%1x.png").arg(dpr));
     return {span.cpu / frames, span.wall / frames, double(s.measurer->calls - calls) / frames,
@@ -378,10 +404,11 @@ int main(int argc, char** argv) {
                         dpr, a.cpu, a.wall, a.measured, a.rebuilds);
         }
         if (runs("scrolling")) {
-            const MovingFrame m = scrollingFrames(dpr, frames);
-            std::printf("%.0fx scrolling-title frame: CPU %.3f ms (wall %.3f ms), %.1f %% of a core at 60 frames a "
-                        "second; texts measured per frame %.1f\n",
-                        dpr, m.cpu, m.wall, m.cpu * 60 / 10, m.measured);
+            double perSecond = 0;
+            const MovingFrame m = scrollingFrames(dpr, frames, &perSecond);
+            std::printf("%.0fx scrolling-title repaint: CPU %.3f ms (wall %.3f ms), %.0f a second: %.2f %% of a core "
+                        "in the view layer; texts measured per repaint %.1f\n",
+                        dpr, m.cpu, m.wall, perSecond, m.cpu * perSecond / 10, m.measured);
         }
     }
     std::printf("targets: a 2x change frame under 8 ms; an animation frame measures no text\n");
