@@ -53,7 +53,7 @@ void LogindActivityEvents::followSession(const QString& path) {
         locked_ = *locked;
         emit occurred(locked_ ? ActivityEvent::screenLocked : ActivityEvent::screenUnlocked);
     });
-    session_->start();
+    session_->refresh();
 }
 
 void LogindActivityEvents::screensaverActive(bool active) {

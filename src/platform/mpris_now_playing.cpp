@@ -87,6 +87,11 @@ QString trackIdOf(const QVariantMap& metadata) {
     return {};
 }
 
+QDBusMessage daemonCall(const QString& method) {
+    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                          QStringLiteral("org.freedesktop.DBus"), method);
+}
+
 // The answer while no player is on the bus: nothing is playing. Unlike an
 // empty answer, which leaves the last reading standing, this clears it.
 NowPlaying::Answer nothingPlaying() {
@@ -105,11 +110,16 @@ MprisNowPlaying::MprisNowPlaying(QDBusConnection bus, std::unique_ptr<ArtworkFet
     daemon_ = new OrgFreedesktopDBusInterface(QStringLiteral("org.freedesktop.DBus"),
                                               QStringLiteral("/org/freedesktop/DBus"), bus_, this);
     connect(daemon_, &OrgFreedesktopDBusInterface::NameOwnerChanged, this, &MprisNowPlaying::nameOwnerChanged);
-    dbus::onReply(daemon_->ListNames(), this, mprisLog(), [this](const QStringList& names) {
+    // In order with NameOwnerChanged: a player that quits right after it
+    // was listed must not be added after its departure was seen.
+    dbus::callInOrder<QStringList>(bus_, daemonCall(QStringLiteral("ListNames")), this, mprisLog(),
+                                   [this](const QStringList& names) {
         for (const QString& name : names) {
             if (!name.startsWith(playerPrefix)) continue;
-            dbus::onReply(daemon_->GetNameOwner(name), this, mprisLog(),
-                          [this, name](const QString& owner) { addPlayer(name, owner); });
+            QDBusMessage ownerCall = daemonCall(QStringLiteral("GetNameOwner"));
+            ownerCall << name;
+            dbus::callInOrder<QString>(bus_, ownerCall, this, mprisLog(),
+                                       [this, name](const QString& owner) { addPlayer(name, owner); });
         }
     });
 }
@@ -135,8 +145,9 @@ void MprisNowPlaying::addPlayer(const QString& service, const QString& owner) {
     connect(player.player.get(), &OrgMprisMediaPlayer2PlayerInterface::Seeked, this, [this, service] {
         if (service == chosen_) notifications_.post(nowplaying::infoDidChange);
     });
+    // Its status decides its rank.
+    player.properties->refresh();
     choose();
-    player.properties->start();
 }
 
 void MprisNowPlaying::removePlayer(const QString& service) {
