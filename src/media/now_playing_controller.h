@@ -27,9 +27,9 @@ public:
     void nextTrack() override { send(NowPlayingCommand::nextTrack); }
     void previousTrack() override { send(NowPlayingCommand::previousTrack); }
     void seek(double seconds) override;
-    // The service knows neither shuffle nor repeat.
-    void toggleShuffle() override {}
-    void cycleRepeat() override {}
+    // Through the service, to players that have them and let them be set.
+    void toggleShuffle() override;
+    void cycleRepeat() override;
     // Spotify and the browsers have players of their own on the service.
     void preferPlayersOf(MediaControllerType chosen) override;
 

@@ -22,6 +22,8 @@ public:
     NotificationCenter& notifications() override { return center; }
     void sendCommand(NowPlayingCommand command) override { commands.push_back(command); }
     void setElapsedTime(double seconds) override { elapsedTimes.push_back(seconds); }
+    void setShuffle(bool on) override { shuffles.push_back(on); }
+    void setRepeatMode(const QString& mode) override { repeatModes.push_back(mode); }
     void setPreferredPlayer(PreferredPlayer kind) override { preferred = kind; }
 
     // Artwork bytes as a player hands them out: a small PNG of one colour.
@@ -48,6 +50,8 @@ public:
     std::vector<std::function<void(const Answer&)>> pending;
     std::vector<NowPlayingCommand> commands;
     std::vector<double> elapsedTimes;
+    std::vector<bool> shuffles;
+    std::vector<QString> repeatModes;
     PreferredPlayer preferred = PreferredPlayer::any;
     NotificationCenter center;
 };
