@@ -25,6 +25,8 @@ packages=(
   python3
   # tests: a sound server with a null sink
   pulseaudio pulseaudio-utils
+  # tests: a real media player with its MPRIS plugin
+  mpv mpv-mpris
   # runtime look
   adwaita-icon-theme fonts-dejavu-core
 )
