@@ -190,9 +190,10 @@ TEST_F(MprisNowPlayingTest, PlayerThatStartsPlayingTakesOver) {
     auto first = player("first", "Playing");
     ASSERT_TRUE(waitFor([&] { return service->currentPlayer() == "org.mpris.MediaPlayer2.first"; }));
     auto second = player("second", "Paused");
-    // A paused newcomer may be chosen for a moment until its state is read,
-    // but the one playing wins.
-    ASSERT_TRUE(waitFor([&] { return service->currentPlayer() == "org.mpris.MediaPlayer2.first"; }));
+    // A paused newcomer never takes over from the one that plays. Its first
+    // read is over before it changes, so only its signal can say so.
+    ASSERT_TRUE(waitFor([&] { return second->reads > 0; }));
+    EXPECT_EQ(service->currentPlayer(), "org.mpris.MediaPlayer2.first");
 
     posted.clear();
     second->change("PlaybackStatus", "Playing");

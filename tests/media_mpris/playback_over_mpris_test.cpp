@@ -83,6 +83,7 @@ TEST_F(PlaybackOverMpris, TheChosenKindLeadsAmongPlayersThatPlayAlike) {
         // Another player that plays outranks the paused one of the chosen kind.
         auto vlc = std::make_unique<TestPlayer>(bus.address(), "vlc");
         vlc->metadata = {{"xesam:title", "Local song"}};
+        ASSERT_TRUE(waitFor([&] { return vlc->reads > 0; }));
         vlc->change("PlaybackStatus", "Playing");
         ASSERT_TRUE(waitFor([&] { return music.track().title == "Local song"; }));
 
