@@ -10,7 +10,8 @@
 namespace tw {
 
 // The media source that reads the system's now-playing service: whatever
-// application plays, with play/pause, next, previous and position commands.
+// application plays, with play/pause, next, previous, position, shuffle and
+// repeat commands.
 class NowPlayingController final : public MediaController {
 public:
     NowPlayingController(NowPlaying& service, MainQueue& queue);

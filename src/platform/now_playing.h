@@ -9,7 +9,7 @@
 namespace tw {
 
 // Answer keys of the now-playing service. An answer is a QVariantMap: texts
-// as QString, numbers as double, artwork as QByteArray.
+// as QString, numbers as double, flags as bool, artwork as QByteArray.
 namespace nowplaying {
 inline const QString titleKey = QStringLiteral("kMRMediaRemoteNowPlayingInfoTitle");
 inline const QString artistKey = QStringLiteral("kMRMediaRemoteNowPlayingInfoArtist");
