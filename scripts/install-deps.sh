@@ -11,8 +11,8 @@ packages=(
   # X11 through xcb
   libxcb1-dev libxcb-xinput-dev libxcb-xfixes0-dev libxcb-shape0-dev libxcb-xtest0-dev
   libxcb-icccm4-dev libxcb-xkb-dev
-  # camera mirror, reverse geocoding
-  qt6-multimedia-dev libgeocode-glib-dev
+  # camera mirror (GStreamer's V4L2 source is in plugins-good), reverse geocoding
+  qt6-multimedia-dev gstreamer1.0-plugins-good libgeocode-glib-dev
   # output volume (PulseAudio or PipeWire's pulse server)
   libpulse-dev
   # calendars, and GIO for desktop files
