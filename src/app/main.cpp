@@ -17,6 +17,7 @@
 #include "platform/screens_qt.h"
 #include "platform/single_instance.h"
 #include "platform/system_log.h"
+#include "platform/window_activation_x11.h"
 #include "settings/settings_services.h"
 #include "settings/settings_window.h"
 #include "platform/x11_connection.h"
@@ -116,11 +117,14 @@ int main(int argc, char** argv) {
     settingsServices.quit = [&host] { host.quit(); };
     settingsServices.diagnostics = &diagnosticsReport;
     settingsServices.revealFile = [](const QString& path) { tw::revealInFileManager(path); };
+    tw::X11WindowActivation windowActivation;
     tw::SettingsWindowController settingsWindow(
-        settings, settingsNavigation, [&settingsServices, &services, completed = false](tw::SettingsTab tab) mutable {
+        settings, settingsNavigation,
+        [&settingsServices, &services, completed = false](tw::SettingsTab tab) mutable {
             if (!std::exchange(completed, true)) services.completeSettingsServices(settingsServices);
             return tw::makeSettingsPage(tab, settingsServices);
-        });
+        },
+        &windowActivation);
 
     tw::AppDelegate delegate({
         .settings = settings,

@@ -83,7 +83,8 @@ GeneralPage::GeneralPage(SettingsServices& services) : FormPage(services.setting
             [](double v) { return QString::asprintf("%.2fs", v); }, 48))
         ->hiddenUnless([&s] { return s.get(k::openNotchOnHover); });
     opening->toggle(QStringLiteral("Extend the hover area below the notch"), k::extendHoverArea);
-    opening->toggle(QStringLiteral("Haptic feedback"), k::enableHaptics);
+    opening->toggle(QStringLiteral("Haptic feedback"), k::enableHaptics)->disabledUnless([] { return false; });
+    opening->note(QStringLiteral("This system gives apps no haptic feedback, so this switch has no effect here."));
 
     auto* gestures = section(QStringLiteral("Gestures"));
     auto gesturesOn = [&s] { return s.get(k::enableGestures); };
@@ -125,7 +126,7 @@ GeneralPage::GeneralPage(SettingsServices& services) : FormPage(services.setting
        }))
         ->hiddenUnless(hudOn);
     hud->add(new ButtonRow(
-                 QStringLiteral("Grant Accessibility and retry"),
+                 QStringLiteral("Retry the key grab"),
                  [this] {
                      if (services_.hud) services_.hud->start();
                  },
@@ -155,15 +156,20 @@ GeneralPage::GeneralPage(SettingsServices& services) : FormPage(services.setting
     if (services_.hud) connect(services_.hud, &HudStatus::changed, this, [this] {
             if (isVisible()) refresh();
         });
+    resets_ = s.notifications().observe(notice::settingsChanged, [this](const Notification& n) {
+        if (n.key) return;
+        readLoginState();
+        if (isVisible()) refresh();
+    });
+    readLoginState();
 }
 
-void GeneralPage::refresh() {
-    if (!loginRead_) {
-        // Read once, when the page is first shown.
-        launchAtLogin_ = services_.loginEnabled && services_.loginEnabled();
-        loginRead_ = true;
-    }
-    FormPage::refresh();
+void GeneralPage::readLoginState() { launchAtLogin_ = services_.loginEnabled && services_.loginEnabled(); }
+
+void GeneralPage::showEvent(QShowEvent* event) {
+    FormPage::showEvent(event);
+    readLoginState();
+    refresh();
 }
 
 } // namespace tw

@@ -22,6 +22,7 @@ class Screens;
 class Settings;
 class SettingsPage;
 class ShelfManager;
+class WebcamManager;
 
 // The HUD's published state as the General page shows it; the HUD manager
 // implements it.
@@ -57,6 +58,8 @@ struct SettingsServices {
     // The desktop applications the Focus page offers to hide.
     const InstalledApplications* applications = nullptr;
     BluetoothMonitor* bluetooth = nullptr;
+    // The camera mirror's service, whose permission the Appearance page asks for.
+    WebcamManager* camera = nullptr;
     CalendarManager* calendar = nullptr;
     // The playback owner's source and the browsers' page access.
     MediaStatus* media = nullptr;

@@ -475,6 +475,7 @@ void StartupServices::completeSettingsServices(SettingsServices& pages) {
     pages.focus = &focus();
     pages.applications = &p.installedApplications;
     pages.bluetooth = &bluetooth();
+    pages.camera = &webcam();
     pages.calendar = p.calendar.get();
     pages.media = p.mediaStatus.get();
     pages.systemClipboard = p.clipboard.get();
