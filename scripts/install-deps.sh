@@ -25,6 +25,8 @@ packages=(
   python3
   # tests: a sound server with a null sink
   pulseaudio pulseaudio-utils
+  # tests: a media player stand-in on the session bus (the self test's run)
+  python3-dbus python3-gi
   # runtime look
   adwaita-icon-theme fonts-dejavu-core
 )
