@@ -27,6 +27,8 @@ packages=(
   pulseaudio pulseaudio-utils
   # tests: a real media player with its MPRIS plugin
   mpv mpv-mpris
+  # tests: a media player stand-in on the session bus (the self test's run)
+  python3-dbus python3-gi
   # runtime look
   adwaita-icon-theme fonts-dejavu-core
 )

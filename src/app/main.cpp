@@ -3,6 +3,7 @@
 #include "app/core/settings.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/command_line.h"
+#include "app/shell/self_test_mode.h"
 #include "app/shell/startup_lifecycle.h"
 #include "app/shell/startup_services.h"
 #include "diagnostics/diagnostics_report.h"
@@ -52,7 +53,9 @@ int main(int argc, char** argv) {
     // draw nothing on screen get by without a display.
     if (tw::CommandLine::needsDisplay(mode)) {
         if (!tw::X11Connection::canOpenDisplay()) {
-            explainMissingDisplay();
+            // The self test's readers take its lines from standard output.
+            if (mode == tw::LaunchMode::selfTest) std::fputs(tw::selfTestWithoutDisplay().toUtf8().constData(), stdout);
+            else explainMissingDisplay();
             return 1;
         }
         qputenv("QT_QPA_PLATFORM", "xcb");
@@ -70,12 +73,11 @@ int main(int argc, char** argv) {
     tw::JsonDefaultsStore store(tw::JsonDefaultsStore::standardPath(), &queue,
                                 [](const QString& message) { tw::DiagnosticLog::write(QStringLiteral("defaults"), message); });
     tw::NotificationCenter notifications;
-    // The preview pictures, the file probe and the self test work on the real
-    // services but never change what the user stored, however they end.
+    // The preview pictures, the file probe, the self test and the report work
+    // on the real services but never change what the user stored, however they end.
     tw::OverlayDefaultsStore overlay(store);
-    const bool isolated = mode == tw::LaunchMode::renderPreview || mode == tw::LaunchMode::checkFile ||
-                          mode == tw::LaunchMode::selfTest;
-    tw::Settings settings(isolated ? static_cast<tw::DefaultsStore&>(overlay) : store, notifications);
+    tw::Settings settings(tw::CommandLine::isolatesSettings(mode) ? static_cast<tw::DefaultsStore&>(overlay) : store,
+                          notifications);
 
     tw::Syslog systemLog;
     tw::XdgAutostartLoginItem loginItem(tw::XdgAutostartLoginItem::standardFolder(), tw::appId,

@@ -25,6 +25,18 @@ DiagnosticsReport::Section tarnwick(const DiagnosticsFacts& f) {
          row("Displays with a notch", Kind::unknown, t("none — the panel is drawn where the notch would be"))});
 }
 
+// Why the chosen source is not the one reading. Without a script engine the
+// scripted sources can never report: the MPRIS players serve instead.
+QString fallbackRemedy(const DiagnosticsFacts& f) {
+    const QString setting = rawValue(f.mediaSetting);
+    if (f.scriptEngine || f.mediaSetting == MediaControllerType::nowPlaying)
+        return setting + " had nothing to report, so Tarnwick fell through to one that did.";
+    QString remedy = setting + " needs AppleScript, which this system does not have, so Tarnwick reads MPRIS players instead";
+    if (f.mediaSetting == MediaControllerType::browser) remedy += t(", a browser’s first");
+    else if (f.mediaSetting == MediaControllerType::spotify) remedy += t(", Spotify’s first");
+    return remedy + '.';
+}
+
 DiagnosticsReport::Section media(const DiagnosticsFacts& f) {
     std::vector<Row> rows;
     const QString setting = rawValue(f.mediaSetting);
@@ -33,7 +45,7 @@ DiagnosticsReport::Section media(const DiagnosticsFacts& f) {
     } else {
         rows.push_back(row("Backend", Kind::unknown,
                            "set to " + setting + ", actually reading " + rawValue(*f.activeController),
-                           setting + " had nothing to report, so Tarnwick fell through to one that did."));
+                           fallbackRemedy(f)));
     }
     const bool empty = f.trackTitle.isEmpty() && f.trackArtist.isEmpty();
     if (empty) {
@@ -67,7 +79,10 @@ DiagnosticsReport::Section scripting(const DiagnosticsFacts& f) {
     std::sort(failures.begin(), failures.end(),
               [](const ScriptFailure& a, const ScriptFailure& b) { return a.application < b.application; });
     std::vector<Row> rows;
-    if (failures.empty()) rows.push_back(row("Last error", Kind::good, t("none since launch")));
+    // Without an engine no script ran, so no failure says nothing good.
+    if (failures.empty() && f.scriptEngine) rows.push_back(row("Last error", Kind::good, t("none since launch")));
+    else if (failures.empty())
+        rows.push_back(row("Last error", Kind::unknown, t("no script engine on this system, so no script has run")));
     for (const ScriptFailure& failure : failures)
         rows.push_back(DiagnosticsReport::row(failure.application, Kind::missing, failure.message,
                                               scriptRemedy(failure.message)));

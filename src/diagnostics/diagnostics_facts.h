@@ -46,6 +46,8 @@ struct DiagnosticsFacts {
 
     // In any order; the report sorts them.
     std::vector<ScriptFailure> scriptFailures;
+    // Scripts can run here at all (never on Linux).
+    bool scriptEngine = false;
 
     // None until the calendar store answered.
     std::optional<bool> calendarAccess;

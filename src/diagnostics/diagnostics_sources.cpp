@@ -39,6 +39,7 @@ DiagnosticsFacts gather(const DiagnosticsServices& s) {
     if (s.runningBrowsers) f.runningBrowsers = s.runningBrowsers();
     if (s.anyReadModeRecorded) f.anyReadModeRecorded = s.anyReadModeRecorded();
     if (s.scriptFailures) f.scriptFailures = s.scriptFailures();
+    f.scriptEngine = s.scriptEngineAvailable && s.scriptEngineAvailable();
 
     if (const CalendarManager* calendar = get(s.calendar)) {
         f.calendarAccess = calendar->eventAccess();

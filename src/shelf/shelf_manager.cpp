@@ -70,7 +70,8 @@ QString ShelfManager::standardFolder() {
            appId + QStringLiteral("/Shelf");
 }
 
-void ShelfManager::start() {
+void ShelfManager::start(Expiry expiry) {
+    expires_ = expiry == Expiry::follows;
     // A reset (no key) counts as a change of this key too.
     settingsSubscription_ = settings_.notifications().observe(notice::settingsChanged, [this](const Notification& n) {
         if (n.concerns(key::shelfExpiryHours.key())) updateExpiryTimer();
@@ -81,7 +82,7 @@ void ShelfManager::start() {
 }
 
 void ShelfManager::updateExpiryTimer() {
-    if (items_.empty() || settings_.get(key::shelfExpiryHours) <= 0) {
+    if (!expires_ || items_.empty() || settings_.get(key::shelfExpiryHours) <= 0) {
         expiryTimer_.cancel();
         return;
     }
@@ -327,7 +328,7 @@ QString ShelfManager::timestampSuffix(Seconds unixSeconds) { return timestampTex
 
 void ShelfManager::dropExpiredItems() {
     const qint64 hours = settings_.get(key::shelfExpiryHours);
-    if (hours <= 0) return;
+    if (!expires_ || hours <= 0) return;
     const Seconds cutoff = queue_.clock().now() - double(hours) * 3600.0;
     std::vector<QUuid> expired;
     for (const ShelfItem& item : items_)

@@ -36,8 +36,10 @@ public:
     ~ShelfManager() override;
 
     // Restores the stored shelf, drops what expired and follows the expiry
-    // setting. Call once.
-    void start();
+    // setting. Call once. Without expiry nothing ever expires: the modes
+    // that must leave the user's files alone start it so.
+    enum class Expiry { follows, off };
+    void start(Expiry expiry = Expiry::follows);
 
     const std::vector<ShelfItem>& items() const { return items_; }
     const ShelfItem* item(const QUuid& id) const;
@@ -118,6 +120,7 @@ private:
     // Made files whose items left while they were held.
     QSet<QString> heldDeletions_;
     TimerToken expiryTimer_;
+    bool expires_ = true;
     NotificationCenter::Subscription settingsSubscription_;
 };
 

@@ -183,7 +183,9 @@ TEST_P(WithoutDisplay, SaysWhatToDoOrRunsTheModeThatNeedsNone) {
 
 INSTANTIATE_TEST_SUITE_P(Table, WithoutDisplay,
                          ::testing::Values(NoDisplayCase{"plain", {}, 1, "xvfb-run -a tarnwick"},
-                                           NoDisplayCase{"selfTest", {"--self-test"}, 1, "xvfb-run -a tarnwick"},
+                                           // Its failed screen check goes to standard output, where its
+                                           // readers look (tested with the self test).
+                                           NoDisplayCase{"selfTest", {"--self-test"}, 1, ""},
                                            // The probe runs without a display and says nothing on standard error.
                                            NoDisplayCase{"fileProbe", {"--check-file", "/etc/hostname"}, 0, ""}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -23,6 +23,7 @@
 #include "game/breakout_game.h"
 #include "game/game_view.h"
 #include "media/artwork_downloads.h"
+#include "media/browser_media_controller.h"
 #include "media/browser_script_access.h"
 #include "media/media_source_factory.h"
 #include "media/script_runner.h"
@@ -250,22 +251,24 @@ LongLivedServices StartupServices::longLived() {
 
 CommandLineModes StartupServices::modes(AppHost& host) {
     CommandLineModes modes;
-    modes.checkFile = [this, &host](const std::optional<QString>& path) {
-        const QStringList lines =
-            path ? FileAccessProbe::run(*path, shelf(), parts_->bookmarks) : FileAccessProbe::missingPath();
+    modes.checkFile = [this, &host](const QString& path) {
+        isolated_ = true;
+        const QStringList lines = FileAccessProbe::run(path, shelf(), parts_->bookmarks);
         host.writeOutput(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
         host.exit(0);
     };
     modes.selfTest = [this, &host] {
+        isolated_ = true;
         if (!parts_->screens) parts_->screens = std::make_unique<QtScreens>();
-        runSelfTest({settings_, queue_, host, *parts_->screens, [this] { return startForSelfTest(); },
-                     QDir::tempPath()});
+        runSelfTest({settings_, queue_, host, *parts_->screens,
+                     [this](const QString& runFolder) { return startForSelfTest(runFolder); }});
     };
     return modes;
 }
 
-SelfTestSubjects StartupServices::startForSelfTest() {
+SelfTestSubjects StartupServices::startForSelfTest(const QString& runFolder) {
     selfTesting_ = true;
+    selfTestFolder_ = runFolder;
     LongLivedServices services = longLived();
     for (auto* start : {&services.musicManager, &services.batteryManager, &services.calendarManager,
                         &services.screenshotWatcher, &services.clipboardManager, &services.bluetoothMonitor})
@@ -277,8 +280,26 @@ SelfTestSubjects StartupServices::startForSelfTest() {
     if (!p.game) p.game = std::make_unique<BreakoutGame>(settings_);
     if (!p.selfTestReport)
         p.selfTestReport = std::make_unique<DiagnosticsReport>(diagnostics::builder(diagnosticsServices()), queue_.clock());
-    return {shelf(), focus(),  *p.clipboardHistory, *p.game, battery(), bluetooth(), systemStats(),
-            levels,  music(), windows,             *p.mouseTracker, p.selfTestReport.get()};
+    return {
+        .shelf = shelf(),
+        .focus = focus(),
+        .clipboard = *p.clipboardHistory,
+        .game = *p.game,
+        .battery = battery(),
+        .bluetooth = bluetooth(),
+        .stats = systemStats(),
+        .hud = levels,
+        .music = music(),
+        .windows = windows,
+        .mouse = *p.mouseTracker,
+        .report = *p.selfTestReport,
+        .powerSources = *p.powerSources,
+        .pairedDevices = *p.pairedDevices,
+        .soundServerReached = [audio = p.audio.get()] { return audio && audio->isConnected(); },
+        .scriptErrors = scriptRunner().errors(),
+        .installedBrowsers = BrowserMediaController::supportedInstalledBrowsers(p.browserTabs, scriptRunner().isAvailable()),
+        .locationAuthorization = [this] { return int(weather().authorization()); },
+    };
 }
 
 HudStatus& StartupServices::hudStatus() { return parts_->hudStatus; }
@@ -295,6 +316,14 @@ DiagnosticsServices StartupServices::diagnosticsServices() {
     d.hud = [p] { return p->hud.get(); };
     // Reading the levels starts nothing.
     d.backlight = [this] { return &backlight(); };
+    d.scriptFailures = [p] {
+        std::vector<ScriptFailure> failures;
+        if (!p->scriptRunner) return failures;
+        for (const ScriptErrors::Failure& f : p->scriptRunner->errors().current())
+            failures.push_back({f.application, f.message, QDateTime::fromMSecsSinceEpoch(qint64(f.date * 1000))});
+        return failures;
+    };
+    d.scriptEngineAvailable = [p] { return p->scriptEngine && p->scriptEngine->isAvailable(); };
     return d;
 }
 
@@ -434,7 +463,8 @@ ShelfManager& StartupServices::shelf() {
     if (!p.shelf) {
         p.thumbnails = std::make_unique<FreedesktopThumbnails>(queue_);
         p.shelf = std::make_unique<ShelfManager>(settings_, queue_, p.files, p.bookmarks, *p.thumbnails);
-        p.shelf->start();
+        // Expiry deletes the shelf's own files, which the records on disk still name.
+        p.shelf->start(isolated_ ? ShelfManager::Expiry::off : ShelfManager::Expiry::follows);
     }
     return *p.shelf;
 }
@@ -461,8 +491,11 @@ FocusManager& StartupServices::focus() {
                 if (!selfTesting_ && parts_->music) parts_->music->togglePlayPause();
             });
         AppWindows& hider = selfTesting_ ? static_cast<AppWindows&>(p.noAppWindows) : *p.appWindows;
-        p.focus = std::make_unique<FocusManager>(FocusServices{settings_, queue_, *this, *p.focusMusic, p.shortcuts,
-                                                               hider, scriptRunner(), p.browserTabs});
+        FocusServices services{settings_, queue_, *this, *p.focusMusic, p.shortcuts, hider, scriptRunner(), p.browserTabs};
+        if (selfTesting_)
+            services.blockedPagePath =
+                selfTestFolder_.isEmpty() ? QString() : QDir(selfTestFolder_).filePath(QStringLiteral("blocked.html"));
+        p.focus = std::make_unique<FocusManager>(std::move(services));
     }
     return *p.focus;
 }
