@@ -25,6 +25,8 @@ packages=(
   python3
   # tests: a sound server with a null sink
   pulseaudio pulseaudio-utils
+  # tests: xmodmap moves a level key to another key code
+  x11-xserver-utils
   # runtime look
   adwaita-icon-theme fonts-dejavu-core
 )
