@@ -198,7 +198,9 @@ struct StartupServices::Parts {
 };
 
 StartupServices::StartupServices(Settings& settings, NotificationCenter& notifications, MainQueue& queue)
-    : settings_(settings), notifications_(notifications), queue_(queue), parts_(std::make_unique<Parts>()) {}
+    : settings_(settings), notifications_(notifications), queue_(queue), parts_(std::make_unique<Parts>()) {
+    parts_->hudStatus.makeWith([this]() -> HUDManager& { return hud(); });
+}
 
 StartupServices::~StartupServices() = default;
 
@@ -241,10 +243,7 @@ LongLivedServices StartupServices::longLived() {
     };
     services.clipboardManager = [this] { clipboardHistory().start(); };
     services.notchWindowManager = [this] { windowManager().start(); };
-    services.hudManager = [this] {
-        hud().start();
-        parts_->hudStatus.attach(&hud());
-    };
+    services.hudManager = [this] { hud().start(); };
     return services;
 }
 
@@ -344,6 +343,7 @@ HUDManager& StartupServices::hud() {
         p.mediaKeys = std::make_unique<X11MediaKeys>(X11Connection::shared());
         p.hud = std::make_unique<HUDManager>(
             HUDManager::Services{settings_, queue_, *this, *p.mediaKeys, *p.audio, backlight()});
+        p.hudStatus.attach(p.hud.get());
     }
     return *p.hud;
 }
