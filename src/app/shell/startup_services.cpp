@@ -66,7 +66,7 @@
 #include "platform/screens_qt.h"
 #include "platform/script_engine.h"
 #include "platform/shortcut_runner.h"
-#include "platform/status_item_qt.h"
+#include "platform/status_notifier_item.h"
 #include "platform/thumbnails.h"
 #include "platform/upower_power_sources.h"
 #include "platform/workspace_linux.h"
@@ -187,7 +187,7 @@ struct StartupServices::Parts {
     // What each panel shows; kept for the preview pictures.
     std::function<QWidget*(NotchViewModel&)> contentFactory;
 
-    std::unique_ptr<QtStatusItem> statusItem;
+    std::unique_ptr<DBusStatusItem> statusItem;
     std::unique_ptr<StatusBarController> statusBar;
 
     std::unique_ptr<PulseAudioOutput> audio;
@@ -607,7 +607,7 @@ void StartupServices::makeStatusBar(bool show, AppCommands commands) {
     sources.openSettings = std::move(commands.openSettings);
     sources.restart = std::move(commands.restart);
     sources.quit = std::move(commands.quit);
-    p.statusItem = std::make_unique<QtStatusItem>();
+    p.statusItem = std::make_unique<DBusStatusItem>(queue_);
     p.statusBar = std::make_unique<StatusBarController>(*p.statusItem, settings_, notifications_, queue_, sources);
     if (show) p.statusBar->start();
 }
