@@ -68,7 +68,6 @@ void DBusStatusItem::install(std::vector<StatusMenuEntry> menu, std::function<vo
 
 void DBusStatusItem::remove() {
     installed_ = registered_ = false;
-    click_.cancel();
     xembed_.reset();
     if (exported_) {
         bus_.unregisterService(service_);
@@ -215,7 +214,9 @@ bool DBusStatusItem::menuOpening() {
 void DBusStatusItem::menuClicked(int id) {
     if (id <= 0 || std::size_t(id) > entries_.size() || !entries_[std::size_t(id - 1)].action) return;
     // Run after the host's call has been answered: the command may remove the item.
-    click_ = queue_.after(0, [this, action = entries_[std::size_t(id - 1)].action] { action(); });
+    queue_.post([alive = std::weak_ptr<bool>(alive_), action = entries_[std::size_t(id - 1)].action] {
+        if (alive.lock()) action();
+    });
 }
 
 } // namespace tw

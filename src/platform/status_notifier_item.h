@@ -83,7 +83,8 @@ private:
     std::unique_ptr<QMenu> menu_;
     bool opening_ = false;
     bool retitled_ = false;
-    TimerToken click_;
+    // Gone with the item, so a click still queued then does nothing.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     uint revision_ = 1;
     StatusImage image_;
     sni::Pixmaps pixmaps_;
