@@ -29,6 +29,8 @@ packages=(
   mpv mpv-mpris
   # tests: a media player stand-in on the session bus (the self test's run)
   python3-dbus python3-gi
+  # tests: xmodmap moves a level key to another key code
+  x11-xserver-utils
   # runtime look
   adwaita-icon-theme fonts-dejavu-core
 )

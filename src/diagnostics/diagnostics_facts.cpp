@@ -1,5 +1,7 @@
 #include "diagnostics/diagnostics_facts.h"
 
+#include "monitors/hud_manager.h"
+
 #include <algorithm>
 
 namespace tw::diagnostics {
@@ -136,6 +138,23 @@ DiagnosticsReport::Section permissions(const DiagnosticsFacts& f) {
     return DiagnosticsReport::section(t("Permissions"), std::move(rows));
 }
 
+Row hud(const DiagnosticsFacts& f) {
+    const QString remedy = t("Another program may hold the media keys (the desktop's media-key handling); free them, "
+                             "then re-enable it in Settings → General.");
+    if (!f.hudEnabled) return row("HUD", Kind::unknown, t("off"));
+    // A report made by a process that runs no HUD says nothing about the keys.
+    if (!f.hudStarted) return row("HUD", Kind::unknown, t("not started in this process"));
+    const QString leftOut =
+        f.hudKeysLeftOut.isEmpty() ? QString() : "; left to another program: " + f.hudKeysLeftOut;
+    if (f.hudIntercepting)
+        return row("HUD", Kind::good, t("intercepting the media keys") + leftOut,
+                   leftOut.isEmpty() ? std::nullopt : std::optional<QString>(remedy));
+    // The other reasons (a Wayland session, nothing to serve) have no remedy here.
+    const bool held = !f.hudLastError || *f.hudLastError == hud_text::refused;
+    return row("HUD", Kind::missing, f.hudLastError.value_or(t("not intercepting")) + leftOut,
+               held ? std::optional<QString>(remedy) : std::nullopt);
+}
+
 DiagnosticsReport::Section activity(const DiagnosticsFacts& f) {
     std::vector<Row> rows;
     if (f.isIdle)
@@ -146,14 +165,7 @@ DiagnosticsReport::Section activity(const DiagnosticsFacts& f) {
         rows.push_back(row("Focus session", Kind::good, "running — " + *f.focusRemaining + " left, the game is hidden"));
     else
         rows.push_back(row("Focus session", Kind::unknown, t("not running")));
-    if (!f.hudEnabled)
-        rows.push_back(row("HUD", Kind::unknown, t("off")));
-    else if (f.hudIntercepting)
-        rows.push_back(row("HUD", Kind::good, t("intercepting the media keys")));
-    else
-        rows.push_back(row("HUD", Kind::missing, f.hudLastError.value_or(t("not intercepting")),
-                           t("Another program may hold the media keys (the desktop's media-key handling); "
-                             "free them, then re-enable it in Settings → General.")));
+    rows.push_back(hud(f));
     rows.push_back(f.displayBrightness ? row("Brightness control", Kind::good, t("available"))
                                        : row("Brightness control", Kind::missing, t("this computer does not expose it")));
     rows.push_back(f.keyboardBacklight ? row("Keyboard backlight", Kind::good, t("available"))

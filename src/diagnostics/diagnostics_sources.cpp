@@ -53,8 +53,10 @@ DiagnosticsFacts gather(const DiagnosticsServices& s) {
         f.focusRemaining = focus->compactRemainingText();
     f.hudEnabled = s.settings.get(key::hudEnabled);
     if (const HUDManager* hud = get(s.hud)) {
+        f.hudStarted = hud->isStarted();
         f.hudIntercepting = hud->isIntercepting();
         f.hudLastError = hud->lastError();
+        f.hudKeysLeftOut = HUDManager::keyNames(hud->keysLeftOut());
     }
     if (const Backlight* backlight = get(s.backlight)) {
         f.displayBrightness = backlight->displayBrightness().has_value();

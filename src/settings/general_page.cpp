@@ -1,5 +1,6 @@
 #include "settings/general_page.h"
 
+#include "monitors/hud_manager.h"
 #include "platform/screens.h"
 
 namespace tw {
@@ -19,6 +20,12 @@ QString GeneralPage::missingHudNote(bool displayBrightness, bool keyboardBacklig
     if (missing.isEmpty()) return {};
     return QStringLiteral("This computer does not expose ") + missing.join(QStringLiteral(" or ")) +
            QStringLiteral(" to apps, so those keys keep the system HUD.");
+}
+
+QString GeneralPage::heldElsewhereNote(const std::set<MediaKey>& keys) {
+    if (keys.empty()) return {};
+    return QStringLiteral("Another program holds these keys, so they are left to it: ") + HUDManager::keyNames(keys) +
+           QStringLiteral(".");
 }
 
 GeneralPage::GeneralPage(SettingsServices& services) : FormPage(services.settings), services_(services) {
@@ -132,6 +139,9 @@ GeneralPage::GeneralPage(SettingsServices& services) : FormPage(services.setting
                  },
                  true))
         ->hiddenUnless([this, hudOn] { return hudOn() && services_.hud && !services_.hud->isIntercepting(); });
+    hud->add(new NoteRow([this] { return services_.hud ? heldElsewhereNote(services_.hud->keysLeftOut()) : QString(); },
+                         true))
+        ->hiddenUnless([this, hudOn] { return hudOn() && services_.hud && !services_.hud->keysLeftOut().empty(); });
     auto* missing = hud->add(new NoteRow(
         [this] {
             return services_.hud

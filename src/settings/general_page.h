@@ -15,6 +15,8 @@ public:
     // The tertiary note naming what the HUD cannot serve here; empty when
     // every key can be served or the HUD's abilities are not known.
     static QString missingHudNote(bool displayBrightness, bool keyboardBacklight);
+    // The note naming the keys another program holds; empty for none.
+    static QString heldElsewhereNote(const std::set<MediaKey>& keys);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/media_keys.h"
 #include "settings/settings_navigation.h"
 
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <optional>
+#include <set>
 
 namespace tw {
 
@@ -32,6 +34,8 @@ public:
     using QObject::QObject;
     virtual bool isIntercepting() const = 0;
     virtual std::optional<QString> lastError() const = 0;
+    // The keys another program holds, which the HUD leaves to it.
+    virtual std::set<MediaKey> keysLeftOut() const = 0;
     virtual bool hasDisplayBrightness() const = 0;
     virtual bool hasKeyboardBacklight() const = 0;
     virtual void start() = 0;

@@ -277,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
                        [](DiagnosticsFacts& f) { f.logFile = "/home/me/.local/state/Tarnwick/tarnwick.log"; },
                        {{"Screen", Kind::good, "awake", {}},
                         {"Focus session", Kind::unknown, "not running", {}},
-                        {"HUD", Kind::missing, "not intercepting", hudRemedy},
+                        {"HUD", Kind::unknown, "not started in this process", {}},
                         {"Brightness control", Kind::missing, "this computer does not expose it", {}},
                         {"Keyboard backlight", Kind::unknown, "not present or not exposed", {}},
                         {"AirDrop", Kind::missing, "not available on Linux", {}},
@@ -286,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
                        [](DiagnosticsFacts& f) {
                            f.isIdle = true;
                            f.focusRemaining = "16m";
-                           f.hudIntercepting = true;
+                           f.hudStarted = f.hudIntercepting = true;
                            f.displayBrightness = f.keyboardBacklight = true;
                        },
                        {{"Screen", Kind::unknown, "locked or asleep — polling has backed off to every 30s", {}},
@@ -295,8 +295,29 @@ INSTANTIATE_TEST_SUITE_P(
                         {"Brightness control", Kind::good, "available", {}},
                         {"Keyboard backlight", Kind::good, "available", {}}}},
         SectionCase{"HudRefused",
-                       [](DiagnosticsFacts& f) { f.hudLastError = "The X server refused the media-key grab"; },
-                       {{"HUD", Kind::missing, "The X server refused the media-key grab", hudRemedy}}},
+                       [](DiagnosticsFacts& f) {
+                           f.hudStarted = true;
+                           f.hudLastError = "The X server refused the media-key grab";
+                           f.hudKeysLeftOut = "volume up, volume down, mute";
+                       },
+                       {{"HUD", Kind::missing,
+                         "The X server refused the media-key grab; left to another program: volume up, volume down, mute",
+                         hudRemedy}}},
+        SectionCase{"HudNotYet",
+                       [](DiagnosticsFacts& f) { f.hudStarted = true; },
+                       {{"HUD", Kind::missing, "not intercepting", hudRemedy}}},
+        SectionCase{"HudOneKeyHeldElsewhere",
+                       [](DiagnosticsFacts& f) {
+                           f.hudStarted = f.hudIntercepting = true;
+                           f.hudKeysLeftOut = "mute";
+                       },
+                       {{"HUD", Kind::good, "intercepting the media keys; left to another program: mute", hudRemedy}}},
+        SectionCase{"HudUnderWayland",
+                       [](DiagnosticsFacts& f) {
+                           f.hudStarted = true;
+                           f.hudLastError = hud_text::wayland;
+                       },
+                       {{"HUD", Kind::missing, hud_text::wayland, {}}}},
         SectionCase{"HudOff",
                        [](DiagnosticsFacts& f) {
                            f.hudEnabled = false;
@@ -361,8 +382,7 @@ TEST(DiagnosticsReport, PlainTextLaysTheReportOut) {
         "## Activity",
         "  Screen: awake",
         "  Focus session: not running",
-        "  HUD: not intercepting",
-        "      → " + hudRemedy,
+        "  HUD: not started in this process",
         "  Brightness control: this computer does not expose it",
         "  Keyboard backlight: not present or not exposed",
         "  AirDrop: not available on Linux",
@@ -436,17 +456,21 @@ TEST(DiagnosticsSources, GatherReadsTheServicesAndTheLogTail) {
     test::FakeAudioOutput audio;
     test::FakeBacklight backlight;
     backlight.keyboard.reset();
+    keys.held = {MediaKey::mute};
     HUDManager hud({settings, queue, notches, keys, audio, backlight});
-    hud.start();
-
     DiagnosticsServices services{.settings = settings};
     services.hud = [&] { return &hud; };
+    EXPECT_FALSE(diagnostics::gather(services).hudStarted) << "made is not started";
+    hud.start();
+
     services.backlight = [&] { return &backlight; };
     settings.set(key::mediaController, MediaControllerType::nowPlaying);
 
     const DiagnosticsFacts f = diagnostics::gather(services);
     EXPECT_EQ(f.mediaSetting, MediaControllerType::nowPlaying);
+    EXPECT_TRUE(f.hudStarted);
     EXPECT_TRUE(f.hudIntercepting);
+    EXPECT_EQ(f.hudKeysLeftOut, "mute");
     EXPECT_TRUE(f.displayBrightness);
     EXPECT_FALSE(f.keyboardBacklight);
     EXPECT_FALSE(f.architecture.isEmpty());

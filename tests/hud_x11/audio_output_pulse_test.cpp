@@ -77,13 +77,27 @@ TEST_F(PulseAudioOutputTest, TheRaiseKeyStepsTheNullSinkAndOutsideChangesAreFoll
 
     // Above the normal volume a raise keeps the level where it is.
     server.setVolume({"150%"});
-    ASSERT_TRUE(waitFor([&] { return server.channels() == "98304 98304" && r.audio.volume() == 1.0; }));
+    ASSERT_TRUE(waitFor([&] { return server.channels() == "98304 98304" && r.audio.volume() == 1.5; }));
     other.tap(key);
     ASSERT_TRUE(waitFor([&] { return !r.notches[0].shown.empty(); }));
     EXPECT_DOUBLE_EQ(r.notches[0].take().back().value, 1.0);
     // The key also unmuted; once the server has that, it has any volume write before it.
     ASSERT_TRUE(waitFor([&] { return server.pactl({"get-sink-mute", "null"}).value_or("").contains("no"); }));
     EXPECT_EQ(server.channels(), "98304 98304");
+}
+
+// 120 % lowered by one step is 113.75 %, not 100 % − 6.25 %.
+TEST_F(PulseAudioOutputTest, TheLowerKeyStepsDownFromAboveTheNormalVolume) {
+    ASSERT_TRUE(server.start());
+    server.setVolume({"78643"});
+    Rig r(server);
+    r.hud.start();
+    ASSERT_TRUE(waitFor([&] { return r.audio.volume() > 1.19 && r.grabsVolume(); }));
+    OtherClient other;
+    other.tap(other.code(lowerVolume));
+    ASSERT_TRUE(waitFor([&] { return !r.notches[0].shown.empty(); }));
+    EXPECT_DOUBLE_EQ(r.notches[0].take().back().value, 1.0);
+    EXPECT_TRUE(waitFor([&] { return server.channels() == "74547 74547"; })) << server.channels().toStdString();
 }
 
 TEST_F(PulseAudioOutputTest, AServerOrSinkThatGoesAndComesBackIsFollowed) {

@@ -30,12 +30,14 @@ class FakeHud final : public HudStatus {
 public:
     bool isIntercepting() const override { return intercepting; }
     std::optional<QString> lastError() const override { return error; }
+    std::set<MediaKey> keysLeftOut() const override { return leftOut; }
     bool hasDisplayBrightness() const override { return brightness; }
     bool hasKeyboardBacklight() const override { return backlight; }
     void start() override { ++starts; }
     void stop() override { ++stops; }
     bool intercepting = false, brightness = false, backlight = false;
     std::optional<QString> error;
+    std::set<MediaKey> leftOut;
     int starts = 0, stops = 0;
 };
 
@@ -142,6 +144,22 @@ TEST_F(Pages, GeneralWalksItsRowsInOrderAndActs) {
     hud.intercepting = true;
     emit hud.changed();
     EXPECT_EQ(labelsShown[0]->text(), "Intercepting the media keys — the system HUD will not appear.");
+    // Keys another program holds are named under it.
+    const auto heldNote = [&] {
+        for (NoteRow* n : page.findChildren<NoteRow*>())
+            if (n->text().startsWith("Another program holds")) return n;
+        return static_cast<NoteRow*>(nullptr);
+    };
+    EXPECT_EQ(heldNote(), nullptr);
+    hud.leftOut = {MediaKey::mute, MediaKey::volumeUp};
+    emit hud.changed();
+    NoteRow* held = heldNote();
+    ASSERT_NE(held, nullptr);
+    EXPECT_FALSE(held->isHidden());
+    EXPECT_EQ(held->text(), "Another program holds these keys, so they are left to it: volume up, mute.");
+    hud.leftOut.clear();
+    emit hud.changed();
+    EXPECT_TRUE(held->isHidden());
 
     // No effect here: shown dimmed, each with its note, values kept.
     EXPECT_FALSE(page.row("Hide from screen recordings")->isEnabled());

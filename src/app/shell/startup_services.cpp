@@ -67,7 +67,7 @@
 #include "platform/screens_qt.h"
 #include "platform/script_engine.h"
 #include "platform/shortcut_runner.h"
-#include "platform/status_item_qt.h"
+#include "platform/status_notifier_item.h"
 #include "platform/thumbnails.h"
 #include "platform/upower_power_sources.h"
 #include "platform/workspace_linux.h"
@@ -188,7 +188,7 @@ struct StartupServices::Parts {
     // What each panel shows; kept for the preview pictures.
     std::function<QWidget*(NotchViewModel&)> contentFactory;
 
-    std::unique_ptr<QtStatusItem> statusItem;
+    std::unique_ptr<DBusStatusItem> statusItem;
     std::unique_ptr<StatusBarController> statusBar;
 
     std::unique_ptr<PulseAudioOutput> audio;
@@ -199,7 +199,9 @@ struct StartupServices::Parts {
 };
 
 StartupServices::StartupServices(Settings& settings, NotificationCenter& notifications, MainQueue& queue)
-    : settings_(settings), notifications_(notifications), queue_(queue), parts_(std::make_unique<Parts>()) {}
+    : settings_(settings), notifications_(notifications), queue_(queue), parts_(std::make_unique<Parts>()) {
+    parts_->hudStatus.makeWith([this]() -> HUDManager& { return hud(); });
+}
 
 StartupServices::~StartupServices() = default;
 
@@ -242,10 +244,7 @@ LongLivedServices StartupServices::longLived() {
     };
     services.clipboardManager = [this] { clipboardHistory().start(); };
     services.notchWindowManager = [this] { windowManager().start(); };
-    services.hudManager = [this] {
-        hud().start();
-        parts_->hudStatus.attach(&hud());
-    };
+    services.hudManager = [this] { hud().start(); };
     return services;
 }
 
@@ -373,6 +372,7 @@ HUDManager& StartupServices::hud() {
         p.mediaKeys = std::make_unique<X11MediaKeys>(X11Connection::shared());
         p.hud = std::make_unique<HUDManager>(
             HUDManager::Services{settings_, queue_, *this, *p.mediaKeys, *p.audio, backlight()});
+        p.hudStatus.attach(p.hud.get());
     }
     return *p.hud;
 }
@@ -641,7 +641,7 @@ void StartupServices::makeStatusBar(bool show, AppCommands commands) {
     sources.openSettings = std::move(commands.openSettings);
     sources.restart = std::move(commands.restart);
     sources.quit = std::move(commands.quit);
-    p.statusItem = std::make_unique<QtStatusItem>();
+    p.statusItem = std::make_unique<DBusStatusItem>(queue_);
     p.statusBar = std::make_unique<StatusBarController>(*p.statusItem, settings_, notifications_, queue_, sources);
     if (show) p.statusBar->start();
 }
