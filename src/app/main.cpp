@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <utility>
@@ -65,6 +66,9 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    QTemporaryDir runLog;
+    if (tw::CommandLine::logsApart(mode) && runLog.isValid())
+        tw::DiagnosticLog::useFile(runLog.filePath(QStringLiteral("tarnwick.log")));
     tw::QtAppHost host(&tw::DiagnosticLog::flush);
     tw::QtAppHost::quitOnTerminationSignals();
 

@@ -66,5 +66,12 @@ TEST(CommandLine, EveryModeButThePlainStartLeavesTheStoredSettingsAlone) {
         EXPECT_TRUE(CommandLine::isolatesSettings(mode));
 }
 
+TEST(CommandLine, TheModesThatWorkOnTheOverlayKeepTheirLogApartAndTheReportReadsTheUsersLog) {
+    for (LaunchMode mode : {LaunchMode::renderPreview, LaunchMode::checkFile, LaunchMode::selfTest})
+        EXPECT_TRUE(CommandLine::logsApart(mode));
+    EXPECT_FALSE(CommandLine::logsApart(LaunchMode::normal));
+    EXPECT_FALSE(CommandLine::logsApart(LaunchMode::diagnostics));
+}
+
 } // namespace
 } // namespace tw

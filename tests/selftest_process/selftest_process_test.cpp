@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -103,13 +104,24 @@ protected:
     }
     QString parkedPath() const { return home.path() + "/Documents/report.txt"; }
     QString expiredPath() const { return home.cache() + "/app.tarnwick.Tarnwick/Shelf/Dropped Text 2024-01-01.txt"; }
-    // Every file of the user's that a mode must leave as it was, with its bytes.
+    // Every file under HOME with its bytes: what the user stored, the shelf's
+    // own files, the temporary folder and the log alike. libpulse's cookie is
+    // the sound library's, made by any client that connects.
     std::map<QString, QByteArray> usersFiles() const {
         std::map<QString, QByteArray> files;
-        for (const QString& path : {defaultsPath(), parkedPath(), expiredPath(), tmp() + "/tarnwick-selftest.txt",
-                                    tmp() + "/tarnwick-drop-test.txt"})
-            files[path] = read(path);
+        QDirIterator it(home.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!path.startsWith(home.config() + "/pulse/")) files[path] = read(path);
+        }
         return files;
+    }
+
+    bool isTheAppsOwn(const QString& path) const {
+        for (const QString& folder : {home.config() + "/tarnwick/", home.state() + "/Tarnwick/",
+                                      home.cache() + "/app.tarnwick.Tarnwick/", tmp() + "/"})
+            if (path.startsWith(folder)) return true;
+        return false;
     }
 
     test::TempHome home;
@@ -224,13 +236,21 @@ TEST_F(Binary, FileProbeSaysWhenAFileCannotBeRead) {
 // the self test's names in the temporary folder.
 TEST_F(Binary, TheIsolatedModesLeaveTheUsersFilesAsTheyWere) {
     storeUserData();
+    write(home.state() + "/Tarnwick/tarnwick.log", "2026-12-01T09:00:00Z [shelf] added report.txt\n");
     const auto before = usersFiles();
     const QList<QStringList> modes{{"--check-file", parkedPath()}, {"--self-test"}, {"--diagnostics"}};
     for (const QStringList& arguments : modes) {
         const QString out = run(arguments, 60);
         EXPECT_FALSE(out.isEmpty()) << arguments.join(' ').toStdString() << errors.toStdString();
-        for (const auto& [path, bytes] : usersFiles())
-            EXPECT_EQ(bytes, before.at(path)) << arguments.join(' ').toStdString() << " changed " << path.toStdString();
+        const auto after = usersFiles();
+        for (const auto& [path, bytes] : before)
+            EXPECT_EQ(after.count(path) ? after.at(path) : QByteArray("(gone)"), bytes)
+                << arguments.join(' ').toStdString() << " changed " << path.toStdString();
+        // Libraries make files of their own on first use (dconf, Evolution); ours stay as they were.
+        for (const auto& [path, bytes] : after) {
+            if (isTheAppsOwn(path))
+                EXPECT_TRUE(before.count(path)) << arguments.join(' ').toStdString() << " made " << path.toStdString();
+        }
     }
     // The run's own files went with its folder.
     EXPECT_EQ(QDir(tmp()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),

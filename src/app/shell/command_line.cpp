@@ -20,4 +20,6 @@ bool needsDisplay(LaunchMode mode) { return mode == LaunchMode::normal || mode =
 
 bool isolatesSettings(LaunchMode mode) { return mode != LaunchMode::normal; }
 
+bool logsApart(LaunchMode mode) { return isolatesSettings(mode) && mode != LaunchMode::diagnostics; }
+
 } // namespace tw::CommandLine

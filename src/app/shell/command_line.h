@@ -39,5 +39,10 @@ bool needsDisplay(LaunchMode mode);
 // in-memory overlay of the settings file.
 bool isolatesSettings(LaunchMode mode);
 
+// The modes whose services act on that overlay write their log lines to a log
+// of the run's own, so the user's log never tells of work done only in memory.
+// The report only reads the log.
+bool logsApart(LaunchMode mode);
+
 } // namespace CommandLine
 } // namespace tw
