@@ -200,12 +200,13 @@ TEST_F(ClipboardHistory, ConcealedContentIsSkipped) {
 }
 
 TEST_F(ClipboardHistory, LimitTrimsOnlyUnpinnedEntries) {
+    // Below what the Keep picker offers: the smallest choice, 10.
     settings.set(key::clipboardHistoryLimit, 0);
-    copyText("a");
-    copyText("b");
-    EXPECT_EQ(previews(), QStringList{"b"});
+    for (int i = 0; i < 11; ++i) copyText(QString("early %1").arg(i));
+    EXPECT_EQ(previews().size(), 10);
+    EXPECT_FALSE(previews().contains("early 0"));
+    history->clear();
 
-    settings.set(key::clipboardHistoryLimit, 10);
     for (int i = 0; i < 12; ++i) {
         copyText(QString("pin %1").arg(i));
         history->togglePin(history->entries().front());
@@ -270,10 +271,33 @@ TEST_F(ClipboardHistory, StorageWritesAnnounceOnlyThePins) {
     EXPECT_EQ(keys, (std::vector<std::optional<QString>>{QString("clipboardPinned")}));
     EXPECT_EQ(previews(), QStringList{"a"});
 
-    store.setValue("clipboardTextHistory", QVariantList{QString("x"), 5});
+    store.setValue("clipboardTextHistory", QString("x"));
     store.setValue("clipboardPinned", QString("x"));
     makeHistory();
     EXPECT_TRUE(history->entries().empty());
+}
+
+// One item that is not a text must not cost the user the others, nor
+// their pins, when the next copy stores the history again.
+TEST_F(ClipboardHistory, AnUnreadableStoredItemLosesOnlyItself) {
+    DiagnosticLog::useFile(home.state() + "/test.log");
+    store.setValue("clipboardTextHistory", QVariantList{QString("my saved text 1"), QString("my saved text 2"), 3});
+    store.setValue("clipboardPinned", QVariantList{QString("my saved text 1"), true});
+    makeHistory();
+    ASSERT_EQ(previews(), (QStringList{"my saved text 1", "my saved text 2"}));
+    EXPECT_TRUE(history->entries()[0].isPinned);
+
+    copyText("new copy");
+    EXPECT_EQ(storedTexts(), (QStringList{"new copy", "my saved text 1", "my saved text 2"}));
+    makeHistory();
+    EXPECT_TRUE(history->entries()[1].isPinned);
+
+    DiagnosticLog::flush();
+    QFile log(home.state() + "/test.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString lines = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(lines.contains("clipboardTextHistory")) << lines.toStdString();
+    EXPECT_TRUE(lines.contains("clipboardPinned")) << lines.toStdString();
 }
 
 TEST_F(ClipboardHistory, TogglePinPlacement) {
