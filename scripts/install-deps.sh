@@ -25,6 +25,8 @@ packages=(
   python3
   # tests: a sound server with a null sink
   pulseaudio pulseaudio-utils
+  # tests: another X client that copies (large offers in INCR steps) and pastes
+  xclip
   # runtime look
   adwaita-icon-theme fonts-dejavu-core
 )
