@@ -4,7 +4,9 @@
 # thread) measured by tarnwick-freeze-probe while one fault is provoked.
 #
 #   bench/freeze/run.sh hung      an owner that answers TARGETS and never sends
-#   bench/freeze/run.sh copies    1000 copies with xclip in a row
+#   bench/freeze/run.sh copies    1000 copies with xclip in a row (FREEZE_STREAMS
+#                                 at a time, default 1: owners then vanish
+#                                 while they are read)
 #   bench/freeze/run.sh history   small copies over a 48 MB clipboard history
 #
 # BENCH_BUILD (default build/run) holds the app; FREEZE_TOOLS (default
@@ -51,7 +53,13 @@ case "$scenario" in
     "$probe" 600 "1000 copies" &
     measuring=$!
     bench_pids+=("$measuring")
-    for i in $(seq 1000); do echo "copy $i" | xclip -selection clipboard -i; done
+    streams=${FREEZE_STREAMS:-1}
+    copying=()
+    for s in $(seq "$streams"); do
+      (for i in $(seq $((1000 / streams))); do echo "copy $s.$i" | xclip -selection clipboard -i; done) &
+      copying+=($!)
+    done
+    wait "${copying[@]}"
     sleep 1
     kill -TERM "$measuring" 2>/dev/null || true
     wait "$measuring" || true
