@@ -265,8 +265,9 @@ ShelfManager::RenameResult ShelfManager::renameItem(const QUuid& id, const QStri
     }
     it->url = QUrl::fromLocalFile(target);
     it->name = *clean;
-    // A move within the folder keeps the file; one that had to copy made a new one.
-    if (it->isTemporary) it->made = files_.identity(target);
+    // A move within the folder keeps the file; one that had to copy made a
+    // new one, ours only if the old one was.
+    if (it->made.isKnown()) it->made = files_.identity(target);
     persist();
     emit changed();
     return RenameResult::renamed;

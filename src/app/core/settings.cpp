@@ -119,7 +119,6 @@ std::vector<NotchWidget> Settings::widgetList(const QString& key, std::initializ
     return widgets;
 }
 
-
 QStringList Settings::get(const StringListKey& k) const {
     if (auto list = stringList(k.key())) return *list;
     if (k.key() == key::focusBlocklist.key()) return defaultBlocklist();
