@@ -31,6 +31,8 @@ packages=(
   python3-dbus python3-gi
   # tests: xmodmap moves a level key to another key code
   x11-xserver-utils
+  # tests: another X client that copies (large offers in INCR steps) and pastes
+  xclip
   # runtime look
   adwaita-icon-theme fonts-dejavu-core
 )

@@ -77,7 +77,8 @@ public:
     // A free file name in the shelf's folder.
     QUrl uniqueURL(const QString& name) const;
     // Writes a new file of that name (or a free variant) into the shelf's
-    // folder; none when it could not be written.
+    // folder; none when it could not be written. Added as temporary, it is
+    // the shelf's to delete for as long as it is that same file.
     std::optional<QUrl> makeFile(const QString& name, const QByteArray& data);
     QString timestampSuffix() const;
     static QString timestampSuffix(Seconds unixSeconds);
@@ -117,8 +118,10 @@ private:
     // Each item's last record, kept while its file is briefly missing.
     QHash<QUuid, QByteArray> records_;
     QHash<QString, int> holds_;
-    // Made files whose items left while they were held.
-    QSet<QString> heldDeletions_;
+    // Made files whose items left while they were held, as they were made.
+    QHash<QString, FileIdentity> heldDeletions_;
+    // Files `makeFile` wrote that no item stands for yet.
+    QHash<QString, FileIdentity> madeFiles_;
     TimerToken expiryTimer_;
     bool expires_ = true;
     NotificationCenter::Subscription settingsSubscription_;

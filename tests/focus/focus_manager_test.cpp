@@ -182,7 +182,8 @@ TEST(FocusSession, LengthsBelowAMinuteCountAsOne) {
     }
     s.queue.advance(60);
     EXPECT_TRUE(s.focus.isOnBreak());
-    EXPECT_EQ(s.focus.totalDuration(), 60);
+    // A stored 0 reads as the shortest break the Focus page offers.
+    EXPECT_EQ(s.focus.totalDuration(), 3 * 60);
 }
 
 TEST(FocusSession, RestartingRecordsNothingForTheInterruptedInterval) {

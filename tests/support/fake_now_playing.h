@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/now_playing.h"
+#include "support/fixture_files.h"
 
-#include <QBuffer>
 #include <QColor>
 #include <QImage>
 #include <vector>
@@ -30,11 +30,7 @@ public:
     static QByteArray pngBytes(QColor color) {
         QImage image(6, 6, QImage::Format_RGB32);
         image.fill(color);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
+        return pngOf(image);
     }
 
     // Completes every request asked so far with `answer`.

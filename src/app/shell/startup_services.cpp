@@ -45,7 +45,7 @@
 #include "platform/bluez_bluetooth.h"
 #include "platform/bookmarks.h"
 #include "platform/browser_tabs.h"
-#include "platform/clipboard_qt.h"
+#include "platform/clipboard_x11.h"
 #include "platform/desktop_settings_panel.h"
 #include "platform/file_ops.h"
 #include "platform/frontmost_app_x11.h"
@@ -144,7 +144,7 @@ struct StartupServices::Parts {
     std::unique_ptr<ScreenshotWatcher> screenshots;
     std::unique_ptr<DownloadWatcher> downloads;
 
-    std::unique_ptr<QtClipboard> clipboard;
+    std::unique_ptr<X11Clipboard> clipboard;
     std::unique_ptr<X11FrontmostApp> frontmost;
     std::unique_ptr<ClipboardManager> clipboardHistory;
     std::unique_ptr<DiagnosticsReport> selfTestReport;
@@ -472,7 +472,7 @@ ShelfManager& StartupServices::shelf() {
 ClipboardManager& StartupServices::clipboardHistory() {
     Parts& p = *parts_;
     if (!p.clipboardHistory) {
-        p.clipboard = std::make_unique<QtClipboard>();
+        p.clipboard = std::make_unique<X11Clipboard>(queue_);
         p.frontmost = std::make_unique<X11FrontmostApp>();
         p.clipboardHistory = std::make_unique<ClipboardManager>(settings_, queue_, *p.clipboard, *p.frontmost, shelf());
     }
@@ -536,7 +536,7 @@ NotchWindowManager& StartupServices::windowManager() {
         p.shelfPane = std::make_unique<ShelfPane>(ShelfPaneServices{
             shelf(), settings_, queue_, p.workspace, *p.previewer,
             [this]() -> Clipboard& {
-                if (!parts_->clipboard) parts_->clipboard = std::make_unique<QtClipboard>();
+                if (!parts_->clipboard) parts_->clipboard = std::make_unique<X11Clipboard>(queue_);
                 return *parts_->clipboard;
             },
             &RenamePromptDialog::run, [] { return QGuiApplication::queryKeyboardModifiers(); }});
