@@ -49,17 +49,23 @@ int main(int argc, char** argv) {
     const tw::LaunchMode mode = tw::CommandLine::dispatch(arguments).mode;
     // The windows are X11 panels (XWayland under Wayland); the modes that
     // draw nothing on screen get by without a display.
-    if (tw::CommandLine::needsDisplay(mode)) {
-        if (!tw::X11Connection::canOpenDisplay()) {
-            explainMissingDisplay();
-            return 1;
-        }
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    } else {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool needsDisplay = tw::CommandLine::needsDisplay(mode);
+    tw::X11Connection::DisplayHold display = needsDisplay ? tw::X11Connection::holdDisplay()
+                                                          : tw::X11Connection::DisplayHold(nullptr, nullptr);
+    if (needsDisplay && !display) {
+        explainMissingDisplay();
+        return 1;
     }
+    // Should Qt still fail to connect, it falls back to offscreen instead of
+    // aborting, and the check below says what is wrong.
+    qputenv("QT_QPA_PLATFORM", needsDisplay ? "xcb;offscreen" : "offscreen");
 
     QApplication app(argc, argv);
+    display.reset();
+    if (needsDisplay && QGuiApplication::platformName() != QLatin1String("xcb")) {
+        explainMissingDisplay();
+        return 1;
+    }
     QApplication::setQuitOnLastWindowClosed(false);
     tw::QtAppHost host(&tw::DiagnosticLog::flush);
     tw::QtAppHost::quitOnTerminationSignals();

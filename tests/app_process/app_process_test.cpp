@@ -127,6 +127,17 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndedBy,
                                            EndingSignal{"hangUp", SIGHUP}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(RealBinary, ADisplayQtCannotReachAfterTheProbeGetsThePlainLineRatherThanAnAbort) {
+    // $DISPLAY answers the probe; Qt is sent to a display that is not there.
+    QProcess& p = launch({"-display", ":9999"});
+    ASSERT_TRUE(finished(p));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    const QString errors = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(errors.contains("xvfb-run -a tarnwick")) << errors.toStdString();
+    EXPECT_FALSE(nameHeld());
+}
+
 // This test process plays the running instance that relaunches itself into
 // the real binary.
 class RelaunchingHost final : public AppHost {
@@ -203,6 +214,7 @@ TEST_P(WithoutDisplay, SaysWhatToDoOrRunsTheModeThatNeedsNone) {
     env.remove("DISPLAY");
     QProcess& p = launch(GetParam().arguments, env);
     ASSERT_TRUE(finished(p));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), GetParam().status);
     const QString errors = QString::fromUtf8(p.readAllStandardError());
     EXPECT_TRUE(errors.contains(GetParam().stderrText)) << errors.toStdString();
