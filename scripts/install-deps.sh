@@ -27,6 +27,10 @@ packages=(
   pulseaudio pulseaudio-utils
   # runtime look
   adwaita-icon-theme fonts-dejavu-core
+  # tests: the installed desktop entries and metainfo are validated
+  desktop-file-utils appstream
+  # make package: the package's dependencies (dpkg-shlibdeps, which CPack finds ELF files for with file)
+  dpkg-dev file
 )
 
 missing=()

@@ -114,6 +114,7 @@ int main(int argc, char** argv) {
         .settings = settings,
         .loginEnabled = [&loginItems] { return loginItems.isEnabled(); },
         .setLoginEnabled = [&loginItems](bool on) { return loginItems.setEnabled(on); },
+        .loginStartsBuild = loginItem.startsABuild(),
         .hud = &services.hudStatus(),
         .screens = &settingsScreens,
     };

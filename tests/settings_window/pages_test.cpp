@@ -145,6 +145,19 @@ TEST_F(Pages, GeneralWalksItsRowsInOrderAndActs) {
     EXPECT_FALSE(page.row("Hide from screen recordings")->isEnabled());
 }
 
+TEST_F(Pages, GeneralSaysWhenLoginStartsABuildOnly) {
+    const QString note = "starts this build; install Tarnwick to keep login start working";
+    for (const bool fromBuild : {true, false}) {
+        SettingsServices services{.settings = settings, .loginStartsBuild = fromBuild};
+        GeneralPage page(services);
+        show(page);
+        const auto notes = page.findChildren<NoteRow*>();
+        const bool shown =
+            std::any_of(notes.begin(), notes.end(), [&](NoteRow* n) { return n->text() == note && !n->isHidden(); });
+        EXPECT_EQ(shown, fromBuild);
+    }
+}
+
 TEST_F(Pages, AppearanceWalksItsRowsAndActs) {
     AppearancePage page(settings);
     show(page);
