@@ -35,6 +35,10 @@ packages=(
   xclip
   # runtime look
   adwaita-icon-theme fonts-dejavu-core
+  # tests: the installed desktop entries and metainfo are validated
+  desktop-file-utils appstream
+  # make package: the package's dependencies (dpkg-shlibdeps, which CPack finds ELF files for with file)
+  dpkg-dev file
 )
 
 missing=()

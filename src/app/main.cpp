@@ -52,19 +52,28 @@ int main(int argc, char** argv) {
     const tw::LaunchMode mode = tw::CommandLine::dispatch(arguments).mode;
     // The windows are X11 panels (XWayland under Wayland); the modes that
     // draw nothing on screen get by without a display.
-    if (tw::CommandLine::needsDisplay(mode)) {
-        if (!tw::X11Connection::canOpenDisplay()) {
-            // The self test's readers take its lines from standard output.
-            if (mode == tw::LaunchMode::selfTest) std::fputs(tw::selfTestWithoutDisplay().toUtf8().constData(), stdout);
-            else explainMissingDisplay();
-            return 1;
-        }
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    } else {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool needsDisplay = tw::CommandLine::needsDisplay(mode);
+    const auto sayTheDisplayIsMissing = [mode] {
+        // The self test's readers take its lines from standard output.
+        if (mode == tw::LaunchMode::selfTest) std::fputs(tw::selfTestWithoutDisplay().toUtf8().constData(), stdout);
+        else explainMissingDisplay();
+    };
+    tw::X11Connection::DisplayHold display = needsDisplay ? tw::X11Connection::holdDisplay()
+                                                          : tw::X11Connection::DisplayHold(nullptr, nullptr);
+    if (needsDisplay && !display) {
+        sayTheDisplayIsMissing();
+        return 1;
     }
+    // Should Qt still fail to connect, it falls back to offscreen instead of
+    // aborting, and the check below says what is wrong.
+    qputenv("QT_QPA_PLATFORM", needsDisplay ? "xcb;offscreen" : "offscreen");
 
     QApplication app(argc, argv);
+    display.reset();
+    if (needsDisplay && QGuiApplication::platformName() != QLatin1String("xcb")) {
+        sayTheDisplayIsMissing();
+        return 1;
+    }
     QApplication::setQuitOnLastWindowClosed(false);
     QTemporaryDir runLog;
     if (tw::CommandLine::logsApart(mode) && runLog.isValid())
@@ -115,6 +124,7 @@ int main(int argc, char** argv) {
         .settings = settings,
         .loginEnabled = [&loginItems] { return loginItems.isEnabled(); },
         .setLoginEnabled = [&loginItems](bool on) { return loginItems.setEnabled(on); },
+        .loginStartsBuild = loginItem.startsABuild(),
         .hud = &services.hudStatus(),
         .screens = &settingsScreens,
     };

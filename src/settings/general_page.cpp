@@ -41,6 +41,8 @@ GeneralPage::GeneralPage(SettingsServices& services) : FormPage(services.setting
             launchAtLogin_ = services_.setLoginEnabled ? services_.setLoginEnabled(on) : on;
             refresh();
         }));
+    startup->note(QStringLiteral("starts this build; install Tarnwick to keep login start working"), true)
+        ->hiddenUnless([this] { return services_.loginStartsBuild; });
     startup->toggle(QStringLiteral("Show menu bar icon"), k::menubarIcon);
     auto iconOn = [&s] { return s.get(k::menubarIcon); };
     startup->picker(QStringLiteral("Icon"), k::menubarGlyph)->disabledUnless(iconOn);

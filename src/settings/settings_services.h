@@ -52,6 +52,8 @@ struct SettingsServices {
     // The login item's state, and its change returning the state read back.
     std::function<bool()> loginEnabled;
     std::function<bool(bool)> setLoginEnabled;
+    // The login item starts an executable inside a build folder.
+    bool loginStartsBuild = false;
     HudStatus* hud = nullptr;
     const Screens* screens = nullptr;
     // The services the other pages show and act on; a page whose service is

@@ -3,6 +3,7 @@
 #include "support/child_services.h"
 #include "support/manual_main_queue.h"
 #include "support/temp_home.h"
+#include "support/unprivileged_rerun.h"
 
 #include <QDir>
 #include <QFile>
@@ -319,7 +320,7 @@ TEST_F(CoalescingStoreTest, AFileThatCannotBeReadIsNeverReplaced) {
 }
 
 TEST_F(CoalescingStoreTest, AFileWithoutReadPermissionIsNeverReplaced) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+    if (test::rerunAsUnprivilegedUser()) return;
     writeFile(R"({"menubarIcon": false})");
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::WriteOwner));
     auto store = makeStore();

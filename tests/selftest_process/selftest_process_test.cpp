@@ -3,6 +3,7 @@
 #include "support/child_services.h"
 #include "support/pulse_server.h"
 #include "support/temp_home.h"
+#include "support/unprivileged_rerun.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -222,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Binary, FileProbeSaysWhenAFileCannotBeRead) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
+    if (test::rerunAsUnprivilegedUser()) return;
     const QString path = file(home.path(), "secret.txt", "private");
     ::chmod(QFile::encodeName(path).constData(), 0);
     const QStringList lines = run({"--check-file", path}, 20).split('\n');

@@ -190,6 +190,19 @@ TEST_F(Pages, GeneralReadsTheLoginItemWhenShownAndAfterAReset) {
     EXPECT_TRUE(login->control()->isChecked());
 }
 
+TEST_F(Pages, GeneralSaysWhenLoginStartsABuildOnly) {
+    const QString note = "starts this build; install Tarnwick to keep login start working";
+    for (const bool fromBuild : {true, false}) {
+        SettingsServices services{.settings = settings, .loginStartsBuild = fromBuild};
+        GeneralPage page(services);
+        show(page);
+        const auto notes = page.findChildren<NoteRow*>();
+        const bool shown =
+            std::any_of(notes.begin(), notes.end(), [&](NoteRow* n) { return n->text() == note && !n->isHidden(); });
+        EXPECT_EQ(shown, fromBuild);
+    }
+}
+
 TEST_F(Pages, AppearanceWalksItsRowsAndActs) {
     SettingsServices services{.settings = settings};
     AppearancePage page(services);

@@ -57,6 +57,7 @@
 #include "platform/camera_module.h"
 #include "platform/installed_applications.h"
 #include "platform/lazy_calendar_store.h"
+#include "platform/module_entry.h"
 #include "platform/lazy_camera.h"
 #include "platform/lazy_reverse_geocoder.h"
 #include "platform/logind_activity_events.h"
@@ -105,6 +106,8 @@ namespace tw {
 namespace {
 // The preview's game plays the same rally on every run.
 constexpr std::uint64_t previewGameSeed = 20260801;
+
+QString modulesFolder() { return moduleFolder(QCoreApplication::applicationDirPath()); }
 } // namespace
 
 // Declared in the order they may be made; destroyed the other way round, so
@@ -215,7 +218,7 @@ LongLivedServices StartupServices::longLived() {
         Parts& p = *parts_;
         p.calendarStore = std::make_unique<LazyCalendarStore>(queue_, [this]() -> std::unique_ptr<CalendarStore> {
             QString error;
-            std::unique_ptr<CalendarStore> store = loadCalendarModule(QCoreApplication::applicationDirPath(), queue_, &error);
+            std::unique_ptr<CalendarStore> store = loadCalendarModule(modulesFolder(), queue_, &error);
             if (!store) qWarning("calendar: the calendar module did not load: %s", qPrintable(error));
             return store;
         });
@@ -658,8 +661,7 @@ WeatherManager& StartupServices::weather() {
         p.location = std::make_unique<GeoClueLocation>(bus, queue_, appId);
         p.geocoder = std::make_unique<LazyReverseGeocoder>([this]() -> std::unique_ptr<ReverseGeocoder> {
             QString error;
-            std::unique_ptr<ReverseGeocoder> geocoder =
-                loadGeocodeModule(QCoreApplication::applicationDirPath(), queue_, &error);
+            std::unique_ptr<ReverseGeocoder> geocoder = loadGeocodeModule(modulesFolder(), queue_, &error);
             if (!geocoder) qWarning("weather: the geocoding module did not load: %s", qPrintable(error));
             return geocoder;
         });
@@ -676,7 +678,7 @@ WebcamManager& StartupServices::webcam() {
     if (!p.webcam) {
         p.camera = std::make_unique<LazyCamera>([] {
             QString error;
-            std::unique_ptr<Camera> camera = loadCameraModule(QCoreApplication::applicationDirPath(), &error);
+            std::unique_ptr<Camera> camera = loadCameraModule(modulesFolder(), &error);
             if (!camera) qWarning("camera: the camera module did not load: %s", qPrintable(error));
             return camera;
         });
