@@ -205,12 +205,12 @@ TEST_F(ClipboardHistory, ConcealedContentIsSkipped) {
 }
 
 TEST_F(ClipboardHistory, LimitTrimsOnlyUnpinnedEntries) {
-    // Below what the Keep picker offers: the smallest choice, 10.
     settings.set(key::clipboardHistoryLimit, 0);
-    for (int i = 0; i < 11; ++i) copyText(QString("early %1").arg(i));
-    EXPECT_EQ(previews().size(), 10);
-    EXPECT_FALSE(previews().contains("early 0"));
-    history->clear();
+    copyText("a");
+    copyText("b");
+    EXPECT_EQ(previews(), QStringList{"b"});
+
+    settings.set(key::clipboardHistoryLimit, 10);
 
     for (int i = 0; i < 12; ++i) {
         copyText(QString("pin %1").arg(i));

@@ -197,9 +197,9 @@ TEST_F(SettingsTest, NumbersReadWithinTheRangeTheirControlsOffer) {
         qint64 reads;
     };
     const IntCase integers[] = {
-        {key::clipboardHistoryLimit, 1e15, 100}, {key::clipboardHistoryLimit, -5, 10},
+        {key::clipboardHistoryLimit, 1e15, 100}, {key::clipboardHistoryLimit, -5, 1},
         {key::clipboardHistoryLimit, 20, 20},    {key::focusDefaultMinutes, 1e12, 90},
-        {key::focusDefaultMinutes, 0, 15},       {key::focusBreakMinutes, -3, 3},
+        {key::focusDefaultMinutes, 0, 1},        {key::focusBreakMinutes, -3, 1},
         {key::focusBreakMinutes, 600, 15},       {key::shelfExpiryHours, -1, 0},
         {key::shelfExpiryHours, 9e15, 168},      {key::menubarReadoutLength, 1e18, 60},
         {key::menubarReadoutLength, 2, 8},       {key::clipboardHistoryLimit, 12.5, 50},

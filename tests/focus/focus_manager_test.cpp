@@ -182,8 +182,7 @@ TEST(FocusSession, LengthsBelowAMinuteCountAsOne) {
     }
     s.queue.advance(60);
     EXPECT_TRUE(s.focus.isOnBreak());
-    // A stored 0 reads as the shortest break the Focus page offers.
-    EXPECT_EQ(s.focus.totalDuration(), 3 * 60);
+    EXPECT_EQ(s.focus.totalDuration(), 60);
 }
 
 TEST(FocusSession, RestartingRecordsNothingForTheInterruptedInterval) {

@@ -1,3 +1,4 @@
+#include "app/core/app_identity.h"
 #include "agenda/agenda_item.h"
 #include "app/core/settings.h"
 #include "app/shell/status_bar_controller.h"
@@ -93,14 +94,16 @@ protected:
 
 TEST_F(StatusBarTest, GlyphAndReadoutDecideImageTitleAndTimer) {
     // A tray item is always an icon: "No icon" shows the notch, with a readout too.
-    struct Case { const char* glyph; const char* readout; const char* icon; QString title; bool timer; };
-    for (const Case& c : {Case{"Notch", "Nothing", "tarnwick-notch-symbolic", "", false},
-                          Case{"No icon", "Nothing", "tarnwick-notch-symbolic", "", false},
+    struct Case { const char* glyph; const char* readout; QString icon; QString title; bool timer; };
+    // The notch goes by the name it is installed under, so an icon theme finds it too.
+    const QString notch = trayIconName;
+    for (const Case& c : {Case{"Notch", "Nothing", notch, "", false},
+                          Case{"No icon", "Nothing", notch, "", false},
                           Case{"Bolt", "Battery", "tarnwick-bolt-symbolic", " 50%", true},
-                          Case{"No icon", "Battery", "tarnwick-notch-symbolic", " 50%", true},
+                          Case{"No icon", "Battery", notch, " 50%", true},
                           Case{"Circle", "Nothing", "tarnwick-circle-symbolic", "", false},
                           Case{"Sparkle", "Shelf items", "tarnwick-sparkle-symbolic", "", true},
-                          Case{"garbage", "garbage", "tarnwick-notch-symbolic", "", false}}) {
+                          Case{"garbage", "garbage", notch, "", false}}) {
         SCOPED_TRACE(std::string(c.glyph) + " / " + c.readout);
         settings.write("menubarGlyph", c.glyph);
         settings.write("menubarReadout", c.readout);
@@ -111,6 +114,8 @@ TEST_F(StatusBarTest, GlyphAndReadoutDecideImageTitleAndTimer) {
     }
     // The host finds the named icon in the folder it is given.
     EXPECT_TRUE(QFile::exists(item.iconFolder + "/tarnwick-sparkle-symbolic.svg")) << item.iconFolder.toStdString();
+    settings.write("menubarGlyph", "Notch");
+    EXPECT_TRUE(QFile::exists(item.iconFolder + "/" + trayIconName + ".svg")) << item.iconFolder.toStdString();
     EXPECT_TRUE(item.iconFolder.startsWith(home.path()));
 }
 

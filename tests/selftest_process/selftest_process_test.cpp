@@ -249,8 +249,8 @@ TEST_F(Binary, TheIsolatedModesLeaveTheUsersFilesAsTheyWere) {
                 << arguments.join(' ').toStdString() << " changed " << path.toStdString();
         // Libraries make files of their own on first use (dconf, Evolution); ours stay as they were.
         for (const auto& [path, bytes] : after) {
-            if (isTheAppsOwn(path))
-                EXPECT_TRUE(before.count(path)) << arguments.join(' ').toStdString() << " made " << path.toStdString();
+            if (!isTheAppsOwn(path)) continue;
+            EXPECT_TRUE(before.count(path)) << arguments.join(' ').toStdString() << " made " << path.toStdString();
         }
     }
     // The run's own files went with its folder.

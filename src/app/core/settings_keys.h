@@ -18,9 +18,9 @@ template <typename T> struct SettingKey {
     QString key() const { return QString::fromUtf8(name); }
 };
 
-// A number reads clamped to the range its settings control offers (the span
-// of a picker's choices), so a value edited in by hand cannot break the
-// layout or the timers.
+// A number reads clamped to the range its settings control offers (for a
+// picker, up to its largest choice), so a value edited in by hand cannot break
+// the layout or the timers.
 template <typename T> struct NumberKey {
     const char* name;
     T fallback;
@@ -106,7 +106,8 @@ constexpr BoolKey hideCompletedReminders{"hideCompletedReminders", true};
 constexpr ColorKey notchTintColor{"notchTintColorData", ColorDefault::standardBlue};
 constexpr DoubleKey notchTintIntensity{"notchTintIntensity", 0, N, 0, 1};
 constexpr OptionKey<SliderColorEnum> spectrumColor{"spectrumColor", SliderColorEnum::albumArt};
-constexpr IntKey focusDefaultMinutes{"focusDefaultMinutes", 25, N, 15, 90};
+// Lengths below a minute count as one; a length the pickers do not offer is still used.
+constexpr IntKey focusDefaultMinutes{"focusDefaultMinutes", 25, N, 1, 90};
 // Reads as Settings::defaultBlocklist() when absent.
 constexpr StringListKey focusBlocklist{"focusBlocklist"};
 constexpr BoolKey focusBlockWebsites{"focusBlockWebsites", true};
@@ -115,7 +116,7 @@ constexpr WidgetListKey idleLeftWidgets{"idleLeftWidgets", {NotchWidget::clock}}
 constexpr WidgetListKey idleRightWidgets{"idleRightWidgets", {NotchWidget::battery}};
 constexpr OptionKey<ClosedMediaDisplay> closedMediaDisplay{"closedMediaDisplay", ClosedMediaDisplay::mediaAndWidgets};
 constexpr BoolKey focusPomodoro{"focusPomodoro", false};
-constexpr IntKey focusBreakMinutes{"focusBreakMinutes", 5, N, 3, 15};
+constexpr IntKey focusBreakMinutes{"focusBreakMinutes", 5, N, 1, 15};
 constexpr StringListKey focusBlockedApps{"focusBlockedApps"};
 constexpr StringKey focusStartShortcut{"focusStartShortcut", ""};
 constexpr StringKey focusEndShortcut{"focusEndShortcut", ""};
@@ -133,7 +134,8 @@ constexpr BoolKey showGame{"showGame", true};
 constexpr BoolKey catchScreenshots{"catchScreenshots", true};
 constexpr BoolKey catchScreenRecordings{"catchScreenRecordings", true};
 constexpr BoolKey clipboardHistoryEnabled{"clipboardHistoryEnabled", true};
-constexpr IntKey clipboardHistoryLimit{"clipboardHistoryLimit", 50, N, 10, 100};
+// A limit below one keeps one entry.
+constexpr IntKey clipboardHistoryLimit{"clipboardHistoryLimit", 50, N, 1, 100};
 constexpr BoolKey bluetoothActivity{"bluetoothActivity", true};
 constexpr BoolKey focusShowInClosedNotch{"focusShowInClosedNotch", true};
 constexpr BoolKey focusPauseMusic{"focusPauseMusic", false};

@@ -12,7 +12,7 @@ static void initTrayIconResources() { Q_INIT_RESOURCE(tray_icons); }
 
 namespace tw {
 
-QString trayIconName(const QString& symbol) {
+QString trayIconFile(const QString& symbol) {
     static const QHash<QString, QString> names{
         {QStringLiteral("rectangle.topthird.inset.filled"), QStringLiteral("tarnwick-notch-symbolic")},
         {QStringLiteral("sparkles"), QStringLiteral("tarnwick-sparkle-symbolic")},
@@ -45,10 +45,12 @@ StatusImage trayImage(const QString& symbol, const QString& folder) {
     StatusImage image;
     for (int size : {16, 22, 32, 48})
         image.pixmaps.addPixmap(QPixmap::fromImage(Symbols::image(symbol, {size, size}, Qt::white)));
-    const QString name = trayIconName(symbol);
-    if (name.isEmpty()) return image;
+    const QString file = trayIconFile(symbol);
+    if (file.isEmpty()) return image;
+    // The notch glyph goes by the name it is installed under in the icon theme.
+    const QString name = file == QLatin1String("tarnwick-notch-symbolic") ? trayIconName : file;
     initTrayIconResources();
-    QFile source(QStringLiteral(":/tray/%1.svg").arg(name));
+    QFile source(QStringLiteral(":/tray/%1.svg").arg(file));
     if (!source.open(QIODevice::ReadOnly) || !QDir().mkpath(folder)) return image;
     // Without the file a host would look the name up in vain: pixmaps only then.
     if (!putIcon(folder + QLatin1Char('/') + name + QStringLiteral(".svg"), source.readAll())) return image;

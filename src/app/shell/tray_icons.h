@@ -14,7 +14,7 @@ namespace tw {
 QString trayIconFolder();
 StatusImage trayImage(const QString& symbol, const QString& folder = trayIconFolder());
 
-// The symbolic icon's name for a symbol, "" when there is none of our own.
-QString trayIconName(const QString& symbol);
+// The file of our own symbolic icon for a symbol, "" when there is none.
+QString trayIconFile(const QString& symbol);
 
 } // namespace tw
