@@ -5,7 +5,7 @@ BUILD ?= build/dev
 RUN_BUILD ?= build/run
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test sanitize clean
+.PHONY: all deps configure build run run-build install package test sanitize clean
 
 all: build
 
@@ -18,10 +18,21 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: deps
+run: run-build
+	bash scripts/run-app.sh $(RUN_BUILD)/src/tarnwick
+
+run-build: deps
 	cmake -S . -B $(RUN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(RUN_BUILD) -j $(JOBS) --target tarnwick
-	bash scripts/run-app.sh $(RUN_BUILD)/src/tarnwick
+
+# The optimised app into PREFIX (default /usr/local), stripped; DESTDIR stages it.
+PREFIX ?= /usr/local
+install: run-build
+	DESTDIR="$(DESTDIR)" cmake --install $(RUN_BUILD) --prefix "$(PREFIX)" --strip
+
+# A Debian package of the same install tree, stripped alike, under /usr, in $(RUN_BUILD).
+package: run-build
+	cd $(RUN_BUILD) && cpack -G DEB
 
 test: build
 	bash scripts/test-session.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300

@@ -59,13 +59,15 @@ function(tw_test name)
 endfunction()
 
 # tw_app_module(<name> <entry source> <module>): a module loaded at run time
-# from beside the executable, made of one entry source and an adapter module
-# (and what it depends on), built position-independent. The entry source is
-# taken out of the adapter module's own library.
+# from beside the executable in the build tree, from the module folder once
+# installed; made of one entry source and an adapter module (and what it
+# depends on), built position-independent. The entry source is taken out of
+# the adapter module's own library.
 function(tw_app_module name entry adapter)
   add_library(${name} MODULE ${entry})
   target_link_libraries(${name} PRIVATE ${adapter})
   set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  install(TARGETS ${name} LIBRARY DESTINATION ${TARNWICK_MODULE_INSTALL_DIR})
   get_target_property(sources ${adapter} SOURCES)
   get_filename_component(entry_name ${entry} NAME)
   list(FILTER sources EXCLUDE REGEX "/${entry_name}$")

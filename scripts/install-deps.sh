@@ -11,8 +11,8 @@ packages=(
   # X11 through xcb
   libxcb1-dev libxcb-xinput-dev libxcb-xfixes0-dev libxcb-shape0-dev libxcb-xtest0-dev
   libxcb-icccm4-dev libxcb-xkb-dev
-  # camera mirror, reverse geocoding
-  qt6-multimedia-dev libgeocode-glib-dev
+  # camera mirror (GStreamer's V4L2 source is in plugins-good), reverse geocoding
+  qt6-multimedia-dev gstreamer1.0-plugins-good libgeocode-glib-dev
   # output volume (PulseAudio or PipeWire's pulse server)
   libpulse-dev
   # calendars, and GIO for desktop files
@@ -25,8 +25,20 @@ packages=(
   python3
   # tests: a sound server with a null sink
   pulseaudio pulseaudio-utils
+  # tests: a real media player with its MPRIS plugin
+  mpv mpv-mpris
+  # tests: a media player stand-in on the session bus (the self test's run)
+  python3-dbus python3-gi
+  # tests: xmodmap moves a level key to another key code
+  x11-xserver-utils
+  # tests: another X client that copies (large offers in INCR steps) and pastes
+  xclip
   # runtime look
   adwaita-icon-theme fonts-dejavu-core
+  # tests: the installed desktop entries and metainfo are validated
+  desktop-file-utils appstream
+  # make package: the package's dependencies (dpkg-shlibdeps, which CPack finds ELF files for with file)
+  dpkg-dev file
 )
 
 missing=()

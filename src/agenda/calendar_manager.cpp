@@ -202,8 +202,13 @@ std::vector<AgendaItem> CalendarManager::reminderItems(const std::vector<Calenda
 }
 
 std::vector<AgendaItem> CalendarManager::fillingIfEmpty(std::vector<AgendaItem> items, const QDate& day) const {
-    if (!items.empty() || !settings_.get(key::showSampleAgenda)) return items;
-    return sampleItems(day, settings_.get(key::showReminders));
+    return filledIfEmpty(std::move(items), day, settings_.get(key::showSampleAgenda), settings_.get(key::showReminders));
+}
+
+std::vector<AgendaItem> CalendarManager::filledIfEmpty(std::vector<AgendaItem> items, const QDate& day,
+                                                       bool showSamples, bool includeReminders) {
+    if (!items.empty() || !showSamples) return items;
+    return sampleItems(day, includeReminders);
 }
 
 std::vector<AgendaItem> CalendarManager::sampleItems(const QDate& day, bool includeReminders) {

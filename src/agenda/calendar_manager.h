@@ -53,6 +53,10 @@ public:
     // reminder.
     static std::optional<AgendaItem> next(const std::vector<AgendaItem>& items, const QDateTime& now);
     static std::vector<AgendaItem> sampleItems(const QDate& day, bool includeReminders);
+    // The agenda's fill rule: only an empty day, and only while samples are
+    // wanted, gets the day's samples.
+    static std::vector<AgendaItem> filledIfEmpty(std::vector<AgendaItem> items, const QDate& day, bool showSamples,
+                                                 bool includeReminders);
     static const QStringList& reloadTriggeringKeys();
     static std::vector<AgendaItem> sorted(std::vector<AgendaItem> items);
 

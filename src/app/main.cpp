@@ -3,6 +3,7 @@
 #include "app/core/settings.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/command_line.h"
+#include "app/shell/self_test_mode.h"
 #include "app/shell/startup_lifecycle.h"
 #include "app/shell/startup_services.h"
 #include "diagnostics/diagnostics_report.h"
@@ -17,12 +18,14 @@
 #include "platform/screens_qt.h"
 #include "platform/single_instance.h"
 #include "platform/system_log.h"
+#include "platform/window_activation_x11.h"
 #include "settings/settings_services.h"
 #include "settings/settings_window.h"
 #include "platform/x11_connection.h"
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <utility>
@@ -49,18 +52,32 @@ int main(int argc, char** argv) {
     const tw::LaunchMode mode = tw::CommandLine::dispatch(arguments).mode;
     // The windows are X11 panels (XWayland under Wayland); the modes that
     // draw nothing on screen get by without a display.
-    if (tw::CommandLine::needsDisplay(mode)) {
-        if (!tw::X11Connection::canOpenDisplay()) {
-            explainMissingDisplay();
-            return 1;
-        }
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    } else {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool needsDisplay = tw::CommandLine::needsDisplay(mode);
+    const auto sayTheDisplayIsMissing = [mode] {
+        // The self test's readers take its lines from standard output.
+        if (mode == tw::LaunchMode::selfTest) std::fputs(tw::selfTestWithoutDisplay().toUtf8().constData(), stdout);
+        else explainMissingDisplay();
+    };
+    tw::X11Connection::DisplayHold display = needsDisplay ? tw::X11Connection::holdDisplay()
+                                                          : tw::X11Connection::DisplayHold(nullptr, nullptr);
+    if (needsDisplay && !display) {
+        sayTheDisplayIsMissing();
+        return 1;
     }
+    // Should Qt still fail to connect, it falls back to offscreen instead of
+    // aborting, and the check below says what is wrong.
+    qputenv("QT_QPA_PLATFORM", needsDisplay ? "xcb;offscreen" : "offscreen");
 
     QApplication app(argc, argv);
+    display.reset();
+    if (needsDisplay && QGuiApplication::platformName() != QLatin1String("xcb")) {
+        sayTheDisplayIsMissing();
+        return 1;
+    }
     QApplication::setQuitOnLastWindowClosed(false);
+    QTemporaryDir runLog;
+    if (tw::CommandLine::logsApart(mode) && runLog.isValid())
+        tw::DiagnosticLog::useFile(runLog.filePath(QStringLiteral("tarnwick.log")));
     tw::QtAppHost host(&tw::DiagnosticLog::flush);
     tw::QtAppHost::quitOnTerminationSignals();
 
@@ -69,12 +86,11 @@ int main(int argc, char** argv) {
     tw::JsonDefaultsStore store(tw::JsonDefaultsStore::standardPath(), &queue,
                                 [](const QString& message) { tw::DiagnosticLog::write(QStringLiteral("defaults"), message); });
     tw::NotificationCenter notifications;
-    // The preview pictures, the file probe and the self test work on the real
-    // services but never change what the user stored, however they end.
+    // The preview pictures, the file probe, the self test and the report work
+    // on the real services but never change what the user stored, however they end.
     tw::OverlayDefaultsStore overlay(store);
-    const bool isolated = mode == tw::LaunchMode::renderPreview || mode == tw::LaunchMode::checkFile ||
-                          mode == tw::LaunchMode::selfTest;
-    tw::Settings settings(isolated ? static_cast<tw::DefaultsStore&>(overlay) : store, notifications);
+    tw::Settings settings(tw::CommandLine::isolatesSettings(mode) ? static_cast<tw::DefaultsStore&>(overlay) : store,
+                          notifications);
 
     tw::Syslog systemLog;
     tw::XdgAutostartLoginItem loginItem(tw::XdgAutostartLoginItem::standardFolder(), tw::appId,
@@ -108,6 +124,7 @@ int main(int argc, char** argv) {
         .settings = settings,
         .loginEnabled = [&loginItems] { return loginItems.isEnabled(); },
         .setLoginEnabled = [&loginItems](bool on) { return loginItems.setEnabled(on); },
+        .loginStartsBuild = loginItem.startsABuild(),
         .hud = &services.hudStatus(),
         .screens = &settingsScreens,
     };
@@ -116,11 +133,14 @@ int main(int argc, char** argv) {
     settingsServices.quit = [&host] { host.quit(); };
     settingsServices.diagnostics = &diagnosticsReport;
     settingsServices.revealFile = [](const QString& path) { tw::revealInFileManager(path); };
+    tw::X11WindowActivation windowActivation;
     tw::SettingsWindowController settingsWindow(
-        settings, settingsNavigation, [&settingsServices, &services, completed = false](tw::SettingsTab tab) mutable {
+        settings, settingsNavigation,
+        [&settingsServices, &services, completed = false](tw::SettingsTab tab) mutable {
             if (!std::exchange(completed, true)) services.completeSettingsServices(settingsServices);
             return tw::makeSettingsPage(tab, settingsServices);
-        });
+        },
+        &windowActivation);
 
     tw::AppDelegate delegate({
         .settings = settings,

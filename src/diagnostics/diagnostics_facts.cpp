@@ -1,5 +1,7 @@
 #include "diagnostics/diagnostics_facts.h"
 
+#include "monitors/hud_manager.h"
+
 #include <algorithm>
 
 namespace tw::diagnostics {
@@ -25,6 +27,18 @@ DiagnosticsReport::Section tarnwick(const DiagnosticsFacts& f) {
          row("Displays with a notch", Kind::unknown, t("none — the panel is drawn where the notch would be"))});
 }
 
+// Why the chosen source is not the one reading. Without a script engine the
+// scripted sources can never report: the MPRIS players serve instead.
+QString fallbackRemedy(const DiagnosticsFacts& f) {
+    const QString setting = rawValue(f.mediaSetting);
+    if (f.scriptEngine || f.mediaSetting == MediaControllerType::nowPlaying)
+        return setting + " had nothing to report, so Tarnwick fell through to one that did.";
+    QString remedy = setting + " needs AppleScript, which this system does not have, so Tarnwick reads MPRIS players instead";
+    if (f.mediaSetting == MediaControllerType::browser) remedy += t(", a browser’s first");
+    else if (f.mediaSetting == MediaControllerType::spotify) remedy += t(", Spotify’s first");
+    return remedy + '.';
+}
+
 DiagnosticsReport::Section media(const DiagnosticsFacts& f) {
     std::vector<Row> rows;
     const QString setting = rawValue(f.mediaSetting);
@@ -33,7 +47,7 @@ DiagnosticsReport::Section media(const DiagnosticsFacts& f) {
     } else {
         rows.push_back(row("Backend", Kind::unknown,
                            "set to " + setting + ", actually reading " + rawValue(*f.activeController),
-                           setting + " had nothing to report, so Tarnwick fell through to one that did."));
+                           fallbackRemedy(f)));
     }
     const bool empty = f.trackTitle.isEmpty() && f.trackArtist.isEmpty();
     if (empty) {
@@ -67,7 +81,10 @@ DiagnosticsReport::Section scripting(const DiagnosticsFacts& f) {
     std::sort(failures.begin(), failures.end(),
               [](const ScriptFailure& a, const ScriptFailure& b) { return a.application < b.application; });
     std::vector<Row> rows;
-    if (failures.empty()) rows.push_back(row("Last error", Kind::good, t("none since launch")));
+    // Without an engine no script ran, so no failure says nothing good.
+    if (failures.empty() && f.scriptEngine) rows.push_back(row("Last error", Kind::good, t("none since launch")));
+    else if (failures.empty())
+        rows.push_back(row("Last error", Kind::unknown, t("no script engine on this system, so no script has run")));
     for (const ScriptFailure& failure : failures)
         rows.push_back(DiagnosticsReport::row(failure.application, Kind::missing, failure.message,
                                               scriptRemedy(failure.message)));
@@ -121,6 +138,23 @@ DiagnosticsReport::Section permissions(const DiagnosticsFacts& f) {
     return DiagnosticsReport::section(t("Permissions"), std::move(rows));
 }
 
+Row hud(const DiagnosticsFacts& f) {
+    const QString remedy = t("Another program may hold the media keys (the desktop's media-key handling); free them, "
+                             "then re-enable it in Settings → General.");
+    if (!f.hudEnabled) return row("HUD", Kind::unknown, t("off"));
+    // A report made by a process that runs no HUD says nothing about the keys.
+    if (!f.hudStarted) return row("HUD", Kind::unknown, t("not started in this process"));
+    const QString leftOut =
+        f.hudKeysLeftOut.isEmpty() ? QString() : "; left to another program: " + f.hudKeysLeftOut;
+    if (f.hudIntercepting)
+        return row("HUD", Kind::good, t("intercepting the media keys") + leftOut,
+                   leftOut.isEmpty() ? std::nullopt : std::optional<QString>(remedy));
+    // The other reasons (a Wayland session, nothing to serve) have no remedy here.
+    const bool held = !f.hudLastError || *f.hudLastError == hud_text::refused;
+    return row("HUD", Kind::missing, f.hudLastError.value_or(t("not intercepting")) + leftOut,
+               held ? std::optional<QString>(remedy) : std::nullopt);
+}
+
 DiagnosticsReport::Section activity(const DiagnosticsFacts& f) {
     std::vector<Row> rows;
     if (f.isIdle)
@@ -131,14 +165,7 @@ DiagnosticsReport::Section activity(const DiagnosticsFacts& f) {
         rows.push_back(row("Focus session", Kind::good, "running — " + *f.focusRemaining + " left, the game is hidden"));
     else
         rows.push_back(row("Focus session", Kind::unknown, t("not running")));
-    if (!f.hudEnabled)
-        rows.push_back(row("HUD", Kind::unknown, t("off")));
-    else if (f.hudIntercepting)
-        rows.push_back(row("HUD", Kind::good, t("intercepting the media keys")));
-    else
-        rows.push_back(row("HUD", Kind::missing, f.hudLastError.value_or(t("not intercepting")),
-                           t("Another program may hold the media keys (the desktop's media-key handling); "
-                             "free them, then re-enable it in Settings → General.")));
+    rows.push_back(hud(f));
     rows.push_back(f.displayBrightness ? row("Brightness control", Kind::good, t("available"))
                                        : row("Brightness control", Kind::missing, t("this computer does not expose it")));
     rows.push_back(f.keyboardBacklight ? row("Keyboard backlight", Kind::good, t("available"))

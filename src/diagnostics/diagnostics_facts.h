@@ -46,6 +46,8 @@ struct DiagnosticsFacts {
 
     // In any order; the report sorts them.
     std::vector<ScriptFailure> scriptFailures;
+    // Scripts can run here at all (never on Linux).
+    bool scriptEngine = false;
 
     // None until the calendar store answered.
     std::optional<bool> calendarAccess;
@@ -57,8 +59,12 @@ struct DiagnosticsFacts {
     // The session's compact remaining time while one runs.
     std::optional<QString> focusRemaining;
     bool hudEnabled = true;
+    // The HUD was started in this process (and not stopped).
+    bool hudStarted = false;
     bool hudIntercepting = false;
     std::optional<QString> hudLastError;
+    // The names of the keys another program holds, "" for none.
+    QString hudKeysLeftOut;
     bool displayBrightness = false;
     bool keyboardBacklight = false;
     QString logFile;

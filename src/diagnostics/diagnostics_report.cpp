@@ -1,5 +1,6 @@
 #include "diagnostics/diagnostics_report.h"
 
+#include "app/core/helpers.h"
 #include "platform/main_queue.h"
 
 #include <QLocale>
@@ -25,9 +26,10 @@ QString DiagnosticsReport::plainText() const {
     QString out = QStringLiteral("Tarnwick diagnostics — ") + generatedText(generated_) + '\n';
     for (const Section& s : sections_) {
         out += "\n## " + s.title + '\n';
+        // Track titles, names and paths stay on their row's line.
         for (const Row& r : s.rows) {
-            out += "  " + r.label + ": " + r.verdict.text + '\n';
-            if (r.remedy) out += QStringLiteral("      → ") + *r.remedy + '\n';
+            out += "  " + escapedControls(r.label) + ": " + escapedControls(r.verdict.text) + '\n';
+            if (r.remedy) out += QStringLiteral("      → ") + escapedControls(*r.remedy) + '\n';
         }
     }
     if (!recentLog_.isEmpty()) {
@@ -40,9 +42,20 @@ QString DiagnosticsReport::plainText() const {
 }
 
 QString DiagnosticsReport::generatedText(const QDateTime& when) {
-    const QLocale locale;
+    return generatedText(when, QLocale());
+}
+
+QString DiagnosticsReport::generatedText(const QDateTime& when, const QLocale& locale) {
+    // A numeric date with the whole year; a locale whose short date names
+    // the month (the C locale) writes it the ISO way.
+    QString date = locale.dateFormat(QLocale::ShortFormat);
+    if (date.contains(QLatin1String("MMM"))) date = QStringLiteral("yyyy-MM-dd");
+    else if (!date.contains(QLatin1String("yyyy"))) date.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    // Hours and minutes only.
+    QString time = locale.timeFormat(QLocale::ShortFormat);
+    time.remove(QLatin1String(":ss"));
     const QDateTime local = when.toLocalTime();
-    return locale.toString(local.date(), QLocale::ShortFormat) + ", " + locale.toString(local.time(), QLocale::ShortFormat);
+    return locale.toString(local.date(), date) + ", " + locale.toString(local.time(), time);
 }
 
 DiagnosticsReport::Row DiagnosticsReport::row(QString label, VerdictKind kind, QString text,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QLocale>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -54,8 +55,10 @@ public:
     // build, each section after an empty line, a row per line with its
     // remedy under it, then the recent log.
     QString plainText() const;
-    // `generated` as the title line shows it: the locale's short date and time.
+    // `generated` as the title line shows it: the locale's numeric date with
+    // the whole year, and its short time ("3/14/2025, 9:41 AM").
     static QString generatedText(const QDateTime& when);
+    static QString generatedText(const QDateTime& when, const QLocale& locale);
 
     static Row row(QString label, VerdictKind kind, QString text,
                    std::optional<QString> remedy = std::nullopt);

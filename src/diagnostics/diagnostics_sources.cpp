@@ -39,6 +39,7 @@ DiagnosticsFacts gather(const DiagnosticsServices& s) {
     if (s.runningBrowsers) f.runningBrowsers = s.runningBrowsers();
     if (s.anyReadModeRecorded) f.anyReadModeRecorded = s.anyReadModeRecorded();
     if (s.scriptFailures) f.scriptFailures = s.scriptFailures();
+    f.scriptEngine = s.scriptEngineAvailable && s.scriptEngineAvailable();
 
     if (const CalendarManager* calendar = get(s.calendar)) {
         f.calendarAccess = calendar->eventAccess();
@@ -52,8 +53,10 @@ DiagnosticsFacts gather(const DiagnosticsServices& s) {
         f.focusRemaining = focus->compactRemainingText();
     f.hudEnabled = s.settings.get(key::hudEnabled);
     if (const HUDManager* hud = get(s.hud)) {
+        f.hudStarted = hud->isStarted();
         f.hudIntercepting = hud->isIntercepting();
         f.hudLastError = hud->lastError();
+        f.hudKeysLeftOut = HUDManager::keyNames(hud->keysLeftOut());
     }
     if (const Backlight* backlight = get(s.backlight)) {
         f.displayBrightness = backlight->displayBrightness().has_value();

@@ -35,6 +35,8 @@ struct DiagnosticsServices {
     std::function<std::vector<ScriptFailure>()> scriptFailures;
     std::function<std::vector<RunningBrowser>()> runningBrowsers;
     std::function<bool()> anyReadModeRecorded;
+    // Whether scripts can run at all; none reads as no engine.
+    std::function<bool()> scriptEngineAvailable;
 };
 
 namespace diagnostics {

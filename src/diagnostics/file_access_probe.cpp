@@ -1,5 +1,6 @@
 #include "diagnostics/file_access_probe.h"
 
+#include "app/core/helpers.h"
 #include "platform/bookmarks.h"
 #include "shelf/shelf_manager.h"
 
@@ -55,10 +56,6 @@ QString readFirstBytes(const QByteArray& path) {
 
 } // namespace
 
-QStringList missingPath() {
-    return {heading, QStringLiteral("no path given: use --check-file <path>")};
-}
-
 QStringList run(const QString& path, ShelfManager& shelf, const Bookmarks& bookmarks) {
     QStringList lines{heading, QStringLiteral("path: ") + path};
     const QByteArray native = QFile::encodeName(path);
@@ -96,6 +93,7 @@ QStringList run(const QString& path, ShelfManager& shelf, const Bookmarks& bookm
                 break;
             }
     }
+    for (QString& line : lines) line = escapedControls(line);
     return lines;
 }
 

@@ -15,9 +15,8 @@ namespace FileAccessProbe {
 
 inline const QString heading = QStringLiteral("=== file access check ===");
 
+// Each line is one line: a line feed in the path is printed escaped.
 QStringList run(const QString& path, ShelfManager& shelf, const Bookmarks& bookmarks);
-// The lines for "--check-file" given without a path.
-QStringList missingPath();
 
 } // namespace FileAccessProbe
 } // namespace tw

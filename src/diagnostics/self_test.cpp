@@ -1,6 +1,7 @@
 #include "diagnostics/self_test.h"
 
 #include "app/core/diagnostic_log.h"
+#include "app/core/helpers.h"
 
 #include <QLocale>
 #include <QtGlobal>
@@ -10,6 +11,15 @@
 namespace tw {
 
 void SelfTest::heading() { print(QStringLiteral("=== Tarnwick self test ===")); }
+
+bool SelfTest::begin(bool startedByInit, bool hasMainScreen) {
+    heading();
+    info(QStringLiteral("launched by init"), boolean(startedByInit));
+    if (!hasMainScreen) print(QStringLiteral("[FAIL] no main screen"));
+    return hasMainScreen;
+}
+
+void SelfTest::print(const QString& line) const { output_(escapedControls(line)); }
 
 void SelfTest::info(const QString& label, const QString& value) {
     print(QStringLiteral("[INFO] ") + label + QStringLiteral(": ") + value);
@@ -28,22 +38,16 @@ void SelfTest::skip(const QString& name, const QString& reason) {
     ++skipped_;
 }
 
-bool SelfTest::requireMainScreen(bool present) {
-    if (!present) print(QStringLiteral("[FAIL] no main screen"));
-    return present;
-}
-
 int SelfTest::finish() {
     if (finished_) return failures_.isEmpty() ? 0 : 1;
     finished_ = true;
     for (auto& restore : restores_) restore();
     restores_.clear();
-    const QString counts = QStringLiteral("%1 passed, %2 skipped").arg(passed_).arg(skipped_);
     if (failures_.isEmpty()) {
-        print(QStringLiteral("=== all checks passed (%1) ===").arg(counts));
+        print(QStringLiteral("=== all checks passed ==="));
         return 0;
     }
-    print(QStringLiteral("=== %1 check(s) failed (%2) ===").arg(failures_.size()).arg(counts));
+    print(QStringLiteral("=== %1 check(s) failed ===").arg(failures_.size()));
     for (const QString& name : failures_) print(QStringLiteral("  - ") + name);
     return 1;
 }
@@ -66,8 +70,20 @@ QString SelfTest::rect(const QRectF& r) {
 
 void SelfTestRunner::start(SelfTestPlan plan) {
     plan_ = std::move(plan);
-    for (const auto& group : plan_.groups) {
+    waitsUntil_ = queue_.clock().now() + plan_.serviceWait;
+    runGroups(0);
+}
+
+void SelfTestRunner::runGroups(size_t from) {
+    for (size_t i = from; i < plan_.groups.size(); ++i) {
         if (test_.isFinished()) return;
+        const auto& group = plan_.groups[i];
+        // Every service was started before the first group, so one deadline
+        // bounds the whole run's waiting.
+        if (group.answered && !group.answered() && queue_.clock().now() < waitsUntil_) {
+            pending_ = queue_.after(SelfTestPlan::answerPoll, [this, i] { runGroups(i); });
+            return;
+        }
         group.run(test_);
     }
     runStage(0);

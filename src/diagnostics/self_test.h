@@ -20,16 +20,16 @@ public:
     explicit SelfTest(Output output) : output_(std::move(output)) {}
 
     void heading();
+    // The start-up lines up to the screen: the heading, then whether init
+    // started the process; false, after "[FAIL] no main screen", when there
+    // is no screen to test on (the run then ends with status 1 at once).
+    bool begin(bool startedByInit, bool hasMainScreen);
     void info(const QString& label, const QString& value);
     void check(const QString& name, bool ok, const QString& detail = {});
     // A check whose facility this system does not have; not a failure.
     void skip(const QString& name, const QString& reason);
     // Run first by finish(), in the order added.
     void atFinish(std::function<void()> restore) { restores_.push_back(std::move(restore)); }
-
-    // False, after the one failed line, when there is no screen to test on;
-    // the run must then end with status 1 at once.
-    bool requireMainScreen(bool present);
 
     // Runs the restores, prints the verdict and the failure list; the exit
     // status: 0 when nothing failed, else 1.
@@ -48,7 +48,8 @@ public:
     static QString rect(const QRectF& r);
 
 private:
-    void print(const QString& line) const { output_(line); }
+    // One line each: control characters in outside text are escaped.
+    void print(const QString& line) const;
 
     Output output_;
     QStringList failures_;
@@ -58,12 +59,19 @@ private:
     std::vector<std::function<void()>> restores_;
 };
 
-// The order the self test runs in: groups one after another at once, then
-// the timed stages, each its delay after the one before, then the verdict.
+// The order the self test runs in: groups one after another, then the timed
+// stages, each its delay after the one before, then the verdict. A group
+// that reads an asynchronous service first waits for that service's answer
+// (`answered`), at most until `serviceWait` after the run began; it then
+// decides itself between checking and skipping.
 struct SelfTestPlan {
+    static constexpr Seconds defaultServiceWait = 5;
+    static constexpr Seconds answerPoll = 0.05;
+
     struct Group {
         QString name;
         std::function<void(SelfTest&)> run;
+        std::function<bool()> answered = {};
     };
     struct Stage {
         Seconds delay = 0;
@@ -71,6 +79,7 @@ struct SelfTestPlan {
     };
     std::vector<Group> groups;
     std::vector<Stage> stages;
+    Seconds serviceWait = defaultServiceWait;
 };
 
 class SelfTestRunner {
@@ -79,18 +88,21 @@ public:
     SelfTestRunner(SelfTest& test, MainQueue& queue, std::function<void(int status)> done)
         : test_(test), queue_(queue), done_(std::move(done)) {}
 
-    // Returns once the first stage is scheduled (or the verdict printed).
+    // Returns once a group waits, the first stage is scheduled or the
+    // verdict is printed.
     void start(SelfTestPlan plan);
     // Ends early, with whatever was recorded (a panel that never came).
     void finishNow();
 
 private:
+    void runGroups(size_t from);
     void runStage(size_t index);
 
     SelfTest& test_;
     MainQueue& queue_;
     std::function<void(int)> done_;
     SelfTestPlan plan_;
+    Seconds waitsUntil_ = 0;
     TimerToken pending_;
 };
 

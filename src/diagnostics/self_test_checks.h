@@ -1,18 +1,23 @@
 #pragma once
 
+#include "platform/main_queue.h"
+
 #include <QString>
+#include <QStringList>
 
 namespace tw {
 
+class Bluetooth;
 class BatteryManager;
 class BluetoothMonitor;
 class BreakoutGame;
-class CalendarManager;
 class ClipboardManager;
 class DiagnosticsReport;
 class FocusManager;
 class HUDManager;
 class MusicManager;
+class PowerSources;
+class ScriptErrors;
 class SelfTest;
 class Settings;
 class ShelfManager;
@@ -22,29 +27,39 @@ class SystemStatsManager;
 // windows. Each leaves what it touched as it found it.
 namespace SelfTestChecks {
 
-void battery(SelfTest& test, const BatteryManager& battery);
+// Whether a service has given its first answer, for the plan's waits. The
+// monitors follow their port a turn of the queue later, so both must agree.
+bool batteryAnswered(const BatteryManager& battery, const PowerSources& sources);
+bool bluetoothAnswered(const BluetoothMonitor& bluetooth, const Bluetooth& devices);
+bool volumeAnswered(const HUDManager& hud);
+// "… did not answer within 5 s": why a group that waited skips.
+QString noAnswer(const QString& service, Seconds waited);
+
+void usageDescriptions(SelfTest& test);
+void battery(SelfTest& test, const BatteryManager& battery, const PowerSources& sources, Seconds waited);
+void mediaBackends(SelfTest& test, const MusicManager& music, const Settings& settings);
 void shelfRoundTrip(SelfTest& test, ShelfManager& shelf, const QString& temporaryFolder);
 void websiteBlocklist(SelfTest& test, const FocusManager& focus);
 void focusSession(SelfTest& test, FocusManager& focus, Settings& settings);
 void screenshotFolder(SelfTest& test);
 void clipboard(SelfTest& test, ClipboardManager& clipboard);
-void bluetoothDevices(SelfTest& test, const BluetoothMonitor& bluetooth);
-void statistics(SelfTest& test, SystemStatsManager& stats, double now);
+void bluetoothDevices(SelfTest& test, const BluetoothMonitor& bluetooth, const Bluetooth& devices, Seconds waited);
+// `locationAuthorization` is the weather service's status as a number.
+void statistics(SelfTest& test, SystemStatsManager& stats, double now, int locationAuthorization);
 void meetingLinks(SelfTest& test);
+// `installedBrowsers`: the media source's browsers that are installed.
+void browserMedia(SelfTest& test, const QStringList& installedBrowsers);
+// `soundServerReached`: the sound server took the connection.
+void displayControls(SelfTest& test, const HUDManager& hud, bool soundServerReached, Seconds waited);
 void hud(SelfTest& test, HUDManager& hud, Settings& settings);
-void mediaBackends(SelfTest& test, const MusicManager& music, const Settings& settings);
-void displayControls(SelfTest& test, const HUDManager& hud);
-void pageAccess(SelfTest& test, Settings& settings);
+void menuBarReadout(SelfTest& test);
 void sampleAgenda(SelfTest& test);
 void shelfSharing(SelfTest& test, ShelfManager& shelf);
-// `report` is none while this build has no report to show.
-void diagnosticsReport(SelfTest& test, DiagnosticsReport* report);
+// `errors` are the records the report's Scripting section reads.
+void diagnosticsReport(SelfTest& test, DiagnosticsReport& report, ScriptErrors& errors);
+void pageAccess(SelfTest& test, const QStringList& installedBrowsers);
 void themes(SelfTest& test);
 void game(SelfTest& test, BreakoutGame& game, Settings& settings);
-// The checks of the other platform's facilities, each a skip with its reason:
-// the bundle's usage texts, and the browser media source.
-void unavailableOnLinux(SelfTest& test);
-void browserMedia(SelfTest& test);
 
 } // namespace SelfTestChecks
 } // namespace tw

@@ -27,6 +27,8 @@ public:
         QString payload;
 
         QString message() const;
+        // The switch is on: already, or turned on now.
+        bool isSuccess() const { return kind == Kind::alreadyOn || kind == Kind::turnedOn; }
         bool operator==(const Outcome&) const = default;
     };
 

@@ -60,6 +60,18 @@ void NowPlayingController::send(NowPlayingCommand command) {
     if (service_.providesInfo()) service_.sendCommand(command);
 }
 
+void NowPlayingController::toggleShuffle() {
+    if (service_.providesInfo()) service_.setShuffle(!current_.isShuffled);
+}
+
+void NowPlayingController::cycleRepeat() {
+    if (!service_.providesInfo()) return;
+    const RepeatMode next = current_.repeatMode == RepeatMode::off   ? RepeatMode::all
+                            : current_.repeatMode == RepeatMode::all ? RepeatMode::one
+                                                                     : RepeatMode::off;
+    service_.setRepeatMode(rawValue(next));
+}
+
 void NowPlayingController::seek(double seconds) {
     if (service_.providesInfo()) service_.setElapsedTime(seconds);
     current_.elapsed = seconds;
@@ -96,6 +108,9 @@ void NowPlayingController::handleAnswer(const NowPlaying::Answer& answer) {
     reading.duration = numberOf(answer, nowplaying::durationKey).value_or(0);
     reading.elapsed = numberOf(answer, nowplaying::elapsedTimeKey).value_or(0);
     reading.isPlaying = numberOf(answer, nowplaying::playbackRateKey).value_or(0) > 0;
+    if (const QVariant shuffle = answer.value(nowplaying::shuffleKey); shuffle.typeId() == QMetaType::Bool)
+        reading.isShuffled = shuffle.toBool();
+    reading.repeatMode = optionFromRaw<RepeatMode>(textOf(answer, nowplaying::repeatModeKey)).value_or(RepeatMode::off);
     reading.bundleIdentifier = current_.bundleIdentifier;
 
     const QVariant artwork = answer.value(nowplaying::artworkDataKey);

@@ -10,7 +10,8 @@
 namespace tw {
 
 // The media source that reads the system's now-playing service: whatever
-// application plays, with play/pause, next, previous and position commands.
+// application plays, with play/pause, next, previous, position, shuffle and
+// repeat commands.
 class NowPlayingController final : public MediaController {
 public:
     NowPlayingController(NowPlaying& service, MainQueue& queue);
@@ -27,9 +28,9 @@ public:
     void nextTrack() override { send(NowPlayingCommand::nextTrack); }
     void previousTrack() override { send(NowPlayingCommand::previousTrack); }
     void seek(double seconds) override;
-    // The service knows neither shuffle nor repeat.
-    void toggleShuffle() override {}
-    void cycleRepeat() override {}
+    // Through the service, to players that have them and let them be set.
+    void toggleShuffle() override;
+    void cycleRepeat() override;
     // Spotify and the browsers have players of their own on the service.
     void preferPlayersOf(MediaControllerType chosen) override;
 

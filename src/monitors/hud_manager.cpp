@@ -8,19 +8,32 @@
 namespace tw {
 namespace {
 
-double clampLevel(double level) {
+// A level above the normal volume (the desktop allows 150 %) is kept by a
+// raise and stepped down from where it is.
+double clampLevel(double level, double ceiling = 1.0) {
     if (level <= 0) level = 0;
-    return std::min(level, 1.0);
+    return std::min(level, std::max(ceiling, 1.0));
 }
 
 bool isHudKey(const QString& key) { return key.startsWith(QLatin1String("hud")); }
+
+void log(const QString& message) { DiagnosticLog::write(QStringLiteral("hud"), message); }
 
 } // namespace
 
 HUDManager::HUDManager(Services services) : s_(services) {
     s_.keys.setHandler([this](MediaKey key, bool fine) { onKey(key, fine); });
+    s_.keys.setKeymapHandler([this] {
+        if (wanted_ && s_.settings.get(key::hudEnabled)) install();
+    });
     s_.audio.setChangeHandler([this] { follow(); });
+    // A refusal that comes after the level was shown: the port has put the
+    // real level back, so the next step starts from it.
+    s_.audio.setFailureHandler([this] { fail(hud_text::audioWrite); });
     s_.backlight.setChangeHandler([this] { follow(); });
+    s_.backlight.setFailureHandler([this](Backlight::Level level) {
+        fail(level == Backlight::Level::display ? hud_text::displayWrite : hud_text::keyboardWrite);
+    });
     settingsWatch_ = s_.settings.notifications().observe(notice::settingsChanged, [this](const Notification& n) {
         if (!n.key || isHudKey(*n.key)) follow();
     });
@@ -28,8 +41,11 @@ HUDManager::HUDManager(Services services) : s_(services) {
 
 HUDManager::~HUDManager() {
     s_.keys.setHandler(nullptr);
+    s_.keys.setKeymapHandler(nullptr);
     s_.audio.setChangeHandler(nullptr);
+    s_.audio.setFailureHandler(nullptr);
     s_.backlight.setChangeHandler(nullptr);
+    s_.backlight.setFailureHandler(nullptr);
     if (isIntercepting_) s_.keys.release();
 }
 
@@ -40,7 +56,7 @@ void HUDManager::start() {
     }
     // X11 grabs need no accessibility trust.
     wanted_ = true;
-    if (isIntercepting_) return;
+    if (isIntercepting_ && keysLeftOut_.empty()) return;
     install();
 }
 
@@ -52,21 +68,39 @@ void HUDManager::stop() {
 void HUDManager::releaseGrabs() {
     if (isIntercepting_) s_.keys.release();
     isIntercepting_ = false;
+    asked_.clear();
+    keysLeftOut_.clear();
     emit changed();
 }
 
 void HUDManager::install() {
-    grabbed_ = servableKeys();
-    if (s_.keys.grab(grabbed_) == MediaKeys::GrabResult::refused) {
+    if (s_.keys.isWaylandSession()) {
+        if (lastError_ != hud_text::wayland) log(QStringLiteral("event tap unavailable: a Wayland session"));
+        if (isIntercepting_) s_.keys.release();
         isIntercepting_ = false;
-        lastError_ = hud_text::refused;
-        DiagnosticLog::write(QStringLiteral("hud"), QStringLiteral("event tap refused"));
+        keysLeftOut_.clear();
+        lastError_ = hud_text::wayland;
         emit changed();
         return;
     }
-    const bool wasIntercepting = std::exchange(isIntercepting_, true);
-    lastError_.reset();
-    if (!wasIntercepting) DiagnosticLog::write(QStringLiteral("hud"), QStringLiteral("intercepting media keys"));
+    asked_ = servableKeys();
+    const std::set<MediaKey> refused = s_.keys.grab(asked_);
+    const bool wasIntercepting = std::exchange(isIntercepting_, refused.size() < asked_.size());
+    // Logged once per change of state, not on every retry.
+    if (!refused.empty() && refused != keysLeftOut_)
+        log(isIntercepting_ ? QStringLiteral("event tap refused for ") + keyNames(refused)
+                            : QStringLiteral("event tap refused"));
+    keysLeftOut_ = refused;
+    if (isIntercepting_) {
+        lastError_.reset();
+        if (!wasIntercepting) log(QStringLiteral("intercepting media keys"));
+    } else if (!refused.empty()) {
+        lastError_ = hud_text::refused;
+    } else {
+        const bool anyReadable = s_.audio.volume() || s_.backlight.displayBrightness() ||
+                                 s_.backlight.keyboardBrightness();
+        lastError_ = anyReadable ? hud_text::allSwitchedOff : hud_text::nothingReadable;
+    }
     emit changed();
 }
 
@@ -75,12 +109,12 @@ void HUDManager::install() {
 void HUDManager::follow() {
     if (!wanted_) return;
     if (!s_.settings.get(key::hudEnabled)) {
-        if (isIntercepting_) releaseGrabs();
+        if (isIntercepting_ || !asked_.empty()) releaseGrabs();
         return;
     }
     // A level that only moved changes no grab; regrabbing is a round trip to
     // the X server for every volume change.
-    if (isIntercepting_ && servableKeys() == grabbed_) {
+    if (servableKeys() == asked_) {
         emit changed();
         return;
     }
@@ -140,7 +174,7 @@ void HUDManager::toggleMute() {
     // An unreadable mute state counts as not muted.
     const bool mute = s_.audio.muted() != true;
     if (!s_.audio.setMuted(mute)) return fail(hud_text::audioWrite);
-    present(Kind::volume, *volume, mute);
+    present(Kind::volume, std::min(*volume, 1.0), mute);
 }
 
 bool HUDManager::adjustVolume(double delta) {
@@ -149,7 +183,7 @@ bool HUDManager::adjustVolume(double delta) {
         fail(hud_text::noAudio);
         return false;
     }
-    const double level = clampLevel(*volume + delta);
+    const double level = clampLevel(*volume + delta, *volume);
     if (!s_.audio.setVolume(level)) {
         fail(hud_text::audioWrite);
         return false;
@@ -165,7 +199,7 @@ bool HUDManager::adjustVolume(double delta) {
             muted = true;
         }
     }
-    present(Kind::volume, level, muted);
+    present(Kind::volume, std::min(level, 1.0), muted);
     return true;
 }
 
@@ -195,6 +229,20 @@ bool HUDManager::adjustLevel(Kind kind, std::optional<double> current, double de
     }
     present(kind, *level, false);
     return true;
+}
+
+QString HUDManager::keyNames(const std::set<MediaKey>& keys) {
+    QStringList names;
+    for (MediaKey key : keys) switch (key) {
+        case MediaKey::volumeUp: names << QStringLiteral("volume up"); break;
+        case MediaKey::volumeDown: names << QStringLiteral("volume down"); break;
+        case MediaKey::mute: names << QStringLiteral("mute"); break;
+        case MediaKey::brightnessUp: names << QStringLiteral("brightness up"); break;
+        case MediaKey::brightnessDown: names << QStringLiteral("brightness down"); break;
+        case MediaKey::keyboardUp: names << QStringLiteral("keyboard backlight up"); break;
+        case MediaKey::keyboardDown: names << QStringLiteral("keyboard backlight down"); break;
+        }
+    return names.join(QStringLiteral(", "));
 }
 
 QString HUDManager::symbol(Kind kind, bool muted) {

@@ -39,7 +39,8 @@ public:
     ~HUDManager() override;
 
     // Grabs the keys the settings allow and the machine can serve; the grabs
-    // then follow the settings and the levels' availability. Safe to repeat.
+    // then follow the settings, the levels' availability and the keyboard
+    // map. Safe to repeat; a repeat tries again for keys another program held.
     void start();
     // Releases every grab; `lastError` stays.
     void stop();
@@ -51,8 +52,13 @@ public:
     std::optional<Kind> showing() const { return showing_; }
     double value() const { return value_; }
     bool isMuted() const { return isMuted_; }
+    // At least one key is held.
     bool isIntercepting() const { return isIntercepting_; }
     std::optional<QString> lastError() const { return lastError_; }
+    // Keys that would be served but another program holds.
+    const std::set<MediaKey>& keysLeftOut() const { return keysLeftOut_; }
+    // start() ran and stop() did not follow.
+    bool isStarted() const { return wanted_; }
 
     // What the settings page, diagnostics and self test read of the levels.
     std::optional<double> systemAudioVolume() const { return s_.audio.volume(); }
@@ -64,6 +70,8 @@ public:
     std::set<MediaKey> servableKeys() const;
 
     static QString symbol(Kind kind, bool muted);
+    // "mute", "volume up", …, joined by ", " in the keys' order.
+    static QString keyNames(const std::set<MediaKey>& keys);
 
 signals:
     // After any published field changed.
@@ -91,13 +99,21 @@ private:
     bool isIntercepting_ = false;
     std::optional<QString> lastError_;
     bool wanted_ = false;
-    std::set<MediaKey> grabbed_;
+    // The keys last asked for, and those of them another program held.
+    std::set<MediaKey> asked_;
+    std::set<MediaKey> keysLeftOut_;
     TimerToken hide_;
     NotificationCenter::Subscription settingsWatch_;
 };
 
 namespace hud_text {
 inline const QString refused = QStringLiteral("The X server refused the media-key grab");
+inline const QString wayland = QStringLiteral(
+    "This is a Wayland session: its volume and brightness keys reach no X program, so the desktop keeps them");
+inline const QString nothingReadable = QStringLiteral(
+    "No volume, display brightness or keyboard backlight can be read on this computer, so no key is taken");
+inline const QString allSwitchedOff =
+    QStringLiteral("Volume, brightness and keyboard backlight are all switched off, so no key is taken");
 inline const QString noAudio = QStringLiteral("No readable audio output device");
 inline const QString noDisplay = QStringLiteral("Display brightness is not readable on this computer");
 inline const QString noKeyboard = QStringLiteral("Keyboard backlight is not readable on this computer");

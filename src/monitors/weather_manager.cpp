@@ -72,7 +72,6 @@ void WeatherManager::unsubscribe() {
 
 void WeatherManager::start() {
     if (timer_.isPending()) return;
-    if (authorization_ == LocationAuthorization::notDetermined) deps_.location.requestAuthorization();
     refresh();
     timer_ = deps_.queue.every(refreshInterval, [this] { refresh(); });
 }
@@ -82,6 +81,9 @@ void WeatherManager::refresh() {
     if (isLocationAuthorized()) {
         deps_.location.requestLocation();
     } else {
+        // No one tells us when the user allows location later: every
+        // refresh asks again.
+        deps_.location.requestAuthorization();
         setLastError(locationNeeded);
     }
 }
@@ -109,6 +111,9 @@ void WeatherManager::authorizationChanged() {
     if (isLocationAuthorized()) {
         setLastError(std::nullopt);
         refresh();
+    } else if (now == LocationAuthorization::notDetermined && subscribers_ > 0) {
+        // The service has just appeared: the answer is open again.
+        deps_.location.requestAuthorization();
     }
 }
 

@@ -18,7 +18,9 @@ namespace tw {
 // The current weather at the machine's location and the Wi-Fi network name,
 // for the weather and Wi-Fi readouts. It works only while a readout
 // subscribes: a refresh at once and every 600 s, with at most one forecast
-// request per 300 s. Views read the getters and follow `changed()`.
+// request per 300 s. Without location access each refresh asks for it
+// again, so access granted later is found. Views read the getters and
+// follow `changed()`.
 class WeatherManager : public QObject {
     Q_OBJECT
 public:

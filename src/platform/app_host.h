@@ -37,8 +37,9 @@ public:
 
     // The log and the standard streams.
     void flushAll() const;
-    // SIGTERM and SIGINT end the event loop the normal way (status 0), so
-    // the termination handlers run and the log is flushed.
+    // SIGTERM, SIGINT and SIGHUP (the session or terminal going away) end
+    // the event loop the normal way (status 0), so the termination handlers
+    // run and pending writes and the log are flushed.
     static void quitOnTerminationSignals();
 
 private:

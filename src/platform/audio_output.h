@@ -10,7 +10,8 @@ namespace tw {
 class AudioOutput {
 public:
     virtual ~AudioOutput() = default;
-    // 0…1 of the normal volume; none when no default device can be read.
+    // A share of the normal volume, 0 upwards: the desktop may raise a
+    // device above 1 (150 %). None when no default device can be read.
     virtual std::optional<double> volume() const = 0;
     virtual std::optional<bool> muted() const = 0;
     // False when the change could not be sent to the device.
@@ -18,6 +19,9 @@ public:
     virtual bool setMuted(bool muted) = 0;
     // Called on the main thread when the device appears, goes or changes.
     virtual void setChangeHandler(std::function<void()> handler) = 0;
+    // Called on the main thread when the server refused a change that was
+    // sent; the cached level goes back to the device's own.
+    virtual void setFailureHandler(std::function<void()> handler) = 0;
 };
 
 // Where no sound server can be reached: nothing is readable.
@@ -28,6 +32,7 @@ public:
     bool setVolume(double) override { return false; }
     bool setMuted(bool) override { return false; }
     void setChangeHandler(std::function<void()>) override {}
+    void setFailureHandler(std::function<void()>) override {}
 };
 
 } // namespace tw

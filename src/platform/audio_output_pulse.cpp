@@ -178,8 +178,12 @@ void PulseAudioOutput::onSink(int generation, std::optional<Sink> sink) {
 void PulseAudioOutput::onWritten(int generation, bool success) {
     if (generation != generation_) return;
     if (writesInFlight_ > 0) --writesInFlight_;
-    if (!success) qCWarning(pulseLog) << "the sound server did not take a change";
+    // The refresh puts the cache back at the server's level.
     if (writesInFlight_ == 0) refresh();
+    if (!success) {
+        qCWarning(pulseLog) << "the sound server did not take a change";
+        if (failureHandler_) failureHandler_();
+    }
 }
 
 void PulseAudioOutput::refresh() {
@@ -193,7 +197,7 @@ void PulseAudioOutput::notify() {
 
 std::optional<double> PulseAudioOutput::volume() const {
     if (!sink_) return std::nullopt;
-    return std::clamp(double(pa_cvolume_avg(&sink_->volume)) / PA_VOLUME_NORM, 0.0, 1.0);
+    return double(pa_cvolume_avg(&sink_->volume)) / PA_VOLUME_NORM;
 }
 
 std::optional<bool> PulseAudioOutput::muted() const {
@@ -203,7 +207,7 @@ std::optional<bool> PulseAudioOutput::muted() const {
 
 pa_cvolume PulseAudioOutput::scaled(const pa_cvolume& channels, double level) {
     pa_cvolume result = channels;
-    const auto target = pa_volume_t(std::lround(std::clamp(level, 0.0, 1.0) * PA_VOLUME_NORM));
+    const auto target = pa_volume_t(std::lround(std::clamp(level * PA_VOLUME_NORM, 0.0, double(PA_VOLUME_MAX))));
     const pa_volume_t average = pa_cvolume_avg(&channels);
     if (average == PA_VOLUME_MUTED) return *pa_cvolume_set(&result, channels.channels, target);
     for (unsigned i = 0; i < channels.channels; ++i) {
@@ -229,9 +233,6 @@ bool PulseAudioOutput::write(const std::function<pa_operation*(pa_context*, cons
 
 bool PulseAudioOutput::setVolume(double level) {
     if (!sink_) return false;
-    // Levels read as at most 1: a raise from above the normal volume (the
-    // desktop allows up to 150 %) must not pull it down to 100 %.
-    if (level >= 1 && pa_cvolume_avg(&sink_->volume) >= PA_VOLUME_NORM) return connected_;
     const pa_cvolume channels = scaled(sink_->volume, level);
     if (!write([&](pa_context* context, const char* name) {
             return pa_context_set_sink_volume_by_name(context, name, &channels, &PulseAudioOutput::writeDone, this);

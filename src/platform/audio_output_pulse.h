@@ -38,11 +38,12 @@ public:
     bool setVolume(double volume) override;
     bool setMuted(bool muted) override;
     void setChangeHandler(std::function<void()> handler) override { handler_ = std::move(handler); }
+    void setFailureHandler(std::function<void()> handler) override { failureHandler_ = std::move(handler); }
 
     bool isConnected() const { return connected_; }
 
     // The channel volumes with their average moved to `level` of the normal
-    // volume, the balance between them kept.
+    // volume (above 1 allowed), the balance between them kept.
     static pa_cvolume scaled(const pa_cvolume& channels, double level);
 
 private:
@@ -87,6 +88,7 @@ private:
     Seconds retryAfter_ = firstRetry;
     TimerToken retry_;
     std::function<void()> handler_;
+    std::function<void()> failureHandler_;
 };
 
 } // namespace tw

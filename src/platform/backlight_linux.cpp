@@ -36,13 +36,13 @@ LinuxBacklight::LinuxBacklight(const QDBusConnection& systemBus, QString sysfsFo
         if (max <= 0) return;
         keyboardMax_ = max;
         dbus::onReply(keyboard_->GetBrightness(), this, backlightLog(), [this](int value) {
-            keyboardValue_ = value;
+            keyboardValue_ = keyboardConfirmed_ = value;
             changed();
         });
     });
     connect(keyboard_, &OrgFreedesktopUPowerKbdBacklightInterface::BrightnessChanged, this, [this](int value) {
         const bool was = keyboardBrightness().has_value();
-        keyboardValue_ = value;
+        keyboardValue_ = keyboardConfirmed_ = value;
         if (!was) changed();
     });
 }
@@ -51,6 +51,10 @@ LinuxBacklight::~LinuxBacklight() = default;
 
 void LinuxBacklight::changed() {
     if (handler_) handler_();
+}
+
+void LinuxBacklight::failed(Level level) {
+    if (failureHandler_) failureHandler_(level);
 }
 
 QString LinuxBacklight::pickDevice(const QString& folder) {
@@ -95,7 +99,11 @@ std::optional<double> LinuxBacklight::setDisplayBrightness(double level) {
         [this, raw] {
             if (written_ == raw) written_.reset();
         },
-        [this](const QDBusError&) { written_.reset(); });
+        [this](const QDBusError&) {
+            // Back to what the kernel holds.
+            written_.reset();
+            failed(Level::display);
+        });
     return double(raw) / *max;
 }
 
@@ -108,7 +116,13 @@ std::optional<double> LinuxBacklight::setKeyboardBrightness(double level) {
     if (!keyboardMax_ || !keyboardValue_) return std::nullopt;
     const int raw = rawStep(*keyboardValue_, *keyboardMax_, level);
     keyboardValue_ = raw;
-    dbus::onReply(keyboard_->SetBrightness(raw), this, backlightLog(), [] {});
+    dbus::onReply(
+        keyboard_->SetBrightness(raw), this, backlightLog(),
+        [this, raw] { keyboardConfirmed_ = raw; },
+        [this](const QDBusError&) {
+            keyboardValue_ = keyboardConfirmed_;
+            failed(Level::keyboard);
+        });
     return double(raw) / *keyboardMax_;
 }
 

@@ -25,6 +25,7 @@ public:
     std::optional<double> setDisplayBrightness(double level) override;
     std::optional<double> setKeyboardBrightness(double level) override;
     void setChangeHandler(std::function<void()> handler) override { handler_ = std::move(handler); }
+    void setFailureHandler(std::function<void(Level)> handler) override { failureHandler_ = std::move(handler); }
 
     // The device under `folder` to use: firmware before platform before raw.
     static QString pickDevice(const QString& folder);
@@ -35,13 +36,16 @@ public:
 private:
     std::optional<int> readRaw(const char* file) const;
     void changed();
+    void failed(Level level);
 
     QString folder_, device_;
     std::optional<int> written_;
     OrgFreedesktopLogin1SessionInterface* session_ = nullptr;
     OrgFreedesktopUPowerKbdBacklightInterface* keyboard_ = nullptr;
-    std::optional<int> keyboardValue_, keyboardMax_;
+    // The cached level, and the last one UPower confirmed.
+    std::optional<int> keyboardValue_, keyboardConfirmed_, keyboardMax_;
     std::function<void()> handler_;
+    std::function<void(Level)> failureHandler_;
 };
 
 } // namespace tw

@@ -11,7 +11,8 @@ enum class CameraAuthorization { notDetermined = 0, restricted = 1, denied = 2, 
 enum class CameraStartResult {
     // The device opened and delivers pictures.
     running,
-    // Opening the device was refused (no access to it).
+    // Opening the device was refused (no access to it). Where the device
+    // itself decides, the permission is asked again at the next session.
     refused,
     // The session runs without a working input: no picture.
     noInput,

@@ -1,11 +1,64 @@
 #include "platform/clipboard.h"
 
-#include <QImage>
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QImageReader>
 #include <QMimeData>
 
 #include <algorithm>
 
 namespace tw {
+
+QImage ClipboardImage::decode() const {
+    QBuffer buffer;
+    buffer.setData(encoded);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader(&buffer).read();
+}
+
+std::optional<ClipboardImage> ClipboardImage::fromEncoded(QByteArray bytes, QString type) {
+    if (bytes.isEmpty()) return std::nullopt;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isEmpty()) return std::nullopt;
+    // Readers that can decode straight to the small size (JPEG) then do.
+    const QSize small = size.scaled(thumbnailPixels, thumbnailPixels, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    if (small.width() < size.width()) reader.setScaledSize(small);
+    QImage thumbnail = reader.read();
+    if (thumbnail.isNull()) return std::nullopt;
+    if (thumbnail.size() != small && small.width() < size.width())
+        thumbnail = thumbnail.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    buffer.close();
+    ClipboardImage image;
+    image.digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    image.encoded = std::move(bytes);
+    image.type = std::move(type);
+    image.size = size;
+    image.thumbnail = std::move(thumbnail);
+    return image;
+}
+
+std::optional<ClipboardImage> ClipboardImage::fromImage(const QImage& image) {
+    if (image.isNull()) return std::nullopt;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) return std::nullopt;
+    return fromEncoded(std::move(png), QStringLiteral("image/png"));
+}
+
+QList<QUrl> urlsFromUriList(const QByteArray& list) {
+    QList<QUrl> urls;
+    for (const QByteArray& raw : list.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith('#')) continue;
+        const QUrl url = QUrl::fromEncoded(line);
+        if (url.isValid()) urls.append(url);
+    }
+    return urls;
+}
 
 ClipboardOffer Clipboard::offerFrom(const QMimeData& data, const QStringList& dataFormats) {
     ClipboardOffer offer;
@@ -16,7 +69,13 @@ ClipboardOffer Clipboard::offerFrom(const QMimeData& data, const QStringList& da
     if (data.hasText()) offer.text = data.text();
     const bool anyFile = std::any_of(offer.urls.begin(), offer.urls.end(), [](const QUrl& u) { return u.isLocalFile(); });
     const bool anyText = offer.text && !offer.text->trimmed().isEmpty();
-    if (!anyFile && !anyText && data.hasImage()) offer.image = qvariant_cast<QImage>(data.imageData());
+    if (anyFile || anyText) return offer;
+    for (const QString& format : offer.formats) {
+        if (!format.startsWith(QLatin1String("image/"))) continue;
+        if ((offer.image = ClipboardImage::fromEncoded(data.data(format), format))) return offer;
+    }
+    // An in-process owner may hand over a QImage without encoded bytes.
+    if (data.hasImage()) offer.image = ClipboardImage::fromImage(qvariant_cast<QImage>(data.imageData()));
     return offer;
 }
 

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -17,8 +18,34 @@ class QMimeData;
 
 namespace tw {
 
+// A copied image kept as its owner encoded it, with a small picture to show;
+// the full image is decoded only when it is used.
+struct ClipboardImage {
+    // The thumbnail fits in a square of this many pixels.
+    static constexpr int thumbnailPixels = 256;
+
+    QByteArray encoded;
+    // Its MIME type, "image/png" and the like.
+    QString type;
+    // SHA-256 of `encoded`: the same bytes copied again are the same image.
+    QByteArray digest;
+    // The full image's size in pixels.
+    QSize size;
+    QImage thumbnail;
+
+    // What the image holds in memory.
+    qint64 cost() const { return encoded.size() + thumbnail.sizeInBytes(); }
+    QImage decode() const;
+    // None when the bytes are no image that can be read.
+    static std::optional<ClipboardImage> fromEncoded(QByteArray bytes, QString type);
+    // Encoded as PNG.
+    static std::optional<ClipboardImage> fromImage(const QImage& image);
+};
+
 // What the clipboard's owner offered, copied out in one pass.
 struct ClipboardOffer {
+    // The change of owner this offer belongs to (see `changeCount`).
+    qint64 change = 0;
     QStringList formats;
     // The data of the asked-for formats that the owner offers.
     QHash<QString, QByteArray> data;
@@ -26,31 +53,35 @@ struct ClipboardOffer {
     std::optional<QString> text;
     // Read only when the offer has no local file and no text beyond blanks:
     // a history takes those first.
-    QImage image;
+    std::optional<ClipboardImage> image;
+    // Why the offer could not be read (an owner that did not answer in
+    // time, …); everything else is then empty.
+    QString failure;
 };
 
-// The system clipboard as a change counter plus its current contents.
+// The system clipboard: offers of other applications, read in full away
+// from the main thread, and our own writes.
 class Clipboard {
 public:
+    using OfferHandler = std::function<void(const ClipboardOffer&)>;
+
     virtual ~Clipboard() = default;
-    // Goes up by one for every change of owner or contents; one of our own
-    // writes counts exactly once.
+    // Goes up with every change of owner the adapter has seen so far.
     virtual qint64 changeCount() const = 0;
-    // The current contents; none while nobody offers anything.
-    virtual const QMimeData* contents() const = 0;
-    // The current offer with the data of `dataFormats`; none while nobody
-    // offers anything, and none when the owner changed while it was read
-    // (that change is signalled on its own).
-    virtual std::optional<ClipboardOffer> read(const QStringList& dataFormats) const = 0;
+    // From now on `handler` gets, on the main thread, each later offer of
+    // another application once it has been read with the data of
+    // `dataFormats`. Our own writes are never offered. An empty handler
+    // stops it.
+    virtual void watch(QStringList dataFormats, OfferHandler handler) = 0;
     // Replaces the contents with ours.
     virtual void write(std::unique_ptr<QMimeData> data) = 0;
-    // Called on the main thread after each change that moves the count,
-    // except our own writes. An empty handler stops the calls.
-    virtual void setChangeHandler(std::function<void()> handler) = 0;
 
 protected:
-    // The part of a read that does not depend on who offers it.
+    // An offer read out of data in this process.
     static ClipboardOffer offerFrom(const QMimeData& data, const QStringList& dataFormats);
 };
+
+// The text of a "text/uri-list": one address per line, comments skipped.
+QList<QUrl> urlsFromUriList(const QByteArray& list);
 
 } // namespace tw

@@ -162,12 +162,22 @@ FileResult LocalFileOps::createExclusive(const QString& path, const QByteArray& 
         }
         written += n;
     }
+    struct stat st {};
+    const bool known = ::fstat(fd, &st) == 0;
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(native(path).constData());
         return failure(error);
     }
-    return {true, {}};
+    FileResult made{true, {}};
+    if (known) made.made = {quint64(st.st_dev), quint64(st.st_ino)};
+    return made;
+}
+
+FileIdentity LocalFileOps::identity(const QString& path) const {
+    struct stat st;
+    if (::lstat(native(path).constData(), &st) != 0) return {};
+    return {quint64(st.st_dev), quint64(st.st_ino)};
 }
 
 FileResult LocalFileOps::move(const QString& from, const QString& to) {
@@ -220,9 +230,10 @@ FileResult LocalFileOps::copy(const QString& from, const QString& to) {
     return copyFile(from, to);
 }
 
-bool LocalFileOps::removeRegularFile(const QString& path) {
+bool LocalFileOps::removeRegularFile(const QString& path, const FileIdentity& expected) {
     struct stat st;
-    if (::lstat(native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (!expected.isKnown() || ::lstat(native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (FileIdentity{quint64(st.st_dev), quint64(st.st_ino)} != expected) return false;
     return ::unlink(native(path).constData()) == 0;
 }
 

@@ -6,6 +6,14 @@
 
 namespace tw {
 
+// Which file a name stood for: its device and inode. Unknown when 0.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool isKnown() const { return inode != 0; }
+    bool operator==(const FileIdentity&) const = default;
+};
+
 struct FileResult {
     bool ok = false;
     // The system's description of what went wrong; empty on success.
@@ -15,6 +23,8 @@ struct FileResult {
     // Entries of a copied folder left out because they are neither files,
     // folders nor links (pipes, sockets, devices): "<path> (<kind>)".
     QStringList skipped;
+    // The file a successful create made.
+    FileIdentity made;
 };
 
 // The few file-system operations the shelf needs, so tests can make them fail.
@@ -29,13 +39,16 @@ public:
     virtual bool makeFolder(const QString& path) = 0;
     // Writes a new private file; never replaces an existing one.
     virtual FileResult createExclusive(const QString& path, const QByteArray& data) = 0;
+    // The identity of what is at `path` itself (a link is not followed).
+    virtual FileIdentity identity(const QString& path) const = 0;
     // Neither ever replaces an existing target. Only regular files, folders
     // and links are taken; anything else fails (inside a folder: skipped),
     // and nothing is opened in a way that could block.
     virtual FileResult move(const QString& from, const QString& to) = 0;
     virtual FileResult copy(const QString& from, const QString& to) = 0;
-    // Deletes `path` only when it is a regular file (not a link or folder).
-    virtual bool removeRegularFile(const QString& path) = 0;
+    // Deletes `path` only when it is a regular file (not a link or folder)
+    // that is still the file `expected` names.
+    virtual bool removeRegularFile(const QString& path, const FileIdentity& expected) = 0;
 };
 
 class LocalFileOps : public FileOps {
@@ -44,9 +57,10 @@ public:
     qint64 size(const QString& path) const override;
     bool makeFolder(const QString& path) override;
     FileResult createExclusive(const QString& path, const QByteArray& data) override;
+    FileIdentity identity(const QString& path) const override;
     FileResult move(const QString& from, const QString& to) override;
     FileResult copy(const QString& from, const QString& to) override;
-    bool removeRegularFile(const QString& path) override;
+    bool removeRegularFile(const QString& path, const FileIdentity& expected) override;
 };
 
 } // namespace tw

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -12,22 +13,26 @@ public:
     virtual ~FolderWatchToken() = default;
 };
 
-// Events of one folder: an entry created, moved in, written or closed after
-// writing. Callbacks run on the main thread.
+// The entries of one folder: names created or moved in. Writes into the
+// files inside are not events, so a long download being written costs
+// nothing. Callbacks run on the main thread.
 class FolderWatch {
 public:
     virtual ~FolderWatch() = default;
-    // `changed` after each burst of events; `gone` once when the folder
-    // itself is deleted or moved away (the watch has then ended). None when
-    // the folder cannot be watched.
-    virtual std::unique_ptr<FolderWatchToken> watch(const QString& folder, std::function<void()> changed,
+    // `changed` after each burst of events, with the names that appeared in
+    // it (possibly not all of them when the kernel dropped events); `gone`
+    // once when the folder itself is deleted or moved away (the watch has
+    // then ended). None when the folder cannot be watched.
+    virtual std::unique_ptr<FolderWatchToken> watch(const QString& folder,
+                                                    std::function<void(const QStringList& appeared)> changed,
                                                     std::function<void()> gone) = 0;
 };
 
 // The same through inotify.
 class InotifyFolderWatch final : public FolderWatch {
 public:
-    std::unique_ptr<FolderWatchToken> watch(const QString& folder, std::function<void()> changed,
+    std::unique_ptr<FolderWatchToken> watch(const QString& folder,
+                                            std::function<void(const QStringList& appeared)> changed,
                                             std::function<void()> gone) override;
 };
 

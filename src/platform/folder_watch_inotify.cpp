@@ -14,7 +14,7 @@ namespace {
 
 class InotifyToken final : public FolderWatchToken {
 public:
-    InotifyToken(int fd, std::function<void()> changed, std::function<void()> gone)
+    InotifyToken(int fd, std::function<void(const QStringList&)> changed, std::function<void()> gone)
         : fd_(fd), changed_(std::move(changed)), gone_(std::move(gone)), notifier_(fd, QSocketNotifier::Read) {
         QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { drain(); });
     }
@@ -26,14 +26,19 @@ public:
 private:
     void drain() {
         bool changed = false, gone = false;
+        QStringList appeared;
         alignas(inotify_event) std::array<char, 16384> buffer{};
         for (;;) {
             const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
             if (n <= 0) break;
             for (ssize_t at = 0; at < n;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
-                if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) gone = true;
-                else changed = true;
+                if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) {
+                    gone = true;
+                } else {
+                    changed = true; // an overflow too: what came is unknown
+                    if (event->len > 0) appeared << QFile::decodeName(event->name);
+                }
                 at += ssize_t(sizeof(inotify_event) + event->len);
             }
         }
@@ -42,23 +47,25 @@ private:
             if (gone_) gone_(); // may destroy this token: nothing after it
             return;
         }
-        if (changed && changed_) changed_();
+        if (changed && changed_) changed_(appeared);
     }
 
     int fd_;
-    std::function<void()> changed_, gone_;
+    std::function<void(const QStringList&)> changed_;
+    std::function<void()> gone_;
     QSocketNotifier notifier_;
 };
 
 } // namespace
 
-std::unique_ptr<FolderWatchToken> InotifyFolderWatch::watch(const QString& folder, std::function<void()> changed,
+std::unique_ptr<FolderWatchToken> InotifyFolderWatch::watch(const QString& folder,
+                                                            std::function<void(const QStringList&)> changed,
                                                             std::function<void()> gone) {
     const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd < 0) return nullptr;
     // Only directories: a watch never opens a file, so a pipe cannot block it.
-    const uint32_t mask = IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_MODIFY | IN_DELETE_SELF | IN_MOVE_SELF |
-                          IN_ONLYDIR;
+    // Entries only: writes into a file would wake us for every block written.
+    const uint32_t mask = IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
     if (::inotify_add_watch(fd, QFile::encodeName(folder).constData(), mask) < 0) {
         ::close(fd);
         return nullptr;

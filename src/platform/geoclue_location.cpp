@@ -7,6 +7,7 @@
 #include "platform/dbus/org.freedesktop.GeoClue2.Manager.h"
 
 #include <QDBusError>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <cmath>
 
@@ -17,8 +18,8 @@ namespace tw {
 namespace {
 const QString service = QStringLiteral("org.freedesktop.GeoClue2");
 const QString clientInterface = QStringLiteral("org.freedesktop.GeoClue2.Client");
-// GClueAccuracyLevel: city.
-constexpr uint cityAccuracy = 4;
+// GClueAccuracyLevel: neighbourhood, the level of about a kilometre (city is tens).
+constexpr uint kilometreAccuracy = 5;
 
 bool isRefusal(const QDBusError& error) {
     return error.type() == QDBusError::AccessDenied || error.name().endsWith(QLatin1String(".AccessDenied")) ||
@@ -35,7 +36,23 @@ GeoClueLocation::GeoClueLocation(QDBusConnection bus, MainQueue& queue, QString 
     : QObject(parent), bus_(std::move(bus)), queue_(queue), desktopId_(std::move(desktopId)),
       manager_(new OrgFreedesktopGeoClue2ManagerInterface(service, QStringLiteral("/org/freedesktop/GeoClue2/Manager"),
                                                           bus_, this)) {
-    if (!bus_.isConnected()) status_ = LocationAuthorization::restricted;
+    if (!bus_.isConnected()) {
+        status_ = LocationAuthorization::restricted;
+        return;
+    }
+    auto* watcher = new QDBusServiceWatcher(service, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& owner) { ownerChanged(!owner.isEmpty()); });
+}
+
+void GeoClueLocation::ownerChanged(bool present) {
+    // The client belonged to the service that went (it also leaves when idle).
+    if (client_) {
+        client_->deleteLater();
+        client_ = nullptr;
+    }
+    // Missing until now: whether access is granted is open again.
+    if (present && status_ == LocationAuthorization::restricted) setStatus(LocationAuthorization::notDetermined);
 }
 
 GeoClueLocation::~GeoClueLocation() { stopClient(); }
@@ -73,7 +90,7 @@ void GeoClueLocation::configureClient(const QDBusObjectPath& path) {
     dbus::onReply(properties->Set(clientInterface, QStringLiteral("DesktopId"), QDBusVariant(desktopId_)), this,
                   geoclueLog(), [] {});
     dbus::onReply(properties->Set(clientInterface, QStringLiteral("RequestedAccuracyLevel"),
-                                  QDBusVariant(QVariant::fromValue(cityAccuracy))),
+                                  QDBusVariant(QVariant::fromValue(kilometreAccuracy))),
                   this, geoclueLog(), [] {});
     startClient();
 }

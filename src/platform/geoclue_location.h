@@ -14,11 +14,13 @@ class QDBusObjectPath;
 
 namespace tw {
 
-// The location from GeoClue2 on the system bus, at city accuracy. The client
-// runs only while a location is asked for: Start, the first LocationUpdated,
-// Stop. Access follows what GeoClue answers: a client that starts and
-// reports a location is authorised, a refused Start (the agent or the
-// permission store said no) is denied, and no GeoClue service is restricted.
+// The location from GeoClue2 on the system bus, to about a kilometre. The
+// client runs only while a location is asked for: Start, the first
+// LocationUpdated, Stop. Access follows what GeoClue answers: a client that
+// starts and reports a location is authorised, a refused Start (the agent or
+// the permission store said no) is denied, and no GeoClue service is
+// restricted until the service appears, when it is undetermined again. The
+// desktop id names our desktop entry, by which GeoClue's agent decides.
 class GeoClueLocation final : public QObject, public Location {
     Q_OBJECT
 public:
@@ -33,6 +35,7 @@ public:
     void requestLocation() override;
 
 private:
+    void ownerChanged(bool present);
     void begin();
     void configureClient(const QDBusObjectPath& path);
     void startClient();

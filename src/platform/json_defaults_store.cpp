@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -29,11 +30,20 @@ qint64 nanoseconds(const struct timespec& t) { return qint64(t.tv_sec) * 1000000
 } // namespace
 
 JsonDefaultsStore::JsonDefaultsStore(QString filePath, MainQueue* queue, Report report)
-    : path_(std::move(filePath)), queue_(queue), report_(std::move(report)) {
+    : path_(std::move(filePath)), queue_(queue), report_(std::move(report)), alive_(std::make_shared<bool>(true)) {
     if (!report_) report_ = [](const QString& message) { qWarning("%s", qUtf8Printable(message)); };
 }
 
-JsonDefaultsStore::~JsonDefaultsStore() { flush(); }
+JsonDefaultsStore::~JsonDefaultsStore() {
+    flush();
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        *alive_ = false;
+    }
+    wake_.notify_all();
+    if (writer_.joinable()) writer_.join();
+}
 
 QString JsonDefaultsStore::standardPath() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
@@ -138,7 +148,7 @@ void JsonDefaultsStore::reportOnce(const QString& message) const {
     report_(message);
 }
 
-void JsonDefaultsStore::setAside() const {
+bool JsonDefaultsStore::setAside() const {
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     const QByteArray from = QFile::encodeName(path_);
     int error = EEXIST;
@@ -155,9 +165,12 @@ void JsonDefaultsStore::setAside() const {
             error = errno;
             break;
         }
-        report_(QStringLiteral("%1 is not a JSON object; moved it to %2 and started with empty defaults")
-                    .arg(path_, target));
-        return;
+        report_(disk_.isEmpty()
+                    ? QStringLiteral("%1 is not a JSON object; moved it to %2 and started with empty defaults")
+                          .arg(path_, target)
+                    : QStringLiteral("%1 is not a JSON object; moved it to %2 and kept the settings read before")
+                          .arg(path_, target));
+        return true;
     }
     // Never overwritten: treated as unreadable until someone looks at it.
     unreadable_ = true;
@@ -165,58 +178,101 @@ void JsonDefaultsStore::setAside() const {
     reportOnce(QStringLiteral("%1 is not a JSON object and could not be moved aside (%2); it is left as it is and "
                               "writes to it fail")
                    .arg(path_, systemError(error)));
+    return false;
 }
 
-void JsonDefaultsStore::load(bool mayRename) const {
+void JsonDefaultsStore::load() const {
     const Stamp stamp = stampOnDisk();
-    Loaded loaded = readFile();
-    if (loaded.status == Read::broken && !mayRename) {
-        QLockFile fileLock(path_ + QStringLiteral(".lock"));
-        fileLock.setStaleLockTime(10000);
-        if (fileLock.lock()) return load(true);
-        loaded = {Read::unreadable, {}, QStringLiteral("its lock file cannot be taken")};
-    }
+    take(readFile(), stamp);
+}
+
+void JsonDefaultsStore::take(const Loaded& loaded, const Stamp& stamp) const {
     diskStamp_ = stamp;
     switch (loaded.status) {
     case Read::ok:
-        disk_ = std::move(loaded.object);
+        disk_ = loaded.object;
         unreadable_ = false;
         lastReport_.clear();
+        if (std::exchange(unsettled_, false)) {
+            settleTimer_.cancel();
+            if (!pending_.isEmpty()) scheduleFlush();
+        }
         return;
     case Read::unreadable:
         disk_ = {};
         unreadable_ = true;
+        unsettled_ = false;
+        settleTimer_.cancel();
         reportOnce(QStringLiteral("cannot read %1 (%2); using the default settings and not writing it")
                        .arg(path_, loaded.error));
         return;
     case Read::broken:
-        disk_ = {};
+        // Perhaps an editor saving in place: keep what we had and wait.
         unreadable_ = false;
-        setAside();
-        if (!unreadable_) diskStamp_ = stampOnDisk();
+        unsettled_ = true;
+        awaitQuiet();
         return;
     }
 }
 
-void JsonDefaultsStore::refreshIfChanged() const {
+void JsonDefaultsStore::awaitQuiet() const {
+    if (!queue_) return setAsideBroken();
+    if (settleTimer_.isPending()) return;
+    settleStamp_ = diskStamp_.value_or(Stamp{});
+    settleTimer_ = queue_->after(settleDelay, [this] { const_cast<JsonDefaultsStore*>(this)->settle(); });
+}
+
+void JsonDefaultsStore::settle() {
+    std::lock_guard lock(mutex_);
+    if (!unsettled_) return;
+    // Still changing: look at it as it is now, and wait again if need be.
+    if (stampOnDisk() != settleStamp_) return load();
+    setAsideBroken();
+}
+
+void JsonDefaultsStore::setAsideBroken() const {
+    QLockFile fileLock(path_ + QStringLiteral(".lock"));
+    fileLock.setStaleLockTime(10000);
+    if (!fileLock.tryLock(1000)) {
+        reportOnce(QStringLiteral("cannot look at %1 again: its lock file cannot be taken").arg(path_));
+        settleStamp_ = Stamp{};
+        if (queue_) settleTimer_ = queue_->after(settleDelay, [this] { const_cast<JsonDefaultsStore*>(this)->settle(); });
+        return;
+    }
+    // Another process may have written it whole meanwhile.
     const Stamp stamp = stampOnDisk();
-    if (diskStamp_ && *diskStamp_ == stamp) return;
-    load(false);
+    const Loaded again = readFile();
+    if (again.status != Read::broken) return take(again, stamp);
+    unsettled_ = false;
+    if (!setAside()) return;
+    diskStamp_ = stampOnDisk();
+    // What the file held before it broke goes back into a whole file.
+    rewrite_ = !disk_.isEmpty();
+    fileLock.unlock();
+    requestWrite();
 }
 
 QVariant JsonDefaultsStore::value(const QString& key) const {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     refreshIfChanged();
-    const auto waiting = pending_.constFind(key);
     // As it will read back from the file (an integer as a number, …).
-    if (waiting != pending_.constEnd()) return fromJson(toJson(*waiting));
+    if (const auto waiting = pending_.constFind(key); waiting != pending_.constEnd()) return fromJson(toJson(*waiting));
+    if (const auto going = inFlight_.constFind(key); going != inFlight_.constEnd()) return fromJson(toJson(*going));
     const auto it = disk_.constFind(key);
     return it == disk_.constEnd() ? QVariant() : fromJson(*it);
 }
 
+void JsonDefaultsStore::refreshIfChanged() const {
+    // Our own write under way changes the file; its outcome says what is there.
+    if (writing_) return;
+    const Stamp stamp = stampOnDisk();
+    if (diskStamp_ && *diskStamp_ == stamp) return;
+    load();
+}
+
 bool JsonDefaultsStore::hasPendingWrites() const {
-    QMutexLocker lock(&mutex_);
-    return !pending_.isEmpty();
+    std::lock_guard lock(mutex_);
+    return !pending_.isEmpty() || writing_ || rewrite_;
 }
 
 void JsonDefaultsStore::change(const QString& key, const QVariant& value) {
@@ -236,58 +292,84 @@ void JsonDefaultsStore::refuseWrite() const {
 }
 
 void JsonDefaultsStore::setValue(const QString& key, const QVariant& value) {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     if (!writable()) return;
     change(key, value);
     scheduleFlush();
 }
 
 void JsonDefaultsStore::removeKeys(const QStringList& keys) {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     if (!writable()) return;
     for (const auto& key : keys) change(key, QVariant());
     scheduleFlush();
 }
 
-void JsonDefaultsStore::scheduleFlush() {
+void JsonDefaultsStore::scheduleFlush() const {
+    if (!queue_) return requestWrite();
+    if (!flushTimer_.isPending())
+        flushTimer_ = queue_->after(coalesceDelay, [this] {
+            std::lock_guard lock(mutex_);
+            requestWrite();
+        });
+}
+
+bool JsonDefaultsStore::canWrite() const {
+    return !unsettled_ && !unreadable_ && !writing_ && (!pending_.isEmpty() || rewrite_);
+}
+
+void JsonDefaultsStore::requestWrite() const {
+    if (!canWrite()) return;
     if (!queue_) {
-        writeLocked();
+        // Without a queue the caller waits, as it asked to.
+        publish(writeBatch(takeBatch()));
         return;
     }
-    if (!flushTimer_.isPending()) flushTimer_ = queue_->after(coalesceDelay, [this] { flush(); });
+    if (!writer_.joinable()) writer_ = std::thread([this] { const_cast<JsonDefaultsStore*>(this)->runWriter(); });
+    writeWanted_ = true;
+    wake_.notify_all();
 }
 
-bool JsonDefaultsStore::flush() {
-    QMutexLocker lock(&mutex_);
-    flushTimer_.cancel();
-    return writeLocked();
+void JsonDefaultsStore::runWriter() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || (writeWanted_ && canWrite()); });
+        if (stopping_) return;
+        writeWanted_ = false;
+        const Batch batch = takeBatch();
+        lock.unlock();
+        Outcome outcome = writeBatch(batch);
+        lock.lock();
+        publish(std::move(outcome));
+        wake_.notify_all();
+    }
 }
 
-bool JsonDefaultsStore::writeLocked() {
-    if (pending_.isEmpty()) return true;
+JsonDefaultsStore::Batch JsonDefaultsStore::takeBatch() const {
+    Batch batch{std::exchange(pending_, {}), disk_, diskStamp_};
+    inFlight_ = batch.changes;
+    writing_ = true;
+    return batch;
+}
+
+JsonDefaultsStore::Outcome JsonDefaultsStore::writeBatch(const Batch& batch) const {
     const QFileInfo info(path_);
     QDir().mkpath(info.absolutePath());
     QFile::setPermissions(info.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     QLockFile fileLock(path_ + QStringLiteral(".lock"));
     fileLock.setStaleLockTime(10000);
-    if (!fileLock.lock()) {
-        reportOnce(QStringLiteral("cannot write %1: its lock file cannot be taken").arg(path_));
-        return false;
-    }
+    if (!fileLock.lock()) return {Outcome::failed, {}, {}, QStringLiteral("its lock file cannot be taken")};
     // Another process's keys since our last look are kept: read again first.
+    QJsonObject object = batch.base;
     const Stamp stamp = stampOnDisk();
-    if (!diskStamp_ || *diskStamp_ != stamp) load(true);
-    // Not through writable(): a look that found the file broken would wait
-    // for the lock we hold.
-    if (unreadable_) {
-        refuseWrite();
-        pending_.clear();
-        return false;
+    if (!batch.baseStamp || *batch.baseStamp != stamp) {
+        Loaded now = readFile();
+        if (now.status == Read::broken) return {Outcome::broken, {}, stamp, {}};
+        if (now.status == Read::unreadable) return {Outcome::unreadable, {}, stamp, now.error};
+        object = std::move(now.object);
     }
-
-    QJsonObject object = disk_;
-    for (auto it = pending_.cbegin(); it != pending_.cend(); ++it) {
+    for (auto it = batch.changes.cbegin(); it != batch.changes.cend(); ++it) {
         const QJsonValue json = toJson(it.value());
         if (json.isUndefined()) object.remove(it.key());
         else object.insert(it.key(), json);
@@ -296,16 +378,89 @@ bool JsonDefaultsStore::writeLocked() {
     if (out.open(QIODevice::WriteOnly)) {
         out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         out.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
-        if (out.commit()) {
-            disk_ = std::move(object);
-            diskStamp_ = stampOnDisk();
-            pending_.clear();
-            return true;
+        if (out.commit()) return {Outcome::written, std::move(object), stampOnDisk(), {}};
+    }
+    return {Outcome::failed, {}, {}, out.errorString()};
+}
+
+void JsonDefaultsStore::publish(Outcome outcome) const {
+    writing_ = false;
+    // Changes made since stay newer than the ones that could not go out.
+    auto giveBack = [this] {
+        for (auto it = inFlight_.cbegin(); it != inFlight_.cend(); ++it)
+            if (!pending_.contains(it.key())) pending_.insert(it.key(), it.value());
+        inFlight_.clear();
+    };
+    switch (outcome.kind) {
+    case Outcome::written:
+        disk_ = std::move(outcome.object);
+        diskStamp_ = outcome.stamp;
+        inFlight_.clear();
+        rewrite_ = false;
+        return;
+    case Outcome::broken:
+        giveBack();
+        diskStamp_ = outcome.stamp;
+        unsettled_ = true;
+        if (std::this_thread::get_id() != writer_.get_id()) return awaitQuiet();
+        // Timers belong to the main thread.
+        queue_->post([this, alive = alive_] {
+            if (!*alive) return;
+            std::lock_guard lock(mutex_);
+            if (unsettled_ && !writing_) awaitQuiet();
+        });
+        return;
+    case Outcome::unreadable:
+        inFlight_.clear();
+        disk_ = {};
+        unreadable_ = true;
+        diskStamp_ = outcome.stamp;
+        reportOnce(QStringLiteral("cannot read %1 (%2); using the default settings and not writing it")
+                       .arg(path_, outcome.error));
+        return;
+    case Outcome::failed:
+        // Kept waiting: the next write or the flush at quit tries again.
+        giveBack();
+        reportOnce(QStringLiteral("cannot write %1: %2").arg(path_, outcome.error));
+        return;
+    }
+}
+
+void JsonDefaultsStore::settleHere(std::unique_lock<std::mutex>& lock) {
+    // At the end there is no later: wait for the quiet second here.
+    settleTimer_.cancel();
+    using namespace std::chrono;
+    const auto quiet = duration_cast<steady_clock::duration>(duration<double>(settleDelay));
+    const auto giveUp = steady_clock::now() + 5 * quiet;
+    Stamp last = stampOnDisk();
+    auto since = steady_clock::now();
+    while (unsettled_) {
+        const auto now = steady_clock::now();
+        if (now - since >= quiet || now >= giveUp) return setAsideBroken();
+        lock.unlock();
+        std::this_thread::sleep_for(milliseconds(50));
+        lock.lock();
+        if (const Stamp stamp = stampOnDisk(); stamp != last) {
+            last = stamp;
+            since = steady_clock::now();
+            const Loaded again = readFile();
+            if (again.status != Read::broken) take(again, stamp);
         }
     }
-    // Kept waiting: the next write or the flush at quit tries again.
-    reportOnce(QStringLiteral("cannot write %1: %2").arg(path_, out.errorString()));
-    return false;
+}
+
+bool JsonDefaultsStore::flush() {
+    std::unique_lock lock(mutex_);
+    flushTimer_.cancel();
+    auto idle = [this] { return !writing_; };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        wake_.wait(lock, idle);
+        if (unsettled_) settleHere(lock);
+        wake_.wait(lock, idle);
+        if (canWrite()) publish(writeBatch(takeBatch()));
+        if (!unsettled_) break;
+    }
+    return pending_.isEmpty() && !rewrite_;
 }
 
 } // namespace tw

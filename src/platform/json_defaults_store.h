@@ -5,10 +5,12 @@
 
 #include <QHash>
 #include <QJsonObject>
-#include <QMutex>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace tw {
 
@@ -20,16 +22,21 @@ namespace tw {
 //
 // The parsed object is kept and read again only when the file's identity,
 // size or modification time changed. With a queue, writes arriving within
-// `coalesceDelay` of the first unwritten one go to disk together in one
-// write; `flush()` (and the destructor) write what is still waiting. Without
-// a queue every write goes to disk at once.
+// `coalesceDelay` of the first unwritten one go to disk together, written
+// on a thread of the store's own so the caller never waits for the disk;
+// `flush()` (and the destructor) wait for that and write what is still
+// waiting. Without a queue every write goes to disk at once.
 //
-// A file that is not a JSON object is renamed aside and the store starts
-// empty; a file that cannot be read is never replaced: it reads as empty and
-// writes fail, each reported through `report`.
+// A file that does not parse may be one an editor is saving in place: the
+// store keeps the object it read last, writes nothing, and looks again once
+// the file has been quiet for `settleDelay`. Only a file that still does not
+// parse then is renamed aside; the store goes on with the object it had and
+// writes it back. A file that cannot be read is never replaced: it reads as
+// empty and writes fail, each reported through `report`.
 class JsonDefaultsStore final : public DefaultsStore {
 public:
     static constexpr Seconds coalesceDelay = 0.5;
+    static constexpr Seconds settleDelay = 1.0;
     using Report = std::function<void(const QString& message)>;
 
     explicit JsonDefaultsStore(QString filePath, MainQueue* queue = nullptr, Report report = {});
@@ -42,8 +49,11 @@ public:
     void setValue(const QString& key, const QVariant& value) override;
     void removeKeys(const QStringList& keys) override;
 
-    // Writes the changes still waiting; true when nothing is left waiting.
+    // Waits for a write under way and writes the changes still waiting (a
+    // file that does not parse gets its quiet second first); true when
+    // nothing is left waiting.
     bool flush();
+    // Changes not yet on disk, also while they are being written.
     bool hasPendingWrites() const;
 
     const QString& filePath() const { return path_; }
@@ -69,34 +79,73 @@ private:
         QJsonObject object;
         QString error;
     };
+    using Changes = QHash<QString, QVariant>;
+    // What one write starts from.
+    struct Batch {
+        Changes changes;
+        QJsonObject base;
+        std::optional<Stamp> baseStamp;
+    };
+    struct Outcome {
+        enum Kind { written, broken, unreadable, failed } kind = failed;
+        QJsonObject object;
+        Stamp stamp;
+        QString error;
+    };
 
     Stamp stampOnDisk() const;
     Loaded readFile() const;
+    // The caller holds `mutex_` in all of these.
     void refreshIfChanged() const;
-    // Takes the file as it is on disk now (the lock file held by the caller
-    // when `mayRename`): a broken one is renamed aside first.
-    void load(bool mayRename) const;
-    void setAside() const;
-    // False, reported, while the file cannot be read.
+    void load() const;
+    void take(const Loaded& loaded, const Stamp& stamp) const;
+    void awaitQuiet() const;
+    void settle();
+    void setAsideBroken() const;
+    bool setAside() const;
     bool writable() const;
     void refuseWrite() const;
     void change(const QString& key, const QVariant& value);
-    void scheduleFlush();
-    bool writeLocked();
+    void scheduleFlush() const;
+    void requestWrite() const;
+    bool canWrite() const;
+    Batch takeBatch() const;
+    Outcome writeBatch(const Batch& batch) const;
+    void publish(Outcome outcome) const;
+    void settleHere(std::unique_lock<std::mutex>& lock);
     void reportOnce(const QString& message) const;
+    void runWriter();
 
     QString path_;
     MainQueue* queue_;
     Report report_;
-    mutable QMutex mutex_;
-    // The file's object as last read or written, and the stamp it had then.
+    mutable std::mutex mutex_;
+    // The file's object as last read or written: the last good one, kept
+    // while a file that does not parse settles.
     mutable QJsonObject disk_;
+    // The stamp the file had when it was last looked at.
     mutable std::optional<Stamp> diskStamp_;
     mutable bool unreadable_ = false;
+    // The file did not parse when last looked at; not yet called broken.
+    mutable bool unsettled_ = false;
+    mutable Stamp settleStamp_;
+    // A broken file was set aside: write `disk_` back even with no changes.
+    mutable bool rewrite_ = false;
     mutable QString lastReport_;
     // Our changes not yet on disk; an invalid value removes the key.
-    QHash<QString, QVariant> pending_;
-    TimerToken flushTimer_;
+    mutable Changes pending_;
+    // The changes the writer thread is putting on disk now.
+    mutable Changes inFlight_;
+    mutable bool writing_ = false;
+    mutable TimerToken flushTimer_;
+    mutable TimerToken settleTimer_;
+    // Shared with what the writer posts, so nothing runs after the store.
+    std::shared_ptr<bool> alive_;
+
+    mutable std::condition_variable wake_;
+    mutable bool writeWanted_ = false;
+    bool stopping_ = false;
+    mutable std::thread writer_;
 };
 
 } // namespace tw

@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
@@ -55,6 +56,15 @@ std::optional<QString> XdgAutostartLoginItem::setEnabled(bool enabled) {
     file.write(fileContents());
     if (!file.commit()) return file.errorString();
     return std::nullopt;
+}
+
+bool XdgAutostartLoginItem::startsABuild() const {
+    for (QString folder = QFileInfo(executable_).absolutePath();;) {
+        if (QFileInfo::exists(folder + QStringLiteral("/CMakeCache.txt"))) return true;
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder) return false;
+        folder = parent;
+    }
 }
 
 QByteArray XdgAutostartLoginItem::fileContents() const {

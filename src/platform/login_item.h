@@ -30,6 +30,10 @@ public:
     QString filePath() const;
     QByteArray fileContents() const;
 
+    // True when the executable it starts lies inside a build folder (one
+    // holding CMakeCache.txt), which login start loses once the build goes.
+    bool startsABuild() const;
+
     // One argument as it goes on an Exec line: quoted where it has reserved
     // characters, field-code percent doubled, then escaped as a string value.
     static QString execArgument(const QString& argument);

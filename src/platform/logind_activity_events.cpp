@@ -23,8 +23,19 @@ LogindActivityEvents::LogindActivityEvents(const QDBusConnection& systemBus, con
                                                              systemBus_, this);
     connect(manager, &OrgFreedesktopLogin1ManagerInterface::PrepareForSleep, this,
             [this](bool start) { emit occurred(start ? ActivityEvent::willSleep : ActivityEvent::didWake); });
-    dbus::onReply(manager->GetSessionByPID(uint(::getpid())), this, logindLog(),
-                  [this](const QDBusObjectPath& session) { followSession(session.path()); });
+    // A process started outside a session scope (some terminals, a service)
+    // has no session of its own: logind's "auto" is then the user's display
+    // session; XDG_SESSION_ID is the last resort.
+    const auto follow = [this](const QDBusObjectPath& session) { followSession(session.path()); };
+    const auto bySessionId = [this, manager, follow](const QDBusError&) {
+        const QString id = qEnvironmentVariable("XDG_SESSION_ID");
+        if (!id.isEmpty()) dbus::onReply(manager->GetSession(id), this, logindLog(), follow);
+    };
+    dbus::onReply(manager->GetSessionByPID(uint(::getpid())), this, logindLog(), follow,
+                  [this, manager, follow, bySessionId](const QDBusError&) {
+                      dbus::onReply(manager->GetSession(QStringLiteral("auto")), this, logindLog(), follow,
+                                    bySessionId);
+                  });
 
     auto* freedesktop = new OrgFreedesktopScreenSaverInterface(
         QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"), sessionBus_, this);
@@ -53,7 +64,7 @@ void LogindActivityEvents::followSession(const QString& path) {
         locked_ = *locked;
         emit occurred(locked_ ? ActivityEvent::screenLocked : ActivityEvent::screenUnlocked);
     });
-    session_->start();
+    session_->refresh();
 }
 
 void LogindActivityEvents::screensaverActive(bool active) {

@@ -11,7 +11,7 @@ class PropertyWatch;
 }
 
 // Sleep from logind's PrepareForSleep, the lock from our own session's
-// LockedHint, screens asleep from the screensaver's ActiveChanged (the
+// LockedHint (the session of this process, else the user's display session), screens asleep from the screensaver's ActiveChanged (the
 // freedesktop and the GNOME names). logind is on the system bus, the
 // screensaver on the session bus.
 class LogindActivityEvents final : public ActivityEvents {

@@ -12,16 +12,21 @@ enum class MediaKey { volumeUp, volumeDown, mute, brightnessUp, brightnessDown, 
 // program, so only the keys that will be served are grabbed.
 class MediaKeys {
 public:
-    enum class GrabResult { grabbed, refused };
     // `fine`: the key came with Shift+Alt. Each press and each auto-repeat
     // calls once; releases never do.
     using Handler = std::function<void(MediaKey key, bool fine)>;
 
     virtual ~MediaKeys() = default;
     virtual void setHandler(Handler handler) = 0;
-    // Replaces the grabbed set with `keys`; on refusal nothing stays grabbed.
-    virtual GrabResult grab(const std::set<MediaKey>& keys) = 0;
+    // Called after the keyboard map changed: the keys may sit on other codes
+    // now, so the grabs are to be made again.
+    virtual void setKeymapHandler(std::function<void()> handler) = 0;
+    // Replaces the grabbed set with `keys`, each key on its own. Returns the
+    // keys another program holds; those are left to it, the rest are grabbed.
+    virtual std::set<MediaKey> grab(const std::set<MediaKey>& keys) = 0;
     virtual void release() = 0;
+    // True in a Wayland session, where global keys reach no X client.
+    virtual bool isWaylandSession() const = 0;
 };
 
 } // namespace tw

@@ -6,10 +6,15 @@
 namespace tw {
 
 // The adapters whose libraries are heavy (QtMultimedia, Evolution) are
-// modules of their own beside the executable, loaded on first use, so an
-// idle app does not carry them and start-up does not wait for them.
+// modules of their own, loaded on first use, so an idle app does not carry
+// them and start-up does not wait for them.
 // Gives the module's entry point, or null with the reason in `error`. The
 // module stays loaded for the life of the process.
 QFunctionPointer moduleEntry(const QString& folder, const char* module, const char* entry, QString* error);
+
+// Where the modules of the executable in `executableFolder` are: the
+// installed module folder relative to it when there is one, else beside it
+// (a build tree).
+QString moduleFolder(const QString& executableFolder);
 
 } // namespace tw

@@ -4,6 +4,7 @@
 #include "platform/dbus/org.freedesktop.DBus.h"
 #include "platform/dbus/org.mpris.MediaPlayer2.Player.h"
 #include "platform/outside_text.h"
+#include "platform/mpris_player_choice.h"
 
 #include <QDBusArgument>
 #include <QDBusObjectPath>
@@ -88,6 +89,14 @@ QString trackIdOf(const QVariantMap& metadata) {
     return {};
 }
 
+QDBusMessage daemonCall(const QString& method) {
+    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                          QStringLiteral("org.freedesktop.DBus"), method);
+}
+
+// LoopStatus and the repeat modes of an answer, in the same order.
+const std::pair<const char*, const char*> loopStatuses[] = {{"None", "off"}, {"Playlist", "all"}, {"Track", "one"}};
+
 // The answer while no player is on the bus: nothing is playing. Unlike an
 // empty answer, which leaves the last reading standing, this clears it.
 NowPlaying::Answer nothingPlaying() {
@@ -106,11 +115,16 @@ MprisNowPlaying::MprisNowPlaying(QDBusConnection bus, std::unique_ptr<ArtworkFet
     daemon_ = new OrgFreedesktopDBusInterface(QStringLiteral("org.freedesktop.DBus"),
                                               QStringLiteral("/org/freedesktop/DBus"), bus_, this);
     connect(daemon_, &OrgFreedesktopDBusInterface::NameOwnerChanged, this, &MprisNowPlaying::nameOwnerChanged);
-    dbus::onReply(daemon_->ListNames(), this, mprisLog(), [this](const QStringList& names) {
+    // In order with NameOwnerChanged: a player that quits right after it
+    // was listed must not be added after its departure was seen.
+    dbus::callInOrder<QStringList>(bus_, daemonCall(QStringLiteral("ListNames")), this, mprisLog(),
+                                   [this](const QStringList& names) {
         for (const QString& name : names) {
             if (!name.startsWith(playerPrefix)) continue;
-            dbus::onReply(daemon_->GetNameOwner(name), this, mprisLog(),
-                          [this, name](const QString& owner) { addPlayer(name, owner); });
+            QDBusMessage ownerCall = daemonCall(QStringLiteral("GetNameOwner"));
+            ownerCall << name;
+            dbus::callInOrder<QString>(bus_, ownerCall, this, mprisLog(),
+                                       [this, name](const QString& owner) { addPlayer(name, owner); });
         }
     });
 }
@@ -126,7 +140,7 @@ void MprisNowPlaying::nameOwnerChanged(const QString& name, const QString& oldOw
 void MprisNowPlaying::addPlayer(const QString& service, const QString& owner) {
     if (players_.count(service)) return;
     Player& player = players_[service];
-    player.seenStamp = ++sequence_;
+    player.since = ++sequence_;
     // Spoken to by its unique name: a call never starts a player that just left.
     player.properties = std::make_unique<dbus::PropertyWatch>(
         bus_, owner, objectPath, dbus::interface<OrgMprisMediaPlayer2PlayerInterface>(), mprisLog());
@@ -136,8 +150,9 @@ void MprisNowPlaying::addPlayer(const QString& service, const QString& owner) {
     connect(player.player.get(), &OrgMprisMediaPlayer2PlayerInterface::Seeked, this, [this, service] {
         if (service == chosen_) notifications_.post(nowplaying::infoDidChange);
     });
+    // Its status decides its rank.
+    player.properties->refresh();
     choose();
-    player.properties->start();
 }
 
 void MprisNowPlaying::removePlayer(const QString& service) {
@@ -159,7 +174,7 @@ void MprisNowPlaying::playerChanged(const QString& service, const QStringList& n
         // Starting and stopping both re-rank: a chosen player that pauses
         // gives way to one that plays.
         if ((player.status == playing) != (before == playing)) {
-            player.playStamp = ++sequence_;
+            player.since = ++sequence_;
             choose();
         }
     }
@@ -170,18 +185,6 @@ void MprisNowPlaying::playerChanged(const QString& service, const QStringList& n
         notifications_.post(nowplaying::infoDidChange);
 }
 
-PreferredPlayer MprisNowPlaying::kindOfPlayer(const QString& busName) {
-    if (!busName.startsWith(playerPrefix)) return PreferredPlayer::any;
-    // A second instance of a player adds ".instance<something>" to its name.
-    const QString name = busName.mid(playerPrefix.size()).section(QLatin1Char('.'), 0, 0);
-    if (name == QLatin1String("spotify")) return PreferredPlayer::spotify;
-    static const QStringList browsers = {QStringLiteral("chromium"), QStringLiteral("chrome"),
-                                         QStringLiteral("firefox"),  QStringLiteral("brave"),
-                                         QStringLiteral("vivaldi"),  QStringLiteral("edge")};
-    if (browsers.contains(name)) return PreferredPlayer::browser;
-    return PreferredPlayer::any;
-}
-
 void MprisNowPlaying::setPreferredPlayer(PreferredPlayer kind) {
     if (kind == preferred_) return;
     preferred_ = kind;
@@ -189,18 +192,9 @@ void MprisNowPlaying::setPreferredPlayer(PreferredPlayer kind) {
 }
 
 void MprisNowPlaying::choose() {
-    QString best;
-    const Player* bestPlayer = nullptr;
-    auto rank = [this](const QString& service, const Player& p) {
-        const bool preferred = preferred_ != PreferredPlayer::any && kindOfPlayer(service) == preferred_;
-        return std::tuple(preferred, p.status == playing, p.playStamp, p.seenStamp);
-    };
-    for (const auto& [service, player] : players_) {
-        if (!bestPlayer || rank(service, player) > rank(best, *bestPlayer)) {
-            best = service;
-            bestPlayer = &player;
-        }
-    }
+    std::vector<PlayerStanding> standings;
+    for (const auto& [service, player] : players_) standings.push_back({service, player.status == playing, player.since});
+    const QString best = choosePlayer(standings, preferred_);
     if (best == chosen_) return;
     chosen_ = best;
     notifications_.post(nowplaying::applicationDidChange);
@@ -225,6 +219,12 @@ NowPlaying::Answer MprisNowPlaying::answerFromProperties(const QVariantMap& prop
         answer.insert(nowplaying::durationKey, static_cast<double>(*length) / 1e6);
     if (auto position = integerOf(properties.value(QStringLiteral("Position"))))
         answer.insert(nowplaying::elapsedTimeKey, static_cast<double>(*position) / 1e6);
+
+    if (const QVariant shuffle = plain(properties.value(QStringLiteral("Shuffle"))); shuffle.typeId() == QMetaType::Bool)
+        answer.insert(nowplaying::shuffleKey, shuffle.toBool());
+    const QString loop = plain(properties.value(QStringLiteral("LoopStatus"))).toString();
+    for (const auto& [status, mode] : loopStatuses)
+        if (loop == QLatin1String(status)) answer.insert(nowplaying::repeatModeKey, QString::fromLatin1(mode));
 
     const bool isPlaying = plain(properties.value(QStringLiteral("PlaybackStatus"))).toString() == playing;
     double rate = 1.0;
@@ -275,6 +275,25 @@ void MprisNowPlaying::sendCommand(NowPlayingCommand command) {
     case NowPlayingCommand::nextTrack: dbus::onReply(proxy->Next(), this, mprisLog(), [] {}); break;
     case NowPlayingCommand::previousTrack: dbus::onReply(proxy->Previous(), this, mprisLog(), [] {}); break;
     }
+}
+
+dbus::PropertyWatch* MprisNowPlaying::controllable(const QString& property) {
+    Player* player = chosenPlayer();
+    if (!player || !player->properties->has(property)) return nullptr;
+    if (player->properties->get<bool>(QStringLiteral("CanControl")) != true) return nullptr;
+    return player->properties.get();
+}
+
+void MprisNowPlaying::setShuffle(bool on) {
+    if (dbus::PropertyWatch* properties = controllable(QStringLiteral("Shuffle")))
+        properties->set(QStringLiteral("Shuffle"), on);
+}
+
+void MprisNowPlaying::setRepeatMode(const QString& mode) {
+    dbus::PropertyWatch* properties = controllable(QStringLiteral("LoopStatus"));
+    if (!properties) return;
+    for (const auto& [status, name] : loopStatuses)
+        if (mode == QLatin1String(name)) properties->set(QStringLiteral("LoopStatus"), QString::fromLatin1(status));
 }
 
 void MprisNowPlaying::setElapsedTime(double seconds) {

@@ -21,10 +21,8 @@ class PropertyWatch;
 
 // The now-playing service over MPRIS on the session bus. It follows every
 // "org.mpris.MediaPlayer2.*" player through PropertiesChanged and Seeked and
-// speaks for one of them: one of the preferred kind while there is one;
-// among the rest a player that plays, the one that started last first; else
-// the one that played last. A player is read again only when a
-// caller asks (getNowPlayingInfo, a relative seek).
+// speaks for one of them, as choosePlayer ranks them. A player is read again
+// only when a caller asks (getNowPlayingInfo, a relative seek).
 class MprisNowPlaying : public QObject, public NowPlaying {
     Q_OBJECT
 public:
@@ -39,15 +37,12 @@ public:
     NotificationCenter& notifications() override { return notifications_; }
     void sendCommand(NowPlayingCommand command) override;
     void setElapsedTime(double seconds) override;
+    void setShuffle(bool on) override;
+    void setRepeatMode(const QString& mode) override;
     void setPreferredPlayer(PreferredPlayer kind) override;
 
     // Bus name of the player spoken for; empty when there is none.
     QString currentPlayer() const { return chosen_; }
-
-    // The kind of player a bus name belongs to, from the name the player
-    // gives itself: "org.mpris.MediaPlayer2.spotify",
-    // "org.mpris.MediaPlayer2.firefox.instance_1_23", …
-    static PreferredPlayer kindOfPlayer(const QString& busName);
 
     // The answer for the checked properties of a player.
     static Answer answerFromProperties(const QVariantMap& properties, ArtworkFetch* artwork);
@@ -56,8 +51,7 @@ private:
     using Completion = std::function<void(const Answer&)>;
     struct Player {
         QString status;
-        quint64 playStamp = 0; // when it last started or stopped playing
-        quint64 seenStamp = 0; // when it appeared
+        quint64 since = 0; // when it appeared, or last started or stopped playing
         std::unique_ptr<dbus::PropertyWatch> properties;
         std::unique_ptr<OrgMprisMediaPlayer2PlayerInterface> player;
         std::vector<Completion> waiting; // askers of the read under way
@@ -70,6 +64,8 @@ private:
     void answerWaiting(const QString& service, bool ok);
     void choose();
     Player* chosenPlayer();
+    // The chosen player, when it has `property` and says it may be controlled.
+    dbus::PropertyWatch* controllable(const QString& property);
 
     QDBusConnection bus_;
     std::unique_ptr<ArtworkFetch> artwork_;

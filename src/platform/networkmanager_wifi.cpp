@@ -75,7 +75,7 @@ void NetworkManagerWiFi::connectManager() {
         forgetAll();
         update();
     });
-    manager_->start();
+    manager_->refresh();
 }
 
 void NetworkManagerWiFi::forgetAll() {
@@ -111,7 +111,7 @@ void NetworkManagerWiFi::follow(std::unique_ptr<dbus::PropertyWatch>& slot, cons
     if (path.isEmpty()) return;
     slot = std::make_unique<dbus::PropertyWatch>(bus_, service, path, interface, networkManagerLog());
     connect(slot.get(), &dbus::PropertyWatch::changed, this, [this] { update(); });
-    slot->start();
+    slot->refresh();
 }
 
 void NetworkManagerWiFi::update() {

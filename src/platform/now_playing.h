@@ -9,7 +9,7 @@
 namespace tw {
 
 // Answer keys of the now-playing service. An answer is a QVariantMap: texts
-// as QString, numbers as double, artwork as QByteArray.
+// as QString, numbers as double, flags as bool, artwork as QByteArray.
 namespace nowplaying {
 inline const QString titleKey = QStringLiteral("kMRMediaRemoteNowPlayingInfoTitle");
 inline const QString artistKey = QStringLiteral("kMRMediaRemoteNowPlayingInfoArtist");
@@ -18,6 +18,9 @@ inline const QString durationKey = QStringLiteral("kMRMediaRemoteNowPlayingInfoD
 inline const QString elapsedTimeKey = QStringLiteral("kMRMediaRemoteNowPlayingInfoElapsedTime");
 inline const QString playbackRateKey = QStringLiteral("kMRMediaRemoteNowPlayingInfoPlaybackRate");
 inline const QString artworkDataKey = QStringLiteral("kMRMediaRemoteNowPlayingInfoArtworkData");
+// Only from players that have them: shuffle as a bool, repeat as "off", "all" or "one".
+inline const QString shuffleKey = QStringLiteral("kMRMediaRemoteNowPlayingInfoShuffleMode");
+inline const QString repeatModeKey = QStringLiteral("kMRMediaRemoteNowPlayingInfoRepeatMode");
 
 // Posted on the service's own notification centre.
 inline const QString infoDidChange = QStringLiteral("kMRMediaRemoteNowPlayingInfoDidChangeNotification");
@@ -54,6 +57,10 @@ public:
 
     virtual void sendCommand(NowPlayingCommand command) = 0;
     virtual void setElapsedTime(double seconds) = 0;
+    // Reach a player that has shuffle and repeat and lets them be set;
+    // otherwise they do nothing. `mode` is "off", "all" or "one".
+    virtual void setShuffle(bool) {}
+    virtual void setRepeatMode(const QString&) {}
 
     // A service that speaks for one of several players speaks for one of
     // this kind while there is one, whatever the others do.

@@ -21,8 +21,21 @@ namespace {
 // Enough for a large photo, not for a crafted image that claims gigapixels.
 constexpr int readerAllocationLimitMiB = 256;
 
+bool isPalette(QImage::Format format) {
+    return format == QImage::Format_Mono || format == QImage::Format_MonoLSB || format == QImage::Format_Indexed8;
+}
+
 QImage fitted(QImage image, int pixels) {
     if (image.isNull() || (image.width() <= pixels && image.height() <= pixels)) return image;
+    // Scaling hands back the source's format, and a palette or 1-bit picture
+    // put back into it comes out dithered: scale its colours instead.
+    if (isPalette(image.format())) {
+        // A large one is first brought near the size in its own format, so
+        // the colour copy stays small.
+        if (image.width() > 4 * pixels || image.height() > 4 * pixels)
+            image = image.scaled(2 * pixels, 2 * pixels, Qt::KeepAspectRatio, Qt::FastTransformation);
+        image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    }
     return image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
@@ -57,7 +70,8 @@ QImage FreedesktopThumbnails::preview(const QString& path, int pixels) {
     reader.setAllocationLimit(readerAllocationLimitMiB);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
-    if (size.isValid() && (size.width() > pixels || size.height() > pixels))
+    // The reader scales in the picture's own format; palette pictures are left to `fitted`.
+    if (size.isValid() && (size.width() > pixels || size.height() > pixels) && !isPalette(reader.imageFormat()))
         reader.setScaledSize(size.scaled(pixels, pixels, Qt::KeepAspectRatio));
     return fitted(reader.read(), pixels);
 }

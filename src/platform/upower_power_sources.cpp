@@ -51,8 +51,8 @@ UPowerPowerSources::UPowerPowerSources(const QDBusConnection& bus, QObject* pare
         display_->refresh();
     });
     services_.push_back(upower);
-    daemon_->start();
-    display_->start();
+    daemon_->refresh();
+    display_->refresh();
 }
 
 UPowerPowerSources::~UPowerPowerSources() = default;
@@ -66,7 +66,7 @@ void UPowerPowerSources::watchProfiles(const QString& service, const QString& pa
     connect(watcher, &QDBusServiceWatcher::serviceRegistered, watch, [watch] { watch->refresh(); });
     services_.push_back(watcher);
     profiles_.push_back(watch);
-    watch->start();
+    watch->refresh();
 }
 
 std::optional<std::vector<PowerSources::Description>> UPowerPowerSources::powerSources() const {

@@ -7,12 +7,11 @@
 
 namespace tw {
 
-bool X11Connection::canOpenDisplay() {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) return false;
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool ok = connection && xcb_connection_has_error(connection) == 0;
-    if (connection) xcb_disconnect(connection);
-    return ok;
+X11Connection::DisplayHold X11Connection::holdDisplay() {
+    DisplayHold none(nullptr, xcb_disconnect);
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) return none;
+    DisplayHold held(xcb_connect(nullptr, nullptr), xcb_disconnect);
+    return held && xcb_connection_has_error(held.get()) == 0 ? std::move(held) : std::move(none);
 }
 
 X11Connection::X11Connection(const QString& displayName, QObject* parent) : QObject(parent) {

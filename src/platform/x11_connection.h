@@ -22,9 +22,12 @@ public:
     // The event is an xcb_generic_event_t.
     using EventHandler = std::function<void(const void* event)>;
 
-    // True when an X display can be opened (DISPLAY set and reachable); no
-    // application object needed.
-    static bool canOpenDisplay();
+    // A connection to $DISPLAY, or null when DISPLAY is unset or cannot be
+    // reached; no application object needed. Held until Qt has connected: a
+    // server that resets when its last client leaves (Xvfb without -noreset)
+    // drops a connection that reaches it in the turn it resets in.
+    using DisplayHold = std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)>;
+    static DisplayHold holdDisplay();
 
     // An empty name means $DISPLAY.
     explicit X11Connection(const QString& displayName = {}, QObject* parent = nullptr);

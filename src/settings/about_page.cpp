@@ -27,31 +27,26 @@ AboutPage::AboutPage(SettingsServices& services) : services_(services) {
     column->setSpacing(16);
     column->addStretch(1);
 
-    auto* symbol = new QLabel(this);
-    symbol->setPixmap(symbolPixmap(QStringLiteral("rectangle.topthird.inset.filled"), 52,
-                                   palette().color(QPalette::WindowText), this));
-    column->addWidget(symbol, 0, Qt::AlignHCenter);
+    column->addWidget(symbolLabel(QStringLiteral("rectangle.topthird.inset.filled"), 52,
+                                  palette().color(QPalette::WindowText), this),
+                      0, Qt::AlignHCenter);
 
-    auto* name = new QLabel(QStringLiteral("Tarnwick"), this);
+    auto* name = textLabel(QStringLiteral("Tarnwick"), this);
     QFont title = name->font();
     title.setPointSizeF(title.pointSizeF() * 1.6);
     title.setWeight(QFont::DemiBold);
     name->setFont(title);
     column->addWidget(name, 0, Qt::AlignHCenter);
 
-    version_ = new QLabel(this);
+    version_ = textLabel({}, secondaryColor(this), this);
     version_->setObjectName(QStringLiteral("version"));
-    QPalette secondary = version_->palette();
-    secondary.setColor(QPalette::WindowText, secondaryColor(this));
-    version_->setPalette(secondary);
     column->addWidget(version_, 0, Qt::AlignHCenter);
 
-    auto* sentence = new QLabel(description, this);
+    auto* sentence = textLabel(description, secondaryColor(this), this);
     sentence->setObjectName(QStringLiteral("description"));
     sentence->setWordWrap(true);
     sentence->setAlignment(Qt::AlignHCenter);
     sentence->setFixedWidth(420);
-    sentence->setPalette(secondary);
     column->addWidget(sentence, 0, Qt::AlignHCenter);
 
     auto* buttons = new QHBoxLayout;
@@ -62,9 +57,10 @@ AboutPage::AboutPage(SettingsServices& services) : services_(services) {
         buttons->addWidget(button);
     };
     addButton(QStringLiteral("Reset all settings"), [this] {
+        // The login item takes its setting's default first, so whatever reads
+        // it on the reset's notice sees the new state.
+        if (services_.setLoginEnabled) services_.setLoginEnabled(key::launchAtLogin.fallback);
         services_.settings.resetAll();
-        // The login item follows its setting's reset value.
-        if (services_.setLoginEnabled) services_.setLoginEnabled(services_.settings.get(key::launchAtLogin));
     });
     addButton(QStringLiteral("Restart"), [this] {
         if (services_.restart) services_.restart();

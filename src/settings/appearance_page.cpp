@@ -1,5 +1,6 @@
 #include "settings/appearance_page.h"
 
+#include "monitors/webcam_manager.h"
 #include "settings/widget_list_editor.h"
 
 #include <QColorDialog>
@@ -50,6 +51,9 @@ struct SwatchGrid {
     std::vector<std::pair<AccentPreset, Swatch*>> swatches;
 };
 
+// Two rows of seven fit beside the page list.
+constexpr int swatchColumns = 7;
+
 SwatchGrid swatchGrid(bool withSystem, const std::function<void(AccentPreset)>& choose) {
     SwatchGrid grid{new QWidget, {}};
     auto* layout = new QGridLayout(grid.widget);
@@ -60,7 +64,7 @@ SwatchGrid swatchGrid(bool withSystem, const std::function<void(AccentPreset)>& 
         if (!withSystem && preset == AccentPreset::system) continue;
         auto* swatch = new Swatch(accentPresetColor(preset), rawValue(preset), grid.widget);
         QObject::connect(swatch, &Swatch::clicked, swatch, [choose, preset] { choose(preset); });
-        layout->addWidget(swatch, i / 14, i % 14);
+        layout->addWidget(swatch, i / swatchColumns, i % swatchColumns);
         grid.swatches.emplace_back(preset, swatch);
         ++i;
     }
@@ -109,7 +113,7 @@ bool colorsMatch(const QColor& a, const QColor& b, double tolerance) {
            std::abs(x.blueF() - y.blueF()) < tolerance;
 }
 
-AppearancePage::AppearancePage(Settings& settings) : FormPage(settings) {
+AppearancePage::AppearancePage(SettingsServices& services) : FormPage(services.settings), services_(services) {
     Settings& s = settings_;
     auto sizeSlider = [&s](const QString& label, const DoubleKey& key, SliderRange range) {
         return new SliderRow(
@@ -223,6 +227,18 @@ AppearancePage::AppearancePage(Settings& settings) : FormPage(settings) {
     auto* mirror = section(QStringLiteral("Mirror"));
     mirror->toggle(QStringLiteral("Show the camera mirror"), k::showMirror);
     mirror->picker(QStringLiteral("Mirror shape"), k::mirrorShape)->disabledUnless([&s] { return s.get(k::showMirror); });
+    WebcamManager* camera = services_.camera;
+    mirror
+        ->add(new ButtonRow(QStringLiteral("Grant camera access"),
+                            [camera] {
+                                if (camera) camera->requestAccessIfNeeded({});
+                            }))
+        ->hiddenUnless([&s, camera] {
+            return s.get(k::showMirror) && camera && camera->authorizationStatus() != CameraAuthorization::authorized;
+        });
+    if (camera) connect(camera, &WebcamManager::changed, this, [this] {
+            if (isVisible()) refresh();
+        });
 
     auto* agenda = section(QStringLiteral("Agenda"));
     agenda->toggle(QStringLiteral("Fill an empty agenda with examples"), k::showSampleAgenda);

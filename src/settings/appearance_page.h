@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/page_kit.h"
+#include "settings/settings_services.h"
 
 #include <QAbstractButton>
 
@@ -31,7 +32,10 @@ bool colorsMatch(const QColor& a, const QColor& b, double tolerance = 0.02);
 class AppearancePage final : public FormPage {
     Q_OBJECT
 public:
-    explicit AppearancePage(Settings& settings);
+    explicit AppearancePage(SettingsServices& services);
+
+private:
+    SettingsServices& services_;
 };
 
 } // namespace tw

@@ -49,10 +49,7 @@ CalendarPage::CalendarPage(SettingsServices& services) : FormPage(services.setti
                                 if (services_.calendar) services_.calendar->requestAccess();
                             }))
         ->hiddenUnless([access] { return !access(); });
-    auto* none = new QLabel(QStringLiteral("No calendars found."));
-    QPalette p = none->palette();
-    p.setColor(QPalette::WindowText, secondaryColor(this));
-    none->setPalette(p);
+    auto* none = textLabel(QStringLiteral("No calendars found."), secondaryColor(this), nullptr);
     calendars->add(new CustomRow(QString(), none))->hiddenUnless([access, any] { return access() && !any(); });
     calendars->note(QStringLiteral("Leave everything unchecked to include all calendars."))->hiddenUnless(any);
     calendars
@@ -64,13 +61,13 @@ CalendarPage::CalendarPage(SettingsServices& services) : FormPage(services.setti
                 auto* row = new QHBoxLayout(item);
                 row->setContentsMargins(0, 4, 0, 4);
                 row->setSpacing(6);
-                auto* colour = new QLabel(item);
+                auto* colour = textLabel({}, item);
                 colour->setObjectName(QStringLiteral("colour"));
                 const QColor shown = calendar.color.isValid() ? calendar.color : QColor(0x0a, 0x84, 0xff);
                 colour->setProperty("colour", shown);
                 colour->setPixmap(dot(shown, this));
                 row->addWidget(colour);
-                row->addWidget(new QLabel(calendar.title, item), 1);
+                row->addWidget(textLabel(calendar.title, item), 1);
                 auto* box = new QCheckBox(item);
                 box->setAccessibleName(calendar.title);
                 box->setChecked(selected.contains(calendar.identifier));

@@ -26,10 +26,7 @@ DevicesPage::DevicesPage(SettingsServices& services) : FormPage(services.setting
         const QColor primary = palette().color(QPalette::WindowText);
         const QColor secondary = secondaryColor(this);
         if (devices.empty()) {
-            auto* empty = new QLabel(QStringLiteral("No paired devices found."));
-            QPalette p = empty->palette();
-            p.setColor(QPalette::WindowText, secondary);
-            empty->setPalette(p);
+            auto* empty = textLabel(QStringLiteral("No paired devices found."), secondary, nullptr);
             empty->setContentsMargins(0, 4, 0, 4);
             list.addWidget(empty, empty->text());
             return;
@@ -40,33 +37,25 @@ DevicesPage::DevicesPage(SettingsServices& services) : FormPage(services.setting
             row->setContentsMargins(0, 4, 0, 4);
             row->setSpacing(8);
             const QColor ink = device.isConnected ? primary : secondary;
-            auto* symbol = new QLabel(item);
+            auto* symbol = symbolLabel(device.symbol(), 16, ink, item);
             symbol->setObjectName(QStringLiteral("symbol"));
-            symbol->setProperty("symbol", device.symbol());
-            symbol->setPixmap(symbolPixmap(device.symbol(), 16, ink, this));
             symbol->setFixedWidth(20);
             symbol->setAlignment(Qt::AlignCenter);
             row->addWidget(symbol);
-            auto* name = new QLabel(device.name, item);
-            QPalette p = name->palette();
-            p.setColor(QPalette::WindowText, ink);
-            name->setPalette(p);
+            auto* name = textLabel(device.name, ink, item);
+            name->setObjectName(QStringLiteral("name"));
             row->addWidget(name, 1);
-            QPalette dim = name->palette();
-            dim.setColor(QPalette::WindowText, secondary);
             const QString battery = batteryText(device.battery);
             if (!battery.isEmpty()) {
-                auto* level = new QLabel(battery, item);
+                auto* level = textLabel(battery, secondary, item);
                 level->setObjectName(QStringLiteral("battery"));
                 level->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-                level->setPalette(dim);
                 row->addWidget(level);
             }
-            auto* state = new QLabel(device.isConnected ? QStringLiteral("Connected") : QStringLiteral("Not connected"),
-                                     item);
+            auto* state = textLabel(
+                device.isConnected ? QStringLiteral("Connected") : QStringLiteral("Not connected"), secondary, item);
             state->setObjectName(QStringLiteral("state"));
             state->setFont(captionFont());
-            state->setPalette(dim);
             row->addWidget(state);
             list.addWidget(item, device.name);
         }

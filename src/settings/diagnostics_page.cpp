@@ -35,14 +35,6 @@ VerdictLook lookOf(Kind kind, const QWidget* on) {
     return {"questionmark.circle", secondaryColor(on)};
 }
 
-QLabel* coloured(const QString& text, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-    return label;
-}
-
 QWidget* diagnosticsRow(const DiagnosticsReport::Row& row, QWidget* parent) {
     auto* widget = new QWidget(parent);
     widget->setObjectName(QStringLiteral("row"));
@@ -51,26 +43,25 @@ QWidget* diagnosticsRow(const DiagnosticsReport::Row& row, QWidget* parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     const VerdictLook look = lookOf(row.verdict.kind, parent);
-    auto* symbol = new QLabel(widget);
+    auto* symbol = symbolLabel(QString::fromUtf8(look.symbol), 13, look.color, widget);
     symbol->setObjectName(QStringLiteral("verdict"));
-    symbol->setProperty("symbol", QString::fromUtf8(look.symbol));
-    symbol->setPixmap(symbolPixmap(QString::fromUtf8(look.symbol), 13, look.color, parent));
     symbol->setFixedWidth(14);
     symbol->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     layout->addWidget(symbol, 0, Qt::AlignTop);
-    auto* label = new QLabel(row.label, widget);
+    auto* label = textLabel(row.label, widget);
+    label->setObjectName(QStringLiteral("label"));
     label->setFixedWidth(150);
     label->setWordWrap(true);
     layout->addWidget(label, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* verdict = new QLabel(row.verdict.text, widget);
+    auto* verdict = textLabel(row.verdict.text, widget);
     verdict->setObjectName(QStringLiteral("text"));
     verdict->setWordWrap(true);
     verdict->setTextInteractionFlags(Qt::TextSelectableByMouse);
     texts->addWidget(verdict);
     if (row.remedy) {
-        auto* remedy = coloured(*row.remedy, secondaryColor(parent, true), widget);
+        auto* remedy = textLabel(*row.remedy, secondaryColor(parent, true), widget);
         remedy->setObjectName(QStringLiteral("remedy"));
         remedy->setFont(captionFont());
         remedy->setWordWrap(true);
@@ -115,7 +106,7 @@ DiagnosticsPage::DiagnosticsPage(SettingsServices& services) : services_(service
     QFont headline = logToggle_->font();
     headline.setBold(true);
     logToggle_->setFont(headline);
-    log_ = new QLabel(content_);
+    log_ = textLabel({}, content_);
     log_->setObjectName(QStringLiteral("log"));
     QFont mono(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::Monospace);
@@ -144,7 +135,7 @@ DiagnosticsPage::DiagnosticsPage(SettingsServices& services) : services_(service
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(12, 12, 12, 12);
-    checked_ = coloured(QString(), secondaryColor(this), this);
+    checked_ = textLabel({}, secondaryColor(this), this);
     checked_->setObjectName(QStringLiteral("checked"));
     checked_->setFont(captionFont());
     reveal_ = new QPushButton(QStringLiteral("Reveal log"), this);
@@ -203,7 +194,8 @@ void DiagnosticsPage::rebuild() {
             auto* layout = new QVBoxLayout(box);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSpacing(7);
-            auto* title = new QLabel(section.title, box);
+            auto* title = textLabel(section.title, box);
+            title->setObjectName(QStringLiteral("title"));
             QFont headline = title->font();
             headline.setBold(true);
             title->setFont(headline);

@@ -125,7 +125,7 @@ FocusPage::FocusPage(SettingsServices& services)
     auto* running = new QWidget;
     auto* runningLayout = new QHBoxLayout(running);
     runningLayout->setContentsMargins(0, 0, 0, 0);
-    auto* remaining = new QLabel(running);
+    auto* remaining = textLabel({}, running);
     remaining->setObjectName(QStringLiteral("remaining"));
     remaining->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     auto* stop = new QPushButton(QStringLiteral("Stop"), running);

@@ -1,5 +1,6 @@
 #include "settings/general_page.h"
 
+#include "monitors/hud_manager.h"
 #include "platform/screens.h"
 
 namespace tw {
@@ -21,6 +22,12 @@ QString GeneralPage::missingHudNote(bool displayBrightness, bool keyboardBacklig
            QStringLiteral(" to apps, so those keys keep the system HUD.");
 }
 
+QString GeneralPage::heldElsewhereNote(const std::set<MediaKey>& keys) {
+    if (keys.empty()) return {};
+    return QStringLiteral("Another program holds these keys, so they are left to it: ") + HUDManager::keyNames(keys) +
+           QStringLiteral(".");
+}
+
 GeneralPage::GeneralPage(SettingsServices& services) : FormPage(services.settings), services_(services) {
     Settings& s = settings_;
     namespace k = key;
@@ -34,6 +41,8 @@ GeneralPage::GeneralPage(SettingsServices& services) : FormPage(services.setting
             launchAtLogin_ = services_.setLoginEnabled ? services_.setLoginEnabled(on) : on;
             refresh();
         }));
+    startup->note(QStringLiteral("starts this build; install Tarnwick to keep login start working"), true)
+        ->hiddenUnless([this] { return services_.loginStartsBuild; });
     startup->toggle(QStringLiteral("Show menu bar icon"), k::menubarIcon);
     auto iconOn = [&s] { return s.get(k::menubarIcon); };
     startup->picker(QStringLiteral("Icon"), k::menubarGlyph)->disabledUnless(iconOn);
@@ -83,7 +92,8 @@ GeneralPage::GeneralPage(SettingsServices& services) : FormPage(services.setting
             [](double v) { return QString::asprintf("%.2fs", v); }, 48))
         ->hiddenUnless([&s] { return s.get(k::openNotchOnHover); });
     opening->toggle(QStringLiteral("Extend the hover area below the notch"), k::extendHoverArea);
-    opening->toggle(QStringLiteral("Haptic feedback"), k::enableHaptics);
+    opening->toggle(QStringLiteral("Haptic feedback"), k::enableHaptics)->disabledUnless([] { return false; });
+    opening->note(QStringLiteral("This system gives apps no haptic feedback, so this switch has no effect here."));
 
     auto* gestures = section(QStringLiteral("Gestures"));
     auto gesturesOn = [&s] { return s.get(k::enableGestures); };
@@ -125,12 +135,15 @@ GeneralPage::GeneralPage(SettingsServices& services) : FormPage(services.setting
        }))
         ->hiddenUnless(hudOn);
     hud->add(new ButtonRow(
-                 QStringLiteral("Grant Accessibility and retry"),
+                 QStringLiteral("Retry the key grab"),
                  [this] {
                      if (services_.hud) services_.hud->start();
                  },
                  true))
         ->hiddenUnless([this, hudOn] { return hudOn() && services_.hud && !services_.hud->isIntercepting(); });
+    hud->add(new NoteRow([this] { return services_.hud ? heldElsewhereNote(services_.hud->keysLeftOut()) : QString(); },
+                         true))
+        ->hiddenUnless([this, hudOn] { return hudOn() && services_.hud && !services_.hud->keysLeftOut().empty(); });
     auto* missing = hud->add(new NoteRow(
         [this] {
             return services_.hud
@@ -155,15 +168,20 @@ GeneralPage::GeneralPage(SettingsServices& services) : FormPage(services.setting
     if (services_.hud) connect(services_.hud, &HudStatus::changed, this, [this] {
             if (isVisible()) refresh();
         });
+    resets_ = s.notifications().observe(notice::settingsChanged, [this](const Notification& n) {
+        if (n.key) return;
+        readLoginState();
+        if (isVisible()) refresh();
+    });
+    readLoginState();
 }
 
-void GeneralPage::refresh() {
-    if (!loginRead_) {
-        // Read once, when the page is first shown.
-        launchAtLogin_ = services_.loginEnabled && services_.loginEnabled();
-        loginRead_ = true;
-    }
-    FormPage::refresh();
+void GeneralPage::readLoginState() { launchAtLogin_ = services_.loginEnabled && services_.loginEnabled(); }
+
+void GeneralPage::showEvent(QShowEvent* event) {
+    FormPage::showEvent(event);
+    readLoginState();
+    refresh();
 }
 
 } // namespace tw

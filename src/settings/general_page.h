@@ -11,16 +11,23 @@ class GeneralPage final : public FormPage {
     Q_OBJECT
 public:
     explicit GeneralPage(SettingsServices& services);
-    void refresh() override;
 
     // The tertiary note naming what the HUD cannot serve here; empty when
     // every key can be served or the HUD's abilities are not known.
     static QString missingHudNote(bool displayBrightness, bool keyboardBacklight);
+    // The note naming the keys another program holds; empty for none.
+    static QString heldElsewhereNote(const std::set<MediaKey>& keys);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // The login item changes outside the switch too (a reset): read it
+    // whenever the page shows and after a reset.
+    void readLoginState();
     SettingsServices& services_;
     bool launchAtLogin_ = false;
-    bool loginRead_ = false;
+    NotificationCenter::Subscription resets_;
 };
 
 } // namespace tw

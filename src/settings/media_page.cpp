@@ -13,12 +13,9 @@ namespace {
 namespace k = key;
 
 QLabel* caption(const QString& text, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    QLabel* label = textLabel(text, color, parent);
     label->setWordWrap(true);
     label->setFont(captionFont());
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
     return label;
 }
 
@@ -40,14 +37,17 @@ BrowserPageAccessHelp::BrowserPageAccessHelp(Settings& settings, MediaStatus* st
     : QWidget(parent), status_(status) {
     const QColor secondary = secondaryColor(this);
     const QColor tertiary = secondaryColor(this, true);
+    const bool scripts = !status_ || !status_->pageAccessUnavailable();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(caption(QStringLiteral("Reads YouTube, YouTube Music, Spotify's web player, SoundCloud, Apple "
-                                             "Music, Bandcamp, Twitch and Vimeo. The tab title is always readable; "
-                                             "artist, artwork and the progress bar need the browser to run a small "
-                                             "script for Tarnwick."),
-                              secondary, this));
+    column->addWidget(caption(
+        scripts ? QStringLiteral("Reads YouTube, YouTube Music, Spotify's web player, SoundCloud, Apple Music, "
+                                 "Bandcamp, Twitch and Vimeo. The tab title is always readable; artist, artwork and "
+                                 "the progress bar need the browser to run a small script for Tarnwick.")
+                : QStringLiteral("Here the browser itself says what plays, through its media controls: title, "
+                                 "artist, artwork and progress show as far as the site shares them with it."),
+        secondary, this));
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
@@ -74,16 +74,17 @@ BrowserPageAccessHelp::BrowserPageAccessHelp(Settings& settings, MediaStatus* st
     auto* statusLayout = new QHBoxLayout(statusLine_);
     statusLayout->setContentsMargins(0, 0, 0, 0);
     statusLayout->setSpacing(6);
-    statusIcon_ = new QLabel(statusLine_);
+    statusIcon_ = textLabel({}, statusLine_);
     statusCaption_ = caption(QString(), secondary, statusLine_);
     statusLayout->addWidget(statusIcon_, 0, Qt::AlignTop);
     statusLayout->addWidget(statusCaption_, 1);
     column->addWidget(statusLine_);
 
-    column->addWidget(caption(QStringLiteral("The button flips the browser's menu item for you, which is why the system "
-                                             "asks to let Tarnwick control other apps. Nothing else uses that "
-                                             "permission."),
-                              tertiary, this));
+    aboutScript_.push_back(caption(QStringLiteral("The button flips the browser's menu item for you, which is why the "
+                                                  "system asks to let Tarnwick control other apps. Nothing else uses "
+                                                  "that permission."),
+                                   tertiary, this));
+    column->addWidget(aboutScript_.back());
 
     stepsBox_ = new QWidget(this);
     stepsLayout_ = new QVBoxLayout(stepsBox_);
@@ -98,16 +99,24 @@ BrowserPageAccessHelp::BrowserPageAccessHelp(Settings& settings, MediaStatus* st
     hint_->setFont(captionFont());
     hint_->layout()->setContentsMargins(0, 0, 0, 0);
     column->addWidget(hint_);
-    column->addWidget(caption(QStringLiteral("YouTube thumbnails are fetched straight from i.ytimg.com, so those show "
-                                             "up either way."),
-                              tertiary, this));
+    aboutScript_.push_back(caption(QStringLiteral("YouTube thumbnails are fetched straight from i.ytimg.com, so those "
+                                                  "show up either way."),
+                                   tertiary, this));
+    column->addWidget(aboutScript_.back());
+    // Without a page script there is no switch to flip and no steps to take.
+    aboutScript_.push_back(stepsButton_);
+    for (QWidget* widget : aboutScript_) widget->setHidden(!scripts);
     if (status_) connect(status_, &MediaStatus::changed, this, &BrowserPageAccessHelp::refresh);
     refresh();
 }
 
 void BrowserPageAccessHelp::refresh() {
-    const MediaStatus::AccessOutcome outcome = status_ ? status_->pageAccess() : MediaStatus::AccessOutcome{};
-    turnOn_->setEnabled(outcome.kind != MediaStatus::AccessKind::working);
+    MediaStatus::AccessOutcome outcome = status_ ? status_->pageAccess() : MediaStatus::AccessOutcome{};
+    const std::optional<QString> unavailable = status_ ? status_->pageAccessUnavailable() : std::nullopt;
+    // Where it cannot work the button is dimmed and says why up front.
+    if (unavailable && outcome.kind == MediaStatus::AccessKind::idle)
+        outcome = {MediaStatus::AccessKind::other, *unavailable};
+    turnOn_->setEnabled(!unavailable && outcome.kind != MediaStatus::AccessKind::working);
     stepsButton_->setText(showingSteps_ ? QStringLiteral("Hide the manual steps") : QStringLiteral("Do it myself"));
 
     statusLine_->setHidden(outcome.kind == MediaStatus::AccessKind::idle);
@@ -121,9 +130,7 @@ void BrowserPageAccessHelp::refresh() {
         statusIcon_->setPixmap(symbolPixmap(statusSymbol_, side, color, this));
     }
     statusCaption_->setText(outcome.message);
-    QPalette p = statusCaption_->palette();
-    p.setColor(QPalette::WindowText, color);
-    statusCaption_->setPalette(p);
+    setTextColor(statusCaption_, color);
 
     clearLayout(stepsLayout_);
     stepsBox_->setHidden(!showingSteps_);
@@ -179,13 +186,12 @@ MediaPage::MediaPage(SettingsServices& services)
 
     auto* source = section(QStringLiteral("Source"));
     source_ = source->picker(QStringLiteral("Read now playing from"), k::mediaController);
+    markSources();
     source->add(new LabelRow([this, chosen]() -> LabelRow::State {
-           const auto reason = media_ ? media_->unavailableReason(chosen()) : std::nullopt;
-           return {QStringLiteral("exclamationmark.triangle"),
-                   rawValue(chosen()) + QStringLiteral(" ") + reason.value_or(QString()) + QStringLiteral("."),
+           return {QStringLiteral("info.circle"), media_->sourceNote(chosen()).value_or(QString()),
                    LabelRow::neutral()};
        }))
-        ->hiddenUnless([this, chosen] { return media_ && media_->unavailableReason(chosen()); });
+        ->hiddenUnless([this, chosen] { return media_->sourceNote(chosen()).has_value(); });
     helpHolder_ = new QWidget;
     auto* holderLayout = new QVBoxLayout(helpHolder_);
     holderLayout->setContentsMargins(0, 0, 0, 0);
@@ -245,19 +251,15 @@ MediaPage::MediaPage(SettingsServices& services)
         });
 }
 
-void MediaPage::refresh() {
-    FormPage::refresh();
-    // Sources this system cannot run are marked, with the reason.
+void MediaPage::markSources() {
+    // Once: what this system lacks does not change while it runs.
     QComboBox* combo = source_->control();
     const auto cases = allCases<MediaControllerType>();
+    const QIcon mark(symbolPixmap(QStringLiteral("info.circle"), 16, LabelRow::neutral(), this));
     for (int i = 0; i < combo->count() && i < int(cases.size()); ++i) {
-        const auto reason = media_ ? media_->unavailableReason(cases[size_t(i)]) : std::nullopt;
-        combo->setItemIcon(i, reason ? QIcon(symbolPixmap(QStringLiteral("exclamationmark.triangle"), 16,
-                                                          LabelRow::warning(), this))
-                                     : QIcon());
-        combo->setItemData(i, reason ? QVariant(rawValue(cases[size_t(i)]) + QStringLiteral(" ") + *reason + QStringLiteral("."))
-                                    : QVariant(),
-                          Qt::ToolTipRole);
+        const auto note = media_->sourceNote(cases[size_t(i)]);
+        combo->setItemIcon(i, note ? mark : QIcon());
+        combo->setItemData(i, note ? QVariant(*note) : QVariant(), Qt::ToolTipRole);
     }
 }
 

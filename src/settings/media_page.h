@@ -45,6 +45,8 @@ private:
     QWidget* stepsBox_;
     class QVBoxLayout* stepsLayout_;
     ToggleRow* hint_;
+    // Texts about the page script, left out where there is none.
+    std::vector<QWidget*> aboutScript_;
 };
 
 // Where what plays is read from, the player, track-change announcements,
@@ -53,11 +55,12 @@ class MediaPage final : public FormPage {
     Q_OBJECT
 public:
     explicit MediaPage(SettingsServices& services);
-    void refresh() override;
     // None while another source is chosen.
     BrowserPageAccessHelp* help() const { return help_; }
 
 private:
+    // The sources this system reads otherwise, with how.
+    void markSources();
     SettingsServices& services_;
     MediaStatus* media_;
     PickerRow* source_;

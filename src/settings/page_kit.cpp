@@ -2,6 +2,7 @@
 
 #include "ui/symbols/symbols.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -11,6 +12,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyleOptionMenuItem>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -24,7 +26,7 @@ QHBoxLayout* labelledRow(QWidget* row, const QString& label) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(12, 6, 12, 6);
     if (!label.isEmpty()) {
-        auto* text = new QLabel(label, row);
+        auto* text = textLabel(label, row);
         text->setObjectName(QStringLiteral("rowLabel"));
         layout->addWidget(text);
     }
@@ -32,9 +34,60 @@ QHBoxLayout* labelledRow(QWidget* row, const QString& label) {
     return layout;
 }
 
-QColor secondaryText(const QWidget* widget, bool tertiary) { return secondaryColor(widget, tertiary); }
+// The pop-up draws its items as menu items, with a column for their marks
+// that the closed box does not measure: widened to fit, so no choice shows
+// cut.
+class FittingComboBox final : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override {
+        int widest = 0;
+        for (int i = 0; i < count(); ++i) {
+            QStyleOptionMenuItem item;
+            item.initFrom(this);
+            item.menuItemType = QStyleOptionMenuItem::Normal;
+            item.text = itemText(i);
+            item.icon = itemIcon(i);
+            item.maxIconWidth = iconSize().width() + 4;
+            const QSize text(fontMetrics().horizontalAdvance(item.text), fontMetrics().height());
+            widest = std::max(widest, style()->sizeFromContents(QStyle::CT_MenuItem, &item, text, this).width());
+        }
+        view()->setMinimumWidth(widest + 2 * view()->frameWidth());
+        QComboBox::showPopup();
+    }
+};
 
 } // namespace
+
+QLabel* textLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    return label;
+}
+
+QLabel* textLabel(const QString& text, const QColor& color, QWidget* parent) {
+    QLabel* label = textLabel(text, parent);
+    setTextColor(label, color);
+    return label;
+}
+
+QLabel* symbolLabel(const QString& symbol, int side, const QColor& color, QWidget* parent) {
+    QLabel* label = textLabel({}, parent);
+    label->setProperty("symbol", symbol);
+    label->setPixmap(symbolPixmap(symbol, side, color, parent));
+    return label;
+}
+
+QString plainToolTip(const QString& text) {
+    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+void setTextColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+}
 
 QFont captionFont() {
     QFont font;
@@ -87,7 +140,7 @@ void ToggleRow::refresh() {
 
 PickerRow::PickerRow(QString label, std::function<QStringList()> options, std::function<int()> index,
                      std::function<void(int)> choose)
-    : SettingsRow(std::move(label)), combo_(new QComboBox(this)), options_(std::move(options)),
+    : SettingsRow(std::move(label)), combo_(new FittingComboBox(this)), options_(std::move(options)),
       index_(std::move(index)) {
     labelledRow(this, label_)->addWidget(combo_);
     combo_->setAccessibleName(label_);
@@ -121,7 +174,7 @@ SliderRow::SliderRow(QString label, SliderRange range, std::function<double()> r
     slider_->setAccessibleName(label_);
     layout->addWidget(slider_);
     if (format_) {
-        readout_ = new QLabel(this);
+        readout_ = textLabel({}, this);
         readout_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         readout_->setFixedWidth(readoutWidth);
         readout_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -157,12 +210,9 @@ double SliderRow::shownValue() const { return valueAt(slider_->value()); }
 NoteRow::NoteRow(QString text, bool tertiary) : SettingsRow() {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 6, 12, 6);
-    caption_ = new QLabel(text, this);
+    caption_ = textLabel(text, secondaryColor(this, tertiary), this);
     caption_->setWordWrap(true);
     caption_->setFont(captionFont());
-    QPalette palette = caption_->palette();
-    palette.setColor(QPalette::WindowText, secondaryText(this, tertiary));
-    caption_->setPalette(palette);
     layout->addWidget(caption_);
 }
 
@@ -177,7 +227,7 @@ void NoteRow::refresh() {
 QString NoteRow::text() const { return caption_->text(); }
 
 LabelRow::LabelRow(std::function<State()> state)
-    : SettingsRow(), icon_(new QLabel(this)), caption_(new QLabel(this)), state_(std::move(state)) {
+    : SettingsRow(), icon_(textLabel({}, this)), caption_(textLabel({}, this)), state_(std::move(state)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 6, 12, 6);
     layout->setSpacing(6);
@@ -190,11 +240,11 @@ LabelRow::LabelRow(std::function<State()> state)
 void LabelRow::refresh() {
     const State state = state_();
     const int side = QFontMetrics(caption_->font()).height();
-    icon_->setPixmap(QPixmap::fromImage(Symbols::image(state.symbol, QSize(side, side) * devicePixelRatio(), state.color)));
+    icon_->setPixmap(symbolPixmap(state.symbol, side, state.color, this));
+    // A long caption that wraps would squeeze it otherwise.
+    icon_->setFixedSize(side, side);
     caption_->setText(state.text);
-    QPalette palette = caption_->palette();
-    palette.setColor(QPalette::WindowText, state.color);
-    caption_->setPalette(palette);
+    setTextColor(caption_, state.color);
 }
 
 QString LabelRow::text() const { return caption_->text(); }
@@ -213,14 +263,16 @@ ButtonRow::ButtonRow(QString text, std::function<void()> action, bool small)
 }
 
 ButtonRow* ButtonRow::destructive() {
+    // Not for the disabled group: a button that cannot be pressed looks it.
     QPalette palette = button_->palette();
-    palette.setColor(QPalette::ButtonText, QColor(0xd7, 0x37, 0x2f));
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::ButtonText, QColor(0xd7, 0x37, 0x2f));
     button_->setPalette(palette);
     return this;
 }
 
 ValueRow::ValueRow(QString label, std::function<QString()> value)
-    : SettingsRow(std::move(label)), value_(new QLabel(this)), read_(std::move(value)) {
+    : SettingsRow(std::move(label)), value_(textLabel({}, this)), read_(std::move(value)) {
     value_->setObjectName(QStringLiteral("value"));
     labelledRow(this, label_)->addWidget(value_);
 }
@@ -262,12 +314,12 @@ QWidget* ListRow::addItem(const QPixmap& icon, const QString& text, std::functio
     auto* row = new QHBoxLayout(item);
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(8);
-    auto* picture = new QLabel(item);
+    auto* picture = textLabel({}, item);
     picture->setObjectName(QStringLiteral("icon"));
     picture->setPixmap(icon);
     picture->setFixedWidth(18);
     row->addWidget(picture);
-    auto* caption = new QLabel(text, item);
+    auto* caption = textLabel(text, item);
     caption->setObjectName(QStringLiteral("text"));
     row->addWidget(caption, 1);
     if (remove) {
@@ -315,7 +367,7 @@ FormSection::FormSection(FormPage& page, QString header) : page_(page), header_(
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    auto* title = new QLabel(header_, this);
+    auto* title = textLabel(header_, this);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);

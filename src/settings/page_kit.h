@@ -150,7 +150,7 @@ class ButtonRow : public SettingsRow {
 public:
     ButtonRow(QString text, std::function<void()> action, bool small = false);
     QPushButton* button() const { return button_; }
-    // Drawn in red: the action removes something.
+    // Drawn in red while it can be pressed: the action removes something.
     ButtonRow* destructive();
 
 private:
@@ -195,6 +195,16 @@ private:
 // Takes every item out of the layout; their widgets go later, since the
 // pressed button may be among them.
 void clearLayout(QLayout* layout);
+
+// Every label of a page is made here, and shows its text as it is: names,
+// titles, paths and messages from outside are never read as markup.
+QLabel* textLabel(const QString& text = {}, QWidget* parent = nullptr);
+QLabel* textLabel(const QString& text, const QColor& color, QWidget* parent);
+// A label holding only a symbol; its "symbol" property names it.
+QLabel* symbolLabel(const QString& symbol, int side, const QColor& color, QWidget* parent);
+// Tool tips guess at markup: this one shows `text` as it is.
+QString plainToolTip(const QString& text);
+void setTextColor(QWidget* widget, const QColor& color);
 
 // A symbol drawn at `side` points in `color`, for labels in rows.
 QPixmap symbolPixmap(const QString& symbol, int side, const QColor& color, const QWidget* on);

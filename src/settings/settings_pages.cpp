@@ -17,7 +17,7 @@ namespace tw {
 SettingsPage* makeSettingsPage(SettingsTab tab, SettingsServices& services) {
     switch (tab) {
     case SettingsTab::general: return new GeneralPage(services);
-    case SettingsTab::appearance: return new AppearancePage(services.settings);
+    case SettingsTab::appearance: return new AppearancePage(services);
     case SettingsTab::themes: return new ThemesPage(services.settings);
     case SettingsTab::media: return new MediaPage(services);
     case SettingsTab::shelf: return new ShelfPage(services);

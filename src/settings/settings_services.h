@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/media_keys.h"
 #include "settings/settings_navigation.h"
 
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <optional>
+#include <set>
 
 namespace tw {
 
@@ -22,6 +24,7 @@ class Screens;
 class Settings;
 class SettingsPage;
 class ShelfManager;
+class WebcamManager;
 
 // The HUD's published state as the General page shows it; the HUD manager
 // implements it.
@@ -31,6 +34,8 @@ public:
     using QObject::QObject;
     virtual bool isIntercepting() const = 0;
     virtual std::optional<QString> lastError() const = 0;
+    // The keys another program holds, which the HUD leaves to it.
+    virtual std::set<MediaKey> keysLeftOut() const = 0;
     virtual bool hasDisplayBrightness() const = 0;
     virtual bool hasKeyboardBacklight() const = 0;
     virtual void start() = 0;
@@ -47,6 +52,8 @@ struct SettingsServices {
     // The login item's state, and its change returning the state read back.
     std::function<bool()> loginEnabled;
     std::function<bool(bool)> setLoginEnabled;
+    // The login item starts an executable inside a build folder.
+    bool loginStartsBuild = false;
     HudStatus* hud = nullptr;
     const Screens* screens = nullptr;
     // The services the other pages show and act on; a page whose service is
@@ -57,6 +64,8 @@ struct SettingsServices {
     // The desktop applications the Focus page offers to hide.
     const InstalledApplications* applications = nullptr;
     BluetoothMonitor* bluetooth = nullptr;
+    // The camera mirror's service, whose permission the Appearance page asks for.
+    WebcamManager* camera = nullptr;
     CalendarManager* calendar = nullptr;
     // The playback owner's source and the browsers' page access.
     MediaStatus* media = nullptr;

@@ -1,15 +1,20 @@
 #include "settings/settings_window.h"
 
 #include "app/core/settings.h"
+#include "platform/window_activation.h"
 #include "settings/page_kit.h"
 #include "ui/symbols/symbols.h"
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 
 namespace tw {
 
@@ -23,22 +28,94 @@ class PlaceholderPage final : public SettingsPage {
 public:
     explicit PlaceholderPage(const QString& title) {
         auto* layout = new QVBoxLayout(this);
-        auto* label = new QLabel(title, this);
+        auto* label = textLabel(title, this);
         label->setAlignment(Qt::AlignCenter);
         layout->addWidget(label);
     }
 };
 
-QIcon tabIcon(const char* symbol, const QColor& color) {
-    return QIcon(QPixmap::fromImage(Symbols::image(QString::fromUtf8(symbol), QSize(32, 32), color)));
-}
+// The pages as a list down the left, one line of symbol and title each, all
+// of them in view at once: a row of eleven tabs does not fit the window.
+class SideTabBar final : public QTabBar {
+public:
+    static constexpr int rowHeight = 30;
+    static constexpr int inset = 6;
+    static constexpr int padding = 10;
+    static constexpr int iconSide = 16;
+    static constexpr int gap = 8;
+
+    explicit SideTabBar(QWidget* parent) : QTabBar(parent) {
+        setDrawBase(false);
+        setExpanding(false);
+        setUsesScrollButtons(false);
+        setElideMode(Qt::ElideNone);
+        setMouseTracking(true);
+    }
+
+protected:
+    QSize tabSizeHint(int) const override {
+        const QFontMetrics metrics(font());
+        int widest = 0;
+        for (int i = 0; i < count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(tabText(i)));
+        return {inset + padding + iconSide + gap + widest + padding + inset, rowHeight};
+    }
+    QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (int i = 0; i < count(); ++i) {
+            const QRect row = tabRect(i).adjusted(inset, 1, -inset, -1);
+            const bool current = i == currentIndex();
+            if (current || i == hovered_) {
+                QColor fill = palette().color(QPalette::Highlight);
+                if (!current) fill.setAlphaF(0.15);
+                p.setPen(Qt::NoPen);
+                p.setBrush(fill);
+                p.drawRoundedRect(row, 6, 6);
+            }
+            const QColor ink = palette().color(current ? QPalette::HighlightedText : QPalette::WindowText);
+            const QRectF icon(row.left() + padding, row.center().y() + 1 - iconSide / 2.0, iconSide, iconSide);
+            Symbols::draw(p, icon, tabData(i).toString(), ink);
+            p.setPen(ink);
+            p.drawText(row.adjusted(padding + iconSide + gap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, tabText(i));
+        }
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override {
+        setHovered(tabAt(event->position().toPoint()));
+        QTabBar::mouseMoveEvent(event);
+    }
+    void leaveEvent(QEvent* event) override {
+        setHovered(-1);
+        QTabBar::leaveEvent(event);
+    }
+
+private:
+    void setHovered(int index) {
+        if (index == hovered_) return;
+        hovered_ = index;
+        update();
+    }
+    int hovered_ = -1;
+};
+
+class SideTabs final : public QTabWidget {
+public:
+    explicit SideTabs(QWidget* parent) : QTabWidget(parent) {
+        setTabBar(new SideTabBar(this));
+        setTabPosition(QTabWidget::West);
+        setDocumentMode(true);
+    }
+};
 
 int indexOf(SettingsTab tab) { return int(tab); }
 
 } // namespace
 
-SettingsWindowController::SettingsWindowController(Settings& settings, SettingsNavigation& navigation, PageFactory pages)
-    : settings_(settings), navigation_(navigation), pages_(std::move(pages)) {}
+SettingsWindowController::SettingsWindowController(Settings& settings, SettingsNavigation& navigation, PageFactory pages,
+                                                   WindowActivation* activation)
+    : settings_(settings), navigation_(navigation), pages_(std::move(pages)), activation_(activation) {}
 
 SettingsWindowController::~SettingsWindowController() = default;
 
@@ -50,9 +127,13 @@ SettingsPage* SettingsWindowController::page(SettingsTab tab) const {
 
 void SettingsWindowController::show() {
     if (!window_) build();
+    // show() alone leaves a minimised window iconic.
+    if (window_->isMinimized())
+        window_->setWindowState((window_->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     window_->show();
     window_->raise();
     window_->activateWindow();
+    if (activation_) activation_->activate(window_->winId());
 }
 
 void SettingsWindowController::build() {
@@ -61,16 +142,16 @@ void SettingsWindowController::build() {
     window_->setFixedSize(width, height);
     auto* layout = new QVBoxLayout(window_.get());
     layout->setContentsMargins((width - tabWidth) / 2, 8, (width - tabWidth) / 2, height - tabHeight - 8);
-    tabs_ = new QTabWidget(window_.get());
+    tabs_ = new SideTabs(window_.get());
     tabs_->setFixedSize(tabWidth, tabHeight);
-    tabs_->setIconSize(QSize(16, 16));
-    tabs_->setUsesScrollButtons(true);
-    tabs_->setDocumentMode(true);
     const QColor iconColor = window_->palette().color(QPalette::WindowText);
     for (const auto& info : settingsTabs) {
         SettingsPage* page = pages_ ? pages_(info.tab) : nullptr;
         if (!page) page = new PlaceholderPage(QString::fromUtf8(info.title));
-        tabs_->addTab(page, tabIcon(info.symbol, iconColor), QString::fromUtf8(info.title));
+        const QString symbol = QString::fromUtf8(info.symbol);
+        const int index = tabs_->addTab(page, QIcon(symbolPixmap(symbol, 16, iconColor, window_.get())),
+                                        QString::fromUtf8(info.title));
+        tabs_->tabBar()->setTabData(index, symbol);
     }
     layout->addWidget(tabs_, 0, Qt::AlignHCenter | Qt::AlignTop);
 

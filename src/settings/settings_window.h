@@ -13,6 +13,7 @@ namespace tw {
 
 class Settings;
 class SettingsPage;
+class WindowActivation;
 
 // The one settings window: made on the first `show()` and kept; closing only
 // hides it, so the page, the position and anything typed survive.
@@ -21,9 +22,13 @@ public:
     // Builds one page per tab; a tab without a builder shows a placeholder.
     using PageFactory = std::function<SettingsPage*(SettingsTab)>;
 
-    SettingsWindowController(Settings& settings, SettingsNavigation& navigation, PageFactory pages = {});
+    // `activation` asks the window manager to hand the window over; none
+    // leaves it to the toolkit.
+    SettingsWindowController(Settings& settings, SettingsNavigation& navigation, PageFactory pages = {},
+                             WindowActivation* activation = nullptr);
     ~SettingsWindowController();
 
+    // Shows the window at the front, also when it was minimised.
     void show();
     // None before the first `show()`.
     QWidget* window() const;
@@ -40,6 +45,7 @@ private:
     Settings& settings_;
     SettingsNavigation& navigation_;
     PageFactory pages_;
+    WindowActivation* activation_;
     std::unique_ptr<QWidget> window_;
     QTabWidget* tabs_ = nullptr;
 };

@@ -3,11 +3,13 @@
 #include "shelf/screenshot_watcher.h"
 #include "shelf/shelf_manager.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
+#include <memory>
 
 namespace tw {
 
@@ -24,7 +26,7 @@ constexpr ExpiryChoice expiryChoices[] = {{"Never", 0}, {"1 hour", 1}, {"6 hours
 // A one-line caption cut at its start, so the end of a long path shows.
 class LeadingElidedLabel final : public QLabel {
 public:
-    using QLabel::QLabel;
+    LeadingElidedLabel() { setTextFormat(Qt::PlainText); }
     QSize minimumSizeHint() const override { return {40, QLabel::minimumSizeHint().height()}; }
 
 protected:
@@ -36,9 +38,9 @@ protected:
     }
 };
 
-QStringList chooseOneFolder(QWidget* parent) {
-    const QString folder = QFileDialog::getExistingDirectory(parent, QStringLiteral("Add a folder"), QDir::homePath());
-    return folder.isEmpty() ? QStringList() : QStringList{folder};
+QStringList chooseFolders(QWidget* parent) {
+    const std::unique_ptr<QFileDialog> dialog(ShelfPage::makeFolderDialog(parent));
+    return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
 }
 
 QString lastComponent(const QString& path) {
@@ -48,6 +50,18 @@ QString lastComponent(const QString& path) {
 
 } // namespace
 
+QFileDialog* ShelfPage::makeFolderDialog(QWidget* parent) {
+    auto* dialog = new QFileDialog(parent, QStringLiteral("Add folders"), QDir::homePath());
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    // The desktop's chooser takes one folder at a time; Qt's own takes several.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    for (const char* name : {"listView", "treeView"})
+        if (auto* view = dialog->findChild<QAbstractItemView*>(QString::fromLatin1(name)))
+            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    return dialog;
+}
+
 QStringList ShelfPage::withFolders(QStringList stored, const QStringList& chosen) {
     for (const QString& path : chosen)
         if (!stored.contains(path)) stored << path;
@@ -55,7 +69,7 @@ QStringList ShelfPage::withFolders(QStringList stored, const QStringList& chosen
 }
 
 ShelfPage::ShelfPage(SettingsServices& services)
-    : FormPage(services.settings), services_(services), chooseFolders_(chooseOneFolder) {
+    : FormPage(services.settings), services_(services), chooseFolders_(chooseFolders) {
     Settings& s = settings_;
 
     auto* shelf = section(QStringLiteral("Shelf"));
@@ -113,7 +127,7 @@ ShelfPage::ShelfPage(SettingsServices& services)
                 QStringList stored = s.get(k::shelfFolderTargets);
                 stored.removeAll(path);
                 s.set(k::shelfFolderTargets, stored);
-            })->setToolTip(path);
+            })->setToolTip(plainToolTip(path));
     }));
     folders->add(new ButtonRow(QStringLiteral("Add a folder…"), [this] { addFolders(); }));
 

@@ -3,6 +3,8 @@
 #include "settings/page_kit.h"
 #include "settings/settings_services.h"
 
+class QFileDialog;
+
 namespace tw {
 
 // The shelf, drag detection, dragging out, the screenshot and download
@@ -18,6 +20,8 @@ public:
 
     // The stored folders with `chosen` appended, each path once.
     static QStringList withFolders(QStringList stored, const QStringList& chosen);
+    // The folder chooser: folders only, several at once.
+    static QFileDialog* makeFolderDialog(QWidget* parent);
 
 private:
     void addFolders();

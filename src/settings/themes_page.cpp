@@ -72,7 +72,17 @@ ThemesPage::ThemesPage(Settings& settings) : FormPage(settings) {
     connect(name_, &QLineEdit::returnPressed, this, &ThemesPage::save);
     connect(save_, &QPushButton::clicked, this, &ThemesPage::save);
     updateButton();
-    saving->add(new CustomRow(QString(), field));
+    Settings& s = settings_;
+    auto readable = [&s] { return savedThemesReadable(s); };
+    saving->add(new CustomRow(QString(), field))->disabledUnless(readable);
+    saving
+        ->add(new LabelRow([] {
+            return LabelRow::State{QStringLiteral("exclamationmark.triangle.fill"),
+                                   QStringLiteral("The saved themes cannot be read, so they are not listed and saving "
+                                                  "is off: a save would replace them."),
+                                   LabelRow::warning()};
+        }))
+        ->hiddenUnless([readable] { return !readable(); });
     saving->note(QStringLiteral("Captures the accent colour, notch tint and strength, glow, and the progress and "
                                 "spectrum colours from the Appearance tab."));
 }
@@ -107,11 +117,12 @@ void ThemesPage::rebuildList() {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(10);
         layout->addWidget(new ThemeSwatches(theme, row));
-        layout->addWidget(new QLabel(theme.name, row));
+        auto* name = textLabel(theme.name, row);
+        name->setObjectName(QStringLiteral("name"));
+        layout->addWidget(name);
         if (theme.name == active) {
-            auto* check = new QLabel(row);
+            auto* check = symbolLabel(QStringLiteral("checkmark"), 14, secondary, row);
             check->setObjectName(QStringLiteral("checkmark"));
-            check->setPixmap(QPixmap::fromImage(Symbols::image(QStringLiteral("checkmark"), QSize(14, 14), secondary)));
             layout->addWidget(check);
         }
         layout->addStretch(1);

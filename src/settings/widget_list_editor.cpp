@@ -1,5 +1,6 @@
 #include "settings/widget_list_editor.h"
 
+#include "settings/page_kit.h"
 #include "ui/symbols/symbols.h"
 
 #include <QHBoxLayout>
@@ -26,7 +27,7 @@ WidgetListEditor::WidgetListEditor(QString title, std::function<List()> read, st
     column->setContentsMargins(0, 2, 0, 2);
     column->setSpacing(6);
     auto* header = new QHBoxLayout;
-    header->addWidget(new QLabel(title, this));
+    header->addWidget(textLabel(title, this));
     header->addStretch(1);
     add_->setText(QStringLiteral("Add"));
     add_->setIcon(symbolIcon(QStringLiteral("plus"), palette().color(QPalette::WindowText)));
@@ -86,13 +87,8 @@ void WidgetListEditor::refresh() {
         delete item;
     }
     if (widgets.empty()) {
-        auto* empty = new QLabel(QStringLiteral("Nothing on this side"), this);
-        QFont caption = empty->font();
-        caption.setPointSizeF(caption.pointSizeF() * 0.85);
-        empty->setFont(caption);
-        QPalette p = empty->palette();
-        p.setColor(QPalette::WindowText, secondary);
-        empty->setPalette(p);
+        auto* empty = textLabel(QStringLiteral("Nothing on this side"), secondary, this);
+        empty->setFont(captionFont());
         list_->addWidget(empty);
         empty->show();
         return;
@@ -101,11 +97,10 @@ void WidgetListEditor::refresh() {
     for (int i = 0; i < count; ++i) {
         auto* row = new QHBoxLayout;
         row->setSpacing(6);
-        auto* icon = new QLabel(this);
+        auto* icon = symbolLabel(symbol(widgets[size_t(i)]), 14, secondary, this);
         icon->setFixedWidth(16);
-        icon->setPixmap(QPixmap::fromImage(Symbols::image(symbol(widgets[size_t(i)]), QSize(14, 14), secondary)));
         row->addWidget(icon);
-        auto* name = new QLabel(rawValue(widgets[size_t(i)]), this);
+        auto* name = textLabel(rawValue(widgets[size_t(i)]), this);
         name->setObjectName(QStringLiteral("widgetName"));
         row->addWidget(name);
         row->addStretch(1);

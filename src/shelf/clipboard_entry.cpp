@@ -4,11 +4,15 @@
 
 namespace tw {
 
+ClipboardPayload ClipboardPayload::fromImage(const QImage& image) {
+    return fromImage(ClipboardImage::fromImage(image).value_or(ClipboardImage{}));
+}
+
 bool operator==(const ClipboardPayload& a, const ClipboardPayload& b) {
     if (a.kind() != b.kind()) return false;
     switch (a.kind()) {
     case ClipboardPayload::Kind::text: return *a.text() == *b.text();
-    case ClipboardPayload::Kind::image: return a.image()->cacheKey() == b.image()->cacheKey();
+    case ClipboardPayload::Kind::image: return a.image()->digest == b.image()->digest;
     case ClipboardPayload::Kind::files: return *a.files() == *b.files();
     }
     return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/clipboard.h"
 #include "platform/main_queue.h"
 
 #include <QImage>
@@ -19,20 +20,21 @@ public:
     enum class Kind { text, image, files };
 
     static ClipboardPayload fromText(QString text) { return ClipboardPayload(std::move(text)); }
-    static ClipboardPayload fromImage(QImage image) { return ClipboardPayload(std::move(image)); }
+    static ClipboardPayload fromImage(ClipboardImage image) { return ClipboardPayload(std::move(image)); }
+    // Encoded as PNG; an image that cannot be encoded stays empty.
+    static ClipboardPayload fromImage(const QImage& image);
     static ClipboardPayload fromFiles(QList<QUrl> files) { return ClipboardPayload(std::move(files)); }
 
     Kind kind() const { return Kind(value_.index()); }
     const QString* text() const { return std::get_if<QString>(&value_); }
-    const QImage* image() const { return std::get_if<QImage>(&value_); }
+    const ClipboardImage* image() const { return std::get_if<ClipboardImage>(&value_); }
     const QList<QUrl>* files() const { return std::get_if<QList<QUrl>>(&value_); }
 
-    // Texts and file lists by value; images only when they are the same
-    // image (copies of one read), not when two reads look alike.
+    // Texts and file lists by value, images by the digest of their bytes.
     friend bool operator==(const ClipboardPayload& a, const ClipboardPayload& b);
 
 private:
-    using Value = std::variant<QString, QImage, QList<QUrl>>;
+    using Value = std::variant<QString, ClipboardImage, QList<QUrl>>;
     explicit ClipboardPayload(Value value) : value_(std::move(value)) {}
     Value value_;
 };

@@ -29,17 +29,18 @@ const QStringList& ClipboardManager::markerTypes() {
 }
 
 ClipboardManager::ClipboardManager(Settings& settings, MainQueue& queue, Clipboard& clipboard,
-                                   FrontmostApp& frontmost, ShelfManager& shelf)
+                                   FrontmostApp& frontmost, ShelfManager& shelf, qint64 imageBudget)
     : settings_(settings),
       queue_(queue),
       clipboard_(clipboard),
       frontmost_(frontmost),
       shelf_(shelf),
+      imageBudget_(imageBudget),
       lastChangeCount_(clipboard.changeCount()) {
     restore();
 }
 
-ClipboardManager::~ClipboardManager() { clipboard_.setChangeHandler({}); }
+ClipboardManager::~ClipboardManager() { clipboard_.watch({}, {}); }
 
 void ClipboardManager::restore() {
     const QStringList pinnedList = settings_.stringList(key::clipboardPinned.key()).value_or(QStringList());
@@ -61,49 +62,34 @@ void ClipboardManager::start() {
 }
 
 void ClipboardManager::restartWatching() {
-    clipboard_.setChangeHandler({});
+    clipboard_.watch({}, {});
     watching_ = false;
     if (!settings_.get(key::clipboardHistoryEnabled)) return;
     // What is on the clipboard already was copied while we were not looking.
     lastChangeCount_ = clipboard_.changeCount();
     watching_ = true;
-    clipboard_.setChangeHandler([this] { examine(); });
+    clipboard_.watch({kdePasswordHint}, [this](const ClipboardOffer& offer) { examine(offer); });
 }
 
-void ClipboardManager::examine() {
-    // Reading the clipboard may let a later change in; it is looked at after.
-    if (examining_) {
-        examineAgain_ = true;
+void ClipboardManager::examine(const ClipboardOffer& offer) {
+    // Each change once, and none from before watching began.
+    if (offer.change <= lastChangeCount_) return;
+    lastChangeCount_ = offer.change;
+    if (!offer.failure.isEmpty()) {
+        DiagnosticLog::write(QStringLiteral("clipboard"), QStringLiteral("not recorded: ") + offer.failure);
         return;
     }
-    examining_ = true;
-    do {
-        examineAgain_ = false;
-        examineOnce();
-    } while (examineAgain_);
-    examining_ = false;
-}
-
-void ClipboardManager::examineOnce() {
-    const qint64 count = clipboard_.changeCount();
-    if (count == lastChangeCount_) return;
-    lastChangeCount_ = count;
-    if (count == ownChangeCount_) return;
-    // The hint and the content from one reading: an owner that changed in
-    // between would pair one owner's hint with the other's text.
-    const std::optional<ClipboardOffer> offer = clipboard_.read({kdePasswordHint});
-    if (!offer) return;
     for (const QString& marker : markerTypes())
-        if (offer->formats.contains(marker)) return;
-    if (offer->data.value(kdePasswordHint).trimmed() == "secret") return;
+        if (offer.formats.contains(marker)) return;
+    if (offer.data.value(kdePasswordHint).trimmed() == "secret") return;
     std::optional<QString> source = frontmost_.name();
 
     QList<QUrl> files;
-    for (const QUrl& url : offer->urls)
+    for (const QUrl& url : offer.urls)
         if (url.isLocalFile()) files.append(url);
     if (!files.isEmpty()) return record(ClipboardPayload::fromFiles(files), source);
-    if (offer->text && !offer->text->trimmed().isEmpty()) {
-        const QString& text = *offer->text;
+    if (offer.text && !offer.text->trimmed().isEmpty()) {
+        const QString& text = *offer.text;
         // Every UTF-16 unit is at least one byte and at most three.
         const qsizetype bytes = text.size() * 3 <= textByteLimit ? text.size() : text.toUtf8().size();
         if (bytes > textByteLimit) {
@@ -115,7 +101,16 @@ void ClipboardManager::examineOnce() {
         }
         return record(ClipboardPayload::fromText(text), source);
     }
-    if (!offer->image.isNull()) return record(ClipboardPayload::fromImage(offer->image), source);
+    if (offer.image) {
+        if (offer.image->cost() > imageBudget_) {
+            DiagnosticLog::write(QStringLiteral("clipboard"),
+                                 QStringLiteral("not recorded: an image of %1 bytes, over the limit of %2")
+                                     .arg(offer.image->cost())
+                                     .arg(imageBudget_));
+            return;
+        }
+        return record(ClipboardPayload::fromImage(*offer.image), source);
+    }
 }
 
 void ClipboardManager::record(ClipboardPayload payload, std::optional<QString> source) {
@@ -134,8 +129,23 @@ void ClipboardManager::record(ClipboardPayload payload, std::optional<QString> s
     const qint64 limit = std::max<qint64>(1, settings_.get(key::clipboardHistoryLimit));
     qint64 unpinned = 0;
     std::erase_if(entries_, [&](const ClipboardEntry& e) { return !e.isPinned && ++unpinned > limit; });
+    keepImagesWithinBudget();
     persist();
     emit changed();
+}
+
+void ClipboardManager::keepImagesWithinBudget() {
+    qint64 held = 0;
+    for (const ClipboardEntry& entry : entries_)
+        if (const ClipboardImage* image = entry.payload.image()) held += image->cost();
+    // Newest first in the list, so the oldest unpinned images are at its end.
+    for (auto it = entries_.end(); it != entries_.begin() && held > imageBudget_;) {
+        --it;
+        const ClipboardImage* image = it->payload.image();
+        if (!image || it->isPinned) continue;
+        held -= image->cost();
+        it = entries_.erase(it);
+    }
 }
 
 void ClipboardManager::persist() {
@@ -168,10 +178,10 @@ void ClipboardManager::persistPinned() {
 void ClipboardManager::copyBack(const ClipboardEntry& entry) {
     auto data = std::make_unique<QMimeData>();
     if (const QString* text = entry.payload.text()) data->setText(*text);
-    else if (const QImage* image = entry.payload.image()) data->setImageData(*image);
+    else if (const ClipboardImage* image = entry.payload.image()) data->setImageData(image->decode());
     else if (const QList<QUrl>* files = entry.payload.files()) data->setUrls(*files);
+    // Our own writes are never offered back.
     clipboard_.write(std::move(data));
-    ownChangeCount_ = lastChangeCount_ = clipboard_.changeCount();
 }
 
 void ClipboardManager::togglePin(const ClipboardEntry& entry) {
@@ -224,10 +234,16 @@ bool ClipboardManager::sendToShelf(const ClipboardEntry& entry) {
     if (const QString* text = entry.payload.text()) {
         name = QStringLiteral("Clipboard Text ") + shelf_.timestampSuffix() + QStringLiteral(".txt");
         data = text->toUtf8();
-    } else if (const QImage* image = entry.payload.image()) {
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::WriteOnly);
-        if (image->isNull() || !image->save(&buffer, "PNG")) return false;
+    } else if (const ClipboardImage* image = entry.payload.image()) {
+        if (image->type == QLatin1String("image/png")) {
+            data = image->encoded;
+        } else {
+            QBuffer buffer(&data);
+            buffer.open(QIODevice::WriteOnly);
+            const QImage decoded = image->decode();
+            if (decoded.isNull() || !decoded.save(&buffer, "PNG")) return false;
+        }
+        if (data.isEmpty()) return false;
         name = QStringLiteral("Clipboard Image ") + shelf_.timestampSuffix() + QStringLiteral(".png");
     }
     const auto made = shelf_.makeFile(name, data);

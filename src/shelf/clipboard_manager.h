@@ -13,6 +13,7 @@
 namespace tw {
 
 class Clipboard;
+struct ClipboardOffer;
 class FrontmostApp;
 class Settings;
 class ShelfManager;
@@ -27,12 +28,15 @@ public:
     // Longer texts (in UTF-8 bytes) are not recorded: the history is stored
     // in the settings file and would make every write of it slow.
     static constexpr qsizetype textByteLimit = 1 << 20;
+    // What the image entries may hold in memory together; the oldest
+    // unpinned ones go first.
+    static constexpr qint64 imageByteBudget = qint64(64) << 20;
     // Contents marked with one of these are never recorded.
     static const QStringList& markerTypes();
 
     // Restores the stored texts.
     ClipboardManager(Settings& settings, MainQueue& queue, Clipboard& clipboard, FrontmostApp& frontmost,
-                     ShelfManager& shelf);
+                     ShelfManager& shelf, qint64 imageBudget = imageByteBudget);
     ~ClipboardManager() override;
 
     // Follows "clipboardHistoryEnabled" and watches the clipboard while it
@@ -58,9 +62,9 @@ signals:
 private:
     void restore();
     void restartWatching();
-    void examine();
-    void examineOnce();
+    void examine(const ClipboardOffer& offer);
     void record(ClipboardPayload payload, std::optional<QString> source);
+    void keepImagesWithinBudget();
     void persistPinned();
 
     Settings& settings_;
@@ -68,12 +72,10 @@ private:
     Clipboard& clipboard_;
     FrontmostApp& frontmost_;
     ShelfManager& shelf_;
+    qint64 imageBudget_;
     std::vector<ClipboardEntry> entries_;
     bool watching_ = false;
-    bool examining_ = false;
-    bool examineAgain_ = false;
     qint64 lastChangeCount_ = 0;
-    qint64 ownChangeCount_ = -1;
     NotificationCenter::Subscription settingsSubscription_;
 };
 

@@ -41,14 +41,34 @@ void FolderCatcher::restart() {
     if (folder_.isEmpty()) return;
     const QStringList names = fileFacts::names(folder_);
     seen_ = QSet<QString>(names.begin(), names.end());
+    unsettled_.clear();
+    appeared_.clear();
     startedAt_ = services_.queue.clock().now();
+    startWatch();
+}
+
+bool FolderCatcher::startWatch() {
     watch_ = services_.folders.watch(
-        folder_, [this] { scheduleScan(); }, [this] { folderGone(); });
+        folder_, [this](const QStringList& names) { entriesAppeared(names); }, [this] { folderGone(); });
     if (!watch_) {
         DiagnosticLog::write(rules_.category, QStringLiteral("could not watch ") + folder_);
-        return;
+        return false;
     }
     DiagnosticLog::write(rules_.category, QStringLiteral("watching ") + folder_);
+    return true;
+}
+
+void FolderCatcher::followAwaitedFolder() {
+    const QString next = folder();
+    if (next.isEmpty() || next == folder_) return;
+    stop();
+    folder_ = next;
+    // The folder is younger than the watch, so all it holds is new; a file
+    // moved in with it still has its old creation date and is passed over.
+    seen_.clear();
+    unsettled_.clear();
+    appeared_.clear();
+    if (startWatch()) scan();
 }
 
 void FolderCatcher::folderGone() {
@@ -57,20 +77,32 @@ void FolderCatcher::folderGone() {
     services_.queue.post([this] { stop(); });
 }
 
+void FolderCatcher::entriesAppeared(const QStringList& names) {
+    for (const QString& name : names) appeared_.insert(name);
+    scheduleScan();
+}
+
 void FolderCatcher::scheduleScan() {
     rescan_ = services_.queue.after(rules_.scanDelay, [this] { scan(); });
 }
 
 void FolderCatcher::scan() {
     const QStringList names = fileFacts::names(folder_);
-    QStringList fresh;
-    for (const QString& name : names)
+    QStringList fresh, again;
+    for (const QString& name : names) {
         if (!seen_.contains(name)) fresh << name;
+        else if (appeared_.contains(name) && unsettled_.contains(folder_ + QLatin1Char('/') + name)) again << name;
+    }
+    appeared_.clear();
     for (const QString& name : names) seen_.insert(name);
-    for (const QString& name : fresh) {
+    // A browser renames the finished download over its empty placeholder,
+    // which may have run out of size checks long before.
+    for (const QString& name : fresh + again) {
         if (name.startsWith('.')) continue;
         consider(folder_ + QLatin1Char('/') + name);
     }
+    const QString awaited = awaitedFolder();
+    if (!awaited.isEmpty() && fileFacts::isDirectory(awaited)) followAwaitedFolder();
 }
 
 bool FolderCatcher::isFresh(const QString& path) const {
@@ -80,13 +112,14 @@ bool FolderCatcher::isFresh(const QString& path) const {
 
 void FolderCatcher::waitUntilStable(const QString& path, std::function<void(const QString&)> stable, int attempt) {
     const auto first = fileFacts::size(path);
-    const quint64 id = nextCheck_++;
-    sizeChecks_[id] = services_.queue.after(stableInterval, [this, id, path, first, attempt, stable] {
-        sizeChecks_.erase(id); // the token goes; this closure was copied out before it ran
+    unsettled_.insert(path);
+    sizeChecks_[path] = services_.queue.after(stableInterval, [this, path, first, attempt, stable] {
+        sizeChecks_.erase(path); // the token goes; this closure was copied out before it ran
         if (rules_.giveUpWhenGone && !fileFacts::exists(path)) return;
         const auto now = fileFacts::size(path);
         // A file of 0 bytes is not finished yet.
         if (now && first && *now == *first && *now > 0) {
+            unsettled_.remove(path);
             stable(path);
             return;
         }

@@ -31,8 +31,10 @@ struct FolderCatcherServices {
 
 // Watches one folder for files that newly appear in it. Names present when
 // watching (re)starts are never caught; every later name is looked at once
-// per restart, a short moment after the last folder event. The download and
-// screenshot watchers differ only in what they catch and what they do then.
+// per restart, a short moment after the last folder event, and again when a
+// file is renamed onto a name whose size it was following without success.
+// The download and screenshot watchers differ only in what they catch and
+// what they do then.
 class FolderCatcher : public QObject {
     Q_OBJECT
 public:
@@ -61,8 +63,12 @@ protected:
     // A fresh name that does not start with "."; `startedAt` is when
     // watching last started.
     virtual void consider(const QString& path) = 0;
+    // A folder that takes over from the watched one once it appears in it;
+    // empty for none.
+    virtual QString awaitedFolder() const { return {}; }
 
-    // Calls `stable` once the file's size has held for a second and is above 0.
+    // Calls `stable` once the file's size has held for a second and is above
+    // 0. One check per file: a new one replaces the one under way.
     void waitUntilStable(const QString& path, std::function<void(const QString&)> stable, int attempt = 0);
     bool isFresh(const QString& path) const;
     FolderCatcherServices& services() { return services_; }
@@ -71,21 +77,28 @@ protected:
     double startedAt() const { return startedAt_; }
 
 private:
+    bool startWatch();
+    void entriesAppeared(const QStringList& names);
     void scheduleScan();
     void scan();
+    void followAwaitedFolder();
     void folderGone();
 
     FolderCatcherServices services_;
     Rules rules_;
     QString folder_;
     QSet<QString> seen_;
+    // Files handed to a size check since watching started that did not
+    // settle; one renamed onto them is looked at afresh.
+    QSet<QString> unsettled_;
+    // Names that appeared since the last scan.
+    QSet<QString> appeared_;
     double startedAt_ = 0;
     std::unique_ptr<FolderWatchToken> watch_;
     TimerToken firstLook_;
     TimerToken rescan_;
-    // Size checks go on after a stop; they end with the watcher.
-    std::map<quint64, TimerToken> sizeChecks_;
-    quint64 nextCheck_ = 0;
+    // Size checks by file; they go on after a stop and end with the watcher.
+    std::map<QString, TimerToken> sizeChecks_;
     NotificationCenter::Subscription settingsSubscription_;
 };
 

@@ -44,21 +44,35 @@ QString spectacleFolder(const QString& text) {
     return found;
 }
 
+const QString screenshotsName = QStringLiteral("Screenshots");
+
+// What the common tools put in the names they give: the word in English and
+// in GNOME's larger translations, or their own marks (scrot, grim, ksnip,
+// Flameshot's bare date and time).
+const QRegularExpression screenshotNames(
+    QStringLiteral("screenshot|screencast|bildschirmfoto|capture d[’']écran|captura de (pantalla|tela|ecrã)|"
+                   "schermafbeelding|zrzut ekranu|снимок экрана|_(scrot|grim)[._]|^ksnip_|"
+                   "^\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d(-\\d\\d)?(_\\d+)?\\.[^.]+$"),
+    QRegularExpression::CaseInsensitiveOption);
+
 } // namespace
 
-QString resolveScreenshotFolder(const ScreenshotFolderSources& s) {
+ScreenshotFolder resolveScreenshotFolder(const ScreenshotFolderSources& s) {
     for (const QString& named : {spectacleFolder(s.spectaclerc), s.gnomeAutoSave}) {
         if (named.isEmpty()) continue;
         const QString path = expandedPath(named, s.home);
-        if (fileFacts::isDirectory(path)) return QDir::cleanPath(path);
+        if (fileFacts::isDirectory(path)) return {QDir::cleanPath(path)};
     }
-    if (!s.pictures.isEmpty()) {
-        const QString screenshots = s.pictures + QStringLiteral("/Screenshots");
-        if (fileFacts::isDirectory(screenshots)) return QDir::cleanPath(screenshots);
-        if (fileFacts::isDirectory(s.pictures)) return QDir::cleanPath(s.pictures);
+    // A pictures folder switched off in the user dirs names the home folder.
+    if (!s.pictures.isEmpty() && QDir::cleanPath(s.pictures) != QDir::cleanPath(s.home)) {
+        const QString screenshots = s.pictures + QLatin1Char('/') + screenshotsName;
+        if (fileFacts::isDirectory(screenshots)) return {QDir::cleanPath(screenshots)};
+        if (fileFacts::isDirectory(s.pictures)) return {QDir::cleanPath(s.pictures), true};
     }
-    return QDir::cleanPath(s.desktop);
+    return {QDir::cleanPath(s.desktop)};
 }
+
+bool isScreenshotName(const QString& fileName) { return screenshotNames.match(fileName).hasMatch(); }
 
 const QStringList ScreenshotWatcher::imageExtensions{"png", "jpg", "jpeg", "heic", "tiff", "pdf"};
 const QStringList ScreenshotWatcher::movieExtensions{"mov", "mp4"};
@@ -67,7 +81,9 @@ ScreenshotWatcher::ScreenshotWatcher(FolderCatcherServices services, QObject* pa
     : FolderCatcher(std::move(services),
                     {QStringLiteral("screenshots"), key::catchScreenshots.key(), 0.6, 59, false}, parent) {}
 
-QString ScreenshotWatcher::screenshotDirectory() {
+QString ScreenshotWatcher::screenshotDirectory() { return screenshotFolder().path; }
+
+ScreenshotFolder ScreenshotWatcher::screenshotFolder() {
     ScreenshotFolderSources s;
     s.spectaclerc = desktopSettings::configFileText(QStringLiteral("spectaclerc"));
     s.gnomeAutoSave =
@@ -79,10 +95,15 @@ QString ScreenshotWatcher::screenshotDirectory() {
 }
 
 QString ScreenshotWatcher::folder() {
-    const QString folder = screenshotDirectory();
-    watchedDirectory_ = folder;
+    const ScreenshotFolder folder = screenshotFolder();
+    watchedDirectory_ = folder.path;
+    inPictures_ = folder.isPictures;
     emit changed();
-    return folder;
+    return folder.path;
+}
+
+QString ScreenshotWatcher::awaitedFolder() const {
+    return inPictures_ && watchedDirectory_ ? *watchedDirectory_ + QLatin1Char('/') + screenshotsName : QString();
 }
 
 void ScreenshotWatcher::setLastCatch(const QUrl& url) {
@@ -95,6 +116,8 @@ bool ScreenshotWatcher::isCatchable(const QString& path) const {
     const bool movie = movieExtensions.contains(extension);
     if (!movie && !imageExtensions.contains(extension)) return false;
     if (movie && !services().settings.get(key::catchScreenRecordings)) return false;
+    // Pictures also holds every image the user saves.
+    if (inPictures_ && !isScreenshotName(QFileInfo(path).fileName())) return false;
     // Linux screenshot tools leave no mark on what they capture, so every new
     // image of the folder counts, as an unmarked file does.
     return isFresh(path);

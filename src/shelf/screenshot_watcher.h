@@ -17,10 +17,19 @@ struct ScreenshotFolderSources {
     QString desktop;
     QString home;
 };
-QString resolveScreenshotFolder(const ScreenshotFolderSources& sources);
+struct ScreenshotFolder {
+    QString path;
+    // Pictures itself, standing in until its Screenshots folder appears.
+    bool isPictures = false;
+};
+ScreenshotFolder resolveScreenshotFolder(const ScreenshotFolderSources& sources);
+// Whether a file name is one the common screenshot tools give.
+bool isScreenshotName(const QString& fileName);
 
 // Puts each new screenshot (and, by "catchScreenRecordings", screen
-// recording) of the screenshot folder on the shelf and announces it.
+// recording) of the screenshot folder on the shelf and announces it. While
+// Pictures stands in for the folder, only screenshot names count, and its
+// Screenshots folder is taken over once a screenshot tool makes it.
 class ScreenshotWatcher final : public FolderCatcher {
     Q_OBJECT
 public:
@@ -31,6 +40,7 @@ public:
 
     // The folder as this desktop's settings name it now.
     static QString screenshotDirectory();
+    static ScreenshotFolder screenshotFolder();
     const std::optional<QString>& watchedDirectory() const { return watchedDirectory_; }
     // The last file put on the shelf; never cleared.
     const std::optional<QUrl>& lastCatch() const { return lastCatch_; }
@@ -39,12 +49,14 @@ public:
 protected:
     QString folder() override;
     void consider(const QString& path) override;
+    QString awaitedFolder() const override;
 
 private:
     bool isCatchable(const QString& path) const;
     void catchFile(const QString& path);
 
     std::optional<QString> watchedDirectory_;
+    bool inPictures_ = false;
     std::optional<QUrl> lastCatch_;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/file_ops.h"
 #include "platform/main_queue.h"
 
 #include <QImage>
@@ -21,6 +22,9 @@ struct ShelfItem {
     Seconds addedAt = 0;
     // Made by the shelf in its own folder; deleted when the item goes.
     bool isTemporary = false;
+    // The file as the shelf made it: only a file that still has this
+    // identity is deleted. Unknown for everything else.
+    FileIdentity made;
     std::optional<QImage> thumbnail;
 
     QString path() const { return url.toLocalFile(); }

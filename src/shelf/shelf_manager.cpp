@@ -70,7 +70,8 @@ QString ShelfManager::standardFolder() {
            appId + QStringLiteral("/Shelf");
 }
 
-void ShelfManager::start() {
+void ShelfManager::start(Expiry expiry) {
+    expires_ = expiry == Expiry::follows;
     // A reset (no key) counts as a change of this key too.
     settingsSubscription_ = settings_.notifications().observe(notice::settingsChanged, [this](const Notification& n) {
         if (n.concerns(key::shelfExpiryHours.key())) updateExpiryTimer();
@@ -81,7 +82,7 @@ void ShelfManager::start() {
 }
 
 void ShelfManager::updateExpiryTimer() {
-    if (items_.empty() || settings_.get(key::shelfExpiryHours) <= 0) {
+    if (!expires_ || items_.empty() || settings_.get(key::shelfExpiryHours) <= 0) {
         expiryTimer_.cancel();
         return;
     }
@@ -122,6 +123,8 @@ bool ShelfManager::add(const QUrl& url, bool isTemporary) {
     }
     ShelfItem item = makeItem(path, isTemporary, queue_.clock().now());
     item.url = url;
+    if (isTemporary) item.made = madeFiles_.value(path);
+    madeFiles_.remove(path);
     insertItem(item);
     // One pass: a "%1" inside the name must stay as it is.
     log(QStringLiteral("added %1, now holding %2").arg(item.name, QString::number(items_.size())));
@@ -217,11 +220,11 @@ bool ShelfManager::isInsideFolder(const QString& path) const {
 void ShelfManager::deleteIfOurs(const ShelfItem& item) {
     if (!item.isTemporary) return;
     if (holds_.contains(item.path())) {
-        heldDeletions_.insert(item.path());
+        heldDeletions_.insert(item.path(), item.made);
         return;
     }
-    // Only what the shelf made, still in its folder; a failure is ignored.
-    if (isInsideFolder(item.path())) files_.removeRegularFile(item.path());
+    // Only the file the shelf made, still in its folder; a failure is ignored.
+    if (isInsideFolder(item.path())) files_.removeRegularFile(item.path(), item.made);
 }
 
 void ShelfManager::holdFile(const QUrl& url) { ++holds_[url.toLocalFile()]; }
@@ -232,10 +235,13 @@ void ShelfManager::releaseFile(const QUrl& url) {
     if (it == holds_.end()) return;
     if (--it.value() > 0) return;
     holds_.erase(it);
-    if (!heldDeletions_.remove(path)) return;
+    const auto deletion = heldDeletions_.constFind(path);
+    if (deletion == heldDeletions_.constEnd()) return;
+    const FileIdentity made = *deletion;
+    heldDeletions_.erase(deletion);
     // Dropped back on the shelf meanwhile: the file is wanted again.
     if (std::any_of(items_.begin(), items_.end(), [&](const ShelfItem& i) { return i.path() == path; })) return;
-    if (isInsideFolder(path)) files_.removeRegularFile(path);
+    if (isInsideFolder(path)) files_.removeRegularFile(path, made);
 }
 
 ShelfManager::RenameResult ShelfManager::renameItem(const QUuid& id, const QString& newName) {
@@ -260,6 +266,9 @@ ShelfManager::RenameResult ShelfManager::renameItem(const QUuid& id, const QStri
     }
     it->url = QUrl::fromLocalFile(target);
     it->name = *clean;
+    // A move within the folder keeps the file; one that had to copy made a
+    // new one, ours only if the old one was.
+    if (it->made.isKnown()) it->made = files_.identity(target);
     persist();
     emit changed();
     return RenameResult::renamed;
@@ -315,7 +324,10 @@ std::optional<QUrl> ShelfManager::makeFile(const QString& name, const QByteArray
     for (int attempt = 0; attempt < 8; ++attempt) {
         const QUrl url = uniqueURL(name);
         const FileResult written = files_.createExclusive(url.toLocalFile(), data);
-        if (written.ok) return url;
+        if (written.ok) {
+            madeFiles_.insert(url.toLocalFile(), written.made);
+            return url;
+        }
         if (!written.exists) return std::nullopt;
     }
     return std::nullopt;
@@ -327,7 +339,7 @@ QString ShelfManager::timestampSuffix(Seconds unixSeconds) { return timestampTex
 
 void ShelfManager::dropExpiredItems() {
     const qint64 hours = settings_.get(key::shelfExpiryHours);
-    if (hours <= 0) return;
+    if (!expires_ || hours <= 0) return;
     const Seconds cutoff = queue_.clock().now() - double(hours) * 3600.0;
     std::vector<QUuid> expired;
     for (const ShelfItem& item : items_)
@@ -354,7 +366,14 @@ void ShelfManager::persist() {
     QHash<QUuid, QByteArray> kept;
     for (const ShelfItem& item : items_) {
         QByteArray encoded;
-        if (auto record = bookmarks_.make(item.path(), item.isTemporary, item.addedAt)) encoded = record->encode();
+        if (auto record = bookmarks_.make(item.path(), item.isTemporary, item.addedAt)) {
+            // A made file is known by how it was made, never by what is there now.
+            if (item.isTemporary) {
+                record->device = item.made.device;
+                record->inode = item.made.inode;
+            }
+            encoded = record->encode();
+        }
         // A file missing for a moment keeps the record it had.
         else encoded = records_.value(item.id);
         if (encoded.isEmpty()) continue;
@@ -372,10 +391,14 @@ void ShelfManager::restore() {
     const QVariant stored = settings_.store().value(key::shelfBookmarks.key());
     if (stored.typeId() != QMetaType::QVariantList) return;
     std::vector<ShelfItem> restored;
+    int unreadable = 0;
     for (const QVariant& value : stored.toList()) {
-        if (value.typeId() != QMetaType::QByteArray) continue;
-        const auto record = BookmarkRecord::decode(value.toByteArray());
-        if (!record) continue;
+        const auto record =
+            value.typeId() == QMetaType::QByteArray ? BookmarkRecord::decode(value.toByteArray()) : std::nullopt;
+        if (!record) {
+            ++unreadable;
+            continue;
+        }
         // A file the shelf made is only ever its own path in its folder:
         // another file of the same identity is not ours to delete.
         const auto path = record->shelfMade ? (isInsideFolder(record->path) && files_.exists(record->path)
@@ -388,12 +411,17 @@ void ShelfManager::restore() {
         }
         const QUrl url = QUrl::fromLocalFile(*path);
         if (std::any_of(restored.begin(), restored.end(), [&](const ShelfItem& i) { return i.url == url; })) continue;
-        const bool ours = record->shelfMade && *path == record->path;
+        // Ours only while it is still the file that was made; without a
+        // recorded identity nothing proves it, so it is kept as the user's.
+        const FileIdentity made{record->device, record->inode};
+        const bool ours = record->shelfMade && made.isKnown() && files_.identity(*path) == made;
         const Seconds addedAt = record->addedAt > 0 ? record->addedAt : queue_.clock().now();
         restored.push_back(makeItem(*path, ours, addedAt));
+        if (ours) restored.back().made = made;
         // Kept as stored until the item changes, also while its file is away.
-        if (*path == record->path) records_.insert(restored.back().id, value.toByteArray());
+        if (*path == record->path && ours == record->shelfMade) records_.insert(restored.back().id, value.toByteArray());
     }
+    if (unreadable > 0) log(QStringLiteral("left out %1 stored item(s) that could not be read").arg(unreadable));
     items_ = std::move(restored);
     updateExpiryTimer();
     emit changed();

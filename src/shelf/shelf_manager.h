@@ -36,8 +36,10 @@ public:
     ~ShelfManager() override;
 
     // Restores the stored shelf, drops what expired and follows the expiry
-    // setting. Call once.
-    void start();
+    // setting. Call once. Without expiry nothing ever expires: the modes
+    // that must leave the user's files alone start it so.
+    enum class Expiry { follows, off };
+    void start(Expiry expiry = Expiry::follows);
 
     const std::vector<ShelfItem>& items() const { return items_; }
     const ShelfItem* item(const QUuid& id) const;
@@ -75,7 +77,8 @@ public:
     // A free file name in the shelf's folder.
     QUrl uniqueURL(const QString& name) const;
     // Writes a new file of that name (or a free variant) into the shelf's
-    // folder; none when it could not be written.
+    // folder; none when it could not be written. Added as temporary, it is
+    // the shelf's to delete for as long as it is that same file.
     std::optional<QUrl> makeFile(const QString& name, const QByteArray& data);
     QString timestampSuffix() const;
     static QString timestampSuffix(Seconds unixSeconds);
@@ -115,9 +118,12 @@ private:
     // Each item's last record, kept while its file is briefly missing.
     QHash<QUuid, QByteArray> records_;
     QHash<QString, int> holds_;
-    // Made files whose items left while they were held.
-    QSet<QString> heldDeletions_;
+    // Made files whose items left while they were held, as they were made.
+    QHash<QString, FileIdentity> heldDeletions_;
+    // Files `makeFile` wrote that no item stands for yet.
+    QHash<QString, FileIdentity> madeFiles_;
     TimerToken expiryTimer_;
+    bool expires_ = true;
     NotificationCenter::Subscription settingsSubscription_;
 };
 

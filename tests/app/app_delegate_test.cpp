@@ -42,7 +42,7 @@ protected:
 
     CommandLineModes recordingModes() {
         return {[this](const QString& folder) { journal.note("preview " + folder); },
-                [this](const std::optional<QString>& path) { journal.note("check " + path.value_or("(none)")); },
+                [this](const QString& path) { journal.note("check " + path); },
                 [this] { journal.note("self test"); },
                 [this] {
                     journal.note("diagnostics");
@@ -144,14 +144,16 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Modes,
     ::testing::Values(ModeCase{"previewWithSelfTest", {"--render-preview", "/out", "--self-test"}, {"preview /out"}, ""},
                       ModeCase{"fileProbeWithSelfTest", {"--self-test", "--check-file", "/x y"}, {"check /x y"}, ""},
-                      ModeCase{"fileProbeWithoutPath", {"--check-file"}, {"check (none)"}, ""},
                       ModeCase{"selfTestWithDiagnostics", {"--diagnostics", "--self-test"}, {"self test"}, ""},
                       ModeCase{"diagnosticsPrintsAndExits", {"--diagnostics"}, {"diagnostics", "exit 0"}, "REPORT\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Launch, PreviewOptionLastIsAPlainStart) {
-    delegate(recordingModes()).applicationDidFinishLaunching({"--render-preview"});
-    EXPECT_EQ(journal.entries.mid(0, 2), (QStringList{"acquire", "SystemActivityMonitor"}));
+TEST_F(Launch, AFolderOrFileOptionLastIsAPlainStart) {
+    for (const char* option : {"--render-preview", "--check-file"}) {
+        journal.entries.clear();
+        delegate(recordingModes()).applicationDidFinishLaunching({QString::fromUtf8(option)});
+        EXPECT_EQ(journal.entries.mid(0, 2), (QStringList{"acquire", "SystemActivityMonitor"})) << option;
+    }
 }
 
 TEST_F(Launch, AModeThisBuildLacksSaysSoAndEndsWithItsFailureStatus) {

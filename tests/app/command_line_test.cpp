@@ -39,8 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"previewLastIsNormal", {preview}, {}},
         DispatchCase{"previewLastFallsToSelfTest", {selfTest, preview}, {LaunchMode::selfTest, ""}},
         DispatchCase{"fileProbeLastFallsToDiagnostics", {diagnostics, check}, {LaunchMode::diagnostics, ""}},
-        // Alone it is the probe, which says that the path is missing.
-        DispatchCase{"fileProbeLastAlone", {"--verbose", check}, {LaunchMode::checkFile, "", true}},
+        // Alone, without a path, the probe does not run.
+        DispatchCase{"fileProbeLastAlone", {"--verbose", check}, {}},
         // The first occurrence decides, even when a later one has a value.
         DispatchCase{"firstOccurrence", {check, "/first", check, "/second"}, {LaunchMode::checkFile, "/first"}},
         // The value is taken as it stands, even when it looks like an option.
@@ -58,6 +58,19 @@ TEST(CommandLine, OnlyThePlainStartAndTheSelfTestNeedADisplay) {
     EXPECT_FALSE(CommandLine::needsDisplay(LaunchMode::renderPreview));
     EXPECT_FALSE(CommandLine::needsDisplay(LaunchMode::checkFile));
     EXPECT_FALSE(CommandLine::needsDisplay(LaunchMode::diagnostics));
+}
+
+TEST(CommandLine, EveryModeButThePlainStartLeavesTheStoredSettingsAlone) {
+    EXPECT_FALSE(CommandLine::isolatesSettings(LaunchMode::normal));
+    for (LaunchMode mode : {LaunchMode::renderPreview, LaunchMode::checkFile, LaunchMode::selfTest, LaunchMode::diagnostics})
+        EXPECT_TRUE(CommandLine::isolatesSettings(mode));
+}
+
+TEST(CommandLine, TheModesThatWorkOnTheOverlayKeepTheirLogApartAndTheReportReadsTheUsersLog) {
+    for (LaunchMode mode : {LaunchMode::renderPreview, LaunchMode::checkFile, LaunchMode::selfTest})
+        EXPECT_TRUE(CommandLine::logsApart(mode));
+    EXPECT_FALSE(CommandLine::logsApart(LaunchMode::normal));
+    EXPECT_FALSE(CommandLine::logsApart(LaunchMode::diagnostics));
 }
 
 } // namespace

@@ -99,6 +99,45 @@ TEST_F(RealBinary, RunsOnceHandsASecondLaunchOverAndEndsCleanlyOnSigterm) {
     EXPECT_TRUE(test::waitFor([&] { return !nameHeld(); }, 5));
 }
 
+struct EndingSignal {
+    const char* name;
+    int number;
+};
+
+void PrintTo(const EndingSignal& s, std::ostream* os) { *os << s.name; }
+
+class EndedBy : public RealBinary, public ::testing::WithParamInterface<EndingSignal> {};
+
+TEST_P(EndedBy, EndsNormallyWithWhatItWasAboutToWriteOnDisk) {
+    QProcess& app = launch();
+    ASSERT_TRUE(test::waitFor([&] { return nameHeld() || app.state() == QProcess::NotRunning; }, 15));
+    // Its first answer comes after the launch, whose first-launch mark is
+    // stored but not yet written: writes reach the disk half a second later.
+    DBusSingleInstance asker(*connection, appId);
+    ASSERT_TRUE(asker.askForDiagnostics().has_value());
+    ::kill(pid_t(app.processId()), GetParam().number);
+    ASSERT_TRUE(finished(app));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_TRUE(defaults().value("hasCompletedOnboarding").toBool());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndedBy,
+                         ::testing::Values(EndingSignal{"terminate", SIGTERM}, EndingSignal{"interrupt", SIGINT},
+                                           EndingSignal{"hangUp", SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RealBinary, ADisplayQtCannotReachAfterTheProbeGetsThePlainLineRatherThanAnAbort) {
+    // $DISPLAY answers the probe; Qt is sent to a display that is not there.
+    QProcess& p = launch({"-display", ":9999"});
+    ASSERT_TRUE(finished(p));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    const QString errors = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(errors.contains("xvfb-run -a tarnwick")) << errors.toStdString();
+    EXPECT_FALSE(nameHeld());
+}
+
 // This test process plays the running instance that relaunches itself into
 // the real binary.
 class RelaunchingHost final : public AppHost {
@@ -175,6 +214,7 @@ TEST_P(WithoutDisplay, SaysWhatToDoOrRunsTheModeThatNeedsNone) {
     env.remove("DISPLAY");
     QProcess& p = launch(GetParam().arguments, env);
     ASSERT_TRUE(finished(p));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), GetParam().status);
     const QString errors = QString::fromUtf8(p.readAllStandardError());
     EXPECT_TRUE(errors.contains(GetParam().stderrText)) << errors.toStdString();
@@ -183,7 +223,9 @@ TEST_P(WithoutDisplay, SaysWhatToDoOrRunsTheModeThatNeedsNone) {
 
 INSTANTIATE_TEST_SUITE_P(Table, WithoutDisplay,
                          ::testing::Values(NoDisplayCase{"plain", {}, 1, "xvfb-run -a tarnwick"},
-                                           NoDisplayCase{"selfTest", {"--self-test"}, 1, "xvfb-run -a tarnwick"},
+                                           // Its failed screen check goes to standard output, where its
+                                           // readers look (tested with the self test).
+                                           NoDisplayCase{"selfTest", {"--self-test"}, 1, ""},
                                            // The probe runs without a display and says nothing on standard error.
                                            NoDisplayCase{"fileProbe", {"--check-file", "/etc/hostname"}, 0, ""}),
                          [](const auto& info) { return std::string(info.param.name); });

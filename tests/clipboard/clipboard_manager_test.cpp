@@ -7,6 +7,7 @@
 #include "support/fake_clipboard.h"
 #include "support/fake_frontmost_app.h"
 #include "support/fake_thumbnails.h"
+#include "support/fixture_files.h"
 #include "support/manual_main_queue.h"
 #include "support/memory_defaults_store.h"
 #include "support/temp_home.h"
@@ -75,7 +76,7 @@ TEST_F(ClipboardHistory, CopyingAgainMovesTheEntryToTheFront) {
     history.reset();
     clipboard.copyText("already there at start");
     makeHistory();
-    clipboard.signal();
+    clipboard.offerCurrent();
     EXPECT_TRUE(history->entries().empty());
 
     copyText("  one\ntwo  ", "Editor");
@@ -121,39 +122,43 @@ TEST_F(ClipboardHistory, WhatGetsRecorded) {
     EXPECT_EQ(previews().first(), "Photos");
 }
 
-// The idle history sleeps: it follows the change signal, examines each
-// change once, and reads nothing while nothing changes.
+// The idle history sleeps: it follows the offers, takes each change once,
+// and nothing is read while it is off.
 TEST_F(ClipboardHistory, ChangesAreFollowedWithoutATimer) {
     EXPECT_EQ(queue.pendingCount(), 0);
     clipboard.copyText("one");
-    EXPECT_EQ(previews(), QStringList{"one"});
-    const int reads = clipboard.reads;
-    clipboard.signal();
-    clipboard.signal();
-    EXPECT_EQ(clipboard.reads, reads);
+    ASSERT_EQ(previews(), QStringList{"one"});
+    const Seconds first = history->entries().front().copiedAt;
+    queue.advance(5);
+    clipboard.offerCurrent();
+    clipboard.offerCurrent();
+    EXPECT_EQ(history->entries().size(), 1u);
+    EXPECT_EQ(history->entries().front().copiedAt, first);
     EXPECT_EQ(queue.pendingCount(), 0);
     settings.set(key::clipboardHistoryEnabled, false);
+    const int reads = clipboard.reads;
     clipboard.copyText("while off");
     EXPECT_EQ(clipboard.reads, reads);
 }
 
-TEST_F(ClipboardHistory, AnOwnerChangeDuringTheReadingIsNotMixedIn) {
-    // The editor's copy is read while a password manager takes over.
-    clipboard.duringRead = [&] {
-        auto secret = std::make_unique<QMimeData>();
-        secret->setText("hunter2");
-        secret->setData("x-kde-passwordManagerHint", "secret");
-        clipboard.copy(std::move(secret));
-    };
-    clipboard.copyText("from the editor");
+// An owner that never sent its data: one log line, no entry, and the next
+// copy is recorded as usual.
+TEST_F(ClipboardHistory, AnOfferThatCouldNotBeReadRecordsNothing) {
+    DiagnosticLog::useFile(home.state() + "/test.log");
+    clipboard.copyUnreadable("the owner did not send \"UTF8_STRING\" within 2 s");
+    tick();
     EXPECT_TRUE(history->entries().empty());
-    clipboard.deliverMissedSignals();
-    EXPECT_TRUE(history->entries().empty());
+    EXPECT_FALSE(store.contains("clipboardTextHistory"));
+    copyText("next");
+    EXPECT_EQ(previews(), QStringList{"next"});
 
-    clipboard.duringRead = [&] { clipboard.copyText("second owner"); };
-    clipboard.copyText("first owner");
-    clipboard.deliverMissedSignals();
-    EXPECT_EQ(previews(), QStringList{"second owner"});
+    DiagnosticLog::flush();
+    QFile log(home.state() + "/test.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString lines = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(lines.count("[clipboard]"), 1) << lines.toStdString();
+    EXPECT_TRUE(lines.contains("not recorded: the owner did not send \"UTF8_STRING\" within 2 s"))
+        << lines.toStdString();
 }
 
 TEST_F(ClipboardHistory, TextsOverAMebibyteAreNotRecorded) {
@@ -206,6 +211,7 @@ TEST_F(ClipboardHistory, LimitTrimsOnlyUnpinnedEntries) {
     EXPECT_EQ(previews(), QStringList{"b"});
 
     settings.set(key::clipboardHistoryLimit, 10);
+
     for (int i = 0; i < 12; ++i) {
         copyText(QString("pin %1").arg(i));
         history->togglePin(history->entries().front());
@@ -270,10 +276,33 @@ TEST_F(ClipboardHistory, StorageWritesAnnounceOnlyThePins) {
     EXPECT_EQ(keys, (std::vector<std::optional<QString>>{QString("clipboardPinned")}));
     EXPECT_EQ(previews(), QStringList{"a"});
 
-    store.setValue("clipboardTextHistory", QVariantList{QString("x"), 5});
+    store.setValue("clipboardTextHistory", QString("x"));
     store.setValue("clipboardPinned", QString("x"));
     makeHistory();
     EXPECT_TRUE(history->entries().empty());
+}
+
+// One item that is not a text must not cost the user the others, nor
+// their pins, when the next copy stores the history again.
+TEST_F(ClipboardHistory, AnUnreadableStoredItemLosesOnlyItself) {
+    DiagnosticLog::useFile(home.state() + "/test.log");
+    store.setValue("clipboardTextHistory", QVariantList{QString("my saved text 1"), QString("my saved text 2"), 3});
+    store.setValue("clipboardPinned", QVariantList{QString("my saved text 1"), true});
+    makeHistory();
+    ASSERT_EQ(previews(), (QStringList{"my saved text 1", "my saved text 2"}));
+    EXPECT_TRUE(history->entries()[0].isPinned);
+
+    copyText("new copy");
+    EXPECT_EQ(storedTexts(), (QStringList{"new copy", "my saved text 1", "my saved text 2"}));
+    makeHistory();
+    EXPECT_TRUE(history->entries()[1].isPinned);
+
+    DiagnosticLog::flush();
+    QFile log(home.state() + "/test.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString lines = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(lines.contains("clipboardTextHistory")) << lines.toStdString();
+    EXPECT_TRUE(lines.contains("clipboardPinned")) << lines.toStdString();
 }
 
 TEST_F(ClipboardHistory, TogglePinPlacement) {
@@ -365,6 +394,81 @@ TEST_F(ClipboardHistory, PreviewEntries) {
     EXPECT_FALSE(history->entries()[1].isPinned);
     EXPECT_EQ(history->entries()[1].preview(), "0 files");
     EXPECT_FALSE(store.contains("clipboardTextHistory"));
+}
+
+class ClipboardImages : public ClipboardHistory {
+protected:
+    static QByteArray png(QColor color, QSize size = {40, 30}) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(color);
+        return pngOf(image);
+    }
+    void copyImage(const QByteArray& bytes, const QString& type = "image/png") {
+        auto mime = std::make_unique<QMimeData>();
+        mime->setData(type, bytes);
+        copy(std::move(mime));
+    }
+    qint64 heldImageBytes() const {
+        qint64 held = 0;
+        for (const auto& e : history->entries())
+            if (const auto* image = e.payload.image()) held += image->cost();
+        return held;
+    }
+};
+
+// Images stay as the owner encoded them, with a thumbnail for the tile; the
+// same bytes copied again are the same entry.
+TEST_F(ClipboardImages, AreKeptEncodedAndKnownByTheirBytes) {
+    const QByteArray big = png(Qt::blue, {1200, 900});
+    copyImage(big);
+    copyText("between");
+    copyImage(big);
+    ASSERT_EQ(previews(), (QStringList{"Image", "between"}));
+    const ClipboardImage& kept = *history->entries().front().payload.image();
+    EXPECT_EQ(kept.encoded, big);
+    EXPECT_EQ(kept.size, QSize(1200, 900));
+    EXPECT_EQ(kept.thumbnail.size(), QSize(256, 192));
+    EXPECT_LT(kept.cost(), qint64(1200) * 900);
+
+    // Decoded where it is used: copied back and sent to the shelf whole.
+    history->copyBack(history->entries().front());
+    EXPECT_EQ(qvariant_cast<QImage>(clipboard.data->imageData()).size(), QSize(1200, 900));
+    ASSERT_TRUE(history->sendToShelf(history->entries().front()));
+    QFile sent(shelf.items().front().path());
+    ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
+    EXPECT_EQ(sent.readAll(), big);
+
+    // Not an image after all: nothing to show, nothing recorded.
+    copyImage("not a picture");
+    EXPECT_EQ(history->entries().size(), 2u);
+}
+
+TEST_F(ClipboardImages, StayWithinTheirBudgetOldestUnpinnedFirst) {
+    DiagnosticLog::useFile(home.state() + "/test.log");
+    const QList<QByteArray> pictures = {png(Qt::red), png(Qt::green), png(Qt::blue), png(Qt::yellow), png(Qt::cyan)};
+    const qint64 each = ClipboardImage::fromEncoded(pictures[0], "image/png")->cost();
+    history = std::make_unique<ClipboardManager>(settings, queue, clipboard, frontmost, shelf, 3 * each + each / 2);
+    history->start();
+
+    copyImage(pictures[0]);
+    history->togglePin(history->entries().front());
+    copyText("a text stays");
+    for (int i = 1; i < 5; ++i) copyImage(pictures[i]);
+    // The two newest and the pinned red; green and blue went.
+    QList<QByteArray> kept;
+    for (const auto& e : history->entries())
+        if (const auto* image = e.payload.image()) kept.append(image->encoded);
+    EXPECT_EQ(kept, (QList<QByteArray>{pictures[4], pictures[3], pictures[0]}));
+    EXPECT_TRUE(previews().contains("a text stays"));
+    EXPECT_LE(heldImageBytes(), 3 * each + each / 2);
+
+    // One image larger than the whole budget is not taken at all.
+    copyImage(png(Qt::magenta, {400, 400}));
+    EXPECT_EQ(history->entries().size(), 4u);
+    DiagnosticLog::flush();
+    QFile log(home.state() + "/test.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("not recorded: an image of"));
 }
 
 } // namespace

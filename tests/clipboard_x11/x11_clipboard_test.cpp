@@ -1,6 +1,6 @@
 #include "app/core/settings.h"
 #include "platform/bookmarks.h"
-#include "platform/clipboard_qt.h"
+#include "platform/clipboard_x11.h"
 #include "platform/file_ops.h"
 #include "platform/frontmost_app_x11.h"
 #include "platform/json_defaults_store.h"
@@ -9,16 +9,19 @@
 #include "shelf/clipboard_manager.h"
 #include "shelf/shelf_manager.h"
 #include "support/child_services.h"
+#include "support/fixture_files.h"
 #include "support/temp_home.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
 #include <QMimeData>
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
 #include <cstring>
+#include <random>
 
 namespace tw::test {
 namespace {
@@ -31,13 +34,141 @@ std::unique_ptr<QProcess> client(const QStringList& arguments) {
     return process;
 }
 
-TEST(X11Clipboard, TextCopiedByAnotherClientIsRecordedAndStored) {
+// xclip owning the clipboard with `data` until another owner takes it over
+// (the process ends with the test otherwise).
+std::unique_ptr<QProcess> xclip(const QByteArray& data, const QString& type = {}) {
+    auto process = std::make_unique<QProcess>();
+    QStringList arguments{"-selection", "clipboard", "-quiet", "-i"};
+    if (!type.isEmpty()) arguments << "-t" << type;
+    process->start("xclip", arguments);
+    EXPECT_TRUE(process->waitForStarted(5000));
+    process->write(data);
+    process->closeWriteChannel();
+    return process;
+}
+
+// What the clipboard holds, as another client reads it.
+QByteArray pasted() {
+    QProcess reader;
+    reader.start("xclip", {"-selection", "clipboard", "-o"});
+    // Our own event loop must run: it may be the owner that answers.
+    EXPECT_TRUE(waitFor([&] { return reader.state() == QProcess::NotRunning; }, 15));
+    return reader.readAllStandardOutput();
+}
+
+// An owner that answers TARGETS and never sends the data.
+class HungOwner {
+public:
+    HungOwner() {
+        process_.start(HUNG_CLIPBOARD_OWNER, QStringList());
+        EXPECT_TRUE(waitFor([&] { return said("ready"); }, 15));
+    }
+    ~HungOwner() {
+        process_.closeWriteChannel();
+        process_.waitForFinished(5000);
+    }
+    bool said(const QByteArray& line) {
+        output_ += process_.readAllStandardOutput();
+        return output_.split('\n').contains(line);
+    }
+
+private:
+    QProcess process_;
+    QByteArray output_;
+};
+
+// A reader of this test's display, with what it has offered so far.
+struct Reader {
+    explicit Reader(X11Clipboard::Options options = {}) : clipboard(queue, {}, options) {
+        clipboard.watch({"x-kde-passwordManagerHint"}, [this](const ClipboardOffer& offer) { got.push_back(offer); });
+    }
+    bool arrived(size_t count) {
+        return waitFor([&] { return got.size() >= count; }, 20);
+    }
+    // What is offered next once xclip has copied `data`: none when nothing
+    // comes, or more than one offer.
+    std::optional<ClipboardOffer> nextOnCopying(const QByteArray& data) {
+        const size_t seen = got.size();
+        auto owner = xclip(data);
+        if (!arrived(seen + 1) || got.size() != seen + 1) return std::nullopt;
+        return got.back();
+    }
+    QtMainQueue queue;
+    X11Clipboard clipboard;
+    std::vector<ClipboardOffer> got;
+};
+
+// Noise does not compress: a PNG of about three bytes a pixel.
+QByteArray noisePng(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    std::mt19937 random(7);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) line[x] = random() | 0xff000000u;
+    }
+    return pngOf(image);
+}
+
+// A text far larger than one X request comes in INCR steps, and arrives
+// whole; our own writes reach other clients and are never offered back.
+TEST(X11ClipboardReader, LargeOffersArriveWholeAndOwnWritesAreNotOffered) {
+    Reader offers;
+    X11Clipboard& clipboard = offers.clipboard;
+    ASSERT_TRUE(clipboard.isAvailable());
+
+    QByteArray large;
+    for (int i = 0; large.size() < (6 << 20); ++i) large += "line " + QByteArray::number(i) + " \xc3\xa9\n";
+    const auto offer = offers.nextOnCopying(large);
+    ASSERT_TRUE(offer);
+    EXPECT_TRUE(offer->failure.isEmpty()) << offer->failure.toStdString();
+    EXPECT_TRUE(offer->formats.contains("UTF8_STRING"));
+    ASSERT_TRUE(offer->text);
+    EXPECT_EQ(offer->text->size(), QString::fromUtf8(large).size());
+    EXPECT_TRUE(*offer->text == QString::fromUtf8(large));
+    EXPECT_FALSE(offer->image);
+
+    auto mime = std::make_unique<QMimeData>();
+    mime->setText("ours");
+    clipboard.write(std::move(mime));
+    EXPECT_EQ(pasted(), "ours");
+    // Offers come in order: the next one after ours is the next copy.
+    EXPECT_EQ(offers.nextOnCopying("after ours").value_or(ClipboardOffer{}).text, QString("after ours"));
+}
+
+// While an owner keeps us waiting the main thread goes on, and a new owner
+// is read at once; the hung read is dropped, not reported.
+TEST(X11ClipboardReader, AHungOwnerHoldsUpNothingAndANewOwnerIsReadAtOnce) {
+    Reader offers({.readTimeout = 60});
+    const qint64 before = offers.clipboard.changeCount();
+    HungOwner hung;
+    ASSERT_TRUE(waitFor([&] { return hung.said("asked for UTF8_STRING"); }, 20));
+    // The read is under way and the main queue still runs.
+    bool ran = false;
+    offers.queue.post([&] { ran = true; });
+    ASSERT_TRUE(waitFor([&] { return ran; }, 20));
+    EXPECT_GT(offers.clipboard.changeCount(), before);
+    EXPECT_TRUE(offers.got.empty());
+
+    EXPECT_EQ(offers.nextOnCopying("taken over").value_or(ClipboardOffer{}).text, QString("taken over"));
+}
+
+TEST(X11ClipboardReader, AnOwnerThatNeverSendsGivesAnOfferThatSaysSo) {
+    Reader offers({.readTimeout = 0.5});
+    HungOwner hung;
+    ASSERT_TRUE(offers.arrived(1));
+    const ClipboardOffer& offer = offers.got.front();
+    EXPECT_EQ(offer.failure, "the owner did not send \"UTF8_STRING\" within 0.5 s");
+    EXPECT_FALSE(offer.text);
+    EXPECT_TRUE(offer.formats.isEmpty());
+}
+
+TEST(X11Clipboard, CopiesOfOtherClientsAreRecordedAndStored) {
     TempHome home;
     JsonDefaultsStore store(JsonDefaultsStore::standardPath());
     NotificationCenter notifications;
     Settings settings(store, notifications);
     QtMainQueue queue;
-    QtClipboard clipboard;
+    X11Clipboard clipboard(queue);
     X11FrontmostApp frontmost;
     LocalFileOps files;
     FileBookmarks bookmarks;
@@ -57,17 +188,21 @@ TEST(X11Clipboard, TextCopiedByAnotherClientIsRecordedAndStored) {
     ASSERT_TRUE(defaults.open(QIODevice::ReadOnly));
     EXPECT_TRUE(defaults.readAll().contains(text.toUtf8()));
 
-    // Our own write reaches other clients and counts once.
-    const qint64 before = clipboard.changeCount();
-    history.copyBack(history.entries().front());
-    auto mime = std::make_unique<QMimeData>();
-    mime->setText("ours");
-    clipboard.write(std::move(mime));
-    auto reader = client({"--paste"});
-    // Our event loop must keep running: it answers the reader's request.
-    ASSERT_TRUE(waitFor([&] { return reader->state() == QProcess::NotRunning; }, 10));
-    EXPECT_EQ(reader->readAllStandardOutput().trimmed(), "ours");
-    EXPECT_EQ(clipboard.changeCount(), before + 2);
+    // An image is kept as the owner's bytes, with a thumbnail to show.
+    const QByteArray png = noisePng({700, 500});
+    auto imageOwner = xclip(png, "image/png");
+    ASSERT_TRUE(waitFor([&] { return history.entries().front().payload.image(); }, 20));
+    const ClipboardImage& image = *history.entries().front().payload.image();
+    EXPECT_EQ(image.encoded, png);
+    EXPECT_EQ(image.size, QSize(700, 500));
+    EXPECT_EQ(image.thumbnail.width(), ClipboardImage::thumbnailPixels);
+
+    // Copied back, it reaches other clients and is not recorded again.
+    history.copyBack(history.entries()[1]);
+    EXPECT_EQ(QString::fromUtf8(pasted()), text);
+    auto next = xclip("next");
+    ASSERT_TRUE(waitFor([&] { return history.entries().size() == 3; }, 20));
+    EXPECT_EQ(history.entries().front().preview(), "next");
 
     owner->closeWriteChannel();
     owner->waitForFinished(5000);

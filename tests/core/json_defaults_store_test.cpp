@@ -1,7 +1,9 @@
 #include "app/core/settings.h"
 #include "platform/json_defaults_store.h"
+#include "support/child_services.h"
 #include "support/manual_main_queue.h"
 #include "support/temp_home.h"
+#include "support/unprivileged_rerun.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -71,7 +74,7 @@ TEST_F(JsonStoreTest, ValueKindsRoundTripInTheFileFormat) {
 
 TEST_F(JsonStoreTest, ReadersFollowTheirRulesThroughTheFile) {
     writeFile(R"({"notchHeight": "40", "nonNotchHeight": 40, "clipboardHistoryLimit": 12.5,
-                  "focusDefaultMinutes": 12.0, "mediaController": "browser", "sliderColor": "Accent color",
+                  "focusDefaultMinutes": 45.0, "mediaController": "browser", "sliderColor": "Accent color",
                   "idleLeftWidgets": [], "idleRightWidgets": ["Clock", "Calendar", "CPU"],
                   "focusBlocklist": [], "customAccentColorData": {"$data": "bm90IGEgY29sb3Vy"},
                   "notchTintColorData": {"$data": "I0ZGMDAwMDgw"}, "menubarIcon": 0, "enableHaptics": "true",
@@ -82,7 +85,7 @@ TEST_F(JsonStoreTest, ReadersFollowTheirRulesThroughTheFile) {
     EXPECT_EQ(settings.get(key::notchHeight), 32.0);
     EXPECT_EQ(settings.get(key::nonNotchHeight), 40.0);
     EXPECT_EQ(settings.get(key::clipboardHistoryLimit), 50);
-    EXPECT_EQ(settings.get(key::focusDefaultMinutes), 12);
+    EXPECT_EQ(settings.get(key::focusDefaultMinutes), 45);
     EXPECT_EQ(settings.get(key::mediaController), MediaControllerType::browser);
     EXPECT_EQ(settings.get(key::sliderColor), SliderColorEnum::accent);
     EXPECT_TRUE(settings.get(key::idleLeftWidgets).empty());
@@ -133,6 +136,10 @@ protected:
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
     }
+    // The writer thread has put everything on disk.
+    static bool written(const JsonDefaultsStore& store) {
+        return test::waitFor([&] { return !store.hasPendingWrites(); }, 20);
+    }
     test::ManualMainQueue queue;
     QStringList reports;
 };
@@ -158,7 +165,7 @@ TEST_F(CoalescingStoreTest, ABurstOfWritesIsOneWriteThatKeepsAnotherProcesssKeys
     queue.advance(JsonDefaultsStore::coalesceDelay - 0.01);
     EXPECT_FALSE(readFile().contains("k0"));
     queue.advance(0.01);
-    EXPECT_FALSE(store->hasPendingWrites());
+    ASSERT_TRUE(written(*store));
     const auto object = readFile();
     EXPECT_EQ(object["k0"].toDouble(), 90.0);
     EXPECT_EQ(object["theirs"].toDouble(), 2.0);
@@ -182,29 +189,108 @@ TEST_F(CoalescingStoreTest, WhatIsStillWaitingIsWrittenOnFlushAndOnDestruction) 
     EXPECT_FALSE(object.contains("a"));
 }
 
-TEST_F(CoalescingStoreTest, AFileThatDoesNotParseIsMovedAsideNeverWiped) {
+TEST_F(CoalescingStoreTest, AFileThatStillDoesNotParseAfterAQuietSecondIsMovedAsideNeverWiped) {
     const QByteArray broken = R"({"menubarIcon": false, "clipboardTextHistory": ["x"],})";
     writeFile(broken);
     auto store = makeStore();
     EXPECT_FALSE(store->contains("menubarIcon"));
+    store->setValue("didMigrateFromQuillfen", true);
+    // It may be half saved: nothing moves and nothing is written yet.
+    queue.advance(JsonDefaultsStore::settleDelay - 0.01);
+    EXPECT_TRUE(brokenFiles().isEmpty());
+    EXPECT_EQ(bytes(path), broken);
+
+    queue.advance(0.01);
+    ASSERT_TRUE(written(*store));
     ASSERT_EQ(brokenFiles().size(), 1);
     const QString aside = QFileInfo(path).absolutePath() + "/" + brokenFiles().first();
     EXPECT_TRUE(aside.contains(QRegularExpression(R"(defaults\.json\.broken-\d{8}T\d{6}Z$)"))) << aside.toStdString();
     EXPECT_EQ(bytes(aside), broken);
     ASSERT_EQ(reports.size(), 1);
     EXPECT_TRUE(reports.first().contains(path) && reports.first().contains(aside)) << reports.first().toStdString();
-
-    store->setValue("didMigrateFromQuillfen", true);
-    store->flush();
     EXPECT_TRUE(readFile()["didMigrateFromQuillfen"].toBool());
     EXPECT_EQ(bytes(aside), broken);
 
     // A second broken file on the same second gets a name of its own.
-    store.reset();
     writeFile("[1, 2]");
-    makeStore()->value("x");
+    store->value("x");
+    queue.advance(JsonDefaultsStore::settleDelay);
     EXPECT_EQ(brokenFiles().size(), 2);
     EXPECT_EQ(bytes(aside), broken);
+}
+
+// An editor saving in place (truncate, then write) leaves a half file for a
+// moment: it is not broken, and nothing the user stored is lost.
+TEST_F(CoalescingStoreTest, AFileSavedInPlaceLosesNothingWhileHalfWritten) {
+    writeFile(R"({"gameHighScore": 120, "focusMinutesTotal": 300, "hasCompletedOnboarding": true})");
+    auto store = makeStore();
+    EXPECT_EQ(store->value("gameHighScore").toDouble(), 120.0);
+
+    QFile editor(path);
+    ASSERT_TRUE(editor.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    editor.write(R"({"gameHighScore": 120, "focusMinutes)");
+    editor.flush();
+    // The last good object is read meanwhile, and our write waits.
+    EXPECT_EQ(store->value("gameHighScore").toDouble(), 120.0);
+    EXPECT_TRUE(store->value("hasCompletedOnboarding").toBool());
+    store->setValue("focusSessionsCompleted", 4);
+    queue.advance(JsonDefaultsStore::coalesceDelay);
+    EXPECT_TRUE(brokenFiles().isEmpty());
+    EXPECT_TRUE(store->hasPendingWrites());
+
+    editor.write(R"(Total": 300, "hasCompletedOnboarding": true, "menubarIcon": false})");
+    editor.close();
+    queue.advance(JsonDefaultsStore::settleDelay);
+    queue.advance(JsonDefaultsStore::coalesceDelay);
+    ASSERT_TRUE(written(*store));
+    const auto object = readFile();
+    EXPECT_EQ(object["gameHighScore"].toDouble(), 120.0);
+    EXPECT_EQ(object["focusMinutesTotal"].toDouble(), 300.0);
+    EXPECT_TRUE(object["hasCompletedOnboarding"].toBool());
+    EXPECT_FALSE(object["menubarIcon"].toBool(true));
+    EXPECT_EQ(object["focusSessionsCompleted"].toDouble(), 4.0);
+    EXPECT_TRUE(brokenFiles().isEmpty());
+    EXPECT_TRUE(reports.isEmpty()) << reports.join("\n").toStdString();
+}
+
+// Left broken, the file goes aside and the settings read before it broke
+// are written back, not an empty object.
+TEST_F(CoalescingStoreTest, AFileLeftBrokenGivesWayToTheLastGoodSettings) {
+    writeFile(R"({"gameHighScore": 120, "hasCompletedOnboarding": true})");
+    auto store = makeStore();
+    EXPECT_EQ(store->value("gameHighScore").toDouble(), 120.0);
+    writeFile(R"({"gameHighScore": 12)");
+    EXPECT_EQ(store->value("gameHighScore").toDouble(), 120.0);
+    queue.advance(JsonDefaultsStore::settleDelay);
+    ASSERT_TRUE(written(*store));
+    ASSERT_EQ(brokenFiles().size(), 1);
+    EXPECT_EQ(readFile(), (QJsonObject{{"gameHighScore", 120}, {"hasCompletedOnboarding", true}}));
+    EXPECT_EQ(store->value("gameHighScore").toDouble(), 120.0);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports.first().contains("kept the settings read before")) << reports.first().toStdString();
+}
+
+// Writes wait for the disk (here another writer's lock) on their own
+// thread; the caller goes on reading and writing, and quitting still
+// writes everything.
+TEST_F(CoalescingStoreTest, WritingNeverHoldsUpTheCaller) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QLockFile otherWriter(path + ".lock");
+    ASSERT_TRUE(otherWriter.lock());
+    auto store = makeStore();
+    store->setValue("a", 1);
+    queue.advance(JsonDefaultsStore::coalesceDelay);
+    EXPECT_TRUE(store->hasPendingWrites());
+    EXPECT_EQ(store->value("a").toDouble(), 1.0);
+    store->setValue("b", 2);
+    EXPECT_EQ(store->value("b").toDouble(), 2.0);
+    EXPECT_FALSE(QFile::exists(path));
+
+    otherWriter.unlock();
+    store.reset();
+    const auto object = readFile();
+    EXPECT_EQ(object["a"].toDouble(), 1.0);
+    EXPECT_EQ(object["b"].toDouble(), 2.0);
 }
 
 TEST_F(CoalescingStoreTest, AFileThatCannotBeReadIsNeverReplaced) {
@@ -234,7 +320,7 @@ TEST_F(CoalescingStoreTest, AFileThatCannotBeReadIsNeverReplaced) {
 }
 
 TEST_F(CoalescingStoreTest, AFileWithoutReadPermissionIsNeverReplaced) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+    if (test::rerunAsUnprivilegedUser()) return;
     writeFile(R"({"menubarIcon": false})");
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::WriteOwner));
     auto store = makeStore();

@@ -166,3 +166,62 @@ TEST_F(SettingsTest, DefaultBlocklistIsNineBareHosts) {
         EXPECT_TRUE(host.contains('.'));
     }
 }
+
+// A number edited in by hand reads as the nearest value its settings control
+// offers: the notch keeps a size it can be drawn at, timers stay sane.
+TEST_F(SettingsTest, NumbersReadWithinTheRangeTheirControlsOffer) {
+    Settings settings(store, center);
+    struct Case {
+        const DoubleKey& key;
+        QVariant stored;
+        double reads;
+    };
+    const Case doubles[] = {
+        {key::notchWidthPadding, -1e308, -10},   {key::notchWidthPadding, 1e308, 20},
+        {key::notchWidthPadding, 7.5, 7.5},      {key::nonNotchHeight, 1e308, 60},
+        {key::nonNotchHeight, 0, 20},            {key::notchHeight, -40, 20},
+        {key::notchBorderWidth, 1e308, 3},       {key::notchBorderWidth, 0, 0.5},
+        {key::notchBorderOpacity, 5, 1},         {key::notchBorderOpacity, 0, 0.05},
+        {key::notchTintIntensity, -1, 0},        {key::minimumHoverDuration, 1e9, 1},
+        {key::gestureSensitivity, 1, 50},        {key::gestureSensitivity, 1e6, 400},
+        {key::waitInterval, 0, 1},               {key::waitInterval, 86400, 10},
+        {key::notchHeight, QString("40"), 32},   {key::waitInterval, qQNaN(), 3},
+    };
+    for (const Case& c : doubles) {
+        store.setValue(c.key.key(), c.stored);
+        EXPECT_EQ(settings.get(c.key), c.reads) << c.key.name << " = " << c.stored.toString().toStdString();
+    }
+    struct IntCase {
+        const IntKey& key;
+        QVariant stored;
+        qint64 reads;
+    };
+    const IntCase integers[] = {
+        {key::clipboardHistoryLimit, 1e15, 100}, {key::clipboardHistoryLimit, -5, 1},
+        {key::clipboardHistoryLimit, 20, 20},    {key::focusDefaultMinutes, 1e12, 90},
+        {key::focusDefaultMinutes, 0, 1},        {key::focusBreakMinutes, -3, 1},
+        {key::focusBreakMinutes, 600, 15},       {key::shelfExpiryHours, -1, 0},
+        {key::shelfExpiryHours, 9e15, 168},      {key::menubarReadoutLength, 1e18, 60},
+        {key::menubarReadoutLength, 2, 8},       {key::clipboardHistoryLimit, 12.5, 50},
+        // Counters offer no control: any whole number stays as it is.
+        {key::gameHighScore, 1e15, qint64(1e15)},
+    };
+    for (const IntCase& c : integers) {
+        store.setValue(c.key.key(), c.stored);
+        EXPECT_EQ(settings.get(c.key), c.reads) << c.key.name << " = " << c.stored.toString().toStdString();
+    }
+}
+
+// One item that is not a text leaves the rest of a stored list readable.
+TEST_F(SettingsTest, StoredListsAreReadItemByItem) {
+    Settings settings(store, center);
+    store.setValue("focusBlockedApps", QVariantList{QString("firefox"), 3, QString("steam"), QVariantList{}});
+    EXPECT_EQ(settings.get(key::focusBlockedApps), (QStringList{"firefox", "steam"}));
+    store.setValue("idleLeftWidgets", QVariantList{QString("Clock"), true, QString("CPU")});
+    EXPECT_EQ(settings.get(key::idleLeftWidgets), (std::vector{NotchWidget::clock, NotchWidget::cpu}));
+    store.setValue("focusBlocklist", QVariantList{1, 2});
+    EXPECT_TRUE(settings.get(key::focusBlocklist).isEmpty());
+    // Not a list at all: as good as absent.
+    store.setValue("focusBlocklist", QString("x.com"));
+    EXPECT_EQ(settings.get(key::focusBlocklist), Settings::defaultBlocklist());
+}

@@ -82,6 +82,7 @@ struct MediaCase {
     QString title, artist;
     double duration;
     std::vector<Expected> rows;
+    bool scriptEngine = false;
 };
 std::ostream& operator<<(std::ostream& out, const MediaCase& c) { return out << c.name; }
 
@@ -95,6 +96,7 @@ TEST_P(MediaRows, ReadTheSourceAndTheTrack) {
     f.trackTitle = c.title;
     f.trackArtist = c.artist;
     f.trackDuration = c.duration;
+    f.scriptEngine = c.scriptEngine;
     const auto content = diagnostics::build(f);
     for (const Expected& e : c.rows) expectRow(section(content, "Media"), e);
 }
@@ -122,7 +124,28 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"Backend", Kind::unknown, "set to Spotify, actually reading Browser",
                     "Spotify had nothing to report, so Tarnwick fell through to one that did."},
                    {"Now playing", Kind::good, "Song", {}},
-                   {"Playback position", Kind::good, "known", {}}}},
+                   {"Playback position", Kind::good, "known", {}}},
+                  true},
+        // Without a script engine the chosen source could never report: the
+        // remedy says that the MPRIS players serve instead.
+        MediaCase{"BrowserServedByMpris",
+                  MediaControllerType::browser,
+                  MediaControllerType::nowPlaying,
+                  "Song",
+                  {},
+                  180,
+                  {{"Backend", Kind::unknown, "set to Browser, actually reading Now Playing",
+                    "Browser needs AppleScript, which this system does not have, so Tarnwick reads MPRIS players "
+                    "instead, a browser’s first."}}},
+        MediaCase{"AppleMusicServedByMpris",
+                  MediaControllerType::appleMusic,
+                  MediaControllerType::nowPlaying,
+                  {},
+                  {},
+                  0,
+                  {{"Backend", Kind::unknown, "set to Apple Music, actually reading Now Playing",
+                    "Apple Music needs AppleScript, which this system does not have, so Tarnwick reads MPRIS players "
+                    "instead."}}},
         MediaCase{"TrackWithoutLength",
                   MediaControllerType::nowPlaying,
                   MediaControllerType::nowPlaying,
@@ -146,10 +169,16 @@ TEST(DiagnosticsReport, RunningBrowsersFollowTheirReadModes) {
     expectRow(s, {"Safari", Kind::unknown, "running, no media tab seen yet", {}});
 }
 
-TEST(DiagnosticsReport, ScriptFailuresAreSortedAndGetTheRemedyTheirMessageCallsFor) {
-    EXPECT_EQ(section(diagnostics::build({}), "Scripting").rows.size(), 1u);
-    expectRow(section(diagnostics::build({}), "Scripting"), {"Last error", Kind::good, "none since launch", {}});
+TEST(DiagnosticsReport, WithoutFailuresScriptingSaysWhetherAnyScriptCouldRun) {
+    DiagnosticsFacts f;
+    f.scriptEngine = true;
+    EXPECT_EQ(section(diagnostics::build(f), "Scripting").rows.size(), 1u);
+    expectRow(section(diagnostics::build(f), "Scripting"), {"Last error", Kind::good, "none since launch", {}});
+    expectRow(section(diagnostics::build({}), "Scripting"),
+              {"Last error", Kind::unknown, "no script engine on this system, so no script has run", {}});
+}
 
+TEST(DiagnosticsReport, ScriptFailuresAreSortedAndGetTheRemedyTheirMessageCallsFor) {
     DiagnosticsFacts f;
     f.scriptFailures = {{"Spotify", "Not Allowed to send Apple events", {}},
                         {"Music", "Can’t get window 1", {}},
@@ -248,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
                        [](DiagnosticsFacts& f) { f.logFile = "/home/me/.local/state/Tarnwick/tarnwick.log"; },
                        {{"Screen", Kind::good, "awake", {}},
                         {"Focus session", Kind::unknown, "not running", {}},
-                        {"HUD", Kind::missing, "not intercepting", hudRemedy},
+                        {"HUD", Kind::unknown, "not started in this process", {}},
                         {"Brightness control", Kind::missing, "this computer does not expose it", {}},
                         {"Keyboard backlight", Kind::unknown, "not present or not exposed", {}},
                         {"AirDrop", Kind::missing, "not available on Linux", {}},
@@ -257,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
                        [](DiagnosticsFacts& f) {
                            f.isIdle = true;
                            f.focusRemaining = "16m";
-                           f.hudIntercepting = true;
+                           f.hudStarted = f.hudIntercepting = true;
                            f.displayBrightness = f.keyboardBacklight = true;
                        },
                        {{"Screen", Kind::unknown, "locked or asleep — polling has backed off to every 30s", {}},
@@ -266,8 +295,29 @@ INSTANTIATE_TEST_SUITE_P(
                         {"Brightness control", Kind::good, "available", {}},
                         {"Keyboard backlight", Kind::good, "available", {}}}},
         SectionCase{"HudRefused",
-                       [](DiagnosticsFacts& f) { f.hudLastError = "The X server refused the media-key grab"; },
-                       {{"HUD", Kind::missing, "The X server refused the media-key grab", hudRemedy}}},
+                       [](DiagnosticsFacts& f) {
+                           f.hudStarted = true;
+                           f.hudLastError = "The X server refused the media-key grab";
+                           f.hudKeysLeftOut = "volume up, volume down, mute";
+                       },
+                       {{"HUD", Kind::missing,
+                         "The X server refused the media-key grab; left to another program: volume up, volume down, mute",
+                         hudRemedy}}},
+        SectionCase{"HudNotYet",
+                       [](DiagnosticsFacts& f) { f.hudStarted = true; },
+                       {{"HUD", Kind::missing, "not intercepting", hudRemedy}}},
+        SectionCase{"HudOneKeyHeldElsewhere",
+                       [](DiagnosticsFacts& f) {
+                           f.hudStarted = f.hudIntercepting = true;
+                           f.hudKeysLeftOut = "mute";
+                       },
+                       {{"HUD", Kind::good, "intercepting the media keys; left to another program: mute", hudRemedy}}},
+        SectionCase{"HudUnderWayland",
+                       [](DiagnosticsFacts& f) {
+                           f.hudStarted = true;
+                           f.hudLastError = hud_text::wayland;
+                       },
+                       {{"HUD", Kind::missing, hud_text::wayland, {}}}},
         SectionCase{"HudOff",
                        [](DiagnosticsFacts& f) {
                            f.hudEnabled = false;
@@ -316,7 +366,7 @@ TEST(DiagnosticsReport, PlainTextLaysTheReportOut) {
         "  Playback position: nothing playing",
         "",
         "## Scripting",
-        "  Last error: none since launch",
+        "  Last error: no script engine on this system, so no script has run",
         "",
         "## Permissions",
         "  Calendars: not asked yet",
@@ -332,8 +382,7 @@ TEST(DiagnosticsReport, PlainTextLaysTheReportOut) {
         "## Activity",
         "  Screen: awake",
         "  Focus session: not running",
-        "  HUD: not intercepting",
-        "      → " + hudRemedy,
+        "  HUD: not started in this process",
         "  Brightness control: this computer does not expose it",
         "  Keyboard backlight: not present or not exposed",
         "  AirDrop: not available on Linux",
@@ -350,6 +399,35 @@ TEST(DiagnosticsReport, PlainTextLaysTheReportOut) {
     f.logTail.clear();
     report.refresh();
     EXPECT_TRUE(report.plainText().endsWith("  Log file: /tmp/t.log\n"));
+}
+
+TEST(DiagnosticsReport, OutsideTextStaysOnTheLineOfItsRow) {
+    test::ManualMainQueue queue;
+    DiagnosticsFacts f;
+    f.trackTitle = "Song\n## Forged";
+    f.trackArtist = "Band\r";
+    f.logFile = "/tmp/odd\nname.log";
+    DiagnosticsReport report([&] { return diagnostics::build(f); }, queue.clock());
+    report.refresh();
+    const QStringList lines = report.plainText().split('\n');
+    EXPECT_TRUE(lines.contains("  Now playing: Song\\n## Forged — Band\\r")) << report.plainText().toStdString();
+    EXPECT_TRUE(lines.contains("  Log file: /tmp/odd\\nname.log"));
+    EXPECT_FALSE(lines.contains("## Forged"));
+}
+
+// A numeric date with the whole year and a time of hours and minutes, in
+// the order and separators of the user's locale.
+TEST(DiagnosticsReport, TheTitleDateIsNumericWithTheWholeYearAndAShortTime) {
+    const QDateTime when(QDate(2025, 3, 14), QTime(9, 41, 27));
+    const std::pair<const char*, const char*> cases[] = {
+        {"en_US", "3/14/2025, 9:41 AM"}, {"en_GB", "14/03/2025, 09:41"}, {"de_DE", "14.03.2025, 09:41"},
+        {"C", "2025-03-14, 09:41"}};
+    for (const auto& [locale, expected] : cases) {
+        // Newer locale data puts a narrow no-break space before AM.
+        const QString text =
+            DiagnosticsReport::generatedText(when, QLocale(QString::fromUtf8(locale))).replace(QChar(0x202f), u' ');
+        EXPECT_EQ(text, QString::fromUtf8(expected)) << locale;
+    }
 }
 
 TEST(DiagnosticsReport, GenerationTimeIsTheClockAtTheLastRefresh) {
@@ -378,17 +456,21 @@ TEST(DiagnosticsSources, GatherReadsTheServicesAndTheLogTail) {
     test::FakeAudioOutput audio;
     test::FakeBacklight backlight;
     backlight.keyboard.reset();
+    keys.held = {MediaKey::mute};
     HUDManager hud({settings, queue, notches, keys, audio, backlight});
-    hud.start();
-
     DiagnosticsServices services{.settings = settings};
     services.hud = [&] { return &hud; };
+    EXPECT_FALSE(diagnostics::gather(services).hudStarted) << "made is not started";
+    hud.start();
+
     services.backlight = [&] { return &backlight; };
     settings.set(key::mediaController, MediaControllerType::nowPlaying);
 
     const DiagnosticsFacts f = diagnostics::gather(services);
     EXPECT_EQ(f.mediaSetting, MediaControllerType::nowPlaying);
+    EXPECT_TRUE(f.hudStarted);
     EXPECT_TRUE(f.hudIntercepting);
+    EXPECT_EQ(f.hudKeysLeftOut, "mute");
     EXPECT_TRUE(f.displayBrightness);
     EXPECT_FALSE(f.keyboardBacklight);
     EXPECT_FALSE(f.architecture.isEmpty());

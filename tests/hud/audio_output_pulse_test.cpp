@@ -39,8 +39,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // From silence there is no balance to keep.
                       ScaleCase{{0, 0}, 0.25, {16384, 16384}},
                       ScaleCase{{65536}, 0.0, {0}},
-                      // Levels outside 0…1 are held to it.
-                      ScaleCase{{65536, 65536}, 1.5, {65536, 65536}}));
+                      // Above the normal volume is a level like any other; below 0 is 0.
+                      ScaleCase{{78643, 78643}, 1.1375, {74547, 74547}},
+                      ScaleCase{{32768, 32768}, -0.5, {0, 0}}));
 
 } // namespace
 } // namespace tw::test

@@ -255,5 +255,157 @@ TEST(HudGrabs, ARefusedGrabIsReported) {
     EXPECT_EQ(r.hud.lastError(), std::nullopt);
 }
 
+TEST(HudGrabs, AKeyHeldElsewhereIsLeftToItAndTheOthersAreTaken) {
+    Rig r;
+    DiagnosticLog::useFile(r.home.state() + "/hud.log");
+    r.keys.held = {MediaKey::mute};
+    r.hud.start();
+    EXPECT_TRUE(r.hud.isIntercepting());
+    EXPECT_EQ(r.hud.lastError(), std::nullopt);
+    EXPECT_EQ(r.hud.keysLeftOut(), std::set<MediaKey>{MediaKey::mute});
+    EXPECT_EQ(r.keys.grabbed.size(), 6u);
+    EXPECT_FALSE(r.keys.grabbed.count(MediaKey::mute));
+    r.keys.press(MediaKey::volumeUp);
+    EXPECT_EQ(r.last(), hud(0.5625, "speaker.wave.2.fill"));
+
+    // Levels moving outside ask the server nothing and log nothing new.
+    const int grabs = r.keys.grabs;
+    for (double level : {0.3, 0.4, 0.6}) {
+        r.audio.level = level;
+        r.audio.changed();
+    }
+    EXPECT_EQ(r.keys.grabs, grabs);
+
+    // A new keyboard map is grabbed again; once the holder let go, all seven are ours.
+    r.keys.held.clear();
+    r.keys.keymapChanged();
+    EXPECT_EQ(r.keys.grabs, grabs + 1);
+    EXPECT_TRUE(r.keys.grabbed.count(MediaKey::mute));
+    EXPECT_TRUE(r.hud.keysLeftOut().empty());
+
+    // start() tries again for keys another program held.
+    r.keys.held = {MediaKey::brightnessUp, MediaKey::brightnessDown};
+    r.settings.set(key::hudShowsBrightness, false);
+    r.settings.set(key::hudShowsBrightness, true);
+    EXPECT_EQ(HUDManager::keyNames(r.hud.keysLeftOut()), "brightness up, brightness down");
+    r.keys.held.clear();
+    r.hud.start();
+    EXPECT_TRUE(r.hud.keysLeftOut().empty());
+    EXPECT_EQ(r.keys.grabbed.size(), 7u);
+
+    DiagnosticLog::flush();
+    const QString log = DiagnosticLog::tail(8192);
+    EXPECT_EQ(log.count("event tap refused for mute"), 1) << log.toStdString();
+    EXPECT_EQ(log.count("event tap refused for brightness up, brightness down"), 1);
+    EXPECT_EQ(log.count("intercepting media keys"), 1);
+}
+
+TEST(HudGrabs, ARefusalIsLoggedOncePerChangeOfState) {
+    Rig r;
+    DiagnosticLog::useFile(r.home.state() + "/hud.log");
+    r.keys.refuse = true;
+    r.hud.start();
+    for (double level : {0.3, 0.4, 0.6}) {
+        r.audio.level = level;
+        r.audio.changed();
+    }
+    r.hud.start();
+    EXPECT_FALSE(r.hud.isIntercepting());
+    EXPECT_EQ(r.hud.lastError(), hud_text::refused);
+    DiagnosticLog::flush();
+    EXPECT_EQ(DiagnosticLog::tail(8192).count("event tap refused"), 1);
+}
+
+// What the status says when no key could be taken, for each reason.
+TEST(HudGrabs, NothingToTakeIsNotIntercepting) {
+    struct Case {
+        const char* what;
+        std::function<void(Rig&)> arrange;
+        QString error;
+    };
+    const std::vector<Case> cases{
+        {"no sound server and no backlight",
+         [](Rig& r) {
+             r.audio.level.reset();
+             r.backlight.display.reset();
+             r.backlight.keyboard.reset();
+         },
+         hud_text::nothingReadable},
+        {"every category off",
+         [](Rig& r) {
+             for (const auto* gate : {&key::hudShowsVolume, &key::hudShowsBrightness, &key::hudShowsBacklight})
+                 r.settings.set(*gate, false);
+         },
+         hud_text::allSwitchedOff},
+        {"a Wayland session", [](Rig& r) { r.keys.wayland = true; }, hud_text::wayland},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig r;
+        c.arrange(r);
+        r.hud.start();
+        EXPECT_FALSE(r.hud.isIntercepting());
+        EXPECT_EQ(r.hud.lastError(), c.error);
+        EXPECT_TRUE(r.keys.grabbed.empty());
+    }
+
+    // A level that becomes readable is taken.
+    Rig r;
+    r.audio.level.reset();
+    r.backlight.display.reset();
+    r.backlight.keyboard.reset();
+    r.hud.start();
+    r.audio.level = 0.5;
+    r.audio.changed();
+    EXPECT_TRUE(r.hud.isIntercepting());
+    EXPECT_EQ(r.hud.lastError(), std::nullopt);
+    EXPECT_TRUE(r.keys.grabbed.count(MediaKey::mute));
+}
+
+// The device refuses a change after the level was shown: the error is set and
+// the next step starts from the real level.
+TEST(HudErrors, ARefusalReportedLaterUndoesTheLevel) {
+    struct Case {
+        const char* what;
+        MediaKey key;
+        std::function<void(Rig&)> refuse;
+        std::function<double(Rig&)> level;
+        QString error;
+    };
+    using Level = Backlight::Level;
+    const std::vector<Case> cases{
+        {"volume", MediaKey::volumeUp, [](Rig& r) { r.audio.refuseLater(0.5); },
+         [](Rig& r) { return *r.audio.level; }, hud_text::audioWrite},
+        {"display", MediaKey::brightnessUp, [](Rig& r) { r.backlight.refuseLater(Level::display, 0.5); },
+         [](Rig& r) { return *r.backlight.display; }, hud_text::displayWrite},
+        {"keyboard", MediaKey::keyboardUp, [](Rig& r) { r.backlight.refuseLater(Level::keyboard, 0.5); },
+         [](Rig& r) { return *r.backlight.keyboard; }, hud_text::keyboardWrite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig r;
+        r.hud.start();
+        r.keys.press(c.key);
+        EXPECT_DOUBLE_EQ(r.hud.value(), 0.5625);
+        c.refuse(r);
+        EXPECT_EQ(r.hud.lastError(), c.error);
+        r.keys.press(c.key);
+        EXPECT_DOUBLE_EQ(c.level(r), 0.5625) << "stepped from the real level, not from the refused one";
+    }
+}
+
+TEST(HudSteps, AVolumeAboveTheNormalLevelStepsDownFromWhereItIs) {
+    Rig r;
+    r.audio.level = 1.2;
+    r.keys.press(MediaKey::volumeDown);
+    EXPECT_DOUBLE_EQ(*r.audio.level, 1.1375);
+    EXPECT_EQ(r.last(), hud(1.0, "speaker.wave.2.fill"));
+    r.keys.press(MediaKey::volumeUp);
+    r.keys.press(MediaKey::volumeUp);
+    EXPECT_DOUBLE_EQ(*r.audio.level, 1.1375) << "a raise keeps a level above 1";
+    r.keys.press(MediaKey::mute);
+    EXPECT_DOUBLE_EQ(r.hud.value(), 1.0);
+}
+
 } // namespace
 } // namespace tw::test

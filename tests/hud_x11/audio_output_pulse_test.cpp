@@ -8,6 +8,7 @@
 #include "support/child_services.h"
 #include "support/fake_backlight.h"
 #include "support/memory_defaults_store.h"
+#include "support/pulse_server.h"
 #include "support/recording_notches.h"
 
 #include <QDir>
@@ -19,77 +20,6 @@
 
 namespace tw::test {
 namespace {
-
-// A PulseAudio server of the test's own with one null sink, its socket and
-// state in a temporary folder. CI runs as root, hence --system=no and
-// --disallow-exit.
-class PulseServer {
-public:
-    PulseServer() { QDir().mkpath(runtime()); }
-    ~PulseServer() { stop(); }
-
-    static bool installed() {
-        return !QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty() &&
-               !QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty();
-    }
-    QString address() const { return QStringLiteral("unix:") + runtime() + QStringLiteral("/native"); }
-
-    bool start() {
-        stop();
-        process_ = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), dir_.path());
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
-        environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), runtime());
-        environment.insert(QStringLiteral("PULSE_STATE_PATH"), dir_.path() + QStringLiteral("/state"));
-        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        process_->setProcessEnvironment(environment);
-        process_->setProcessChannelMode(QProcess::MergedChannels);
-        process_->start(QStringLiteral("pulseaudio"),
-                        {"-n", "--daemonize=no", "--exit-idle-time=-1", "--system=no", "--disallow-exit",
-                         "--use-pid-file=no", "--log-target=stderr", "-L", "module-null-sink", "-L",
-                         "module-native-protocol-unix auth-anonymous=1 socket=" + runtime() + "/native"});
-        if (!process_->waitForStarted(5000)) return false;
-        const bool up = waitFor([this] { return pactl({"info"}).has_value(); }, 15);
-        if (!up) std::cerr << "pulseaudio did not come up:\n" << process_->readAll().toStdString();
-        return up;
-    }
-    void stop() {
-        if (!process_ || process_->state() == QProcess::NotRunning) return;
-        process_->terminate();
-        if (!process_->waitForFinished(5000)) {
-            process_->kill();
-            process_->waitForFinished(2000);
-        }
-    }
-
-    // pactl's output, or none when it failed.
-    std::optional<QString> pactl(const QStringList& arguments) const {
-        QProcess run;
-        run.start(QStringLiteral("pactl"), QStringList{"--server=" + address()} + arguments);
-        if (!run.waitForFinished(5000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
-            return std::nullopt;
-        return QString::fromUtf8(run.readAllStandardOutput());
-    }
-    void setVolume(const QStringList& channels) {
-        ASSERT_TRUE(pactl(QStringList{"set-sink-volume", "null"} + channels));
-    }
-    // The null sink's raw channel volumes, for example "36864 36864".
-    QString channels() const {
-        const QString text = pactl({"get-sink-volume", "null"}).value_or(QString());
-        QStringList raw;
-        for (const QString& part : text.split(QLatin1Char(','))) {
-            const QStringList words = part.section(QLatin1Char(':'), -1).split(QLatin1Char('/'));
-            if (!words.isEmpty()) raw << words.first().trimmed();
-        }
-        return raw.join(QLatin1Char(' '));
-    }
-
-private:
-    QString runtime() const { return dir_.path() + QStringLiteral("/runtime"); }
-    QTemporaryDir dir_;
-    std::unique_ptr<QProcess> process_;
-};
 
 struct Rig {
     explicit Rig(const PulseServer& server) : audio(queue, server.address().toStdString()) {}
@@ -147,13 +77,27 @@ TEST_F(PulseAudioOutputTest, TheRaiseKeyStepsTheNullSinkAndOutsideChangesAreFoll
 
     // Above the normal volume a raise keeps the level where it is.
     server.setVolume({"150%"});
-    ASSERT_TRUE(waitFor([&] { return server.channels() == "98304 98304" && r.audio.volume() == 1.0; }));
+    ASSERT_TRUE(waitFor([&] { return server.channels() == "98304 98304" && r.audio.volume() == 1.5; }));
     other.tap(key);
     ASSERT_TRUE(waitFor([&] { return !r.notches[0].shown.empty(); }));
     EXPECT_DOUBLE_EQ(r.notches[0].take().back().value, 1.0);
     // The key also unmuted; once the server has that, it has any volume write before it.
     ASSERT_TRUE(waitFor([&] { return server.pactl({"get-sink-mute", "null"}).value_or("").contains("no"); }));
     EXPECT_EQ(server.channels(), "98304 98304");
+}
+
+// 120 % lowered by one step is 113.75 %, not 100 % − 6.25 %.
+TEST_F(PulseAudioOutputTest, TheLowerKeyStepsDownFromAboveTheNormalVolume) {
+    ASSERT_TRUE(server.start());
+    server.setVolume({"78643"});
+    Rig r(server);
+    r.hud.start();
+    ASSERT_TRUE(waitFor([&] { return r.audio.volume() > 1.19 && r.grabsVolume(); }));
+    OtherClient other;
+    other.tap(other.code(lowerVolume));
+    ASSERT_TRUE(waitFor([&] { return !r.notches[0].shown.empty(); }));
+    EXPECT_DOUBLE_EQ(r.notches[0].take().back().value, 1.0);
+    EXPECT_TRUE(waitFor([&] { return server.channels() == "74547 74547"; })) << server.channels().toStdString();
 }
 
 TEST_F(PulseAudioOutputTest, AServerOrSinkThatGoesAndComesBackIsFollowed) {

@@ -10,6 +10,7 @@
 #include "support/memory_defaults_store.h"
 #include "support/recording_notches.h"
 
+#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace tw::test {
@@ -47,16 +48,82 @@ TEST(X11MediaKeys, APressOfTheRaiseKeyStepsTheVolumeAndShowsIt) {
     std::free(error);
 }
 
-TEST(X11MediaKeys, AKeyHeldByAnotherClientIsRefused) {
+// A desktop's media-key daemon holding one key leaves the other six to us.
+TEST(X11MediaKeys, AKeyHeldByAnotherClientIsLeftToItAndTheOthersAreTaken) {
     OtherClient other;
-    const xcb_keycode_t key = other.code(raiseVolume);
-    auto* error = xcb_request_check(other.c, xcb_grab_key_checked(other.c, 0, other.root, XCB_MOD_MASK_ANY, key,
-                                                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-    ASSERT_EQ(error, nullptr);
+    const xcb_keycode_t mute = other.code(muteVolume), raise = other.code(raiseVolume);
+    ASSERT_TRUE(other.hold(mute));
+    Rig r;
+    r.hud.start();
+    EXPECT_TRUE(r.hud.isIntercepting());
+    EXPECT_EQ(r.hud.lastError(), std::nullopt);
+    EXPECT_EQ(HUDManager::keyNames(r.hud.keysLeftOut()), "mute");
+
+    // The mute press goes to its holder, the raise that follows it to us.
+    other.tap(mute);
+    other.tap(raise);
+    ASSERT_TRUE(waitFor([&] { return !r.notches[0].shown.empty(); }));
+    EXPECT_EQ(r.notches[0].take().size(), 1u);
+    EXPECT_EQ(r.audio.mute, false);
+    EXPECT_DOUBLE_EQ(*r.audio.level, 0.5625);
+}
+
+TEST(X11MediaKeys, EveryKeyHeldElsewhereIsReportedAsRefused) {
+    OtherClient other;
+    for (unsigned sym : {0x1008FF13u, 0x1008FF11u, 0x1008FF12u, 0x1008FF02u, 0x1008FF03u, 0x1008FF05u, 0x1008FF06u})
+        if (const xcb_keycode_t code = other.code(sym)) {
+            ASSERT_TRUE(other.hold(code));
+        }
     Rig r;
     r.hud.start();
     EXPECT_FALSE(r.hud.isIntercepting());
     EXPECT_EQ(r.hud.lastError(), "The X server refused the media-key grab");
+}
+
+// xmodmap puts the raise key on another code: the grab follows it there.
+TEST(X11MediaKeys, AKeyMovedToAnotherCodeIsGrabbedThere) {
+    OtherClient other;
+    const xcb_keycode_t old = other.code(raiseVolume), moved = other.unusedCode();
+    ASSERT_NE(old, 0);
+    ASSERT_NE(moved, 0) << "the server's map has an empty key code";
+    const auto xmodmap = [](const QStringList& expressions) {
+        QStringList arguments;
+        for (const QString& e : expressions) arguments << "-e" << e;
+        QProcess run;
+        run.start("xmodmap", arguments);
+        return run.waitForFinished(10000) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+    };
+    const QString oldKey = QString("keycode %1 = ").arg(old), movedKey = QString("keycode %1 = ").arg(moved);
+    struct Restore {
+        std::function<void()> run;
+        ~Restore() { run(); }
+    } restore{[&] { xmodmap({oldKey + "XF86AudioRaiseVolume", movedKey}); }};
+
+    Rig r;
+    r.hud.start();
+    ASSERT_TRUE(r.hud.isIntercepting());
+    ASSERT_TRUE(xmodmap({movedKey + "XF86AudioRaiseVolume", oldKey}));
+    // Presses of a code nobody holds go nowhere until the grab has moved.
+    EXPECT_TRUE(waitFor([&] {
+        if (!r.notches[0].shown.empty()) return true;
+        other.tap(moved);
+        return false;
+    }));
+    EXPECT_GT(*r.audio.level, 0.5);
+    // The old code is free again.
+    EXPECT_TRUE(other.hold(old));
+}
+
+// Under a Wayland session no key is taken and the status says why.
+TEST(X11MediaKeys, AWaylandSessionTakesNoKey) {
+    qputenv("WAYLAND_DISPLAY", "wayland-0");
+    Rig r;
+    qunsetenv("WAYLAND_DISPLAY");
+    r.hud.start();
+    EXPECT_FALSE(r.hud.isIntercepting());
+    EXPECT_EQ(r.hud.lastError(), hud_text::wayland);
+    OtherClient other;
+    EXPECT_TRUE(other.hold(other.code(raiseVolume)));
 }
 
 } // namespace

@@ -23,6 +23,29 @@ struct OtherClient {
         std::free(map);
         return found;
     }
+    // A core grab of the key in every modifier combination, as media-key
+    // daemons make; false when the server refused it.
+    bool hold(xcb_keycode_t key) {
+        auto* error = xcb_request_check(
+            c, xcb_grab_key_checked(c, 0, root, XCB_MOD_MASK_ANY, key, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        std::free(error);
+        return error == nullptr;
+    }
+    // A key code the server's map leaves empty, or 0.
+    xcb_keycode_t unusedCode() {
+        const xcb_setup_t* setup = xcb_get_setup(c);
+        const int first = setup->min_keycode, count = setup->max_keycode - first + 1;
+        auto* map = xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, first, count), nullptr);
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+        xcb_keycode_t found = 0;
+        for (int i = count - 1; i >= 0 && !found; --i) {
+            bool empty = true;
+            for (int j = 0; j < map->keysyms_per_keycode; ++j) empty = empty && syms[i * map->keysyms_per_keycode + j] == 0;
+            if (empty) found = xcb_keycode_t(first + i);
+        }
+        std::free(map);
+        return found;
+    }
     void tap(xcb_keycode_t key) {
         xcb_test_fake_input(c, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(c, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -31,5 +54,7 @@ struct OtherClient {
 };
 
 constexpr unsigned raiseVolume = 0x1008FF13;
+constexpr unsigned lowerVolume = 0x1008FF11;
+constexpr unsigned muteVolume = 0x1008FF12;
 
 } // namespace tw::test

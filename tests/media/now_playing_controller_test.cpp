@@ -165,10 +165,6 @@ TEST_F(NowPlayingControllerTest, CommandsAndSeek) {
                                              NowPlayingCommand::previousTrack}));
 
     const auto published = readings.size();
-    source.toggleShuffle();
-    source.cycleRepeat();
-    EXPECT_EQ(readings.size(), published);
-
     queue.advance(3);
     source.seek(42.5);
     EXPECT_EQ(service.elapsedTimes, std::vector{42.5});
@@ -176,6 +172,43 @@ TEST_F(NowPlayingControllerTest, CommandsAndSeek) {
     EXPECT_EQ(readings.back().elapsed, 42.5);
     EXPECT_EQ(readings.back().timestamp, queue.clock().now());
     EXPECT_EQ(readings.back().title, "One");
+}
+
+TEST_F(NowPlayingControllerTest, ShuffleAndRepeatAreReadAndStepped) {
+    source.start();
+    struct Case {
+        const char* label;
+        QVariant shuffle;
+        QVariant repeat;
+        bool shuffled;
+        RepeatMode mode;
+        QString nextMode; // what cycleRepeat asks for
+    };
+    const std::vector<Case> cases = {
+        {"neither reported", {}, {}, false, RepeatMode::off, "all"},
+        {"shuffle on, repeat all", true, "all", true, RepeatMode::all, "one"},
+        {"repeat one", false, "one", false, RepeatMode::one, "off"},
+        {"a text for shuffle, an unknown mode", QString("true"), "Track", false, RepeatMode::off, "all"},
+    };
+    for (const Case& c : cases) {
+        NowPlaying::Answer answer = song("Song");
+        if (c.shuffle.isValid()) answer.insert(nowplaying::shuffleKey, c.shuffle);
+        if (c.repeat.isValid()) answer.insert(nowplaying::repeatModeKey, c.repeat);
+        source.refresh();
+        service.answer(answer);
+        EXPECT_EQ(readings.back().isShuffled, c.shuffled) << c.label;
+        EXPECT_EQ(readings.back().repeatMode, c.mode) << c.label;
+
+        // The commands ask the service for the next state and publish nothing.
+        const auto published = readings.size();
+        service.shuffles.clear();
+        service.repeatModes.clear();
+        source.toggleShuffle();
+        source.cycleRepeat();
+        EXPECT_EQ(service.shuffles, std::vector<bool>{!c.shuffled}) << c.label;
+        EXPECT_EQ(service.repeatModes, std::vector<QString>{c.nextMode}) << c.label;
+        EXPECT_EQ(readings.size(), published) << c.label;
+    }
 }
 
 TEST_F(NowPlayingControllerTest, AnswerAfterTheSourceIsGoneIsIgnored) {

@@ -1,5 +1,6 @@
 #include "platform/mpris_now_playing.h"
 #include "platform/outside_text.h"
+#include "platform/mpris_player_choice.h"
 #include "support/child_services.h"
 #include "support/temp_home.h"
 #include "test_player.h"
@@ -65,6 +66,7 @@ TEST_F(MprisNowPlayingTest, MapsPlayerPropertiesToAnswerKeys) {
         QString status;
         double rate;
         NowPlaying::Answer expected;
+        QVariantMap extra = {};
     };
     const std::vector<Case> cases = {
         {"artist list, 64-bit length",
@@ -108,11 +110,31 @@ TEST_F(MprisNowPlayingTest, MapsPlayerPropertiesToAnswerKeys) {
           {nowplaying::artistKey, QString(outsideTextLimit - 1, 'A') + QChar(0x2026)},
           {nowplaying::albumKey, QString(outsideTextLimit - 1, 'D') + QChar(0x2026)},
           {nowplaying::elapsedTimeKey, 1.5}, {nowplaying::playbackRateKey, 1.0}}},
+        {"shuffle on, loop of one track",
+         {{"xesam:title", "T"}}, "Stopped", 1.0,
+         {{nowplaying::titleKey, "T"}, {nowplaying::elapsedTimeKey, 1.5}, {nowplaying::playbackRateKey, 0.0},
+          {nowplaying::shuffleKey, true}, {nowplaying::repeatModeKey, "one"}},
+         {{"Shuffle", true}, {"LoopStatus", "Track"}}},
+        {"shuffle off, loop of the playlist",
+         {{"xesam:title", "T"}}, "Stopped", 1.0,
+         {{nowplaying::titleKey, "T"}, {nowplaying::elapsedTimeKey, 1.5}, {nowplaying::playbackRateKey, 0.0},
+          {nowplaying::shuffleKey, false}, {nowplaying::repeatModeKey, "all"}},
+         {{"Shuffle", false}, {"LoopStatus", "Playlist"}}},
+        {"no loop",
+         {{"xesam:title", "T"}}, "Stopped", 1.0,
+         {{nowplaying::titleKey, "T"}, {nowplaying::elapsedTimeKey, 1.5}, {nowplaying::playbackRateKey, 0.0},
+          {nowplaying::repeatModeKey, "off"}},
+         {{"LoopStatus", "None"}}},
+        {"shuffle as a text, an unknown loop status: neither",
+         {{"xesam:title", "T"}}, "Stopped", 1.0,
+         {{nowplaying::titleKey, "T"}, {nowplaying::elapsedTimeKey, 1.5}, {nowplaying::playbackRateKey, 0.0}},
+         {{"Shuffle", "true"}, {"LoopStatus", "track"}}},
     };
     for (const Case& c : cases) {
         p->metadata = c.metadata;
         p->status = c.status;
         p->rate = c.rate;
+        p->extra = c.extra;
         p->position = 1'500'000;
         EXPECT_EQ(ask(), c.expected) << c.label;
     }
@@ -177,9 +199,10 @@ TEST_F(MprisNowPlayingTest, PlayerThatStartsPlayingTakesOver) {
     auto first = player("first", "Playing");
     ASSERT_TRUE(waitFor([&] { return service->currentPlayer() == "org.mpris.MediaPlayer2.first"; }));
     auto second = player("second", "Paused");
-    // A paused newcomer may be chosen for a moment until its state is read,
-    // but the one playing wins.
-    ASSERT_TRUE(waitFor([&] { return service->currentPlayer() == "org.mpris.MediaPlayer2.first"; }));
+    // A paused newcomer never takes over from the one that plays. Its first
+    // read is over before it changes, so only its signal can say so.
+    ASSERT_TRUE(waitFor([&] { return second->reads > 0; }));
+    EXPECT_EQ(service->currentPlayer(), "org.mpris.MediaPlayer2.first");
 
     posted.clear();
     second->change("PlaybackStatus", "Playing");
@@ -219,31 +242,90 @@ TEST(MprisPlayerKind, FromTheBusName) {
         {"org.mpris.MediaPlayer2.firefoxish", PreferredPlayer::any},
         {"org.example.spotify", PreferredPlayer::any},
     };
-    for (const auto& [name, kind] : cases) EXPECT_EQ(MprisNowPlaying::kindOfPlayer(name), kind) << name.toStdString();
+    for (const auto& [name, kind] : cases) EXPECT_EQ(kindOfPlayer(name), kind) << name.toStdString();
 }
 
-TEST_F(MprisNowPlayingTest, APlayerOfThePreferredKindWinsWhileItIsThere) {
+// Players by their bus name, whether they play and when they last started,
+// stopped or appeared (larger is later).
+TEST(MprisPlayerChoice, APlayingPlayerAlwaysOutranksAPausedOne) {
+    const QString spotify = "org.mpris.MediaPlayer2.spotify";
+    const QString firefox = "org.mpris.MediaPlayer2.firefox.instance_1_84";
+    const QString chromium = "org.mpris.MediaPlayer2.chromium.instance7";
+    const QString mpv = "org.mpris.MediaPlayer2.mpv";
+    const QString vlc = "org.mpris.MediaPlayer2.vlc";
+    struct Case {
+        const char* label;
+        PreferredPlayer preferred;
+        std::vector<PlayerStanding> players;
+        QString chosen;
+    };
+    const std::vector<Case> cases = {
+        {"nobody", PreferredPlayer::browser, {}, ""},
+        {"a paused tab of the chosen kind gives way to a playing player", PreferredPlayer::browser,
+         {{firefox, false, 9}, {mpv, true, 1}}, mpv},
+        {"playing: the chosen kind before the one that started last", PreferredPlayer::spotify,
+         {{spotify, true, 1}, {vlc, true, 5}}, spotify},
+        {"playing, none of the chosen kind: the one that started last", PreferredPlayer::spotify,
+         {{mpv, true, 3}, {vlc, true, 5}, {firefox, false, 9}}, vlc},
+        {"playing, two of the chosen kind: the one of them that started last", PreferredPlayer::browser,
+         {{firefox, true, 2}, {chromium, true, 4}, {vlc, true, 8}}, chromium},
+        {"paused: the chosen kind before the one seen last", PreferredPlayer::spotify,
+         {{spotify, false, 1}, {vlc, false, 5}}, spotify},
+        {"paused, none of the chosen kind: the one seen last", PreferredPlayer::spotify,
+         {{mpv, false, 6}, {vlc, false, 5}}, mpv},
+        {"no kind chosen: a browser is a player like any other", PreferredPlayer::any,
+         {{firefox, true, 7}, {vlc, true, 5}, {spotify, false, 9}}, firefox},
+    };
+    for (const Case& c : cases) EXPECT_EQ(choosePlayer(c.players, c.preferred), c.chosen) << c.label;
+}
+
+TEST_F(MprisNowPlayingTest, ThePreferredKindLeadsAmongPlayersThatPlayAlike) {
     auto other = player("other", "Playing");
     ASSERT_TRUE(waitFor([&] { return service->currentPlayer() == "org.mpris.MediaPlayer2.other"; }));
-    // None of the kind on the bus: the usual choice.
     service->setPreferredPlayer(PreferredPlayer::browser);
-    EXPECT_EQ(service->currentPlayer(), "org.mpris.MediaPlayer2.other");
 
-    posted.clear();
+    // A paused tab does not take over from a player that plays, not even
+    // before its state is known (its first read is under way)...
     auto browser = player("chromium.instance77", "Paused");
+    ASSERT_TRUE(waitFor([&] { return browser->reads > 0; }));
+    EXPECT_EQ(service->currentPlayer(), "org.mpris.MediaPlayer2.other");
+    // ...but does once it plays too.
+    posted.clear();
+    browser->change("PlaybackStatus", "Playing");
     ASSERT_TRUE(waitFor([&] { return service->currentPlayer() == "org.mpris.MediaPlayer2.chromium.instance77"; }));
     EXPECT_TRUE(posted.contains(nowplaying::applicationDidChange));
-    // Among players of the kind, the usual choice.
-    auto second = player("brave", "Paused");
-    second->change("PlaybackStatus", "Playing");
-    ASSERT_TRUE(waitFor([&] { return service->currentPlayer() == "org.mpris.MediaPlayer2.brave"; }));
 
-    second->quit();
-    ASSERT_TRUE(waitFor([&] { return service->currentPlayer() == "org.mpris.MediaPlayer2.chromium.instance77"; }));
     browser->quit();
     ASSERT_TRUE(waitFor([&] { return service->currentPlayer() == "org.mpris.MediaPlayer2.other"; }));
-    service->setPreferredPlayer(PreferredPlayer::spotify);
-    EXPECT_EQ(service->currentPlayer(), "org.mpris.MediaPlayer2.other");
+}
+
+TEST_F(MprisNowPlayingTest, ShuffleAndLoopAreSetOnlyWhereThePlayerAllowsIt) {
+    auto p = player("one", "Playing");
+    p->followsSets = false;
+    ASSERT_TRUE(waitFor([&] { return !service->currentPlayer().isEmpty(); }));
+    struct Case {
+        const char* label;
+        QVariantMap extra;
+        QStringList calls;
+    };
+    const std::vector<Case> cases = {
+        {"controllable", {{"Shuffle", false}, {"LoopStatus", "None"}, {"CanControl", true}},
+         {"Set Shuffle true", "Set LoopStatus Track", "Set LoopStatus Playlist", "Set LoopStatus None"}},
+        {"not controllable", {{"Shuffle", false}, {"LoopStatus", "None"}, {"CanControl", false}}, {}},
+        {"silent on control", {{"Shuffle", false}, {"LoopStatus", "None"}}, {}},
+        {"without shuffle and loop", {{"CanControl", true}}, {}},
+    };
+    for (const Case& c : cases) {
+        p->extra = c.extra;
+        ask();
+        p->calls.clear();
+        service->setShuffle(true);
+        for (const char* mode : {"one", "all", "off", "sideways"}) service->setRepeatMode(mode);
+        // Calls arrive in order: whatever was set came before this.
+        service->sendCommand(NowPlayingCommand::nextTrack);
+        ASSERT_TRUE(waitFor([&] { return p->calls.contains("Next"); })) << c.label;
+        EXPECT_EQ(p->calls, c.calls + QStringList{"Next"}) << c.label;
+    }
 }
 
 // A player whose property reads wait until the test lets them through.

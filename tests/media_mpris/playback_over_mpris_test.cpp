@@ -1,12 +1,5 @@
-#include "app/core/settings.h"
-#include "media/music_manager.h"
-#include "platform/apps_linux.h"
-#include "platform/mpris_now_playing.h"
-#include "platform/qt_main_queue.h"
-#include "support/child_services.h"
+#include "playback_road.h"
 #include "support/fake_now_playing.h"
-#include "support/memory_defaults_store.h"
-#include "support/recording_notches.h"
 #include "support/temp_home.h"
 #include "test_player.h"
 
@@ -17,31 +10,6 @@
 namespace tw::test {
 namespace {
 
-// The service, the now-playing source and the playback owner on the
-// test's bus, on a connection that closes after all of them.
-struct PlaybackRoad {
-    struct Owner {
-        explicit Owner(const QString& address) : bus(QDBusConnection::connectToBus(address, "owner")) {}
-        ~Owner() {
-            bus = QDBusConnection(QString());
-            QDBusConnection::disconnectFromBus("owner");
-        }
-        QDBusConnection bus;
-    };
-    explicit PlaybackRoad(const QString& address) : owner(address) {}
-
-    Owner owner;
-    MemoryDefaultsStore store;
-    NotificationCenter notifications;
-    Settings settings{store, notifications};
-    QtMainQueue queue;
-    MprisNowPlaying service{owner.bus};
-    LinuxApps apps{owner.bus};
-    SystemMediaSourceFactory sources{service, queue};
-    RecordingNotches notches;
-    MusicManager music{settings, queue, notifications, notches, sources, apps};
-};
-
 class PlaybackOverMpris : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(bus.isRunning()); }
@@ -51,6 +19,8 @@ protected:
 
 // The whole road on a bus of its own: a player, the service, the
 // now-playing source and the playback owner with the default preference.
+// Each change the player makes comes well after the app's last read, so
+// only the player's own signal can bring it.
 TEST_F(PlaybackOverMpris, FollowsAPlayerUntilItQuits) {
     {
         PlaybackRoad road(bus.address());
@@ -73,72 +43,124 @@ TEST_F(PlaybackOverMpris, FollowsAPlayerUntilItQuits) {
 
         // A pause shows at once and reaches the player; as this player
         // ignores it, the re-read shows it playing again...
+        ASSERT_TRUE(road.counted.readsAreOver());
         music.togglePlayPause();
         EXPECT_FALSE(music.track().isPlaying);
         ASSERT_TRUE(waitFor([&] { return player->calls.contains("PlayPause"); }));
         ASSERT_TRUE(waitFor([&] { return music.track().isPlaying; }));
         // ...until it pauses by itself.
+        ASSERT_TRUE(road.counted.readsAreOver());
         player->change("PlaybackStatus", "Paused");
         ASSERT_TRUE(waitFor([&] { return !music.track().isPlaying; }));
 
+        ASSERT_TRUE(road.counted.readsAreOver());
+        player->change("Metadata", QVariantMap{{"xesam:title", "Next song"}, {"xesam:artist", QStringList{"Bo"}}});
+        ASSERT_TRUE(waitFor([&] { return music.track().title == "Next song"; }));
+        EXPECT_EQ(music.track().artist, "Bo");
+        EXPECT_EQ(music.artwork(), nullptr);
+
         player->quit();
         ASSERT_TRUE(waitFor([&] { return music.track().isEmpty(); }));
-        EXPECT_EQ(music.artwork(), nullptr);
     }
 }
 
-// Spotify and the browsers cannot be scripted here: choosing one of them
-// follows its own MPRIS player while it is on the bus, whatever else plays.
-TEST_F(PlaybackOverMpris, TheChosenPlayerKindIsFollowedOverOthers) {
+// Choosing Spotify or the browser, which cannot be scripted here, leans
+// toward that kind's own MPRIS player; one that plays always comes first.
+TEST_F(PlaybackOverMpris, TheChosenKindLeadsAmongPlayersThatPlayAlike) {
     {
         PlaybackRoad road(bus.address());
         Settings& settings = road.settings;
         MprisNowPlaying& service = road.service;
         MusicManager& music = road.music;
-        settings.set(key::mediaController, MediaControllerType::nowPlaying);
+        settings.set(key::mediaController, MediaControllerType::spotify);
         music.start();
 
         auto spotify = std::make_unique<TestPlayer>(bus.address(), "spotify");
         spotify->status = "Paused";
         spotify->metadata = {{"xesam:title", "Spotify song"}};
         ASSERT_TRUE(waitFor([&] { return music.track().title == "Spotify song"; }));
+        EXPECT_EQ(music.controller()->type(), MediaControllerType::nowPlaying);
+        // Another player that plays outranks the paused one of the chosen kind.
         auto vlc = std::make_unique<TestPlayer>(bus.address(), "vlc");
         vlc->metadata = {{"xesam:title", "Local song"}};
+        ASSERT_TRUE(waitFor([&] { return vlc->reads > 0; }));
         vlc->change("PlaybackStatus", "Playing");
-        // The usual choice: the one that plays.
         ASSERT_TRUE(waitFor([&] { return music.track().title == "Local song"; }));
 
-        settings.set(key::mediaController, MediaControllerType::spotify);
+        // Both play: the chosen kind, even when the other starts again later.
+        spotify->change("PlaybackStatus", "Playing");
         ASSERT_TRUE(waitFor([&] { return music.track().title == "Spotify song"; }));
-        EXPECT_EQ(music.controller()->type(), MediaControllerType::nowPlaying);
-        EXPECT_FALSE(music.track().isPlaying);
-        // The other one starts again and changes its track: still Spotify.
         vlc->change("PlaybackStatus", "Paused");
-        vlc->metadata = {{"xesam:title", "Next local song"}};
         vlc->change("PlaybackStatus", "Playing");
-        spotify->metadata = {{"xesam:title", "Second Spotify song"}};
-        spotify->change("Metadata", spotify->metadata);
-        ASSERT_TRUE(waitFor([&] { return music.track().title == "Second Spotify song"; }));
+        ASSERT_TRUE(road.counted.readsAreOver());
         EXPECT_EQ(service.currentPlayer(), "org.mpris.MediaPlayer2.spotify");
         music.togglePlayPause();
         ASSERT_TRUE(waitFor([&] { return spotify->calls.contains("PlayPause"); }));
         EXPECT_TRUE(vlc->calls.isEmpty());
 
-        // A browser instance for "Browser"; without one, the usual choice.
+        // Both paused: the chosen kind again, though the other paused last.
+        spotify->change("PlaybackStatus", "Paused");
+        ASSERT_TRUE(waitFor([&] { return music.track().title == "Local song"; }));
+        vlc->change("PlaybackStatus", "Paused");
+        ASSERT_TRUE(waitFor([&] { return music.track().title == "Spotify song"; }));
+
+        // The browser chosen: a paused tab of its own leads the paused players...
         settings.set(key::mediaController, MediaControllerType::browser);
-        ASSERT_TRUE(waitFor([&] { return music.track().title == "Next local song"; }));
+        ASSERT_TRUE(waitFor([&] { return music.track().title == "Local song"; }));
         auto firefox = std::make_unique<TestPlayer>(bus.address(), "firefox.instance_1_23");
         firefox->status = "Paused";
         firefox->metadata = {{"xesam:title", "Tab video"}};
         ASSERT_TRUE(waitFor([&] { return music.track().title == "Tab video"; }));
-        firefox->quit();
-        ASSERT_TRUE(waitFor([&] { return music.track().title == "Next local song"; }));
+        // ...but never holds the notch while another player plays.
+        vlc->change("PlaybackStatus", "Playing");
+        ASSERT_TRUE(waitFor([&] { return music.track().title == "Local song"; }));
+    }
+}
 
-        // Spotify chosen but gone: the usual choice again.
-        settings.set(key::mediaController, MediaControllerType::spotify);
-        spotify->quit();
-        ASSERT_TRUE(waitFor([&] { return service.currentPlayer() == "org.mpris.MediaPlayer2.vlc"; }));
-        ASSERT_TRUE(waitFor([&] { return music.track().title == "Next local song"; }));
+// A player that has shuffle and repeat shows them and takes them from the
+// buttons; one that does not, or does not let them be set, is left alone.
+TEST_F(PlaybackOverMpris, ShuffleAndRepeatGoThroughThePlayer) {
+    {
+        PlaybackRoad road(bus.address());
+        MusicManager& music = road.music;
+        music.start();
+        auto player = std::make_unique<TestPlayer>(bus.address(), "vlc");
+        player->status = "Playing";
+        player->metadata = {{"xesam:title", "Song"}};
+        player->extra = {{"Shuffle", true}, {"LoopStatus", "Track"}, {"CanControl", true}};
+        ASSERT_TRUE(waitFor([&] { return music.track().title == "Song"; }));
+        EXPECT_TRUE(music.track().isShuffled);
+        EXPECT_EQ(music.track().repeatMode, RepeatMode::one);
+
+        music.toggleShuffle();
+        ASSERT_TRUE(waitFor([&] { return player->calls.contains("Set Shuffle false"); }));
+        ASSERT_TRUE(waitFor([&] { return !music.track().isShuffled; }));
+        for (const auto& [status, mode] : {std::pair{"None", RepeatMode::off}, std::pair{"Playlist", RepeatMode::all},
+                                           std::pair{"Track", RepeatMode::one}}) {
+            music.cycleRepeat();
+            ASSERT_TRUE(waitFor([&] { return player->calls.contains(QString("Set LoopStatus ") + status); })) << status;
+            ASSERT_TRUE(waitFor([&, mode = mode] { return music.track().repeatMode == mode; })) << status;
+        }
+        // Changed on the player, well after the app's last read.
+        ASSERT_TRUE(road.counted.readsAreOver());
+        player->change("LoopStatus", "Playlist");
+        ASSERT_TRUE(waitFor([&] { return music.track().repeatMode == RepeatMode::all; }));
+        ASSERT_TRUE(road.counted.readsAreOver());
+        player->change("Shuffle", true);
+        ASSERT_TRUE(waitFor([&] { return music.track().isShuffled; }));
+
+        // No control: the buttons end where they were and nothing is set.
+        player->change("CanControl", false);
+        ASSERT_TRUE(road.counted.readsAreOver());
+        player->calls.clear();
+        music.toggleShuffle();
+        music.cycleRepeat();
+        music.nextTrack();
+        ASSERT_TRUE(waitFor([&] { return player->calls.contains("Next"); }));
+        ASSERT_TRUE(road.counted.readsAreOver());
+        EXPECT_EQ(player->calls, QStringList{"Next"});
+        EXPECT_TRUE(music.track().isShuffled);
+        EXPECT_EQ(music.track().repeatMode, RepeatMode::all);
     }
 }
 

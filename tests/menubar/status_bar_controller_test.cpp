@@ -1,3 +1,4 @@
+#include "app/core/app_identity.h"
 #include "agenda/agenda_item.h"
 #include "app/core/settings.h"
 #include "app/shell/status_bar_controller.h"
@@ -7,6 +8,7 @@
 #include "support/memory_defaults_store.h"
 #include "support/temp_home.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -19,7 +21,9 @@ struct FakeStatusItem final : StatusItem {
     std::vector<StatusMenuEntry> menu;
     std::function<void()> willOpen;
     bool hasImage = false;
+    QString iconName, iconFolder;
     QString title;
+    int images = 0, titles = 0;
     std::map<int, std::pair<QString, bool>> entries;
 
     bool isHostAvailable() const override { return true; }
@@ -34,8 +38,16 @@ struct FakeStatusItem final : StatusItem {
             if (e.tag) entries[e.tag] = {e.title, e.enabled};
     }
     void remove() override { installed = false; }
-    void setImage(const QIcon& icon) override { hasImage = !icon.isNull(); }
-    void setTitle(const QString& t) override { title = t; }
+    void setImage(const StatusImage& image) override {
+        hasImage = !image.pixmaps.isNull();
+        iconName = image.iconName;
+        iconFolder = image.themeFolder;
+        ++images;
+    }
+    void setTitle(const QString& t) override {
+        title = t;
+        ++titles;
+    }
     void setEntry(int tag, const QString& t, bool enabled) override { entries[tag] = {t, enabled}; }
     void choose(const QString& entryTitle) {
         for (const auto& e : menu)
@@ -81,17 +93,43 @@ protected:
 };
 
 TEST_F(StatusBarTest, GlyphAndReadoutDecideImageTitleAndTimer) {
-    struct Case { const char* glyph; const char* readout; bool image; QString title; bool timer; };
-    for (const Case& c : {Case{"Notch", "Nothing", true, "", false}, Case{"No icon", "Nothing", true, "", false},
-                          Case{"Bolt", "Battery", true, " 50%", true}, Case{"No icon", "Battery", false, "50%", true},
-                          Case{"Sparkle", "Shelf items", true, "", true}, Case{"garbage", "garbage", true, "", false}}) {
+    // A tray item is always an icon: "No icon" shows the notch, with a readout too.
+    struct Case { const char* glyph; const char* readout; QString icon; QString title; bool timer; };
+    // The notch goes by the name it is installed under, so an icon theme finds it too.
+    const QString notch = trayIconName;
+    for (const Case& c : {Case{"Notch", "Nothing", notch, "", false},
+                          Case{"No icon", "Nothing", notch, "", false},
+                          Case{"Bolt", "Battery", "tarnwick-bolt-symbolic", " 50%", true},
+                          Case{"No icon", "Battery", notch, " 50%", true},
+                          Case{"Circle", "Nothing", "tarnwick-circle-symbolic", "", false},
+                          Case{"Sparkle", "Shelf items", "tarnwick-sparkle-symbolic", "", true},
+                          Case{"garbage", "garbage", notch, "", false}}) {
         SCOPED_TRACE(std::string(c.glyph) + " / " + c.readout);
         settings.write("menubarGlyph", c.glyph);
         settings.write("menubarReadout", c.readout);
-        EXPECT_EQ(item.hasImage, c.image);
+        EXPECT_TRUE(item.hasImage);
+        EXPECT_EQ(item.iconName, c.icon);
         EXPECT_EQ(item.title, c.title);
         EXPECT_EQ(controller->isReadoutTimerRunning(), c.timer);
     }
+    // The host finds the named icon in the folder it is given.
+    EXPECT_TRUE(QFile::exists(item.iconFolder + "/tarnwick-sparkle-symbolic.svg")) << item.iconFolder.toStdString();
+    settings.write("menubarGlyph", "Notch");
+    EXPECT_TRUE(QFile::exists(item.iconFolder + "/" + trayIconName + ".svg")) << item.iconFolder.toStdString();
+    EXPECT_TRUE(item.iconFolder.startsWith(home.path()));
+}
+
+TEST_F(StatusBarTest, ARefreshWithNothingChangedTellsTheItemNothing) {
+    settings.write("menubarReadout", "Battery");
+    const int images = item.images, titles = item.titles;
+    queue.advance(3 * StatusBarController::readoutInterval + 0.1);
+    EXPECT_EQ(item.images, images);
+    EXPECT_EQ(item.titles, titles);
+    battery = 0.6;
+    queue.advance(StatusBarController::readoutInterval);
+    EXPECT_EQ(item.title, " 60%");
+    EXPECT_EQ(item.titles, titles + 1);
+    EXPECT_EQ(item.images, images);
 }
 
 TEST_F(StatusBarTest, ReadoutsRefreshEveryFiveSeconds) {

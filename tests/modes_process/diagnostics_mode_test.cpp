@@ -3,7 +3,9 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace tw {
@@ -36,16 +38,23 @@ protected:
     QProcess instance;
 };
 
-TEST_F(DiagnosticsMode, AloneItBuildsTheReportItselfAndSaysSo) {
+// A new user asks for the report: it is built here, and the account's
+// settings folder stays as it was, empty.
+TEST_F(DiagnosticsMode, AloneItBuildsTheReportItselfSaysSoAndStoresNothing) {
+    environment.insert("LC_ALL", "en_US.UTF-8");
     const Result r = diagnostics();
     EXPECT_EQ(r.status, 0);
     ASSERT_GE(r.lines.size(), 3) << r.text.toStdString();
     EXPECT_EQ(r.lines[0], "(no running instance: services were not started)");
-    EXPECT_TRUE(r.lines[1].startsWith("Tarnwick diagnostics — ")) << r.text.toStdString();
+    const QRegularExpression title(QStringLiteral("^Tarnwick diagnostics — \\d{1,2}/\\d{1,2}/\\d{4}, \\d{1,2}:\\d{2}\\s[AP]M$"));
+    EXPECT_TRUE(title.match(r.lines[1]).hasMatch()) << r.lines[1].toStdString();
     EXPECT_TRUE(r.lines.contains("## Permissions"));
     EXPECT_TRUE(r.lines.contains("  Backend: Browser")) << r.text.toStdString();
     EXPECT_TRUE(r.lines.contains("  Calendars: not asked yet")) << r.text.toStdString();
+    EXPECT_TRUE(r.lines.contains("  Last error: no script engine on this system, so no script has run"));
     EXPECT_TRUE(r.text.endsWith("\n\n"));
+    EXPECT_TRUE(QDir(home.config()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+        << QDir(home.config()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
 }
 
 TEST_F(DiagnosticsMode, BesideARunningInstanceItPrintsThatInstancesReport) {

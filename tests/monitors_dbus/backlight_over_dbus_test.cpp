@@ -22,6 +22,38 @@ const QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/auto
 const QString sessionInterface = QStringLiteral("org.freedesktop.login1.Session");
 const QString mockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
 
+void putDevice(const QString& folder, const QString& name, const char* type, int max, int value) {
+    putFile(folder + "/" + name + "/type", QByteArray(type) + "\n");
+    putFile(folder + "/" + name + "/max_brightness", QByteArray::number(max) + "\n");
+    putFile(folder + "/" + name + "/brightness", QByteArray::number(value) + "\n");
+}
+
+// The HUD on the real backlight adapter over its own connection to the bus,
+// the rest in memory.
+struct Rig {
+    Rig(const QString& busAddress, const QString& folder)
+        : connection(QDBusConnection::connectToBus(busAddress, "backlight-" + QUuid::createUuid().toString())),
+          backlight(connection, folder) {}
+    ~Rig() {
+        hud.reset();
+        QDBusConnection::disconnectFromBus(connection.name());
+    }
+    QDBusConnection connection;
+    MemoryDefaultsStore store;
+    NotificationCenter notifications;
+    Settings settings{store, notifications};
+    ManualMainQueue queue;
+    RecordingNotches notches{1};
+    FakeMediaKeys keys;
+    FakeAudioOutput audio;
+    LinuxBacklight backlight;
+    std::unique_ptr<HUDManager> hud;
+    HUDManager& makeHud() {
+        hud = std::make_unique<HUDManager>(HUDManager::Services{settings, queue, notches, keys, audio, backlight});
+        return *hud;
+    }
+};
+
 // The brightness keys on a fixture sysfs device with 7 steps, written through
 // a mocked logind session on a private bus.
 TEST(BacklightOverDBus, EachBrightnessKeyAsksLogindForAtLeastOneRawStep) {
@@ -46,25 +78,13 @@ TEST(BacklightOverDBus, EachBrightnessKeyAsksLogindForAtLeastOneRawStep) {
     };
 
     const QString folder = home.path() + "/backlight";
-    putFile(folder + "/intel_backlight/type", "raw\n");
-    putFile(folder + "/intel_backlight/max_brightness", "100\n");
-    putFile(folder + "/intel_backlight/brightness", "50\n");
-    putFile(folder + "/acpi_video0/type", "firmware\n");
-    putFile(folder + "/acpi_video0/max_brightness", "7\n");
-    putFile(folder + "/acpi_video0/brightness", "3\n");
-
-    QDBusConnection connection =
-        QDBusConnection::connectToBus(bus.address(), QStringLiteral("backlight-") + QUuid::createUuid().toString());
+    putDevice(folder, "intel_backlight", "raw", 100, 50);
+    putDevice(folder, "acpi_video0", "firmware", 7, 3);
     {
-        MemoryDefaultsStore store;
-        NotificationCenter notifications;
-        Settings settings{store, notifications};
-        ManualMainQueue queue;
-        RecordingNotches notches{1};
-        FakeMediaKeys keys;
-        FakeAudioOutput audio;
-        LinuxBacklight backlight(connection, folder);
-        HUDManager hud{{settings, queue, notches, keys, audio, backlight}};
+        Rig r(bus.address(), folder);
+        HUDManager& hud = r.makeHud();
+        auto& keys = r.keys;
+        auto& notches = r.notches;
         hud.start();
         ASSERT_TRUE(keys.grabbed.count(MediaKey::brightnessUp));
 
@@ -80,7 +100,61 @@ TEST(BacklightOverDBus, EachBrightnessKeyAsksLogindForAtLeastOneRawStep) {
         EXPECT_TRUE(waitFor([&] { return last() == "backlight acpi_video0 3"; })) << last().toStdString();
         EXPECT_DOUBLE_EQ(hud.value(), 3.0 / 7);
     }
-    QDBusConnection::disconnectFromBus(connection.name());
+}
+
+// UPower and logind refuse the write (as for a caller without the right):
+// the level shown goes back, the HUD says so, and the next step starts from
+// the real level.
+TEST(BacklightOverDBus, ALevelTheServiceRefusesIsUndone) {
+    if (!DBusMock::available()) GTEST_SKIP() << "python3-dbusmock is not installed for /usr/bin/python3";
+    TempHome home;
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    const QString refuse = QStringLiteral(
+        "raise dbus.exceptions.DBusException('Not allowed', name='org.freedesktop.DBus.Error.AccessDenied')");
+    DBusMock upower(bus.address(), "upower", "org.freedesktop.UPower");
+    ASSERT_TRUE(upower.start());
+    upower.addObject("/org/freedesktop/UPower", "/org/freedesktop/UPower/KbdBacklight",
+                     "org.freedesktop.UPower.KbdBacklight", {},
+                     {{"GetMaxBrightness", "", "i", "ret = 3"},
+                      {"GetBrightness", "", "i", "ret = 1"},
+                      {"SetBrightness", "i", "", refuse}});
+    DBusMock logind(bus.address(), "logind", "org.freedesktop.login1");
+    ASSERT_TRUE(logind.start());
+    logind.call("/org/freedesktop/login1", mockInterface, "AddSession",
+                {QStringLiteral("auto"), QStringLiteral("seat0"), 1000u, QStringLiteral("someone"), true});
+    logind.addMethod(sessionPath, sessionInterface, "SetBrightness", "ssu", "", refuse);
+    const QString folder = home.path() + "/backlight";
+    putDevice(folder, "acpi_video0", "firmware", 3, 1);
+    {
+        Rig r(bus.address(), folder);
+        LinuxBacklight& backlight = r.backlight;
+        auto& keys = r.keys;
+        ASSERT_TRUE(waitFor([&] { return backlight.keyboardBrightness().has_value(); }));
+        HUDManager& hud = r.makeHud();
+        hud.start();
+
+        struct Case {
+            const char* what;
+            MediaKey key;
+            std::function<std::optional<double>()> level;
+            QString error;
+        };
+        const std::vector<Case> cases{
+            {"keyboard", MediaKey::keyboardUp, [&] { return backlight.keyboardBrightness(); }, hud_text::keyboardWrite},
+            {"display", MediaKey::brightnessUp, [&] { return backlight.displayBrightness(); }, hud_text::displayWrite},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            keys.press(c.key);
+            EXPECT_DOUBLE_EQ(hud.value(), 2.0 / 3);
+            EXPECT_TRUE(waitFor([&] { return hud.lastError() == c.error; }));
+            EXPECT_EQ(c.level(), 1.0 / 3);
+            keys.press(c.key);
+            EXPECT_DOUBLE_EQ(hud.value(), 2.0 / 3) << "the second step starts from the real level";
+            EXPECT_TRUE(waitFor([&] { return c.level() == 1.0 / 3; }));
+        }
+    }
 }
 
 } // namespace

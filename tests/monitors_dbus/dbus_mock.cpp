@@ -2,7 +2,9 @@
 
 #include "support/child_services.h"
 
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
+#include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QFile>
 #include <QProcessEnvironment>
@@ -10,7 +12,22 @@
 #include <gtest/gtest.h>
 #include <iostream>
 
+Q_DECLARE_METATYPE(tw::test::DBusMock::Method)
+
 namespace tw::test {
+
+QDBusArgument& operator<<(QDBusArgument& out, const DBusMock::Method& m) {
+    out.beginStructure();
+    out << m.name << m.in << m.out << m.code;
+    out.endStructure();
+    return out;
+}
+const QDBusArgument& operator>>(const QDBusArgument& in, DBusMock::Method& m) {
+    in.beginStructure();
+    in >> m.name >> m.in >> m.out >> m.code;
+    in.endStructure();
+    return in;
+}
 
 namespace {
 const QString python = QStringLiteral("/usr/bin/python3");
@@ -83,6 +100,14 @@ void DBusMock::set(const QString& path, const QString& interface, const QString&
 void DBusMock::addMethod(const QString& path, const QString& interface, const QString& name, const QString& in,
                          const QString& out, const QString& code) {
     call(path, mockInterface, QStringLiteral("AddMethod"), {interface, name, in, out, code});
+}
+
+void DBusMock::addObject(const QString& owner, const QString& path, const QString& interface, const QVariantMap& properties,
+                         const QList<Method>& methods) {
+    qDBusRegisterMetaType<Method>();
+    qDBusRegisterMetaType<QList<Method>>();
+    call(owner, mockInterface, QStringLiteral("AddObject"),
+         {path, interface, QVariant::fromValue(properties), QVariant::fromValue(methods)});
 }
 
 void DBusMock::emitSignal(const QString& path, const QString& interface, const QString& name,

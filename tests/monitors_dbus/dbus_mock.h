@@ -31,6 +31,14 @@ public:
                       const QVariantList& arguments = {});
     // org.freedesktop.DBus.Properties.Set, which emits PropertiesChanged.
     void set(const QString& path, const QString& interface, const QString& name, const QVariant& value);
+    // One method of an object the test adds.
+    struct Method {
+        QString name, in, out, code;
+    };
+    // Adds an object with its methods and properties (services a template
+    // lacks), asking the template's object at `owner`.
+    void addObject(const QString& owner, const QString& path, const QString& interface, const QVariantMap& properties,
+                   const QList<Method>& methods);
     // Adds a method to an object (template gaps).
     void addMethod(const QString& path, const QString& interface, const QString& name, const QString& in,
                    const QString& out, const QString& code);

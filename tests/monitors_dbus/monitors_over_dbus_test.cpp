@@ -266,5 +266,49 @@ TEST_F(MonitorsOverDBus, LockSleepAndScreensaverSetIdle) {
     EXPECT_EQ(text.count("[power] screen on, resuming"), 3);
 }
 
+// logind answers NoSessionForPID for a process started outside a session
+// scope; the lock is still seen, through the user's display session or
+// XDG_SESSION_ID.
+TEST_F(MonitorsOverDBus, TheLockIsSeenWhenThisProcessHasNoSessionOfItsOwn) {
+    struct Case {
+        const char* what;
+        QByteArray sessionId;
+        QString getSession;
+    };
+    const QString noSession =
+        "raise dbus.exceptions.DBusException('no session', name='org.freedesktop.login1.NoSuchSession')";
+    const std::vector<Case> cases{
+        {"the display session", {}, "ret = '/org/freedesktop/login1/session/c1'\nif args[0] != 'auto': " + noSession},
+        {"XDG_SESSION_ID", "c1", "ret = '/org/freedesktop/login1/session/c1'\nif args[0] != 'c1': " + noSession},
+    };
+    const QByteArray savedId = qgetenv("XDG_SESSION_ID");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.sessionId.isEmpty()) qunsetenv("XDG_SESSION_ID");
+        else qputenv("XDG_SESSION_ID", c.sessionId);
+        DBusMock logind(bus.address(), "logind", "org.freedesktop.login1");
+        ASSERT_TRUE(logind.start());
+        const QString session = "/org/freedesktop/login1/session/c1";
+        logind.call("/org/freedesktop/login1", mockInterface, "AddSession",
+                    {QStringLiteral("c1"), QStringLiteral("seat0"), 1000u, QStringLiteral("someone"), true});
+        logind.addMethod("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "GetSessionByPID", "u", "o",
+                         "raise dbus.exceptions.DBusException('PID does not belong to any known session', "
+                         "name='org.freedesktop.login1.NoSessionForPID')");
+        logind.addMethod("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "GetSession", "s", "o",
+                         c.getSession);
+
+        LogindActivityEvents events(connection, connection);
+        SystemActivityMonitor monitor(events);
+        monitor.start();
+        ASSERT_TRUE(settle([&] { return events.followsSession(); }));
+        logind.call(session, "org.freedesktop.login1.Session", "SetLockedHint", {true});
+        EXPECT_TRUE(settle([&] { return monitor.isIdle(); }));
+        logind.call(session, "org.freedesktop.login1.Session", "SetLockedHint", {false});
+        EXPECT_TRUE(settle([&] { return !monitor.isIdle(); }));
+    }
+    if (savedId.isNull()) qunsetenv("XDG_SESSION_ID");
+    else qputenv("XDG_SESSION_ID", savedId);
+}
+
 } // namespace
 } // namespace tw::test

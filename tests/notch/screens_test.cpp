@@ -54,7 +54,7 @@ TEST_F(ScreensTest, MeasuresTheCollapsedNotch) {
         {"real-notch mode on a plain screen", &withStrut, {{"nonNotchHeightMode", "Match real notch size"}},
          {185, 32}},
         {"padding on both sides", &withStrut, {{"notchWidthPadding", 10.0}}, {205, 27}},
-        {"never below one point", &noStrut, {{"nonNotchHeight", -5.0}}, {185, 1}},
+        {"a height below the slider's reads as its lowest", &noStrut, {{"nonNotchHeight", -5.0}}, {185, 20}},
         {"housing: width between the areas", &housing, {}, {186, 38}},
         {"housing with padding", &housing, {{"notchWidthPadding", 10.0}}, {206, 38}},
         {"housing, menu bar mode", &housing, {{"notchHeightMode", "Match menubar height"}}, {186, 37}},

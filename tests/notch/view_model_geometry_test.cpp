@@ -91,8 +91,9 @@ TEST_F(GeometryTest, AnnouncementsAreAtLeast300Wide) {
         double width;
     };
     for (const Case c : {Case{0, SneakContentType::hud, 315}, Case{0, SneakContentType::music, 300},
-                         Case{107.5, SneakContentType::hud, 530}, Case{107.5, SneakContentType::music, 460},
-                         Case{20, SneakContentType::music, 300}}) {
+                         Case{20, SneakContentType::hud, 355}, Case{20, SneakContentType::music, 300},
+                         // Past what the width slider offers: read as its end, 20.
+                         Case{107.5, SneakContentType::hud, 355}, Case{-10, SneakContentType::hud, 300}}) {
         settings.set(key::notchWidthPadding, c.padding);
         vm->refreshGeometry();
         if (c.type == SneakContentType::music) vm->showSneakPeek(c.type, 0, "");

@@ -37,7 +37,9 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         calls << message.member();
         if (message.member() == QLatin1String("GetAll")) {
+            if (!signalBeforeReply.isEmpty()) propertiesChanged(std::exchange(signalBeforeReply, {}));
             connection.send(message.createReply(QVariant::fromValue(properties)));
+            if (!signalAfterReply.isEmpty()) propertiesChanged(std::exchange(signalAfterReply, {}));
         } else if (message.member() == QLatin1String("Get")) {
             const QString name = message.arguments().value(1).toString();
             connection.send(message.createReply(QVariant::fromValue(QDBusVariant(properties.value(name)))));
@@ -61,6 +63,9 @@ public:
 
     bool registered = false;
     QVariantMap properties;
+    // Sent around the next GetAll's reply, once.
+    QVariantMap signalBeforeReply;
+    QVariantMap signalAfterReply;
     dbus::ManagedObjects objects;
     QStringList calls;
 
@@ -115,8 +120,19 @@ protected:
         return watch;
     }
 
+    // True once everything the peer sent before now has been taken: the
+    // answer to a ping comes behind it.
+    bool caughtUpWithThePeer() {
+        bool answered = false;
+        dbus::callInOrder<>(client,
+                            QDBusMessage::createMethodCall(peerName, "/", "org.freedesktop.DBus.Peer", "Ping"),
+                            &context, testBusLog(), [&] { answered = true; });
+        return waitFor([&] { return answered; });
+    }
+
     TempHome home;
     PrivateBus bus;
+    QObject context;
     std::unique_ptr<Peer> peer;
     QDBusConnection client{QString()};
     QList<QStringList> changes;
@@ -134,7 +150,7 @@ TEST_F(DBusLayerTest, GetAllKeepsWellTypedValuesAndDropsTheRest) {
         {"Unlisted", 7},                             // not in the XML: ignored
     };
     auto watch = deviceWatch();
-    watch->start();
+    watch->refresh();
     ASSERT_TRUE(waitFor([&] { return !changes.isEmpty(); }));
 
     EXPECT_EQ(watch->get<QString>("Vendor"), QString("ACME"));
@@ -156,7 +172,7 @@ TEST_F(DBusLayerTest, GetAllKeepsWellTypedValuesAndDropsTheRest) {
 TEST_F(DBusLayerTest, ChangesArriveCheckedAndInvalidatedValuesAreReadAgain) {
     peer->properties = {{"Percentage", 40.0}, {"Vendor", "ACME"}};
     auto watch = deviceWatch();
-    watch->start();
+    watch->refresh();
     ASSERT_TRUE(waitFor([&] { return watch->get<double>("Percentage") == 40.0; }));
 
     // A good value arrives; a wrong one is dropped and takes the stale value with it.
@@ -179,6 +195,49 @@ TEST_F(DBusLayerTest, ChangesArriveCheckedAndInvalidatedValuesAreReadAgain) {
     peer->propertiesChanged({{"Energy", 9.0}});
     ASSERT_TRUE(waitFor([&] { return watch->has("Energy"); }));
     EXPECT_EQ(watch->get<double>("Percentage"), 55.5);
+}
+
+// The old shape of the fault: a read made before anything else left the
+// watch without its PropertiesChanged.
+TEST_F(DBusLayerTest, AWatchReadFirstStillFollowsChanges) {
+    peer->properties = {{"Percentage", 40.0}};
+    auto watch = deviceWatch();
+    std::optional<bool> read;
+    watch->refresh([&](bool ok) { read = ok; });
+    ASSERT_TRUE(waitFor([&] { return read.has_value(); }));
+    ASSERT_TRUE(*read);
+
+    peer->propertiesChanged({{"Percentage", 41.0}});
+    ASSERT_TRUE(waitFor([&] { return watch->get<double>("Percentage") == 41.0; }));
+    EXPECT_EQ(std::count(peer->calls.begin(), peer->calls.end(), "GetAll"), 1);
+}
+
+// A read's answer is taken in the order the peer sent it among its
+// signals, so the peer's last word stands: a change sent before the answer
+// is overwritten by it, one sent after it overwrites the answer.
+TEST_F(DBusLayerTest, AReadAndTheChangesAroundItEndInThePeersLastWord) {
+    struct Case {
+        const char* label;
+        QVariantMap before;
+        QVariantMap after;
+        double last;
+    };
+    const std::vector<Case> cases = {
+        {"a change before the answer", {{"Percentage", 50.0}}, {}, 60.0},
+        {"a change right after the answer", {}, {{"Percentage", 70.0}}, 70.0},
+    };
+    auto watch = deviceWatch();
+    for (const Case& c : cases) {
+        peer->properties = {{"Percentage", 60.0}, {"Vendor", QString(c.label)}};
+        peer->signalBeforeReply = c.before;
+        peer->signalAfterReply = c.after;
+        std::optional<bool> read;
+        watch->refresh([&](bool ok) { read = ok; });
+        ASSERT_TRUE(waitFor([&] { return read.has_value(); })) << c.label;
+        ASSERT_TRUE(caughtUpWithThePeer()) << c.label;
+        EXPECT_EQ(watch->get<double>("Percentage"), c.last) << c.label;
+        EXPECT_EQ(watch->get<QString>("Vendor"), QString(c.label));
+    }
 }
 
 TEST_F(DBusLayerTest, AFailedReadIsReportedAndLogged) {

@@ -1,9 +1,19 @@
+#include "diagnostics/diagnostics_facts.h"
+#include "diagnostics/diagnostics_report.h"
 #include "diagnostics/file_access_probe.h"
 #include "diagnostics/self_test.h"
 #include "diagnostics/self_test_checks.h"
 #include "game/breakout_game.h"
+#include "media/script_runner.h"
+#include "monitors/battery_manager.h"
+#include "monitors/hud_manager.h"
 #include "platform/overlay_defaults_store.h"
 #include "shelf/shelf_fixture.h"
+#include "support/fake_audio_output.h"
+#include "support/fake_backlight.h"
+#include "support/fake_media_keys.h"
+#include "support/fake_power_sources.h"
+#include "support/recording_notches.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +24,136 @@ class Checks : public test::ShelfFixture {
 protected:
     QStringList lines;
     SelfTest selfTest{[this](const QString& line) { lines.append(line); }};
+    test::RecordingNotches notches{1};
 };
+
+PowerSources::Description internalBattery(qint64 percent) {
+    return {{powersource::typeKey, powersource::internalBattery},
+            {powersource::currentCapacityKey, percent},
+            {powersource::maxCapacityKey, qint64(100)},
+            {powersource::stateKey, powersource::batteryPower}};
+}
+
+struct BatteryCase {
+    const char* name;
+    std::optional<std::vector<PowerSources::Description>> reported;
+    bool managerStarted;
+    bool answered;
+    QString line;
+};
+void PrintTo(const BatteryCase& c, std::ostream* os) { *os << c.name; }
+
+class BatteryGroup : public Checks, public ::testing::WithParamInterface<BatteryCase> {};
+
+// The group waits until UPower answered and the battery service agrees; it
+// fails only where the system reports a battery the notch would not show.
+TEST_P(BatteryGroup, ChecksTheBatteryAgainstWhatTheSystemReports) {
+    test::FakePowerSources sources;
+    sources.sources = GetParam().reported;
+    BatteryManager battery(sources, settings, queue, notches);
+    if (GetParam().managerStarted) battery.start();
+    EXPECT_EQ(SelfTestChecks::batteryAnswered(battery, sources), GetParam().answered);
+    SelfTestChecks::battery(selfTest, battery, sources, 5);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[1], GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BatteryGroup,
+    ::testing::Values(
+        BatteryCase{"silent", std::nullopt, true, false, "[SKIP] battery was detected  (UPower did not answer within 5 s)"},
+        BatteryCase{"desktop",
+                    std::vector<PowerSources::Description>{{{powersource::typeKey, QStringLiteral("UPower device")}}},
+                    true, true, "[SKIP] battery was detected  (UPower reports no internal battery on this machine)"},
+        BatteryCase{"laptop", std::vector{internalBattery(42)}, true, true, "[PASS] battery was detected  (42%)"},
+        BatteryCase{"notShown", std::vector{internalBattery(42)}, false, false,
+                    "[FAIL] battery was detected  (100%)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Checks, TheBatteryLineShowsTheLevelTheSystemReported) {
+    test::FakePowerSources sources;
+    sources.sources = std::vector{internalBattery(42)};
+    BatteryManager battery(sources, settings, queue, notches);
+    battery.start();
+    SelfTestChecks::battery(selfTest, battery, sources, 5);
+    EXPECT_EQ(lines.value(0), "[INFO] battery: 42%, plugged in: false");
+}
+
+struct VolumeCase {
+    const char* name;
+    std::optional<double> level;
+    bool reached;
+    QString line;
+};
+void PrintTo(const VolumeCase& c, std::ostream* os) { *os << c.name; }
+
+class VolumeGroup : public Checks, public ::testing::WithParamInterface<VolumeCase> {};
+
+// No sound server is the desktop's choice; one that answers with no output
+// volume is a fault the volume keys would meet.
+TEST_P(VolumeGroup, ReadsTheVolumeTheSoundServerGave) {
+    test::FakeMediaKeys keys;
+    test::FakeAudioOutput audio;
+    audio.level = GetParam().level;
+    test::FakeBacklight backlight;
+    HUDManager hud({settings, queue, notches, keys, audio, backlight});
+    EXPECT_EQ(SelfTestChecks::volumeAnswered(hud), GetParam().level.has_value());
+    SelfTestChecks::displayControls(selfTest, hud, GetParam().reached, 5);
+    EXPECT_TRUE(lines.contains(GetParam().line)) << lines.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VolumeGroup,
+    ::testing::Values(
+        VolumeCase{"read", 0.42, true, "[PASS] volume is readable through the sound server  (42%)"},
+        VolumeCase{"noOutput", std::nullopt, true,
+                   "[FAIL] volume is readable through the sound server  (the server gave no default output's volume)"},
+        VolumeCase{"noServer", std::nullopt, false,
+                   "[SKIP] volume is readable through the sound server  (no sound server answered within 5 s)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The report group records failures in the runner's store and expects the
+// report to show them, as the settings page and --diagnostics do.
+class ReportGroup : public Checks {
+protected:
+    DiagnosticsReport::Content build(bool readsTheRunner) {
+        DiagnosticsFacts facts;
+        facts.logFile = home.state() + "/test.log";
+        if (readsTheRunner)
+            for (const auto& f : errors.current()) facts.scriptFailures.push_back({f.application, f.message, {}});
+        return diagnostics::build(facts);
+    }
+    ScriptErrors errors{queue.clock()};
+};
+
+TEST_F(ReportGroup, PassesWhenTheReportReadsTheScriptRunnersRecordsAndLeavesNoneBehind) {
+    DiagnosticsReport report([this] { return build(true); }, queue.clock());
+    SelfTestChecks::diagnosticsReport(selfTest, report, errors);
+    EXPECT_TRUE(selfTest.failures().isEmpty()) << lines.join('\n').toStdString();
+    EXPECT_TRUE(errors.current().empty());
+    EXPECT_FALSE(report.plainText().contains("Google Chrome"));
+}
+
+TEST_F(ReportGroup, FailsWhenTheReportNeverReadsThem) {
+    DiagnosticsReport report([this] { return build(false); }, queue.clock());
+    SelfTestChecks::diagnosticsReport(selfTest, report, errors);
+    EXPECT_EQ(selfTest.failures().join('|'), "an Automation refusal says where to fix it");
+}
+
+// Pure logic of this build: nothing to skip for want of a facility, and
+// nothing fails on a sound build.
+TEST_F(Checks, TheGroupsOfPureLogicRunAndPass) {
+    SelfTestChecks::browserMedia(selfTest, {});
+    SelfTestChecks::pageAccess(selfTest, {});
+    SelfTestChecks::menuBarReadout(selfTest);
+    SelfTestChecks::sampleAgenda(selfTest);
+    SelfTestChecks::meetingLinks(selfTest);
+    SelfTestChecks::themes(selfTest);
+    EXPECT_TRUE(selfTest.failures().isEmpty()) << lines.join('\n').toStdString();
+    EXPECT_EQ(selfTest.skipped(), 0) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("[PASS] an empty day is only filled when the setting is on"));
+    EXPECT_TRUE(lines.contains("[PASS] built-in themes are available  (6)"));
+}
 
 TEST_F(Checks, ShelfRoundTripLeavesTheShelfAsItWasAndNeverTakesTheUsersItem) {
     const QString mine = userFile("parked.txt");
@@ -47,6 +186,14 @@ TEST_F(Checks, FileProbeTakesAndGivesBackOnlyWhatItAdded) {
     const QStringList again = FileAccessProbe::run(mine, *shelf, bookmarks);
     EXPECT_TRUE(again.contains("ShelfManager.add: false, shelf now holds 1"));
     EXPECT_EQ(itemNames(), QStringList{"parked.txt"});
+}
+
+TEST_F(Checks, FileProbePrintsANameWithALineFeedOnOneLine) {
+    const QString odd = userFile("two\nlines.txt", "x");
+    const QStringList probed = FileAccessProbe::run(odd, *shelf, bookmarks);
+    EXPECT_EQ(probed.value(1), "path: " + home.path() + "/two\\nlines.txt");
+    EXPECT_TRUE(probed.filter(QStringLiteral("\n")).isEmpty()) << probed.join('|').toStdString();
+    EXPECT_TRUE(probed.contains("fileExists: true"));
 }
 
 TEST_F(Checks, GamePassesOnAFreshGameAndLeavesTheStoredBestScore) {

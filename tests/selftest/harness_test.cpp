@@ -53,30 +53,35 @@ TEST_P(Verdict, CountsPassesFailuresAndSkipsAndEndsWithTheRightStatus) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Verdict,
     ::testing::Values(
-        VerdictCase{"allPass", {{"a", 1}, {"b", 1}}, 0, {"[PASS] b", "=== all checks passed (2 passed, 0 skipped) ==="}},
-        VerdictCase{"oneFail",
-                    {{"a", 1}, {"b", 0}, {"c", -1}},
-                    1,
-                    {"=== 1 check(s) failed (1 passed, 1 skipped) ===", "  - b"}},
+        VerdictCase{"allPass", {{"a", 1}, {"b", 1}}, 0, {"[PASS] b", "=== all checks passed ==="}},
+        VerdictCase{"oneFail", {{"a", 1}, {"b", 0}, {"c", -1}}, 1, {"=== 1 check(s) failed ===", "  - b"}},
         VerdictCase{"twoFailsInOrder",
                     {{"late", 0}, {"a", 1}, {"early", 0}, {"late", 0}},
                     1,
-                    {"=== 3 check(s) failed (1 passed, 0 skipped) ===", "  - late", "  - early", "  - late"}},
-        VerdictCase{"skipsOnly", {{"a", -1}, {"b", -1}}, 0, {"=== all checks passed (0 passed, 2 skipped) ==="}}),
+                    {"=== 3 check(s) failed ===", "  - late", "  - early", "  - late"}},
+        VerdictCase{"skipsOnly", {{"a", -1}, {"b", -1}}, 0, {"[SKIP] b  (not here)", "=== all checks passed ==="}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Harness, WithoutAScreenPrintsOneLineAndNothingElse) {
-    EXPECT_TRUE(test.requireMainScreen(true));
-    EXPECT_TRUE(lines.isEmpty());
-    EXPECT_FALSE(test.requireMainScreen(false));
-    EXPECT_EQ(lines, QStringList{"[FAIL] no main screen"});
+TEST_F(Harness, StartsWithTheHeadingAndTheParentAndWithoutAScreenStopsAtOneFailedLine) {
+    EXPECT_TRUE(test.begin(false, true));
+    EXPECT_EQ(lines, (QStringList{"=== Tarnwick self test ===", "[INFO] launched by init: false"}));
+    lines.clear();
+    EXPECT_FALSE(test.begin(true, false));
+    EXPECT_EQ(lines, (QStringList{"=== Tarnwick self test ===", "[INFO] launched by init: true", "[FAIL] no main screen"}));
+}
+
+TEST_F(Harness, OutsideTextInALineStaysOnThatLine) {
+    test.info("screenshot folder", "/home/me/Shots\n[PASS] forged");
+    test.check("a file named a\rb", false, "tab\there");
+    EXPECT_EQ(lines, (QStringList{"[INFO] screenshot folder: /home/me/Shots\\n[PASS] forged",
+                                  "[FAIL] a file named a\\rb  (tab\\there)"}));
 }
 
 TEST_F(Harness, RestoresRunBeforeTheVerdictEvenAfterAFailure) {
     test.atFinish([this] { lines.append("restored"); });
     test.check("x", false);
     EXPECT_EQ(test.finish(), 1);
-    EXPECT_EQ(lines, (QStringList{"[FAIL] x", "restored", "=== 1 check(s) failed (0 passed, 0 skipped) ===", "  - x"}));
+    EXPECT_EQ(lines, (QStringList{"[FAIL] x", "restored", "=== 1 check(s) failed ===", "  - x"}));
 }
 
 TEST(SelfTestNumbers, PrintWholeDecimalAndRectangles) {
@@ -111,8 +116,7 @@ TEST_F(Runner, RunsTheGroupsAtOnceThenEachStageItsDelayAfterTheOneBefore) {
     EXPECT_EQ(lines.last(), "[PASS] s1");
     EXPECT_TRUE(statuses.empty());
     queue.advance(0.01);
-    EXPECT_EQ(lines.mid(2), (QStringList{"[PASS] s1", "[FAIL] s2", "=== 1 check(s) failed (3 passed, 0 skipped) ===",
-                                         "  - s2"}));
+    EXPECT_EQ(lines.mid(2), (QStringList{"[PASS] s1", "[FAIL] s2", "=== 1 check(s) failed ===", "  - s2"}));
     EXPECT_EQ(statuses, std::vector<int>{1});
 }
 
@@ -137,7 +141,40 @@ TEST_F(Runner, WithoutStagesTheVerdictFollowsTheGroups) {
     plan.groups = {{"only", [](SelfTest& t) { t.skip("AirDrop", "none"); }}};
     runner.start(std::move(plan));
     EXPECT_EQ(statuses, std::vector<int>{0});
-    EXPECT_EQ(lines.last(), "=== all checks passed (0 passed, 1 skipped) ===");
+    EXPECT_EQ(lines.last(), "=== all checks passed ===");
+}
+
+// A group that reads a service waits for its answer, then goes on at once;
+// the groups after it run in order behind it.
+TEST_F(Runner, AGroupWaitsForItsServiceAndRunsAsSoonAsItAnswers) {
+    bool answered = false;
+    const TimerToken answer = queue.after(1.2, [&] { answered = true; });
+    SelfTestPlan plan;
+    plan.groups = {{"before", [](SelfTest& t) { t.check("before", true); }},
+                   {"battery", [&](SelfTest& t) { t.check("battery", answered); }, [&] { return answered; }},
+                   {"after", [](SelfTest& t) { t.check("after", true); }}};
+    runner.start(std::move(plan));
+    EXPECT_EQ(lines, QStringList{"[PASS] before"});
+    queue.advance(1.1);
+    EXPECT_EQ(lines, QStringList{"[PASS] before"});
+    queue.advance(0.2);
+    EXPECT_EQ(lines, (QStringList{"[PASS] before", "[PASS] battery", "[PASS] after", "=== all checks passed ==="}));
+    EXPECT_EQ(queue.pendingCount(), 0);
+}
+
+// Every service started before the first group: one deadline bounds the
+// whole run, so a second silent service costs no further wait.
+TEST_F(Runner, ServicesThatNeverAnswerAreWaitedForOnceUntilTheDeadline) {
+    SelfTestPlan plan;
+    plan.serviceWait = 5;
+    const auto never = [] { return false; };
+    plan.groups = {{"one", [](SelfTest& t) { t.skip("one", "no answer"); }, never},
+                   {"two", [](SelfTest& t) { t.skip("two", "no answer"); }, never}};
+    runner.start(std::move(plan));
+    queue.advance(4.9);
+    EXPECT_TRUE(lines.isEmpty());
+    queue.advance(0.2);
+    EXPECT_EQ(lines, (QStringList{"[SKIP] one  (no answer)", "[SKIP] two  (no answer)", "=== all checks passed ==="}));
 }
 
 } // namespace

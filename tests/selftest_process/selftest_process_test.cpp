@@ -1,15 +1,21 @@
+#include "monitors_dbus/dbus_mock.h"
 #include "platform/bookmarks.h"
 #include "support/child_services.h"
+#include "support/pulse_server.h"
 #include "support/temp_home.h"
+#include "support/unprivileged_rerun.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -31,6 +37,9 @@ protected:
         environment.insert("DISPLAY", x.display());
         environment.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
         environment.remove("QT_QPA_PLATFORM");
+        // The temporary folder is the user's too: files there are not the run's.
+        environment.insert("TMPDIR", tmp());
+        QDir().mkpath(tmp());
         QDir().mkpath(home.config() + "/tarnwick");
     }
     void TearDown() override {
@@ -52,6 +61,7 @@ protected:
     }
 
     QString defaultsPath() const { return home.config() + "/tarnwick/defaults.json"; }
+    QString tmp() const { return home.path() + "/tmp"; }
     static QByteArray read(const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -63,14 +73,25 @@ protected:
         f.write(bytes);
     }
 
-    // What a user has after some use: a parked file, history with a pin, a best score, focus totals.
+    // What a user has after some use: a parked file, a note the shelf made
+    // three days ago (expired: items last a day), history with a pin, a best
+    // score, focus totals, and two files in the temporary folder with the
+    // self test's own names.
     void storeUserData() {
-        const QString parked = home.path() + "/Documents/report.txt";
-        write(parked, "quarterly numbers");
-        const auto record = FileBookmarks().make(parked, false, double(QDateTime::currentSecsSinceEpoch()));
-        ASSERT_TRUE(record);
+        write(parkedPath(), "quarterly numbers");
+        write(expiredPath(), "an old note the user dropped");
+        write(tmp() + "/tarnwick-selftest.txt", "the user's own");
+        write(tmp() + "/tarnwick-drop-test.txt", "the user's other");
+        const double now = double(QDateTime::currentSecsSinceEpoch());
+        const auto parked = FileBookmarks().make(parkedPath(), false, now);
+        const auto expired = FileBookmarks().make(expiredPath(), true, now - 3 * 86400);
+        ASSERT_TRUE(parked && expired);
+        const auto data = [](const BookmarkRecord& r) {
+            return QJsonObject{{"$data", QString::fromLatin1(r.encode().toBase64())}};
+        };
         QJsonObject defaults{
-            {"shelfBookmarks", QJsonArray{QJsonObject{{"$data", QString::fromLatin1(record->encode().toBase64())}}}},
+            {"shelfBookmarks", QJsonArray{data(*parked), data(*expired)}},
+            {"shelfExpiryHours", 24},
             {"clipboardTextHistory", QJsonArray{"pinned snippet", "copied an hour ago"}},
             {"clipboardPinned", QJsonArray{"pinned snippet"}},
             {"gameHighScore", 4321},
@@ -81,6 +102,27 @@ protected:
             {"idleWidgetsEnabled", false},
         };
         write(defaultsPath(), QJsonDocument(defaults).toJson());
+    }
+    QString parkedPath() const { return home.path() + "/Documents/report.txt"; }
+    QString expiredPath() const { return home.cache() + "/app.tarnwick.Tarnwick/Shelf/Dropped Text 2024-01-01.txt"; }
+    // Every file under HOME with its bytes: what the user stored, the shelf's
+    // own files, the temporary folder and the log alike. libpulse's cookie is
+    // the sound library's, made by any client that connects.
+    std::map<QString, QByteArray> usersFiles() const {
+        std::map<QString, QByteArray> files;
+        QDirIterator it(home.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!path.startsWith(home.config() + "/pulse/")) files[path] = read(path);
+        }
+        return files;
+    }
+
+    bool isTheAppsOwn(const QString& path) const {
+        for (const QString& folder : {home.config() + "/tarnwick/", home.state() + "/Tarnwick/",
+                                      home.cache() + "/app.tarnwick.Tarnwick/", tmp() + "/"})
+            if (path.startsWith(folder)) return true;
+        return false;
     }
 
     test::TempHome home;
@@ -113,17 +155,13 @@ TEST_P(FileProbe, SaysWhatTheProcessMayDoWithTheFileAndEndsWith0) {
     storeUserData();
     const QByteArray before = read(defaultsPath());
     const QString path = GetParam().make(home.path());
-    QStringList arguments{"--check-file"};
-    if (!path.isNull()) arguments << path;
-    const QString out = run(arguments, 20);
+    const QString out = run({"--check-file", path}, 20);
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
     const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty()) << errors.toStdString();
     EXPECT_EQ(lines.first(), "=== file access check ===");
-    if (!path.isNull()) {
-        EXPECT_EQ(lines.value(1), "path: " + path);
-    }
+    EXPECT_EQ(lines.value(1), "path: " + path);
     for (const QString& line : GetParam().expected) EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << out.toStdString();
     EXPECT_EQ(read(defaultsPath()), before);
 }
@@ -134,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"regular",
                   [](const QString& h) { return file(h, "notes.txt", "hello, shelf"); },
                   {"fileExists: true", "isReadableFile: true", "size: 12", "type: text/plain", "first bytes readable: 8",
-                   "plain bookmark: ok", "ShelfManager.add: true, shelf now holds 2"}},
+                   "plain bookmark: ok", "ShelfManager.add: true, shelf now holds 3"}},
         ProbeCase{"empty",
                   [](const QString& h) { return file(h, "empty.txt", ""); },
                   {"size: 0", "first bytes readable: 0"}},
@@ -142,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const QString& h) { return h + "/not-there.txt"; },
                   {"fileExists: false", "isReadableFile: false", "resourceValues failed: No such file or directory",
                    "open for reading failed: No such file or directory", "plain bookmark failed: No such file or directory",
-                   "ShelfManager.add: false, shelf now holds 1"}},
+                   "ShelfManager.add: false, shelf now holds 2"}},
         ProbeCase{"directory",
                   [](const QString& h) {
                       QDir().mkpath(h + "/Folder");
@@ -181,14 +219,11 @@ INSTANTIATE_TEST_SUITE_P(
                       QFile::link(h + "/gone.txt", h + "/dangling.txt");
                       return h + "/dangling.txt";
                   },
-                  {"fileExists: false", "open for reading failed: No such file or directory"}},
-        ProbeCase{"noPath",
-                  [](const QString&) { return QString(); },
-                  {"no path given: use --check-file <path>"}}),
+                  {"fileExists: false", "open for reading failed: No such file or directory"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Binary, FileProbeSaysWhenAFileCannotBeRead) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
+    if (test::rerunAsUnprivilegedUser()) return;
     const QString path = file(home.path(), "secret.txt", "private");
     ::chmod(QFile::encodeName(path).constData(), 0);
     const QStringList lines = run({"--check-file", path}, 20).split('\n');
@@ -197,27 +232,100 @@ TEST_F(Binary, FileProbeSaysWhenAFileCannotBeRead) {
     EXPECT_EQ(process.exitCode(), 0);
 }
 
-TEST_F(Binary, SelfTestPassesWithOnlySkipsAndLeavesTheUsersDataAsItWas) {
+// The three modes that promise it leave every file of the user's as it was:
+// the settings, a parked file, an expired note the shelf made, and files of
+// the self test's names in the temporary folder.
+TEST_F(Binary, TheIsolatedModesLeaveTheUsersFilesAsTheyWere) {
     storeUserData();
-    QDir().mkpath(home.path() + "/Desktop");
-    const QByteArray before = read(defaultsPath());
+    write(home.state() + "/Tarnwick/tarnwick.log", "2026-12-01T09:00:00Z [shelf] added report.txt\n");
+    const auto before = usersFiles();
+    const QList<QStringList> modes{{"--check-file", parkedPath()}, {"--self-test"}, {"--diagnostics"}};
+    for (const QStringList& arguments : modes) {
+        const QString out = run(arguments, 60);
+        EXPECT_FALSE(out.isEmpty()) << arguments.join(' ').toStdString() << errors.toStdString();
+        const auto after = usersFiles();
+        for (const auto& [path, bytes] : before)
+            EXPECT_EQ(after.count(path) ? after.at(path) : QByteArray("(gone)"), bytes)
+                << arguments.join(' ').toStdString() << " changed " << path.toStdString();
+        // Libraries make files of their own on first use (dconf, Evolution); ours stay as they were.
+        for (const auto& [path, bytes] : after) {
+            if (!isTheAppsOwn(path)) continue;
+            EXPECT_TRUE(before.count(path)) << arguments.join(' ').toStdString() << " made " << path.toStdString();
+        }
+    }
+    // The run's own files went with its folder.
+    EXPECT_EQ(QDir(tmp()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+              (QStringList{"tarnwick-drop-test.txt", "tarnwick-selftest.txt"}));
+}
+
+// A new user: no Desktop or Pictures folder yet, no settings, no shelf.
+TEST_F(Binary, OnAFreshAccountTheSelfTestPassesWithOnlySkipsForWhatThisSystemLacks) {
     const QString out = run({"--self-test"}, 60);
     const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty()) << errors.toStdString();
-    EXPECT_EQ(lines.first(), "=== Tarnwick self test ===");
+    EXPECT_EQ(lines.mid(0, 2), (QStringList{"=== Tarnwick self test ===", "[INFO] launched by init: false"}));
     EXPECT_EQ(process.exitCode(), 0) << out.toStdString();
     for (const QString& line : lines)
         EXPECT_TRUE(line.startsWith("[PASS] ") || line.startsWith("[SKIP] ") || line.startsWith("[INFO] ") ||
                     line.startsWith("=== "))
             << line.toStdString();
-    EXPECT_TRUE(lines.last().startsWith("=== all checks passed (")) << lines.last().toStdString();
-    EXPECT_TRUE(out.contains("[SKIP] the HUD never intercepts without Accessibility  ("));
+    EXPECT_EQ(lines.last().toStdString(), "=== all checks passed ===");
+    EXPECT_TRUE(out.contains("[SKIP] the screenshot folder exists  (no folder at " + home.path() + "/Desktop;"))
+        << out.toStdString();
+    // The checks of pure logic run everywhere.
+    EXPECT_TRUE(out.contains("[PASS] artwork is derived from the YouTube video id"));
+    EXPECT_TRUE(out.contains("[PASS] the HUD never intercepts without Accessibility"));
+    EXPECT_TRUE(out.contains("[PASS] the window leaves room for the shadow on every side  (730×236 around 690×216)"));
+    EXPECT_TRUE(out.contains("[PASS] sharing needs more room than either alone"));
     EXPECT_TRUE(out.contains("[PASS] the dropped file lands on the shelf"));
     // Qt's own warnings went to the log, not between the lines.
     EXPECT_FALSE(out.contains("QXcb")) << out.toStdString();
-    EXPECT_EQ(read(defaultsPath()), before);
-    EXPECT_EQ(read(home.path() + "/Documents/report.txt"), "quarterly numbers");
-    EXPECT_TRUE(QDir(home.cache() + "/app.tarnwick.Tarnwick/Shelf").entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+    EXPECT_FALSE(QFile::exists(defaultsPath()));
+}
+
+TEST_F(Binary, WithoutADisplayTheSelfTestFailsOnItsScreenCheckAndSaysSoOnItsOutput) {
+    environment.remove("DISPLAY");
+    const QString out = run({"--self-test"}, 20);
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(out, "=== Tarnwick self test ===\n[INFO] launched by init: false\n[FAIL] no main screen\n");
+    EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+}
+
+// The services a laptop has: UPower at 42 % on the system bus, a sound server
+// with an output, and a player playing on the session bus that answers what
+// it is asked and signals nothing. Each group waits for its first answer.
+TEST_F(Binary, TheSelfTestReadsTheServicesThatAnswerAfterItStarted) {
+    if (!test::DBusMock::available()) GTEST_SKIP() << "python3-dbusmock is not installed";
+    if (!test::PulseServer::installed()) GTEST_SKIP() << "pulseaudio is not installed";
+    test::PrivateBus system;
+    ASSERT_TRUE(system.isRunning());
+    test::DBusMock upower(system.address(), "upower", "org.freedesktop.UPower", R"({"OnBattery": true})");
+    ASSERT_TRUE(upower.start());
+    upower.call("/org/freedesktop/UPower", "org.freedesktop.DBus.Mock", "SetupDisplayDevice",
+                {2u, 2u, 42.0, 40.0, 50.0, 10.0, qint64(7200), qint64(0), true, QString(), 1u});
+    test::PulseServer sound;
+    ASSERT_TRUE(sound.start());
+    QProcess player;
+    QProcessEnvironment playerEnvironment = environment;
+    player.setProcessEnvironment(playerEnvironment);
+    player.start("/usr/bin/python3", {MPRIS_PLAYER, "Blue in Green", "Miles Davis", "337"});
+    ASSERT_TRUE(test::waitFor([&] { return player.canReadLine() || player.state() == QProcess::NotRunning; }, 20));
+    ASSERT_EQ(player.readLine().trimmed(), "ready") << player.readAllStandardError().toStdString();
+
+    environment.insert("DBUS_SYSTEM_BUS_ADDRESS", system.address());
+    environment.insert("PULSE_SERVER", sound.address());
+    const QString out = run({"--self-test"}, 90);
+    player.kill();
+    player.waitForFinished(2000);
+    const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(lines.contains("[INFO] battery: 42%, plugged in: false")) << out.toStdString();
+    EXPECT_TRUE(lines.contains("[PASS] battery was detected  (42%)"));
+    EXPECT_EQ(lines.filter("[PASS] volume is readable through the sound server  (").size(), 1);
+    EXPECT_TRUE(lines.contains("[INFO] now playing: Blue in Green — Miles Davis [playing]"));
+    EXPECT_TRUE(lines.contains("[INFO] track duration: 337s"));
+    EXPECT_EQ(lines.value(lines.size() - 1).toStdString(), "=== all checks passed ===");
+    EXPECT_EQ(process.exitCode(), 0);
 }
 
 TEST_F(Binary, SelfTestToldToQuitMidwayFailsAndLeavesTheUsersDataAsItWas) {

@@ -140,17 +140,7 @@ protected:
     }
     DiagnosticsReport::Content content() {
         ++builds;
-        using D = DiagnosticsReport;
-        return {{D::section("App", {D::row("Version", D::VerdictKind::good, "1.0 (1) on x86_64"),
-                                    D::row("Calendars", D::VerdictKind::good, "Access granted",
-                                           QString("Choose which calendars show on the Calendar tab."))}),
-                 D::section("Permissions",
-                            {D::row("Accessibility", D::VerdictKind::unknown,
-                                    "Linux has no accessibility permission to check; the media keys are grabbed "
-                                    "through the X server instead, which needs nothing granted."),
-                             D::row("Media keys", D::VerdictKind::missing, "The X server refused the media-key grab",
-                                    QString("Another program holds the keys."))})},
-                log};
+        return sampleReport(log);
     }
     int builds = 0;
     QStringList log{"2026-01-31T09:00:00Z [media] Now Playing source started",
@@ -187,6 +177,7 @@ TEST_F(DiagnosticsPageTest, ShowsTheReportCopiesItAndChecksAgain) {
     QTest::mouseClick(page.logToggle(), Qt::LeftButton);
     EXPECT_TRUE(page.logText()->isVisible());
     EXPECT_EQ(page.logText()->text(), log.join("\n"));
+    EXPECT_EQ(page.logText()->textFormat(), Qt::PlainText);
     EXPECT_EQ(page.checkedLabel()->text(), "Checked " + DiagnosticsPage::checkedTime(report.generated()));
 
     // Copy: exactly the plain text; "Copied" for 1.5 s, from the last click.

@@ -1,10 +1,15 @@
 #include "app/core/app_version.h"
 #include "settings/about_page.h"
+#include "settings/general_page.h"
 #include "settings/media_page.h"
+#include "settings/settings_window.h"
 #include "settings_window/service_pages.h"
 
+#include <QAbstractItemView>
+#include <climits>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -13,27 +18,6 @@ namespace tw::test {
 namespace {
 
 namespace k = key;
-
-// Playback and page access as a test sets them.
-class FakeMediaStatus final : public MediaStatus {
-public:
-    std::optional<MediaControllerType> currentSource() const override { return current; }
-    std::optional<QString> unavailableReason(MediaControllerType type) const override {
-        if (type == MediaControllerType::nowPlaying) return std::nullopt;
-        return QString("needs AppleScript, which this system does not have");
-    }
-    AccessOutcome pageAccess() const override { return outcome; }
-    void enablePageAccess() override { ++enables; }
-    QStringList installedBrowsers() const override { return installed; }
-    void set(AccessOutcome o) {
-        outcome = o;
-        emit changed();
-    }
-    std::optional<MediaControllerType> current;
-    AccessOutcome outcome;
-    QStringList installed;
-    int enables = 0;
-};
 
 TEST_F(ServicePages, MediaWalksItsRowsAndActs) {
     FakeMediaStatus media;
@@ -55,14 +39,13 @@ TEST_F(ServicePages, MediaWalksItsRowsAndActs) {
     EXPECT_EQ(row<SliderRow>(page, "Show for")->readoutText(), "3.0s");
     EXPECT_EQ(row<PickerRow>(page, "Hide the notch in fullscreen")->control()->currentText(), "Only while playing media");
 
-    // Every source is listed; those this system cannot run say why.
+    // Every source is listed; those this system reads another way say how.
     ASSERT_EQ(source->control()->count(), 4);
     EXPECT_EQ(source->control()->itemText(0), "Now Playing");
     EXPECT_TRUE(source->control()->itemIcon(0).isNull());
     EXPECT_FALSE(source->control()->itemIcon(2).isNull());
-    EXPECT_EQ(source->control()->itemData(2, Qt::ToolTipRole).toString(),
-              "Spotify needs AppleScript, which this system does not have.");
-    EXPECT_TRUE(captions(page).contains("Browser needs AppleScript, which this system does not have."));
+    EXPECT_EQ(source->control()->itemData(2, Qt::ToolTipRole).toString(), "Spotify is read another way here.");
+    EXPECT_TRUE(captions(page).contains("Browser is read another way here."));
 
     // The help block shows for Browser only, and starts collapsed each time.
     BrowserPageAccessHelp* help = page.help();
@@ -100,7 +83,8 @@ TEST_F(ServicePages, MediaWalksItsRowsAndActs) {
     EXPECT_TRUE(captions(page).contains(mismatch));
     settings.set(k::mediaController, MediaControllerType::nowPlaying);
     EXPECT_FALSE(captions(page).contains(mismatch));
-    EXPECT_FALSE(captions(page).contains("Now Playing needs AppleScript, which this system does not have."));
+    EXPECT_FALSE(captions(page).contains("Browser is read another way here."));
+    EXPECT_EQ(captions(page).filter("another way").size(), 0);
 
     // Sneak peek dependants dim, values kept.
     settings.set(k::enableSneakPeek, false);
@@ -109,16 +93,80 @@ TEST_F(ServicePages, MediaWalksItsRowsAndActs) {
     EXPECT_EQ(settings.get(k::waitInterval), 3);
 }
 
-TEST_F(ServicePages, MediaWithoutScriptsFailsPageAccessAtOnce) {
+// Without a script engine the page says what happens here: the browser and
+// Spotify are followed through their MPRIS players, page access cannot be
+// turned on, and nothing about a page script shows.
+TEST_F(ServicePages, MediaWithoutScriptsSaysHowEachSourceIsFollowed) {
     MediaPage page(services);  // no playback owner handed over: the scriptless status
     show(page);
-    ASSERT_NE(page.help(), nullptr);
-    page.help()->stepsButton()->click();
-    page.help()->turnOnButton()->click();
-    EXPECT_EQ(page.help()->statusText(), "Page access needs AppleScript, which this system does not have.");
-    EXPECT_EQ(page.help()->statusSymbol(), "info.circle");
-    EXPECT_EQ(store.writes, 0);
+    const ScriptlessMediaStatus here(nullptr);
+    ASSERT_TRUE(here.sourceNote(MediaControllerType::browser));
+    EXPECT_TRUE(captions(page).contains(*here.sourceNote(MediaControllerType::browser)));
+    EXPECT_TRUE(here.sourceNote(MediaControllerType::browser)->contains("MPRIS"));
+    EXPECT_TRUE(here.sourceNote(MediaControllerType::spotify)->contains("MPRIS"));
+    EXPECT_FALSE(here.sourceNote(MediaControllerType::nowPlaying));
+
+    BrowserPageAccessHelp* help = page.help();
+    ASSERT_NE(help, nullptr);
+    EXPECT_FALSE(help->turnOnButton()->isEnabled());
+    EXPECT_EQ(help->statusText(), "Page access needs AppleScript, which this system does not have.");
+    EXPECT_EQ(help->statusSymbol(), "info.circle");
+    EXPECT_FALSE(help->stepsButton()->isVisible());
+    QStringList shown;
+    for (auto* label : help->findChildren<QLabel*>())
+        if (label->isVisible()) shown << label->text();
+    const QString texts = shown.join("\n");
+    EXPECT_TRUE(texts.contains("the browser itself says what plays")) << texts.toStdString();
+    EXPECT_FALSE(texts.contains("always readable")) << texts.toStdString();
+    EXPECT_FALSE(texts.contains("either way")) << texts.toStdString();
+    EXPECT_FALSE(texts.contains("menu item")) << texts.toStdString();
+
+    settings.set(k::mediaController, MediaControllerType::spotify);
+    EXPECT_TRUE(captions(page).contains(*here.sourceNote(MediaControllerType::spotify)));
+    settings.set(k::mediaController, MediaControllerType::nowPlaying);
+    EXPECT_TRUE(captions(page).filter("MPRIS").isEmpty());
+    settings.set(k::mediaController, MediaControllerType::browser);
+    EXPECT_EQ(store.writes, 3);
     render(page, "Media");
+}
+
+// The pop-up shows every choice whole beside its mark: "Apple Music" is not
+// cut to "Appl…usic".
+TEST_F(ServicePages, MediaSourcePopUpShowsEveryChoiceWhole) {
+    settings.set(k::mediaController, MediaControllerType::nowPlaying);
+    SettingsNavigation navigation;
+    SettingsWindowController controller(settings, navigation,
+                                        [this](SettingsTab tab) { return makeSettingsPage(tab, services); });
+    controller.show();
+    navigation.setTab(SettingsTab::media);
+    QCoreApplication::processEvents();
+    auto* page = static_cast<FormPage*>(controller.page(SettingsTab::media));
+    QComboBox* combo = row<PickerRow>(*page, "Read now playing from")->control();
+    const int appleMusic = int(MediaControllerType::appleMusic);
+    ASSERT_EQ(combo->itemText(appleMusic), "Apple Music");
+    ASSERT_FALSE(combo->itemIcon(appleMusic).isNull());
+    combo->showPopup();
+    QCoreApplication::processEvents();
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(list->isVisible());
+    const QImage picture = list->window()->grab().toImage();
+    const qreal ratio = picture.devicePixelRatio();
+    QWidget* viewport = list->viewport();
+    const QRect inView = list->visualRect(combo->model()->index(appleMusic, 0)) & viewport->rect();
+    const QRect item(viewport->mapTo(list->window(), inView.topLeft()), inView.size());
+    // The text's ink, dark on the light list (the grey mark stays out).
+    int left = INT_MAX, right = -1;
+    for (int y = item.top(); y <= item.bottom(); ++y)
+        for (int x = item.left(); x <= item.right(); ++x)
+            if (picture.pixelColor(QPoint(x, y) * ratio).lightness() < 70) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_GE(right, 0);
+    EXPECT_GE(right - left + 1, list->fontMetrics().horizontalAdvance("Apple Music") - 4);
+    const QString dir = qEnvironmentVariable("TW_RENDER_DIR");
+    if (!dir.isEmpty()) picture.save(dir + "/Media-source-popup.png");
+    combo->hidePopup();
 }
 
 TEST_F(ServicePages, AboutResetsRestartsAndQuitsThroughTheAppsOwnPaths) {
@@ -160,6 +208,29 @@ TEST_F(ServicePages, AboutResetsRestartsAndQuitsThroughTheAppsOwnPaths) {
     render(page, "About");
 }
 
+// Reset on About removes the login item; General then shows it off.
+TEST_F(ServicePages, AResetOnAboutShowsOnGeneralThatLoginStartIsOff) {
+    bool loginState = true;
+    services.loginEnabled = [&] { return loginState; };
+    services.setLoginEnabled = [&](bool on) {
+        loginState = on;
+        return loginState;
+    };
+    SettingsNavigation navigation;
+    SettingsWindowController controller(settings, navigation,
+                                        [this](SettingsTab tab) { return makeSettingsPage(tab, services); });
+    controller.show();
+    auto* general = static_cast<FormPage*>(controller.page(SettingsTab::general));
+    auto* login = static_cast<ToggleRow*>(general->row("Launch at login"));
+    EXPECT_TRUE(login->control()->isChecked());
+    navigation.setTab(SettingsTab::about);
+    QTest::mouseClick(static_cast<AboutPage*>(controller.page(SettingsTab::about))->button("Reset all settings"),
+                      Qt::LeftButton);
+    EXPECT_FALSE(loginState);
+    navigation.setTab(SettingsTab::general);
+    EXPECT_FALSE(login->control()->isChecked());
+}
+
 } // namespace
 } // namespace tw::test
 
@@ -185,3 +256,4 @@ TEST_F(ServicePages, NoPageWritesTheStoreByBeingShown) {
 
 } // namespace
 } // namespace tw::test
+

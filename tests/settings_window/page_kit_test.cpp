@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <QSlider>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -115,6 +116,26 @@ TEST_F(PageKit, DependentRowsFollowTheirConditionOnEveryChange) {
     settings.set(k::enableShadow, false);
     EXPECT_FALSE(dimmed->isEnabled());
     EXPECT_TRUE(hidden->isHidden());
+}
+
+// Red tells that the button removes something; once it cannot be pressed it
+// looks like any other dimmed button.
+TEST_F(PageKit, ADestructiveButtonIsRedOnlyWhileItCanBePressed) {
+    auto* clear = page.sections().front()->add((new ButtonRow("Clear history", [] {}))->destructive());
+    page.refresh();
+    auto redPixels = [&] {
+        const QImage picture = clear->button()->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (c.red() > 150 && c.green() < 110 && c.blue() < 110) ++red;
+            }
+        return red;
+    };
+    EXPECT_GT(redPixels(), 10);
+    clear->setEnabled(false);
+    EXPECT_EQ(redPixels(), 0);
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "settings/appearance_page.h"
 #include "settings/general_page.h"
 #include "settings/themes_page.h"
+#include "monitors/webcam_manager.h"
 #include "settings/widget_list_editor.h"
+#include "support/fake_camera.h"
 #include "support/temp_home.h"
 
 #include <QCheckBox>
@@ -28,12 +30,14 @@ class FakeHud final : public HudStatus {
 public:
     bool isIntercepting() const override { return intercepting; }
     std::optional<QString> lastError() const override { return error; }
+    std::set<MediaKey> keysLeftOut() const override { return leftOut; }
     bool hasDisplayBrightness() const override { return brightness; }
     bool hasKeyboardBacklight() const override { return backlight; }
     void start() override { ++starts; }
     void stop() override { ++stops; }
     bool intercepting = false, brightness = false, backlight = false;
     std::optional<QString> error;
+    std::set<MediaKey> leftOut;
     int starts = 0, stops = 0;
 };
 
@@ -82,7 +86,7 @@ TEST_F(Pages, GeneralWalksItsRowsInOrderAndActs) {
                            "Hover delay", "Extend the hover area below the notch", "Haptic feedback", "[Gestures]",
                            "Swipe down on the notch to open", "Swipe up to close", "Sensitivity", "[HUD]",
                            "Show volume, brightness and backlight in the notch", "Volume", "Brightness",
-                           "Keyboard backlight", "Grant Accessibility and retry", "[Privacy]",
+                           "Keyboard backlight", "Retry the key grab", "[Privacy]",
                            "Hide from screen recordings", "Show on the lock screen"}));
 
     // The login switch shows the state read back.
@@ -127,7 +131,7 @@ TEST_F(Pages, GeneralWalksItsRowsInOrderAndActs) {
     QTest::mouseClick(hudSwitch->control(), Qt::LeftButton);
     EXPECT_FALSE(settings.get(k::hudEnabled));
     EXPECT_EQ(hud.stops, 1);
-    EXPECT_TRUE(page.row("Grant Accessibility and retry")->isHidden());
+    EXPECT_TRUE(page.row("Retry the key grab")->isHidden());
     QTest::mouseClick(hudSwitch->control(), Qt::LeftButton);
     EXPECT_EQ(hud.starts, 1);
     hud.error = QStringLiteral("The X server refused the media-key grab");
@@ -135,18 +139,73 @@ TEST_F(Pages, GeneralWalksItsRowsInOrderAndActs) {
     auto labelsShown = page.findChildren<LabelRow*>();
     ASSERT_EQ(labelsShown.size(), 1);
     EXPECT_EQ(labelsShown[0]->text(), "The X server refused the media-key grab");
-    QTest::mouseClick(static_cast<ButtonRow*>(page.row("Grant Accessibility and retry"))->button(), Qt::LeftButton);
+    QTest::mouseClick(static_cast<ButtonRow*>(page.row("Retry the key grab"))->button(), Qt::LeftButton);
     EXPECT_EQ(hud.starts, 2);
     hud.intercepting = true;
     emit hud.changed();
     EXPECT_EQ(labelsShown[0]->text(), "Intercepting the media keys — the system HUD will not appear.");
+    // Keys another program holds are named under it.
+    const auto heldNote = [&] {
+        for (NoteRow* n : page.findChildren<NoteRow*>())
+            if (n->text().startsWith("Another program holds")) return n;
+        return static_cast<NoteRow*>(nullptr);
+    };
+    EXPECT_EQ(heldNote(), nullptr);
+    hud.leftOut = {MediaKey::mute, MediaKey::volumeUp};
+    emit hud.changed();
+    NoteRow* held = heldNote();
+    ASSERT_NE(held, nullptr);
+    EXPECT_FALSE(held->isHidden());
+    EXPECT_EQ(held->text(), "Another program holds these keys, so they are left to it: volume up, mute.");
+    hud.leftOut.clear();
+    emit hud.changed();
+    EXPECT_TRUE(held->isHidden());
 
-    // No effect on X11: shown dimmed.
+    // No effect here: shown dimmed, each with its note, values kept.
     EXPECT_FALSE(page.row("Hide from screen recordings")->isEnabled());
+    EXPECT_FALSE(page.row("Haptic feedback")->isEnabled());
+    EXPECT_TRUE(static_cast<ToggleRow*>(page.row("Haptic feedback"))->control()->isChecked());
+    EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [](NoteRow* n) {
+        return n->text() == "This system gives apps no haptic feedback, so this switch has no effect here.";
+    }));
+}
+
+// The login item changes behind the switch (a reset, another program): the
+// switch shows it whenever the page shows, and after a reset at once.
+TEST_F(Pages, GeneralReadsTheLoginItemWhenShownAndAfterAReset) {
+    bool loginState = true;
+    SettingsServices services{.settings = settings, .loginEnabled = [&] { return loginState; }};
+    GeneralPage page(services);
+    show(page);
+    auto* login = static_cast<ToggleRow*>(page.row("Launch at login"));
+    EXPECT_TRUE(login->control()->isChecked());
+
+    page.hide();
+    loginState = false;
+    page.show();
+    EXPECT_FALSE(login->control()->isChecked());
+
+    loginState = true;
+    settings.resetAll();
+    EXPECT_TRUE(login->control()->isChecked());
+}
+
+TEST_F(Pages, GeneralSaysWhenLoginStartsABuildOnly) {
+    const QString note = "starts this build; install Tarnwick to keep login start working";
+    for (const bool fromBuild : {true, false}) {
+        SettingsServices services{.settings = settings, .loginStartsBuild = fromBuild};
+        GeneralPage page(services);
+        show(page);
+        const auto notes = page.findChildren<NoteRow*>();
+        const bool shown =
+            std::any_of(notes.begin(), notes.end(), [&](NoteRow* n) { return n->text() == note && !n->isHidden(); });
+        EXPECT_EQ(shown, fromBuild);
+    }
 }
 
 TEST_F(Pages, AppearanceWalksItsRowsAndActs) {
-    AppearancePage page(settings);
+    SettingsServices services{.settings = settings};
+    AppearancePage page(services);
     show(page);
     EXPECT_EQ(labels(page),
               (QStringList{"[Notch size]", "Height on notched displays", "Custom height", "Height on other displays",
@@ -158,6 +217,7 @@ TEST_F(Pages, AppearanceWalksItsRowsAndActs) {
                            "Strength", "Colour", "Also outline the collapsed notch", "[Notch colour]", "Tint strength",
                            "Tint colour", "[Element colours]", "Progress bar", "Spectrum bars",
                            "Colour the spectrum bars", "[Mirror]", "Show the camera mirror", "Mirror shape",
+                           "Grant camera access",
                            "[Agenda]", "Fill an empty agenda with examples"}));
     EXPECT_EQ(static_cast<SliderRow*>(page.row("Thickness"))->readoutText(), "1.0 pt");
     EXPECT_EQ(static_cast<SliderRow*>(page.row("Strength"))->readoutText(), "8%");
@@ -198,7 +258,8 @@ TEST_F(Pages, AppearanceWalksItsRowsAndActs) {
 }
 
 TEST_F(Pages, WidgetEditorAddsMovesAndRemovesWritingOnceEach) {
-    AppearancePage page(settings);
+    SettingsServices services{.settings = settings};
+    AppearancePage page(services);
     show(page);
     auto editors = page.findChildren<WidgetListEditor*>();
     ASSERT_EQ(editors.size(), 2);
@@ -277,15 +338,74 @@ TEST_F(Pages, ThemesSaveTrimmedNamesApplyAndDelete) {
     EXPECT_EQ(visibleRows().size(), 6);
 }
 
-TEST_F(Pages, ThemesNeverOverwriteASavedListThatCannotBeRead) {
+TEST_F(Pages, ThemesSayWhyTheyCannotSaveOverAListThatCannotBeRead) {
     store.values.insert("themes", QByteArray("not json"));
     ThemesPage page(settings);
     show(page);
+    auto warnings = page.findChildren<LabelRow*>();
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_FALSE(warnings[0]->isHidden());
+    EXPECT_EQ(warnings[0]->text(), "The saved themes cannot be read, so they are not listed and saving is off: a save "
+                                   "would replace them.");
     page.nameField()->setText("New");
-    QTest::mouseClick(page.saveButton(), Qt::LeftButton);
+    EXPECT_FALSE(page.nameField()->isEnabled());
+    EXPECT_FALSE(page.saveButton()->isEnabled());
+    QTest::keyClick(page.nameField(), Qt::Key_Return);
+    page.save();
     EXPECT_EQ(store.values.value("themes").toByteArray(), QByteArray("not json"));
     EXPECT_EQ(settings.get(k::activeThemeName), "");
+    EXPECT_TRUE(page.list()->findChildren<QToolButton*>("delete").isEmpty());
+
+    // Readable again: the warning goes and saving comes back.
+    settings.set(key::savedThemes, QByteArray("[]"));
+    EXPECT_TRUE(warnings[0]->isHidden());
+    EXPECT_TRUE(page.saveButton()->isEnabled());
 }
+
+struct CameraCase {
+    const char* name;
+    bool mirror;
+    CameraAuthorization status;
+    bool buttonShown;
+};
+void PrintTo(const CameraCase& c, std::ostream* os) { *os << c.name; }
+
+class CameraPermission : public Pages, public ::testing::WithParamInterface<CameraCase> {};
+
+// "Grant camera access" follows the mirror switch and the camera service's
+// permission; pressing it asks only while the answer is not known.
+TEST_P(CameraPermission, ButtonFollowsTheMirrorAndThePermission) {
+    test::FakeCamera camera;
+    camera.status = GetParam().status;
+    WebcamManager webcam(camera);
+    settings.set(k::showMirror, GetParam().mirror);
+    SettingsServices services{.settings = settings, .camera = &webcam};
+    AppearancePage page(services);
+    show(page);
+    auto* grant = static_cast<ButtonRow*>(page.row("Grant camera access"));
+    ASSERT_NE(grant, nullptr);
+    EXPECT_EQ(!grant->isHidden(), GetParam().buttonShown);
+    if (!GetParam().buttonShown) return;
+    QTest::mouseClick(grant->button(), Qt::LeftButton);
+    const bool asks = GetParam().status == CameraAuthorization::notDetermined;
+    ASSERT_EQ(camera.accessRequests.size(), asks ? 1u : 0u);
+    if (asks) {
+        camera.answerAccess(true);
+        EXPECT_TRUE(grant->isHidden());
+    } else {
+        EXPECT_FALSE(grant->isHidden());
+    }
+    EXPECT_EQ(store.writes, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CameraPermission,
+    ::testing::Values(CameraCase{"mirror_off", false, CameraAuthorization::notDetermined, false},
+                      CameraCase{"authorised", true, CameraAuthorization::authorized, false},
+                      CameraCase{"not_asked_yet", true, CameraAuthorization::notDetermined, true},
+                      CameraCase{"denied", true, CameraAuthorization::denied, true},
+                      CameraCase{"restricted", true, CameraAuthorization::restricted, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tw

@@ -4,11 +4,13 @@
 #include "agenda/focus_manager.h"
 #include "agenda/focus_music_control.h"
 #include "app/core/settings.h"
+#include "diagnostics/diagnostics_report.h"
 #include "monitors/bluetooth_monitor.h"
 #include "platform/bookmarks.h"
 #include "platform/file_ops.h"
 #include "platform/notification_center.h"
 #include "platform/workspace.h"
+#include "settings/media_status.h"
 #include "settings/page_kit.h"
 #include "settings/settings_services.h"
 #include "shelf/clipboard_manager.h"
@@ -34,6 +36,37 @@
 #include <gtest/gtest.h>
 
 namespace tw::test {
+
+// Two sections with a row of each verdict, one with a remedy, and `log`.
+DiagnosticsReport::Content sampleReport(const QStringList& log);
+
+// Every label under `page` shows its text as it is, never as markup.
+void expectPlainLabels(const QWidget& page, const QString& where);
+// Each shown row of a form page has what makes it (its label, its control,
+// its text), and the column fits its place: nothing is cut at the right.
+void expectRowsShow(const FormPage& page, const QString& where);
+
+// Playback and page access as a test sets them.
+class FakeMediaStatus final : public MediaStatus {
+public:
+    std::optional<MediaControllerType> currentSource() const override { return current; }
+    std::optional<QString> sourceNote(MediaControllerType type) const override {
+        if (type == MediaControllerType::nowPlaying) return std::nullopt;
+        return rawValue(type) + " is read another way here.";
+    }
+    std::optional<QString> pageAccessUnavailable() const override { return std::nullopt; }
+    AccessOutcome pageAccess() const override { return outcome; }
+    void enablePageAccess() override { ++enables; }
+    QStringList installedBrowsers() const override { return installed; }
+    void set(AccessOutcome o) {
+        outcome = o;
+        emit changed();
+    }
+    std::optional<MediaControllerType> current;
+    AccessOutcome outcome;
+    QStringList installed;
+    int enables = 0;
+};
 
 struct QuietMusic final : MusicControl {
     bool isPlaying() const override { return false; }

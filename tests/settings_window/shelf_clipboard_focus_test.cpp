@@ -4,11 +4,16 @@
 #include "settings_window/service_pages.h"
 #include "shelf/screenshot_watcher.h"
 
+#include "support/child_services.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QListView>
+#include <QTextDocument>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -120,11 +125,56 @@ TEST_F(ServicePages, ShelfWalksItsRowsInOrderAndActs) {
     EXPECT_TRUE(QFile::exists(home.path() + "/docs/a.txt"));  // the user's own file stays
 }
 
-TEST_F(ServicePages, ShelfPicture) {
-    settings.set(k::shelfFolderTargets, QStringList{home.path() + "/Invoices", "/srv/shared/Design reviews"});
+// Each send-to folder shows by its name, as text, with its folder symbol,
+// its whole path as tool tip and its remove button.
+TEST_F(ServicePages, ShelfShowsEachFolderByNameWithItsPath) {
+    const QStringList folders{home.path() + "/Invoices", "/srv/shared/Design reviews/"};
+    settings.set(k::shelfFolderTargets, folders);
     ShelfPage page(services);
     show(page);
+    const auto items = list(page, "Send-to folders")->items();
+    ASSERT_EQ(items.size(), 2u);
+    const QStringList names{"Invoices", "Design reviews"};
+    for (size_t i = 0; i < items.size(); ++i) {
+        auto* caption = items[i]->findChild<QLabel*>("text");
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->text(), names[int(i)]);
+        EXPECT_EQ(caption->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(caption->isVisible());
+        EXPECT_FALSE(items[i]->findChild<QLabel*>("icon")->pixmap().isNull());
+        EXPECT_TRUE(items[i]->findChild<QToolButton*>("remove")->isVisible());
+        QTextDocument tip;
+        tip.setHtml(items[i]->toolTip());
+        EXPECT_EQ(tip.toPlainText(), folders[int(i)]);
+    }
+    expectRowsShow(page, "Shelf");
     render(page, "Shelf");
+}
+
+// The chooser behind "Add a folder…" takes several folders in one go.
+TEST(ShelfFolderChooser, TakesSeveralFoldersAtOnce) {
+    TempHome home;
+    for (const char* name : {"Alpha", "Beta", "Gamma"}) ASSERT_TRUE(QDir(home.path()).mkpath(name));
+    fileIn(home.path(), "loose.txt");
+    std::unique_ptr<QFileDialog> dialog(ShelfPage::makeFolderDialog(nullptr));
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+    dialog->setDirectory(home.path());
+    dialog->show();
+    auto* view = dialog->findChild<QListView*>("listView");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->selectionMode(), QAbstractItemView::ExtendedSelection);
+    auto rows = [&] { return view->model()->rowCount(view->rootIndex()); };
+    ASSERT_TRUE(waitFor([&] { return rows() == 3; }, 15)) << rows();
+    for (int i = 0; i < rows(); ++i) {
+        const QModelIndex index = view->model()->index(i, 0, view->rootIndex());
+        if (index.data().toString() != "Beta")
+            view->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    QStringList chosen = dialog->selectedFiles();
+    chosen.sort();
+    EXPECT_EQ(chosen, (QStringList{home.path() + "/Alpha", home.path() + "/Gamma"}));
+    static_cast<QDialog*>(dialog.get())->accept();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
 }
 
 TEST_F(ServicePages, ClipboardWalksItsRowsAndActs) {

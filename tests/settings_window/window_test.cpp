@@ -4,14 +4,15 @@
 #include "settings/page_kit.h"
 #include "settings/settings_window.h"
 #include "support/temp_home.h"
+#include "ui/symbols/symbols.h"
 
 #include <QLabel>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
-#include <set>
 
 namespace tw {
 namespace {
@@ -79,6 +80,36 @@ TEST_F(SettingsWindow, NavigationAndTabsFollowEachOther) {
     EXPECT_EQ(navigation.tab(), SettingsTab::themes);
 }
 
+// All eleven pages are in view at once, each with its symbol and its whole
+// title drawn: none hides behind scroll arrows or is cut.
+TEST_F(SettingsWindow, EveryTabShowsWholeWithItsSymbol) {
+    controller.show();
+    QTabBar* bar = controller.tabs()->tabBar();
+    EXPECT_EQ(controller.tabs()->tabPosition(), QTabWidget::West);
+    for (auto* arrow : bar->findChildren<QToolButton*>()) EXPECT_FALSE(arrow->isVisible());
+    const QImage picture = bar->grab().toImage();
+    const qreal ratio = picture.devicePixelRatio();
+    const QRect inWindow(QPoint(), controller.window()->size());
+    for (int i = 0; i < bar->count(); ++i) {
+        const QString title = QString::fromUtf8(settingsTabs[size_t(i)].title);
+        const QRect tab = bar->tabRect(i);
+        EXPECT_TRUE(inWindow.contains(QRect(bar->mapTo(controller.window(), tab.topLeft()), tab.size()))) << i;
+        EXPECT_LE(16 + 8 + bar->fontMetrics().horizontalAdvance(title), tab.width()) << title.toStdString();
+        EXPECT_TRUE(Symbols::isKnown(QString::fromUtf8(settingsTabs[size_t(i)].symbol))) << title.toStdString();
+        // Ink where the symbol and the title are drawn.
+        const QColor ground = picture.pixelColor(QPoint(tab.left() + 8, tab.top() + 2) * ratio);
+        int ink = 0;
+        for (int y = tab.top(); y < tab.bottom(); ++y)
+            for (int x = tab.left(); x < tab.right(); ++x) {
+                const QColor c = picture.pixelColor(QPoint(x, y) * ratio);
+                if (std::abs(c.lightness() - ground.lightness()) > 80) ++ink;
+            }
+        EXPECT_GT(ink, 40) << title.toStdString();
+    }
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(int(SettingsTab::about)).center());
+    EXPECT_EQ(navigation.tab(), SettingsTab::about);
+}
+
 TEST_F(SettingsWindow, PagesNotBuiltShowTheirTitle) {
     controller.show();
     auto* page = controller.page(SettingsTab::about);
@@ -91,41 +122,3 @@ TEST_F(SettingsWindow, PagesNotBuiltShowTheirTitle) {
 } // namespace
 } // namespace tw
 
-#include "settings/settings_services.h"
-
-namespace tw {
-namespace {
-
-// Each built page draws into the window; with TW_RENDER_DIR set the pictures
-// are kept there for a look.
-TEST(SettingsWindowPictures, EachBuiltPageDraws) {
-    test::TempHome home;
-    test::MemoryDefaultsStore store;
-    NotificationCenter notifications;
-    Settings settings{store, notifications};
-    SettingsNavigation navigation;
-    SettingsServices services{.settings = settings};
-    SettingsWindowController controller{settings, navigation,
-                                        [&](SettingsTab tab) { return makeSettingsPage(tab, services); }};
-    controller.show();
-    const QString dir = qEnvironmentVariable("TW_RENDER_DIR");
-    for (SettingsTab tab : {SettingsTab::general, SettingsTab::appearance, SettingsTab::themes}) {
-        navigation.setTab(tab);
-        QImage picture = controller.window()->grab().toImage();
-        EXPECT_EQ(picture.size(), QSize(660, 520) * picture.devicePixelRatio());
-        if (!dir.isEmpty()) {
-            picture.save(dir + "/" + settingsTabs[size_t(tab)].title + ".png");
-            // The whole column, below the fold too.
-            if (auto* column = controller.page(tab)->findChild<QScrollArea*>())
-                column->widget()->grab().save(dir + "/" + settingsTabs[size_t(tab)].title + "-all.png");
-        }
-        // The page is more than an empty background.
-        std::set<QRgb> colours;
-        for (int y = 60; y < picture.height(); y += 7)
-            for (int x = 0; x < picture.width(); x += 7) colours.insert(picture.pixel(x, y));
-        EXPECT_GT(colours.size(), 3u) << settingsTabs[size_t(tab)].title;
-    }
-}
-
-} // namespace
-} // namespace tw

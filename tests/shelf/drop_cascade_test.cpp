@@ -1,6 +1,6 @@
 #include "shelf_fixture.h"
+#include "support/fixture_files.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QMimeData>
 
@@ -14,11 +14,7 @@ class DropCascade : public ShelfFixture {};
 QByteArray pngBytes() {
     QImage image(3, 2, QImage::Format_RGB32);
     image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pngOf(image);
 }
 
 TEST_F(DropCascade, FilesAreAddedInOrderAndDuplicatesRejected) {

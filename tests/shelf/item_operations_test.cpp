@@ -257,6 +257,26 @@ TEST_F(ShelfOperations, AgeCountsAcrossARestart) {
     EXPECT_TRUE(shelf->items().empty());
 }
 
+// The file probe and the self test: an expired item the shelf made keeps its
+// file, which the records on disk still name.
+TEST_F(ShelfOperations, AShelfStartedWithoutExpiryKeepsExpiredItemsAndTheirFiles) {
+    settings.set(key::shelfExpiryHours, 1);
+    PasteboardSnapshot text;
+    text.text = "an old note";
+    ASSERT_TRUE(shelf->addContents(text));
+    const QString made = shelf->items().front().path();
+    queue.jump(2 * 3600);
+    shelf.reset();
+    ShelfManager isolated(settings, queue, files, bookmarks, thumbnails);
+    isolated.start(ShelfManager::Expiry::off);
+    ASSERT_EQ(isolated.items().size(), 1u);
+    EXPECT_FALSE(isolated.isExpiryTimerArmed());
+    isolated.dropExpiredItems();
+    queue.advance(3600);
+    EXPECT_EQ(isolated.items().size(), 1u);
+    EXPECT_EQ(read(made), "an old note");
+}
+
 TEST_F(ShelfOperations, ThumbnailsLandOnTheirItemOnly) {
     const QUuid kept = addUserFile("kept.txt");
     const QUuid gone = addUserFile("gone.txt");

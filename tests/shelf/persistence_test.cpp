@@ -1,5 +1,8 @@
 #include "shelf_fixture.h"
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace tw::test {
 namespace {
 
@@ -96,9 +99,10 @@ TEST_F(ShelfPersistence, OnlyOurOwnRegularFilesAreEverDeleted) {
     store.setValue("shelfBookmarks", records);
     restart();
     // A made record stands only for its own path in the Shelf folder; the
-    // others are kept as they are, unresolved.
+    // others are kept as they are, unresolved. The link is not the file
+    // the record names (that is its target), so it is shown as the user's.
     ASSERT_EQ(shelf->items().size(), 1u);
-    EXPECT_TRUE(shelf->items()[0].isTemporary);
+    EXPECT_FALSE(shelf->items()[0].isTemporary);
     EXPECT_EQ(shelf->items()[0].path(), link);
     EXPECT_EQ(storedPaths(), (QStringList{lookAlike, outside, link}));
 
@@ -181,6 +185,50 @@ TEST_F(ShelfPersistence, SelectionDrivesRemovalAndSharing) {
     EXPECT_EQ(itemNames(), QStringList{"b"});
     EXPECT_TRUE(shelf->selection().isEmpty());
     EXPECT_EQ(storedRecords().size(), 1);
+}
+
+// "Made by the shelf" in a record, or a path in the Shelf folder, proves
+// nothing: only the file the shelf made, still that same file, is deleted.
+TEST_F(ShelfPersistence, OnlyTheFileThatWasMadeIsEverDeleted) {
+    settings.set(key::shelfExpiryHours, 1);
+    PasteboardSnapshot text;
+    text.text = "made";
+    ASSERT_TRUE(shelf->addContents(text));
+    const QString kept = shelf->items().front().path();
+    queue.advance(1);
+    text.text = "made too";
+    ASSERT_TRUE(shelf->addContents(text));
+    const QString replaced = shelf->items().front().path();
+    // The user saves their own file over the made one.
+    const QString mine = userFile("mine.txt", "the user's");
+    ASSERT_EQ(::rename(QFile::encodeName(mine).constData(), QFile::encodeName(replaced).constData()), 0);
+    shelf->remove(shelf->items().front().id);
+    EXPECT_EQ(read(replaced), "the user's");
+
+    // Records without an identity, for a file of the user's in the folder and
+    // a hard link to another one of theirs, from long ago.
+    const QString own = shelf->folder() + "/notes.txt";
+    {
+        QFile file(own);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("notes");
+    }
+    const QString original = userFile("Documents/report.txt", "report");
+    const QString hardLink = shelf->folder() + "/report.txt";
+    ASSERT_EQ(::link(QFile::encodeName(original).constData(), QFile::encodeName(hardLink).constData()), 0);
+    QVariantList records = storedRecords();
+    for (const QString& path : {own, hardLink, replaced})
+        records.append(BookmarkRecord{path, 0, 0, true, queue.clock().now() - 7200}.encode());
+    store.setValue("shelfBookmarks", records);
+
+    restart();
+    queue.advance(2 * 3600);
+    EXPECT_TRUE(shelf->items().empty());
+    EXPECT_FALSE(QFile::exists(kept));
+    EXPECT_EQ(read(replaced), "the user's");
+    EXPECT_EQ(read(own), "notes");
+    EXPECT_EQ(read(hardLink), "report");
+    EXPECT_EQ(read(original), "report");
 }
 
 } // namespace

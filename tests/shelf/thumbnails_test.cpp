@@ -79,6 +79,29 @@ TEST_F(FreedesktopThumbnailsTest, OtherFilesGetAnIcon) {
     EXPECT_EQ(thumbnailOf(photo).pixelColor(5, 5), QColor(Qt::blue));
 }
 
+// A palette or 1-bit picture keeps its colours when made smaller: scaled in
+// its own format it would come out dithered black and white.
+TEST_F(FreedesktopThumbnailsTest, PaletteAndOneBitPicturesKeepTheirColour) {
+    const QColor skyBlue(135, 206, 235);
+    struct Case {
+        QImage::Format format;
+        QSize size;
+    };
+    for (const auto& [format, size] : {Case{QImage::Format_Mono, {640, 200}}, Case{QImage::Format_Indexed8, {640, 200}},
+                                       Case{QImage::Format_Mono, {4000, 1250}}}) {
+        SCOPED_TRACE(testing::Message() << format << " " << size.width() << "x" << size.height());
+        QImage image(size, format);
+        image.setColorTable({skyBlue.rgb(), qRgb(0, 0, 0)});
+        image.fill(0);
+        const QString path = home.path() + QStringLiteral("/palette-%1-%2.png").arg(int(format)).arg(size.width());
+        ASSERT_TRUE(image.save(path, "PNG"));
+        const QImage thumbnail = thumbnailOf(path);
+        ASSERT_EQ(thumbnail.size(), QSize(256, 80));
+        for (const QPoint at : {QPoint(0, 0), QPoint(1, 0), QPoint(128, 40), QPoint(129, 41), QPoint(255, 79)})
+            EXPECT_EQ(thumbnail.pixelColor(at).name(), skyBlue.name()) << at.x() << "," << at.y();
+    }
+}
+
 // At quit the services go before the application drains the pool: a late
 // answer must not reach the queue then.
 TEST_F(FreedesktopThumbnailsTest, AnswerAfterTheServiceIsGoneIsDropped) {

@@ -13,7 +13,8 @@
 namespace tw::test {
 namespace {
 
-TEST(HudStatusAdapter, ReadsAsIdleUntilTheHudIsMadeThenFollowsIt) {
+// The settings window may open before the start-up sequence reaches the HUD.
+TEST(HudStatusAdapter, ReadsAsNotStartedUntilTheHudIsMadeThenFollowsIt) {
     MemoryDefaultsStore store;
     NotificationCenter center;
     Settings settings{store, center};
@@ -25,17 +26,21 @@ TEST(HudStatusAdapter, ReadsAsIdleUntilTheHudIsMadeThenFollowsIt) {
     HudStatusAdapter status;
     int changes = 0;
     QObject::connect(&status, &HudStatus::changed, [&] { ++changes; });
-
-    // The settings window may open before the start-up sequence reaches the HUD.
-    status.start();
     EXPECT_FALSE(status.isIntercepting());
     EXPECT_EQ(status.lastError(), std::nullopt);
 
-    HUDManager hud{{settings, queue, notches, keys, audio, backlight}};
-    status.attach(&hud);
-    EXPECT_EQ(changes, 1);
+    // The page's switch makes the HUD and starts it.
+    std::unique_ptr<HUDManager> hud;
+    status.makeWith([&]() -> HUDManager& {
+        hud = std::make_unique<HUDManager>(HUDManager::Services{settings, queue, notches, keys, audio, backlight});
+        status.attach(hud.get());
+        return *hud;
+    });
+    keys.held = {MediaKey::mute};
     status.start();
+    ASSERT_TRUE(hud);
     EXPECT_TRUE(status.isIntercepting());
+    EXPECT_EQ(status.keysLeftOut(), std::set<MediaKey>{MediaKey::mute});
     EXPECT_TRUE(keys.grabbed.count(MediaKey::volumeUp));
     EXPECT_TRUE(status.hasDisplayBrightness());
     backlight.keyboard.reset();

@@ -7,6 +7,7 @@
 #include "x11_input.h"
 
 #include <QEvent>
+#include <climits>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -182,3 +183,26 @@ TEST(X11NotchPanelAnimation, WithoutACompositorTheShapeFollowsTheDrawnBody) {
 }
 
 } // namespace
+
+// Shapes go to X as 16-bit rectangles: whatever sizes a region was made
+// from, each part sent is the part inside the window, never a wrapped one.
+TEST(X11NotchPanelShapes, RectanglesStayInsideTheWindow) {
+    const QRect window(0, 0, 1460, 472);
+    struct Case {
+        QRect region;
+        std::vector<QRect> sent;
+    };
+    const Case cases[] = {
+        {QRect(10, 0, 200, 64), {QRect(10, 0, 200, 64)}},
+        {QRect(QPoint(INT_MIN, 0), QPoint(INT_MAX, 63)), {QRect(0, 0, 1460, 64)}},
+        {QRect(QPoint(-70000, -70000), QPoint(70000, 70000)), {window}},
+        {QRect(1400, 400, 500, 500), {QRect(1400, 400, 60, 72)}},
+        {QRect(2000, 0, 10, 10), {}},
+        {QRect(QPoint(INT_MIN, INT_MIN), QPoint(INT_MIN + 5, INT_MIN + 5)), {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(X11NotchPanel::shapeRects(QRegion(c.region), window), c.sent)
+            << c.region.left() << "," << c.region.top() << " to " << c.region.right() << "," << c.region.bottom();
+    }
+    EXPECT_TRUE(X11NotchPanel::shapeRects(QRegion(), window).empty());
+}

@@ -20,14 +20,21 @@ public:
         return true;
     }
     void setChangeHandler(std::function<void()> h) override { handler = std::move(h); }
+    void setFailureHandler(std::function<void()> h) override { failureHandler = std::move(h); }
     void changed() {
         if (handler) handler();
+    }
+    // The server refuses a change it had taken: the level goes back.
+    void refuseLater(double realLevel) {
+        level = realLevel;
+        if (failureHandler) failureHandler();
     }
 
     std::optional<double> level = 0.5;
     std::optional<bool> mute = false;
     bool failWrites = false;
     std::function<void()> handler;
+    std::function<void()> failureHandler;
 };
 
 } // namespace tw::test

@@ -28,7 +28,8 @@ public:
         auto done = std::move(pendingStarts.front());
         pendingStarts.erase(pendingStarts.begin());
         if (result == CameraStartResult::running) status = CameraAuthorization::authorized;
-        if (result == CameraStartResult::refused) status = CameraAuthorization::denied;
+        // The device decides: the next session asks again.
+        if (result == CameraStartResult::refused) status = CameraAuthorization::notDetermined;
         done(result);
     }
     void answerAccess(bool granted) {

@@ -6,59 +6,59 @@
 
 namespace tw::test {
 
-// A clipboard in memory; `copy` stands for another application's copy.
+// A clipboard in memory; `copy` stands for another application's copy, read
+// and offered at once.
 class FakeClipboard final : public Clipboard {
 public:
     qint64 changeCount() const override { return count; }
-    const QMimeData* contents() const override { return data.get(); }
-    std::optional<ClipboardOffer> read(const QStringList& dataFormats) const override {
-        ++reads;
-        if (!data || data->formats().isEmpty()) return std::nullopt;
-        const qint64 before = count;
-        reading = true;
-        // Another owner may take over between the round trips of a read.
-        if (duringRead) std::exchange(const_cast<FakeClipboard*>(this)->duringRead, {})();
-        reading = false;
-        std::optional<ClipboardOffer> offer = offerFrom(*data, dataFormats);
-        if (count != before) offer.reset();
-        return offer;
+    void watch(QStringList dataFormats, OfferHandler h) override {
+        wanted = std::move(dataFormats);
+        handler = std::move(h);
     }
+    // Never offered back, as the port promises.
     void write(std::unique_ptr<QMimeData> mime) override {
         data = std::move(mime);
         ++count;
         ++writes;
     }
-    void setChangeHandler(std::function<void()> h) override { handler = std::move(h); }
 
-    // Another application's copy; the change is signalled like the
-    // platform does (after a read in progress has returned).
     void copy(std::unique_ptr<QMimeData> mime) {
         data = std::move(mime);
         ++count;
-        if (reading) missedSignals++;
-        else signal();
+        offerCurrent();
     }
     void copyText(const QString& text) {
         auto mime = std::make_unique<QMimeData>();
         mime->setText(text);
         copy(std::move(mime));
     }
-    // Delivers the signals held back while a read was running.
-    void signal() {
-        if (handler) handler();
+    // Another owner took the clipboard and never sent what it offered.
+    void copyUnreadable(const QString& why) {
+        data.reset();
+        ++count;
+        ClipboardOffer offer;
+        offer.change = count;
+        offer.failure = why;
+        if (handler) handler(offer);
     }
-    void deliverMissedSignals() {
-        for (; missedSignals > 0; --missedSignals) signal();
+    // The current contents offered again under the same change, as a late
+    // duplicate would be.
+    void offerCurrent() {
+        if (!handler || !data) return;
+        ++reads;
+        ClipboardOffer offer = offerFrom(*data, wanted);
+        offer.change = count;
+        handler(offer);
     }
+
+    const QMimeData* contents() const { return data.get(); }
 
     std::unique_ptr<QMimeData> data;
     qint64 count = 7;
     int writes = 0;
-    mutable int reads = 0;
-    mutable bool reading = false;
-    int missedSignals = 0;
-    std::function<void()> handler;
-    std::function<void()> duringRead;
+    int reads = 0;
+    QStringList wanted;
+    OfferHandler handler;
 };
 
 } // namespace tw::test

@@ -4,23 +4,37 @@
 
 namespace tw::test {
 
-// Media keys that a test presses; `refuse` makes the next grabs fail.
+// Media keys that a test presses; the keys in `held` belong to another
+// program, `refuse` makes every grab fail.
 class FakeMediaKeys final : public MediaKeys {
 public:
     void setHandler(Handler h) override { handler = std::move(h); }
-    GrabResult grab(const std::set<MediaKey>& keys) override {
+    void setKeymapHandler(std::function<void()> h) override { keymapHandler = std::move(h); }
+    std::set<MediaKey> grab(const std::set<MediaKey>& keys) override {
         ++grabs;
-        grabbed = refuse ? std::set<MediaKey>{} : keys;
-        return refuse ? GrabResult::refused : GrabResult::grabbed;
+        grabbed.clear();
+        std::set<MediaKey> refused;
+        for (MediaKey key : keys) {
+            if (refuse || held.count(key)) refused.insert(key);
+            else grabbed.insert(key);
+        }
+        return refused;
     }
     void release() override { grabbed.clear(); }
+    bool isWaylandSession() const override { return wayland; }
     void press(MediaKey key, bool fine = false) {
         if (handler) handler(key, fine);
     }
+    void keymapChanged() {
+        if (keymapHandler) keymapHandler();
+    }
 
     Handler handler;
+    std::function<void()> keymapHandler;
     std::set<MediaKey> grabbed;
+    std::set<MediaKey> held;
     bool refuse = false;
+    bool wayland = false;
     int grabs = 0;
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/now_playing.h"
+#include "support/fixture_files.h"
 
-#include <QBuffer>
 #include <QColor>
 #include <QImage>
 #include <vector>
@@ -22,17 +22,15 @@ public:
     NotificationCenter& notifications() override { return center; }
     void sendCommand(NowPlayingCommand command) override { commands.push_back(command); }
     void setElapsedTime(double seconds) override { elapsedTimes.push_back(seconds); }
+    void setShuffle(bool on) override { shuffles.push_back(on); }
+    void setRepeatMode(const QString& mode) override { repeatModes.push_back(mode); }
     void setPreferredPlayer(PreferredPlayer kind) override { preferred = kind; }
 
     // Artwork bytes as a player hands them out: a small PNG of one colour.
     static QByteArray pngBytes(QColor color) {
         QImage image(6, 6, QImage::Format_RGB32);
         image.fill(color);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
+        return pngOf(image);
     }
 
     // Completes every request asked so far with `answer`.
@@ -48,6 +46,8 @@ public:
     std::vector<std::function<void(const Answer&)>> pending;
     std::vector<NowPlayingCommand> commands;
     std::vector<double> elapsedTimes;
+    std::vector<bool> shuffles;
+    std::vector<QString> repeatModes;
     PreferredPlayer preferred = PreferredPlayer::any;
     NotificationCenter center;
 };

@@ -5,6 +5,8 @@
 namespace tw::test {
 
 TimerToken ManualMainQueue::schedule(Seconds delay, Seconds interval, bool repeating, std::function<void()> work) {
+    // Posted before this was scheduled, so it comes first among equal times.
+    takePosted();
     auto state = std::make_shared<detail::TimerState>();
     Entry entry{state, std::make_shared<std::function<void()>>(std::move(work)), interval, repeating};
     timers_.emplace(std::make_pair(clock_.mono + std::max(0.0, delay), sequence_++), std::move(entry));
@@ -20,15 +22,27 @@ TimerToken ManualMainQueue::every(Seconds interval, std::function<void()> work) 
 }
 
 void ManualMainQueue::post(std::function<void()> work) {
+    std::lock_guard lock(postedMutex_);
+    posted_.push_back(std::move(work));
+}
+
+void ManualMainQueue::takePosted() {
+    std::vector<std::function<void()>> posted;
+    {
+        std::lock_guard lock(postedMutex_);
+        posted.swap(posted_);
+    }
     // Posted work has no token: it always runs.
-    auto state = std::make_shared<detail::TimerState>();
-    timers_.emplace(std::make_pair(clock_.mono, sequence_++),
-                    Entry{state, std::make_shared<std::function<void()>>(std::move(work)), 0, false});
+    for (auto& work : posted)
+        timers_.emplace(std::make_pair(clock_.mono, sequence_++),
+                        Entry{std::make_shared<detail::TimerState>(),
+                              std::make_shared<std::function<void()>>(std::move(work)), 0, false});
 }
 
 void ManualMainQueue::advance(Seconds dt) {
     const Seconds target = clock_.mono + std::max(0.0, dt);
     for (;;) {
+        takePosted();
         auto it = timers_.begin();
         while (it != timers_.end() && it->second.state->cancelled) it = timers_.erase(it);
         if (it == timers_.end() || it->first.first > target + 1e-9) break;
@@ -49,7 +63,8 @@ void ManualMainQueue::advance(Seconds dt) {
 }
 
 int ManualMainQueue::pendingCount() const {
-    return static_cast<int>(std::count_if(timers_.begin(), timers_.end(),
+    std::lock_guard lock(postedMutex_);
+    return static_cast<int>(posted_.size()) + static_cast<int>(std::count_if(timers_.begin(), timers_.end(),
                                           [](const auto& t) { return !t.second.state->cancelled; }));
 }
 

@@ -4,6 +4,8 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace tw::test {
 
@@ -23,7 +25,8 @@ public:
     ManualClock& manualClock() { return clock_; }
     TimerToken after(Seconds delay, std::function<void()> work) override;
     TimerToken every(Seconds interval, std::function<void()> work) override;
-    // Runs at the current time on the next advance (or runPending).
+    // Runs at the current time on the next advance (or runPending); work
+    // posted from another thread joins the queue there.
     void post(std::function<void()> work) override;
 
     // Moves both clocks forward, running everything that falls due, in order.
@@ -43,11 +46,15 @@ private:
         bool repeating = false;
     };
     TimerToken schedule(Seconds delay, Seconds interval, bool repeating, std::function<void()> work);
+    // Moves posted work into the queue, in posting order.
+    void takePosted();
 
     ManualClock clock_;
     // Keyed by (due time, sequence) so that equal times run in posting order.
     std::multimap<std::pair<Seconds, long>, Entry> timers_;
     long sequence_ = 0;
+    mutable std::mutex postedMutex_;
+    std::vector<std::function<void()>> posted_;
 };
 
 } // namespace tw::test

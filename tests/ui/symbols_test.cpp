@@ -21,7 +21,8 @@ const QStringList drawn = {
     "airpods.max", "headphones", "applewatch", "iphone", "ipad", "keyboard", "magicmouse", "dot.radiowaves.right",
     "tray.and.arrow.down.fill", "plus.circle.fill", "video.fill", "calendar", "clock", "circle",
     "rectangle.topthird.inset.filled", "sparkles", "circle.dashed", "bolt.horizontal.fill",
-    "arrow.up.forward.app.fill", "info.circle", "chevron.right", "arrow.down.circle.fill", "camera.viewfinder"};
+    "arrow.up.forward.app.fill", "info.circle", "chevron.right", "arrow.down.circle.fill", "camera.viewfinder",
+    "gearshape", "paintbrush", "swatchpalette", "tray.full", "doc.on.clipboard", "stethoscope"};
 
 TEST(Symbols, EveryDrawnNameHasALoadableImage) {
     tw::test::TempHome home;

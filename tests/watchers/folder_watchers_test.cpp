@@ -15,6 +15,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sys/stat.h>
 
 namespace tw {
@@ -125,6 +126,61 @@ TEST_F(FolderWatchersTest, EmptyFilesAndPipesAreNotFinishedAndNeverBlock) {
     EXPECT_EQ(announced(), std::vector{downloadShown});
 }
 
+// Writes into a file of the folder are not folder events: a download that
+// finishes while another is still being written is announced on time.
+TEST_F(FolderWatchersTest, ADownloadFinishedBesideALongOneIsAnnouncedOnTime) {
+    DownloadWatcher watcher(services());
+    watcher.start();
+    queue.runPending();
+    QFile big(downloads + "/big.iso.part");
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    write(downloads + "/small.pdf", "a small file");
+    ASSERT_TRUE(test::waitFor([&] { return queue.pendingCount() > 0; }, 2.0));
+    const QByteArray chunk(64 * 1024, 'x');
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(big.write(chunk), chunk.size());
+        ASSERT_TRUE(big.flush());
+        QCoreApplication::processEvents();
+        queue.advance(0.1);
+    }
+    EXPECT_EQ(announced(), std::vector{downloadShown}) << "0.8 s scan delay and 1 s of stable size, within 2 s";
+    EXPECT_EQ(shelved, QList<QUrl>{QUrl::fromLocalFile(downloads + "/small.pdf")});
+}
+
+// A browser keeps an empty file under the final name while the partial file
+// grows beside it, then renames the partial file over it: however long that
+// takes, the download is announced once when it lands.
+TEST_F(FolderWatchersTest, ADownloadLandingOnItsEmptyPlaceholderIsAnnouncedOnce) {
+    struct Case {
+        const char* name;
+        Seconds downloading;
+    };
+    for (const Case& c : {Case{"longer than the size checks last", 700}, Case{"while still followed", 30}}) {
+        SCOPED_TRACE(c.name);
+        queue.manualClock().wall = double(QDateTime::currentMSecsSinceEpoch()) / 1000; // files are born now
+        const QString name = QStringLiteral("film-%1.mkv").arg(int(c.downloading));
+        const QString final = downloads + "/" + name;
+        DownloadWatcher watcher(services());
+        watcher.start();
+        queue.runPending();
+        write(final, "");
+        write(final + ".part", "first bytes");
+        settle(0.8);
+        queue.advance(c.downloading);
+        EXPECT_TRUE(announced().empty());
+
+        write(final + ".part", " and the rest", true);
+        ASSERT_EQ(::rename(QFile::encodeName(final + ".part").constData(), QFile::encodeName(final).constData()), 0);
+        settle(0.8);
+        queue.advance(2.0);
+        EXPECT_EQ(announced(), std::vector{downloadShown});
+        EXPECT_EQ(shelved, QList<QUrl>{QUrl::fromLocalFile(final)});
+        queue.advance(10);
+        EXPECT_TRUE(announced().empty());
+        shelved.clear();
+    }
+}
+
 TEST_F(FolderWatchersTest, TheSwitchRestartsTheWatcher) {
     DownloadWatcher watcher(services());
     watcher.start();
@@ -180,6 +236,52 @@ TEST_F(FolderWatchersTest, ARecordingWaitsUntilStableAndFollowsItsSwitch) {
     EXPECT_EQ(shelved, QList<QUrl>{QUrl::fromLocalFile(pictures + "/Screenshots/clip.mp4")});
 }
 
+// A fresh account: Pictures has no Screenshots folder yet and stands in for it.
+class FreshPicturesTest : public FolderWatchersTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDir(pictures + "/Screenshots").removeRecursively());
+        watcher = std::make_unique<ScreenshotWatcher>(services());
+        watcher->start();
+        queue.runPending();
+        ASSERT_EQ(watcher->watchedDirectory(), pictures);
+    }
+    std::unique_ptr<ScreenshotWatcher> watcher;
+};
+
+// The first screenshot makes Pictures/Screenshots after the watcher settled
+// on Pictures: it moves there and misses nothing.
+TEST_F(FreshPicturesTest, AScreenshotsFolderThatAppearsLaterIsFollowed) {
+    ASSERT_TRUE(QDir().mkpath(pictures + "/Screenshots"));
+    const QString first = pictures + "/Screenshots/Screenshot from 2026-01-31 09-00-00.png";
+    write(first, "png bytes");
+    settle(0.6);
+    queue.advance(1.0);
+    EXPECT_EQ(watcher->watchedDirectory(), pictures + "/Screenshots");
+    EXPECT_EQ(shelved, QList<QUrl>{QUrl::fromLocalFile(first)});
+    EXPECT_EQ(announced(), std::vector{screenshotShown});
+
+    const QString second = pictures + "/Screenshots/Screenshot from 2026-01-31 09-05-00.png";
+    write(second, "png bytes");
+    settle(0.6);
+    EXPECT_EQ(shelved, (QList<QUrl>{QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)}));
+}
+
+// Pictures holds every image the user saves: while it stands in for a
+// screenshot folder, only names the screenshot tools give are caught.
+TEST_F(FreshPicturesTest, OnlyScreenshotNamesAreCaughtInPictures) {
+    const QStringList shots{"Screenshot from 2026-01-31 09-00-00.png", "Screenshot_20260131_090000.png",
+                            "2026-01-31-090000_1920x1080_scrot.png"};
+    for (const QString& name : shots + QStringList{"holiday.jpg", "logo.png"}) write(pictures + "/" + name, "bytes");
+    settle(0.6);
+    QStringList caught;
+    for (const QUrl& url : shelved) caught << url.fileName();
+    caught.sort();
+    QStringList expected = shots;
+    expected.sort();
+    EXPECT_EQ(caught.join(" | "), expected.join(" | "));
+}
+
 TEST_F(FolderWatchersTest, AFolderThatGoesStopsTheWatch) {
     DownloadWatcher watcher(services());
     watcher.start();
@@ -207,7 +309,11 @@ TEST_F(FolderWatchersTest, ScreenshotFolderResolution) {
     QDir().mkpath(h + "/Gnome Shots");
     QDir().mkpath(h + "/OnlyPictures");
     QDir().mkpath(h + "/Desktop");
-    struct Case { const char* name; QString spectaclerc, gnome, pictures, expected; };
+    struct Case {
+        const char* name;
+        QString spectaclerc, gnome, pictures, expected;
+        bool isPictures = false;
+    };
     for (const Case& c : {
              Case{"spectacle first", "[General]\ndefaultSaveLocation=file://" + h + "/Spectacle\n", h + "/Gnome Shots",
                   pictures, h + "/Spectacle"},
@@ -218,12 +324,34 @@ TEST_F(FolderWatchersTest, ScreenshotFolderResolution) {
              Case{"gnome next", "", "file://" + h + "/Gnome Shots", pictures, h + "/Gnome Shots"},
              Case{"a missing folder is passed over", "[General]\ndefaultSaveLocation=/nowhere\n", "~/nowhere",
                   pictures, pictures + "/Screenshots"},
-             Case{"pictures without Screenshots", "", "", h + "/OnlyPictures", h + "/OnlyPictures"},
+             Case{"pictures without Screenshots", "", "", h + "/OnlyPictures", h + "/OnlyPictures", true},
+             Case{"pictures switched off names the home folder", "", "", h + "/", h + "/Desktop"},
              Case{"desktop last", "", "", h + "/NoPictures", h + "/Desktop"},
          }) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(resolveScreenshotFolder({c.spectaclerc, c.gnome, c.pictures, h + "/Desktop", h}), c.expected);
+        const ScreenshotFolder found = resolveScreenshotFolder({c.spectaclerc, c.gnome, c.pictures, h + "/Desktop", h});
+        EXPECT_EQ(found.path, c.expected);
+        EXPECT_EQ(found.isPictures, c.isPictures);
     }
+
+    // The live lookup takes the pictures folder from the user dirs, so a localised one is found.
+    QDir().mkpath(h + "/Bilder/Screenshots");
+    QDir().mkpath(home.config());
+    write(home.config() + "/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    EXPECT_EQ(ScreenshotWatcher::screenshotDirectory(), h + "/Bilder/Screenshots");
+}
+
+TEST(ScreenshotNames, AreTheNamesTheCommonToolsGive) {
+    for (const char* name : {"Screenshot from 2026-01-31 09-00-00.png", "Screenshot_20260131_090000.png",
+                             "Screenshot at 2026-01-31 09-00-00.png", "Screencast_20260131_090000.mp4",
+                             "Bildschirmfoto vom 2026-01-31 09-00-00.png", "Capture d’écran du 2026-01-31 09-00-00.png",
+                             "Снимок экрана от 2026-01-31 09-00-00.png", "2026-01-31-090000_1920x1080_scrot.png",
+                             "2026-01-31-090000_1920x1080_scrot_001.png", "20260131_09h00m00s_grim.png",
+                             "ksnip_20260131-090000.png", "2026-01-31_09-00.png", "2026-01-31_09-00_1.png"})
+        EXPECT_TRUE(isScreenshotName(QString::fromUtf8(name))) << name;
+    for (const char* name : {"holiday.jpg", "IMG_20260131_090000.jpg", "PXL_20260131_090000123.jpg", "logo.png",
+                             "2026-01-31.png", "scrotum.png", "grimace.png"})
+        EXPECT_FALSE(isScreenshotName(QString::fromUtf8(name))) << name;
 }
 
 } // namespace

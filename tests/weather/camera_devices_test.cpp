@@ -2,6 +2,7 @@
 #include "platform/camera_module.h"
 #include "platform/lazy_camera.h"
 #include "platform/qt_camera.h"
+#include "platform/threaded_camera.h"
 #include "platform/v4l2_video_inputs.h"
 #include "support/child_services.h"
 #include "support/fake_camera.h"
@@ -49,7 +50,7 @@ TEST(V4l2VideoInputs, FollowsVideoNodesAndCountsOnlyCaptureDevices) {
 // Asking whether there is a camera loads no media framework: that waits for
 // the first session.
 TEST(QtCameraAdapter, AnsweringWhetherThereIsACameraLoadsNoMediaFramework) {
-    QtCamera camera;
+    ThreadedCamera camera(std::make_unique<QtCaptureBackend>());
     WebcamManager manager(camera);
     EXPECT_EQ(manager.hasCamera(), camera.hasDevice());
     EXPECT_FALSE(mapped("libgstreamer-1.0"));

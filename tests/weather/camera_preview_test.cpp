@@ -1,5 +1,6 @@
 #include "monitors/webcam_manager.h"
 #include "platform/qt_camera.h"
+#include "platform/threaded_camera.h"
 #include "support/child_services.h"
 #include "support/fake_camera.h"
 #include "support/manual_main_queue.h"
@@ -81,7 +82,7 @@ TEST(CameraPreview, showsBlackWithoutAPictureAndRepaintsOnlyOnNewFrames) {
 // The real adapter on this machine: without a camera it says so and the
 // frame path is skipped.
 TEST(QtCameraAdapter, reportsWhetherThereIsACamera) {
-    QtCamera camera;
+    ThreadedCamera camera(std::make_unique<QtCaptureBackend>());
     WebcamManager manager(camera);
     if (!camera.hasDevice()) {
         EXPECT_FALSE(manager.hasCamera());

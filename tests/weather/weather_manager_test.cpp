@@ -223,6 +223,36 @@ TEST_F(WeatherFixture, asksForAccessAndFollowsTheAnswer) {
     EXPECT_EQ(manager().lastError(), QStringLiteral("Location unavailable"));
 }
 
+// Nothing tells the manager when access is granted later: while a readout
+// shows, every refresh asks again, and so does the service appearing.
+TEST_F(WeatherFixture, withoutAccessItAsksAgainWhileAReadoutShows) {
+    location.status = LocationAuthorization::denied;
+    auto subscription = manager().subscription();
+    EXPECT_EQ(location.authorizationRequests, 1);
+    queue.advance(WeatherManager::refreshInterval);
+    EXPECT_EQ(location.authorizationRequests, 2);
+    EXPECT_EQ(manager().lastError(), QStringLiteral("Location access needed"));
+
+    subscription.reset();
+    queue.advance(WeatherManager::refreshInterval);
+    location.changeAuthorization(LocationAuthorization::notDetermined); // the service appeared
+    EXPECT_EQ(location.authorizationRequests, 2) << "no readout shows: no asking";
+
+    subscription = manager().subscription();
+    EXPECT_EQ(location.authorizationRequests, 3);
+    location.changeAuthorization(LocationAuthorization::restricted);
+    EXPECT_EQ(location.authorizationRequests, 3);
+    location.changeAuthorization(LocationAuthorization::notDetermined);
+    EXPECT_EQ(location.authorizationRequests, 4);
+
+    location.changeAuthorization(LocationAuthorization::authorized);
+    EXPECT_EQ(location.locationRequests, 1);
+    EXPECT_FALSE(manager().lastError());
+    queue.advance(WeatherManager::refreshInterval);
+    EXPECT_EQ(location.authorizationRequests, 4) << "granted: refreshes ask for the location only";
+    EXPECT_EQ(location.locationRequests, 2);
+}
+
 TEST_F(WeatherFixture, aClickWithoutAccessOpensTheSettingsOrAsks) {
     location.status = LocationAuthorization::denied;
     manager().requestAccess();

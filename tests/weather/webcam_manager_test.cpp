@@ -95,11 +95,19 @@ TEST_F(WebcamFixture, permissionIsAskedOnceAndARefusalRunsNothing) {
     EXPECT_EQ(camera.starts, 0);
 }
 
-TEST_F(WebcamFixture, anOpeningRefusedByTheDeviceIsDenied) {
+TEST_F(WebcamFixture, anOpeningRefusedByTheDeviceIsDeniedUntilTheNextSession) {
     manager.start();
     camera.finishStart(CameraStartResult::refused);
     EXPECT_FALSE(manager.isRunning());
     EXPECT_EQ(manager.authorizationStatus(), CameraAuthorization::denied);
+
+    manager.stop();
+    manager.start();
+    ASSERT_EQ(camera.accessRequests.size(), 1u) << "the next mirror session asks again";
+    camera.answerAccess(true);
+    camera.finishStart();
+    EXPECT_TRUE(manager.isRunning());
+    EXPECT_EQ(manager.authorizationStatus(), CameraAuthorization::authorized);
 
     // A session without a working input still counts as running.
     FakeCamera second;

@@ -1,5 +1,8 @@
+#include "app/core/app_identity.h"
+#include "monitors/weather_manager.h"
 #include "platform/geoclue_location.h"
 #include "support/child_services.h"
+#include "support/fake_wifi.h"
 #include "support/manual_main_queue.h"
 #include "weather_dbus/mock_service.h"
 
@@ -16,9 +19,9 @@ const QString clientInterface = QStringLiteral("org.freedesktop.GeoClue2.Client"
 // The adapter against the GeoClue mock, recording what it reports.
 class GeoClueFixture {
 public:
-    explicit GeoClueFixture(const QString& parameters = {})
-        : service(geoclue, QStringLiteral(GEOCLUE_MOCK), parameters),
-          location(service.bus(), queue, QStringLiteral("app.tarnwick.Tarnwick")) {
+    explicit GeoClueFixture(const QString& parameters = {}, bool serviceLater = false)
+        : service(geoclue, QStringLiteral(GEOCLUE_MOCK), parameters, serviceLater),
+          location(service.bus(), queue, appId) {
         location.setHandlers({[this](const std::vector<Coordinate>& at) { located.insert(located.end(), at.begin(), at.end()); },
                               [this] { ++failures; }, [this] { statuses.push_back(location.authorization()); }});
     }
@@ -64,8 +67,9 @@ TEST(GeoClueLocation, aClientThatStartsAndReportsIsAuthorisedAndGivesTheLocation
     ASSERT_TRUE(test::waitFor([&] { return !f.statuses.empty(); }));
     EXPECT_EQ(f.statuses.back(), LocationAuthorization::authorized);
     EXPECT_TRUE(f.located.empty()) << "nobody asked for the location yet";
+    // GeoClue's agent looks up "<DesktopId>.desktop", our installed entry.
     EXPECT_EQ(f.clientProperty(QStringLiteral("DesktopId")).toString(), QStringLiteral("app.tarnwick.Tarnwick"));
-    EXPECT_EQ(f.clientProperty(QStringLiteral("RequestedAccuracyLevel")).toUInt(), 4u);
+    EXPECT_EQ(f.clientProperty(QStringLiteral("RequestedAccuracyLevel")).toUInt(), 5u) << "about a kilometre";
 
     f.location.requestLocation();
     ASSERT_TRUE(test::waitFor([&] { return !f.located.empty(); }));
@@ -99,12 +103,56 @@ TEST(GeoClueLocation, aLocationThatNeverComesTimesOut) {
     ASSERT_TRUE(test::waitFor([&] { return !f.clientProperty(QStringLiteral("Active")).toBool(); }));
 }
 
+// GeoClue started after us (installed, or activated late): the missing
+// service no longer counts once it is on the bus.
+TEST(GeoClueLocation, aServiceThatAppearsIsAskedAgain) {
+    GeoClueFixture f({}, true);
+    if (!f.service.hasBus()) GTEST_SKIP() << "no private bus";
+    f.location.requestLocation();
+    ASSERT_TRUE(test::waitFor([&] { return f.failures > 0; }));
+    EXPECT_EQ(f.location.authorization(), LocationAuthorization::restricted);
+
+    ASSERT_TRUE(f.service.start()) << "python3-dbusmock did not start";
+    ASSERT_TRUE(test::waitFor([&] { return f.location.authorization() == LocationAuthorization::notDetermined; }));
+    f.location.requestLocation();
+    ASSERT_TRUE(test::waitFor([&] { return !f.located.empty(); }));
+    EXPECT_EQ(f.location.authorization(), LocationAuthorization::authorized);
+}
+
+class CountingHttp final : public HttpClient {
+public:
+    void get(const QUrl&, std::function<void(const HttpResponse&)>) override { ++requests; }
+    int requests = 0;
+};
+
+// The user allows location after a refusal: the weather readout finds out
+// at its next refresh, without a restart.
+TEST(GeoClueLocation, accessAllowedAfterARefusalReachesTheWeather) {
+    GeoClueFixture f(QStringLiteral(R"({"deny": true})"));
+    if (!f.service.isReady()) GTEST_SKIP() << "python3-dbusmock did not start";
+    UnavailableReverseGeocoder geocoder;
+    CountingHttp http;
+    test::FakeWiFi wifi;
+    WeatherManager weather({f.queue, f.location, geocoder, http, wifi, {}});
+    auto shown = weather.subscription();
+    ASSERT_TRUE(test::waitFor([&] { return weather.authorization() == LocationAuthorization::denied; }));
+    EXPECT_EQ(weather.lastError(), QStringLiteral("Location access needed"));
+
+    const QDBusMessage allowed = f.service.call(geoclue, QStringLiteral("/org/freedesktop/GeoClue2/Manager"),
+                                                QStringLiteral("org.freedesktop.DBus.Mock"),
+                                                QStringLiteral("SetDenied"), {false});
+    ASSERT_NE(allowed.type(), QDBusMessage::ErrorMessage) << allowed.errorMessage().toStdString();
+    f.queue.advance(WeatherManager::refreshInterval);
+    ASSERT_TRUE(test::waitFor([&] { return http.requests == 1; }));
+    EXPECT_TRUE(weather.isLocationAuthorized());
+    EXPECT_FALSE(weather.lastError());
+}
+
 TEST(GeoClueLocation, noGeoClueServiceIsRestricted) {
     test::PrivateBus bus;
     ASSERT_TRUE(bus.isRunning());
     test::ManualMainQueue queue;
-    GeoClueLocation location(QDBusConnection::connectToBus(bus.address(), QStringLiteral("no-geoclue")), queue,
-                             QStringLiteral("app.tarnwick.Tarnwick"));
+    GeoClueLocation location(QDBusConnection::connectToBus(bus.address(), QStringLiteral("no-geoclue")), queue, appId);
     int failures = 0;
     location.setHandlers({{}, [&] { ++failures; }, {}});
     location.requestLocation();

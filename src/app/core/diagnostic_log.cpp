@@ -1,6 +1,7 @@
 #include "app/core/diagnostic_log.h"
 
 #include "app/core/app_identity.h"
+#include "app/core/helpers.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -17,22 +18,6 @@
 namespace tw {
 
 namespace {
-
-// Control characters would let outside text forge or split log lines.
-QString escapeControls(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const auto u = c.unicode();
-        if (u == '\n') out += QStringLiteral("\\n");
-        else if (u == '\r') out += QStringLiteral("\\r");
-        else if (u == '\t') out += QStringLiteral("\\t");
-        else if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0) || u == 0x2028 || u == 0x2029)
-            out += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
-        else out += c;
-    }
-    return out;
-}
 
 qint64 sizeOf(const QString& path) {
     const QFileInfo info(path);
@@ -58,7 +43,7 @@ LogFile::~LogFile() {
 QByteArray LogFile::formatLine(const QString& category, const QString& message, double unixSeconds) {
     const auto stamp = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(std::floor(unixSeconds)), Qt::UTC)
                            .toString(Qt::ISODate);
-    return (stamp + QStringLiteral(" [") + escapeControls(category) + QStringLiteral("] ") + escapeControls(message) +
+    return (stamp + QStringLiteral(" [") + escapedControls(category) + QStringLiteral("] ") + escapedControls(message) +
             QLatin1Char('\n'))
         .toUtf8();
 }

@@ -21,6 +21,10 @@ enum class StandardFolder { desktop, downloads, pictures, caches };
 // The user's folder of that kind, or `fallback` inside the home folder.
 QString standardDirectory(StandardFolder kind, const QString& fallback);
 
+// Line feeds and the other control characters as escapes ("\n", "\u001b"), so
+// outside text can neither split nor forge a line of output.
+QString escapedControls(const QString& text);
+
 // The lower-cased host of an absolute web address without a leading "www.".
 std::optional<QString> hostOf(const QString& address);
 

@@ -115,6 +115,8 @@ std::optional<std::vector<NotchTheme>> readThemes(const Settings& settings) {
 
 std::vector<NotchTheme> savedThemes(const Settings& settings) { return readThemes(settings).value_or(std::vector<NotchTheme>{}); }
 
+bool savedThemesReadable(const Settings& settings) { return readThemes(settings).has_value(); }
+
 bool saveThemes(Settings& settings, const std::vector<NotchTheme>& themes) {
     if (!readThemes(settings)) {
         DiagnosticLog::write("app", "saved themes not replaced: the stored list cannot be read");

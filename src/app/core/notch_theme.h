@@ -42,6 +42,8 @@ struct NotchTheme {
 // The saved themes under "themes"; [] when missing or when any element does
 // not decode (the stored data is left as it is).
 std::vector<NotchTheme> savedThemes(const Settings& settings);
+// False while data under "themes" does not decode.
+bool savedThemesReadable(const Settings& settings);
 // Refuses (and logs) while the stored list cannot be decoded, so a list the
 // user made is never replaced by what could be read of it.
 bool saveThemes(Settings& settings, const std::vector<NotchTheme>& themes);

@@ -1,5 +1,7 @@
 #include "app/core/settings.h"
 
+#include "app/core/diagnostic_log.h"
+
 #include <QRegularExpression>
 #include <cmath>
 #include <limits>
@@ -19,18 +21,6 @@ bool isNumber(const QVariant& v) {
     case QMetaType::Bool: return true;
     default: return false;
     }
-}
-
-// A list whose every item is a text; none for anything else.
-std::optional<QStringList> asTextList(const QVariant& v) {
-    if (v.typeId() != QMetaType::QVariantList && v.typeId() != QMetaType::QStringList) return std::nullopt;
-    if (v.typeId() == QMetaType::QStringList) return v.toStringList();
-    QStringList texts;
-    for (const auto& item : v.toList()) {
-        if (item.typeId() != QMetaType::QString) return std::nullopt;
-        texts.append(item.toString());
-    }
-    return texts;
 }
 
 } // namespace
@@ -73,6 +63,11 @@ double Settings::number(const QString& key, double fallback) const {
     return v.toDouble();
 }
 
+double Settings::get(const DoubleKey& k) const {
+    const double stored = number(k.key(), k.fallback);
+    return std::isnan(stored) ? k.fallback : std::clamp(stored, k.lowest, k.highest);
+}
+
 qint64 Settings::integer(const QString& key, qint64 fallback) const {
     const auto v = store_.value(key);
     if (!isNumber(v)) return fallback;
@@ -93,17 +88,35 @@ QColor Settings::color(const QString& key, const QColor& fallback) const {
     return decodeColor(store_.value(key)).value_or(fallback);
 }
 
+std::optional<QStringList> Settings::stringList(const QString& key) const {
+    const QVariant v = store_.value(key);
+    if (v.typeId() == QMetaType::QStringList) return v.toStringList();
+    if (v.typeId() != QMetaType::QVariantList) return std::nullopt;
+    QStringList texts;
+    QStringList dropped;
+    const QVariantList items = v.toList();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items[i].typeId() == QMetaType::QString) texts.append(items[i].toString());
+        else dropped.append(QString::number(i + 1));
+    }
+    const QString report =
+        dropped.isEmpty() ? QString()
+                          : QStringLiteral("%1: left out item %2 of %3, which is not a text; the other items are kept")
+                                .arg(key, dropped.join(QStringLiteral(", ")), QString::number(items.size()));
+    if (listReports_.value(key) != report) {
+        listReports_.insert(key, report);
+        if (!report.isEmpty()) DiagnosticLog::write(QStringLiteral("settings"), report);
+    }
+    return texts;
+}
+
 std::vector<NotchWidget> Settings::widgetList(const QString& key, std::initializer_list<NotchWidget> fallback) const {
-    const auto texts = asTextList(store_.value(key));
+    const auto texts = stringList(key);
     if (!texts) return fallback;
     std::vector<NotchWidget> widgets;
     for (const auto& text : *texts)
         if (auto widget = optionFromRaw<NotchWidget>(text)) widgets.push_back(*widget);
     return widgets;
-}
-
-std::optional<QStringList> Settings::stringList(const QString& key) const {
-    return asTextList(store_.value(key));
 }
 
 QStringList Settings::get(const StringListKey& k) const {

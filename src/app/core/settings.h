@@ -5,7 +5,10 @@
 #include "platform/notification_center.h"
 
 #include <QByteArrayList>
+#include <QHash>
 #include <QObject>
+
+#include <algorithm>
 
 namespace tw {
 
@@ -24,8 +27,8 @@ public:
 
     // Typed properties.
     bool get(const BoolKey& k) const { return boolean(k.key(), k.fallback); }
-    double get(const DoubleKey& k) const { return number(k.key(), k.fallback); }
-    qint64 get(const IntKey& k) const { return integer(k.key(), k.fallback); }
+    double get(const DoubleKey& k) const;
+    qint64 get(const IntKey& k) const { return std::clamp(integer(k.key(), k.fallback), k.lowest, k.highest); }
     QString get(const StringKey& k) const { return string(k.key(), QString::fromUtf8(k.fallback)); }
     template <typename E> E get(const OptionKey<E>& k) const { return option<E>(k.key(), k.fallback); }
     std::vector<NotchWidget> get(const WidgetListKey& k) const { return widgetList(k.key(), k.fallback); }
@@ -56,6 +59,8 @@ public:
     }
     QColor color(const QString& key, const QColor& fallback) const;
     std::vector<NotchWidget> widgetList(const QString& key, std::initializer_list<NotchWidget> fallback) const;
+    // The texts of a stored list, item by item: an item that is not a text
+    // is left out (and logged), the others kept. None when no list is stored.
     std::optional<QStringList> stringList(const QString& key) const;
 
     // Stores (or, with an invalid value, removes) and then notifies.
@@ -82,6 +87,9 @@ private:
 
     DefaultsStore& store_;
     NotificationCenter& notifications_;
+    // What was last logged of each list with unreadable items: every read
+    // sees them again, the log needs them once.
+    mutable QHash<QString, QString> listReports_;
 };
 
 } // namespace tw

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <limits>
+
 namespace tw {
 
 // The extra notification a setter posts after "tarnwick.settingsChanged".
@@ -16,9 +18,21 @@ template <typename T> struct SettingKey {
     QString key() const { return QString::fromUtf8(name); }
 };
 
+// A number reads clamped to the range its settings control offers (for a
+// picker, up to its largest choice), so a value edited in by hand cannot break
+// the layout or the timers.
+template <typename T> struct NumberKey {
+    const char* name;
+    T fallback;
+    Notice notice = Notice::none;
+    T lowest = std::numeric_limits<T>::lowest();
+    T highest = std::numeric_limits<T>::max();
+    QString key() const { return QString::fromUtf8(name); }
+};
+
 using BoolKey = SettingKey<bool>;
-using DoubleKey = SettingKey<double>;
-using IntKey = SettingKey<qint64>;
+using DoubleKey = NumberKey<double>;
+using IntKey = NumberKey<qint64>;
 using StringKey = SettingKey<const char*>;
 template <typename E> using OptionKey = SettingKey<E>;
 using WidgetListKey = SettingKey<std::initializer_list<NotchWidget>>;
@@ -35,6 +49,7 @@ struct DataListKey { const char* name; QString key() const { return QString::fro
 namespace key {
 constexpr Notice G = Notice::geometry;
 constexpr Notice M = Notice::media;
+constexpr Notice N = Notice::none;
 
 constexpr BoolKey menubarIcon{"menubarIcon", true};
 constexpr BoolKey showOnAllDisplays{"showOnAllDisplays", false, G};
@@ -42,14 +57,14 @@ constexpr BoolKey automaticallySwitchDisplay{"automaticallySwitchDisplay", true,
 constexpr StringKey preferredScreenName{"preferredScreenName", "", G};
 constexpr BoolKey launchAtLogin{"launchAtLogin", false};
 constexpr BoolKey openNotchOnHover{"openNotchOnHover", true};
-constexpr DoubleKey minimumHoverDuration{"minimumHoverDuration", 0.05};
+constexpr DoubleKey minimumHoverDuration{"minimumHoverDuration", 0.05, N, 0, 1};
 constexpr BoolKey enableHaptics{"enableHaptics", true};
 constexpr BoolKey extendHoverArea{"extendHoverArea", false, G};
 constexpr OptionKey<WindowHeightMode> notchHeightMode{"notchHeightMode", WindowHeightMode::matchRealNotchSize, G};
 constexpr OptionKey<WindowHeightMode> nonNotchHeightMode{"nonNotchHeightMode", WindowHeightMode::matchMenuBar, G};
-constexpr DoubleKey notchHeight{"notchHeight", 32, G};
-constexpr DoubleKey nonNotchHeight{"nonNotchHeight", 32, G};
-constexpr DoubleKey notchWidthPadding{"notchWidthPadding", 0, G};
+constexpr DoubleKey notchHeight{"notchHeight", 32, G, 20, 60};
+constexpr DoubleKey nonNotchHeight{"nonNotchHeight", 32, G, 20, 60};
+constexpr DoubleKey notchWidthPadding{"notchWidthPadding", 0, G, -10, 20};
 constexpr BoolKey showOnLockScreen{"showOnLockScreen", false};
 constexpr BoolKey hideFromScreenRecording{"hideFromScreenRecording", false, G};
 constexpr BoolKey showMirror{"showMirror", false};
@@ -66,12 +81,12 @@ constexpr BoolKey useCustomAccentColor{"useCustomAccentColor", false};
 constexpr ColorKey customAccentColor{"customAccentColorData", ColorDefault::systemAccent};
 constexpr BoolKey enableGestures{"enableGestures", true};
 constexpr BoolKey closeGestureEnabled{"closeGestureEnabled", true};
-constexpr DoubleKey gestureSensitivity{"gestureSensitivity", 200};
+constexpr DoubleKey gestureSensitivity{"gestureSensitivity", 200, N, 50, 400};
 constexpr OptionKey<MediaControllerType> mediaController{"mediaController", MediaControllerType::browser, M};
 constexpr BoolKey coloredSpectrogram{"coloredSpectrogram", true};
 constexpr BoolKey enableSneakPeek{"enableSneakPeek", true};
 constexpr OptionKey<SneakPeekStyle> sneakPeekStyle{"sneakPeekStyles", SneakPeekStyle::standard};
-constexpr DoubleKey waitInterval{"waitInterval", 3};
+constexpr DoubleKey waitInterval{"waitInterval", 3, N, 1, 10};
 constexpr BoolKey showShuffleAndRepeat{"showShuffleAndRepeat", true};
 constexpr OptionKey<HideNotchOption> hideNotchOption{"hideNotchOption", HideNotchOption::nowPlayingOnly};
 constexpr BoolKey showPowerStatusNotifications{"showPowerStatusNotifications", true};
@@ -89,9 +104,10 @@ constexpr BoolKey showFullEventTitles{"showFullEventTitles", false};
 constexpr BoolKey showReminders{"showReminders", true};
 constexpr BoolKey hideCompletedReminders{"hideCompletedReminders", true};
 constexpr ColorKey notchTintColor{"notchTintColorData", ColorDefault::standardBlue};
-constexpr DoubleKey notchTintIntensity{"notchTintIntensity", 0};
+constexpr DoubleKey notchTintIntensity{"notchTintIntensity", 0, N, 0, 1};
 constexpr OptionKey<SliderColorEnum> spectrumColor{"spectrumColor", SliderColorEnum::albumArt};
-constexpr IntKey focusDefaultMinutes{"focusDefaultMinutes", 25};
+// Lengths below a minute count as one; a length the pickers do not offer is still used.
+constexpr IntKey focusDefaultMinutes{"focusDefaultMinutes", 25, N, 1, 90};
 // Reads as Settings::defaultBlocklist() when absent.
 constexpr StringListKey focusBlocklist{"focusBlocklist"};
 constexpr BoolKey focusBlockWebsites{"focusBlockWebsites", true};
@@ -100,7 +116,7 @@ constexpr WidgetListKey idleLeftWidgets{"idleLeftWidgets", {NotchWidget::clock}}
 constexpr WidgetListKey idleRightWidgets{"idleRightWidgets", {NotchWidget::battery}};
 constexpr OptionKey<ClosedMediaDisplay> closedMediaDisplay{"closedMediaDisplay", ClosedMediaDisplay::mediaAndWidgets};
 constexpr BoolKey focusPomodoro{"focusPomodoro", false};
-constexpr IntKey focusBreakMinutes{"focusBreakMinutes", 5};
+constexpr IntKey focusBreakMinutes{"focusBreakMinutes", 5, N, 1, 15};
 constexpr StringListKey focusBlockedApps{"focusBlockedApps"};
 constexpr StringKey focusStartShortcut{"focusStartShortcut", ""};
 constexpr StringKey focusEndShortcut{"focusEndShortcut", ""};
@@ -108,7 +124,7 @@ constexpr IntKey focusSessionsCompleted{"focusSessionsCompleted", 0};
 constexpr IntKey focusMinutesTotal{"focusMinutesTotal", 0};
 constexpr BoolKey catchDownloads{"catchDownloads", true};
 constexpr BoolKey downloadsToShelf{"downloadsToShelf", true};
-constexpr IntKey shelfExpiryHours{"shelfExpiryHours", 0};
+constexpr IntKey shelfExpiryHours{"shelfExpiryHours", 0, N, 0, 168};
 constexpr StringListKey shelfFolderTargets{"shelfFolderTargets"};
 constexpr StringListKey clipboardPinned{"clipboardPinned"};
 constexpr DataKey savedThemes{"themes"};
@@ -118,19 +134,20 @@ constexpr BoolKey showGame{"showGame", true};
 constexpr BoolKey catchScreenshots{"catchScreenshots", true};
 constexpr BoolKey catchScreenRecordings{"catchScreenRecordings", true};
 constexpr BoolKey clipboardHistoryEnabled{"clipboardHistoryEnabled", true};
-constexpr IntKey clipboardHistoryLimit{"clipboardHistoryLimit", 50};
+// A limit below one keeps one entry.
+constexpr IntKey clipboardHistoryLimit{"clipboardHistoryLimit", 50, N, 1, 100};
 constexpr BoolKey bluetoothActivity{"bluetoothActivity", true};
 constexpr BoolKey focusShowInClosedNotch{"focusShowInClosedNotch", true};
 constexpr BoolKey focusPauseMusic{"focusPauseMusic", false};
 constexpr BoolKey showPageAccessHint{"showPageAccessHint", true};
 constexpr BoolKey notchBorderEnabled{"notchBorderEnabled", false};
-constexpr DoubleKey notchBorderWidth{"notchBorderWidth", 1};
-constexpr DoubleKey notchBorderOpacity{"notchBorderOpacity", 0.08};
+constexpr DoubleKey notchBorderWidth{"notchBorderWidth", 1, N, 0.5, 3};
+constexpr DoubleKey notchBorderOpacity{"notchBorderOpacity", 0.08, N, 0.05, 1};
 constexpr OptionKey<BorderColorSource> notchBorderColorSource{"notchBorderColorSource", BorderColorSource::white};
 constexpr BoolKey notchBorderWhenClosed{"notchBorderWhenClosed", false};
 constexpr OptionKey<MenuBarGlyph> menubarGlyph{"menubarGlyph", MenuBarGlyph::notch};
 constexpr OptionKey<MenuBarReadout> menubarReadout{"menubarReadout", MenuBarReadout::nothing};
-constexpr IntKey menubarReadoutLength{"menubarReadoutLength", 24};
+constexpr IntKey menubarReadoutLength{"menubarReadoutLength", 24, N, 8, 60};
 constexpr BoolKey hudEnabled{"hudEnabled", true};
 constexpr BoolKey hudShowsVolume{"hudShowsVolume", true};
 constexpr BoolKey hudShowsBrightness{"hudShowsBrightness", true};

@@ -79,18 +79,22 @@ void NotchViewModel::setHoldsKeyboard(bool holds) {
     else if (!isHovering_) scheduleClose();
 }
 
-void NotchViewModel::followTrack(const TrackInfo& track) {
-    const bool present = !track.isEmpty();
-    if (showsMusicActivity_ == present) return;
-    showsMusicActivity_ = present;
+void NotchViewModel::setShowsMusicActivity(bool shows) {
+    if (showsMusicActivity_ == shows) return;
+    showsMusicActivity_ = shows;
     publish(animation::notchContent);
 }
 
+void NotchViewModel::setFocusIsActive(bool active) {
+    if (focusIsActive_ == active) return;
+    focusIsActive_ = active;
+    publish(animation::notchContent);
+}
+
+void NotchViewModel::followTrack(const TrackInfo& track) { setShowsMusicActivity(!track.isEmpty()); }
+
 void NotchViewModel::followFocus(bool active) {
-    if (focusIsActive_ != active) {
-        focusIsActive_ = active;
-        publish(animation::notchContent);
-    }
+    setFocusIsActive(active);
     if (active && currentTab_ == NotchTab::game) {
         currentTab_ = NotchTab::focus;
         publish(animation::notchContent);

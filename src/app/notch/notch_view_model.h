@@ -87,6 +87,10 @@ public:
     void setHoldsKeyboard(bool holds);
     bool showsMusicActivity() const { return showsMusicActivity_; }
     bool focusIsActive() const { return focusIsActive_; }
+    // Set directly (the self test's width checks); the track and focus feeds
+    // set them again on their next change.
+    void setShowsMusicActivity(bool shows);
+    void setFocusIsActive(bool active);
     const WidgetWidths& measuredWidgetWidths() const { return measuredWidgetWidths_; }
 
     void open();

@@ -40,8 +40,7 @@ bool AppDelegate::runCommandLineMode(const LaunchRequest& request) {
         else reportUnavailable(CommandLine::renderPreview, request.mode);
         return true;
     case LaunchMode::checkFile:
-        if (modes.checkFile)
-            modes.checkFile(request.argumentMissing ? std::nullopt : std::optional<QString>(request.argument));
+        if (modes.checkFile) modes.checkFile(request.argument);
         else reportUnavailable(CommandLine::checkFile, request.mode);
         return true;
     case LaunchMode::selfTest:

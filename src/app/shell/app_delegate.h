@@ -21,8 +21,8 @@ class ViewModelDirectory;
 struct CommandLineModes {
     // Renders into the folder and ends the application when done.
     std::function<void(const QString& folder)> renderPreview;
-    // Prints the probe and ends the process; none when the path is missing.
-    std::function<void(const std::optional<QString>& path)> checkFile;
+    // Prints the probe and ends the process.
+    std::function<void(const QString& path)> checkFile;
     // Starts what it checks and ends the process itself, later.
     std::function<void()> selfTest;
     // The refreshed report as plain text.

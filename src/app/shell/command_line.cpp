@@ -13,12 +13,13 @@ LaunchRequest dispatch(const QStringList& arguments) {
     if (const auto path = valueAfter(arguments, checkFile)) return {LaunchMode::checkFile, *path};
     if (arguments.contains(selfTest)) return {LaunchMode::selfTest, {}};
     if (arguments.contains(diagnostics)) return {LaunchMode::diagnostics, {}};
-    // Rather than a plain start, the probe says that its path is missing.
-    if (!arguments.isEmpty() && arguments.last() == checkFile)
-        return {LaunchMode::checkFile, {}, true};
     return {};
 }
 
 bool needsDisplay(LaunchMode mode) { return mode == LaunchMode::normal || mode == LaunchMode::selfTest; }
+
+bool isolatesSettings(LaunchMode mode) { return mode != LaunchMode::normal; }
+
+bool logsApart(LaunchMode mode) { return isolatesSettings(mode) && mode != LaunchMode::diagnostics; }
 
 } // namespace tw::CommandLine

@@ -14,8 +14,6 @@ struct LaunchRequest {
     LaunchMode mode = LaunchMode::normal;
     // The folder for the previews or the file to probe.
     QString argument;
-    // "--check-file" came last, with no path after it.
-    bool argumentMissing = false;
     bool operator==(const LaunchRequest&) const = default;
 };
 
@@ -36,6 +34,15 @@ LaunchRequest dispatch(const QStringList& arguments);
 // The plain start and the self test put windows on an X display; the other
 // modes work without one.
 bool needsDisplay(LaunchMode mode);
+
+// The modes that must leave what the user stored as it was: they run on an
+// in-memory overlay of the settings file.
+bool isolatesSettings(LaunchMode mode);
+
+// The modes whose services act on that overlay write their log lines to a log
+// of the run's own, so the user's log never tells of work done only in memory.
+// The report only reads the log.
+bool logsApart(LaunchMode mode);
 
 } // namespace CommandLine
 } // namespace tw

@@ -15,11 +15,14 @@ bool HudStatusAdapter::isIntercepting() const { return hud_ && hud_->isIntercept
 
 std::optional<QString> HudStatusAdapter::lastError() const { return hud_ ? hud_->lastError() : std::nullopt; }
 
+std::set<MediaKey> HudStatusAdapter::keysLeftOut() const { return hud_ ? hud_->keysLeftOut() : std::set<MediaKey>{}; }
+
 bool HudStatusAdapter::hasDisplayBrightness() const { return hud_ && hud_->displayBrightnessIsAvailable(); }
 
 bool HudStatusAdapter::hasKeyboardBacklight() const { return hud_ && hud_->keyboardBacklightIsAvailable(); }
 
 void HudStatusAdapter::start() {
+    if (!hud_ && make_) make_();
     if (hud_) hud_->start();
 }
 

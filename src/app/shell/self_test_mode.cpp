@@ -4,6 +4,7 @@
 #include "app/notch/notch_view_model.h"
 #include "app/notch/screen_choice.h"
 #include "app/shell/mouse_tracker.h"
+#include "app/shell/notch_drop_target.h"
 #include "app/shell/notch_window_controller.h"
 #include "app/shell/notch_window_manager.h"
 #include "app/shell/x11_notch_panel.h"
@@ -23,6 +24,7 @@
 #include <QGuiApplication>
 #include <QSaveFile>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <xcb/xcb.h>
 
@@ -113,16 +115,23 @@ QSet<QUuid> shelfIds(const ShelfManager& shelf) {
     return ids;
 }
 
+bool startedByInit() { return ::getppid() == 1; }
+
 // Everything one run keeps between its stages; lives until the process ends.
 struct Run {
     explicit Run(SelfTestEnvironment environment)
         : env(std::move(environment)),
           test([host = &env.host](const QString& line) { host->writeOutput(line + QLatin1Char('\n')); }),
-          runner(test, env.queue, [host = &env.host](int status) { host->exit(status); }) {}
+          runner(test, env.queue, [host = &env.host](int status) { host->exit(status); }),
+          scratch(QDir::tempPath() + QStringLiteral("/tarnwick-selftest-XXXXXX")) {}
 
     SelfTestEnvironment env;
     SelfTest test;
     SelfTestRunner runner;
+    // The run's own files live here, never beside the user's.
+    QTemporaryDir scratch;
+    // Empty when the folder could not be made: the checks needing it fail.
+    QString runFolder() const { return scratch.isValid() ? scratch.path() : QString(); }
     std::optional<SelfTestSubjects> live;
     std::optional<ScreenInfo> screen;
     QSizeF measured;
@@ -170,13 +179,12 @@ void Run::start() {
     routeQtMessagesToLog();
     quitFilter = std::make_unique<QuitBeforeTheEnd>(*this);
     QCoreApplication::instance()->installEventFilter(quitFilter.get());
-    test.heading();
-    test.info(QStringLiteral("parent process"), QString::number(::getppid()));
     screen = env.screens.mainScreen();
-    if (!test.requireMainScreen(screen.has_value())) {
+    if (!test.begin(startedByInit(), screen.has_value())) {
         env.host.exit(1);
         return;
     }
+    test.atFinish([this] { scratch.remove(); });
     test.info(QStringLiteral("display"), screen->name + QLatin1Char(' ') + SelfTest::whole(screen->frame.width()) +
                                              QLatin1Char('x') + SelfTest::whole(screen->frame.height()));
     test.info(QStringLiteral("has physical notch"), SelfTest::boolean(screen->topInset > 0));
@@ -185,7 +193,7 @@ void Run::start() {
               SelfTest::whole(measured.width()) + QStringLiteral(" x ") + SelfTest::whole(measured.height()));
     test.check(QStringLiteral("notch measurement is plausible"), measured.width() > 100 && measured.height() > 10);
 
-    live.emplace(env.startServices());
+    live.emplace(env.startServices(runFolder()));
     live->windows.start();
     const bool made = !live->windows.controllers().empty();
     test.check(QStringLiteral("a notch panel was created"), made);
@@ -201,30 +209,43 @@ SelfTestPlan Run::plan() {
     using namespace SelfTestChecks;
     SelfTestSubjects& s = *live;
     SelfTestPlan p;
-    const auto group = [&p](const char* name, std::function<void(SelfTest&)> run) {
-        p.groups.push_back({QString::fromUtf8(name), std::move(run)});
+    const Seconds waited = p.serviceWait;
+    const auto group = [&p](const char* name, std::function<void(SelfTest&)> run, std::function<bool()> answered = {}) {
+        p.groups.push_back({QString::fromUtf8(name), std::move(run), std::move(answered)});
     };
     group("panel placement", [this](SelfTest& t) { panelPlacement(t); });
     group("drag plumbing", [this](SelfTest& t) { dragPlumbing(t, QStringLiteral("immediately")); });
-    group("usage descriptions", [](SelfTest& t) { unavailableOnLinux(t); });
-    group("battery", [&s](SelfTest& t) { battery(t, s.battery); });
+    group("usage descriptions", [](SelfTest& t) { usageDescriptions(t); });
+    group(
+        "battery", [&s, waited](SelfTest& t) { battery(t, s.battery, s.powerSources, waited); },
+        [&s] { return batteryAnswered(s.battery, s.powerSources); });
     group("media backends", [&s, this](SelfTest& t) { mediaBackends(t, s.music, settings()); });
-    group("shelf round trip", [&s, this](SelfTest& t) { shelfRoundTrip(t, s.shelf, env.temporaryFolder); });
+    group("shelf round trip", [&s, this](SelfTest& t) { shelfRoundTrip(t, s.shelf, runFolder()); });
     group("website blocklist", [&s](SelfTest& t) { websiteBlocklist(t, s.focus); });
     group("focus session", [&s, this](SelfTest& t) { focusSession(t, s.focus, settings()); });
     group("screenshot folder", [](SelfTest& t) { screenshotFolder(t); });
     group("clipboard", [&s](SelfTest& t) { clipboard(t, s.clipboard); });
-    group("Bluetooth devices", [&s](SelfTest& t) { bluetoothDevices(t, s.bluetooth); });
+    group(
+        "Bluetooth devices", [&s, waited](SelfTest& t) { bluetoothDevices(t, s.bluetooth, s.pairedDevices, waited); },
+        [&s] { return bluetoothAnswered(s.bluetooth, s.pairedDevices); });
     group("collapsed-notch widths", [this](SelfTest& t) { collapsedWidths(t); });
-    group("statistics", [&s, this](SelfTest& t) { statistics(t, s.stats, env.queue.clock().now()); });
+    group("statistics", [&s, this](SelfTest& t) {
+        statistics(t, s.stats, env.queue.clock().now(), s.locationAuthorization ? s.locationAuthorization() : 0);
+    });
     group("meeting links", [](SelfTest& t) { meetingLinks(t); });
-    group("browser media", [](SelfTest& t) { browserMedia(t); });
-    group("display controls", [&s](SelfTest& t) { displayControls(t, s.hud); });
+    group("browser media", [&s](SelfTest& t) { browserMedia(t, s.installedBrowsers); });
+    group(
+        "display controls",
+        [&s, waited](SelfTest& t) {
+            displayControls(t, s.hud, s.soundServerReached && s.soundServerReached(), waited);
+        },
+        [&s] { return volumeAnswered(s.hud); });
     group("HUD", [&s, this](SelfTest& t) { hud(t, s.hud, settings()); });
+    group("menu-bar readout", [](SelfTest& t) { menuBarReadout(t); });
     group("sample agenda", [](SelfTest& t) { sampleAgenda(t); });
     group("shelf sharing", [&s](SelfTest& t) { shelfSharing(t, s.shelf); });
-    group("diagnostics report", [&s](SelfTest& t) { diagnosticsReport(t, s.report); });
-    group("page access", [this](SelfTest& t) { pageAccess(t, settings()); });
+    group("diagnostics report", [&s](SelfTest& t) { diagnosticsReport(t, s.report, s.scriptErrors); });
+    group("page access", [&s](SelfTest& t) { pageAccess(t, s.installedBrowsers); });
     group("themes", [](SelfTest& t) { themes(t); });
     group("game", [&s, this](SelfTest& t) { game(t, s.game, settings()); });
     group("drop zone", [this](SelfTest& t) { dropZone(t); });
@@ -269,9 +290,12 @@ void Run::collapsedWidths(SelfTest& t) {
     const auto left = s.get(key::idleLeftWidgets);
     const auto right = s.get(key::idleRightWidgets);
     const ClosedMediaDisplay media = s.get(key::closedMediaDisplay);
-    // The focus group's announcement would still be showing.
+    // The focus group's announcement would still be showing. The music and
+    // focus flags are set here as each step needs, whatever plays.
     m.clearAnnouncements();
     m.setDragDetectorTargeting(false);
+    m.setShowsMusicActivity(false);
+    m.setFocusIsActive(false);
 
     s.set(key::idleWidgetsEnabled, false);
     const double w0 = contentWidth();
@@ -286,41 +310,31 @@ void Run::collapsedWidths(SelfTest& t) {
             SelfTest::whole(w0) + QStringLiteral(" → ") + SelfTest::whole(w1));
     s.set(key::idleRightWidgets, std::vector<NotchWidget>{});
     t.check(QStringLiteral("a side set to Nothing takes no room"), m.closedActivityInsets().trailing == 0);
+
     s.set(key::idleRightWidgets, std::vector<NotchWidget>{NotchWidget::battery});
-
-    if (!m.showsMusicActivity()) {
-        const QString reason = QStringLiteral("no player is playing; the music row follows a real track");
-        for (const char* name : {"by default music takes the row from the widgets", "and the artwork and spectrum are drawn",
-                                 "sharing shows both", "sharing needs more room than either alone",
-                                 "handing the row over hides the media", "and leaves the widgets on their own",
-                                 "which is the same width as when nothing is playing"})
-            t.skip(QString::fromUtf8(name), reason);
-    } else {
-        s.set(key::closedMediaDisplay, ClosedMediaDisplay::widgetsOnly);
-        const double wW = contentWidth();
-        s.set(key::closedMediaDisplay, ClosedMediaDisplay::mediaOnly);
-        t.check(QStringLiteral("by default music takes the row from the widgets"), !m.isShowingWidgets());
-        t.check(QStringLiteral("and the artwork and spectrum are drawn"), m.showsClosedMediaActivity());
-        const double wM = contentWidth();
-        s.set(key::closedMediaDisplay, ClosedMediaDisplay::mediaAndWidgets);
-        t.check(QStringLiteral("sharing shows both"), m.isShowingWidgets() && m.showsClosedMediaActivity());
-        const double wB = contentWidth();
-        t.check(QStringLiteral("sharing needs more room than either alone"), wB > std::max(wM, wW),
-                SelfTest::whole(wM) + QStringLiteral(" / ") + SelfTest::whole(wW) + QStringLiteral(" → ") +
-                    SelfTest::whole(wB));
-        s.set(key::closedMediaDisplay, ClosedMediaDisplay::widgetsOnly);
-        t.check(QStringLiteral("handing the row over hides the media"), !m.showsClosedMediaActivity());
-        t.check(QStringLiteral("and leaves the widgets on their own"), m.isShowingWidgets());
-        t.check(QStringLiteral("which is the same width as when nothing is playing"), std::abs(contentWidth() - wW) < 1);
-    }
-
-    // A real session, which here runs no shortcuts, hides nothing and pauses nothing.
+    const double wW = contentWidth();
+    m.setShowsMusicActivity(true);
+    s.set(key::closedMediaDisplay, ClosedMediaDisplay::mediaOnly);
+    t.check(QStringLiteral("by default music takes the row from the widgets"), !m.isShowingWidgets());
+    t.check(QStringLiteral("and the artwork and spectrum are drawn"), m.showsClosedMediaActivity());
+    const double wM = contentWidth();
     s.set(key::closedMediaDisplay, ClosedMediaDisplay::mediaAndWidgets);
-    live->focus.start(25);
-    t.check(QStringLiteral("a focus countdown still takes the row"), m.focusIsActive() && !m.isShowingWidgets());
-    live->focus.stop();
-    m.clearAnnouncements();
+    t.check(QStringLiteral("sharing shows both"), m.isShowingWidgets() && m.showsClosedMediaActivity());
+    const double wB = contentWidth();
+    t.check(QStringLiteral("sharing needs more room than either alone"), wB > std::max(wM, wW),
+            SelfTest::whole(wM) + QStringLiteral(" / ") + SelfTest::whole(wW) + QStringLiteral(" → ") +
+                SelfTest::whole(wB));
+    s.set(key::closedMediaDisplay, ClosedMediaDisplay::widgetsOnly);
+    t.check(QStringLiteral("handing the row over hides the media"), !m.showsClosedMediaActivity());
+    t.check(QStringLiteral("and leaves the widgets on their own"), m.isShowingWidgets());
+    t.check(QStringLiteral("which is the same width as when nothing is playing"), std::abs(contentWidth() - wW) < 1);
+
+    s.set(key::closedMediaDisplay, ClosedMediaDisplay::mediaAndWidgets);
+    m.setFocusIsActive(true);
+    t.check(QStringLiteral("a focus countdown still takes the row"), !m.isShowingWidgets());
+    m.setFocusIsActive(false);
     s.set(key::closedMediaDisplay, media);
+    m.setShowsMusicActivity(false);
     m.updateMeasuredWidgetWidths({{NotchSide::leading, 240}, {NotchSide::trailing, 90}});
     const double leading = m.closedActivityInsets().leading;
     t.check(QStringLiteral("a measured width overrides the declared one"), leading == 240, SelfTest::decimal(leading));
@@ -328,6 +342,9 @@ void Run::collapsedWidths(SelfTest& t) {
     s.set(key::idleWidgetsEnabled, enabled);
     s.set(key::idleLeftWidgets, left);
     s.set(key::idleRightWidgets, right);
+    // Back to what the feeds say.
+    m.setShowsMusicActivity(!live->music.track().isEmpty());
+    m.setFocusIsActive(live->focus.isActive());
 }
 
 void Run::dropZone(SelfTest& t) {
@@ -385,13 +402,16 @@ void Run::dragPlumbing(SelfTest& t, const QString& phase) {
     const bool registered = widget->acceptDrops() && facts.takesDrops;
     const QString prefix = QLatin1Char('[') + phase + QLatin1Char(']');
     t.info(prefix + QStringLiteral(" views registered for drags"), QString::number(registered ? 1 : 0));
-    if (registered) t.info(prefix + QStringLiteral("   X11NotchPanel"), QStringLiteral("text/uri-list, text/plain, image/*"));
+    if (registered)
+        t.info(prefix + QStringLiteral("   X11NotchPanel"),
+               NotchDropTarget::acceptedTypes().mid(0, 6).join(QStringLiteral(", ")));
     auto* panel = dynamic_cast<X11NotchPanel*>(widget);
     const QPointF centre(NotchPanel::windowSize.width() / 2, measured.height() / 2);
     const bool hit = panel && panel->activeRect().contains(centre);
     t.info(prefix + QStringLiteral(" hit test at the notch centre"), hit ? QStringLiteral("X11NotchPanel") : QStringLiteral("nil"));
     if (phase != QStringLiteral("settled")) return;
-    t.check(QStringLiteral("the content view accepts file drags"), registered);
+    t.check(QStringLiteral("the content view accepts file drags"),
+            registered && NotchDropTarget::acceptedTypes().contains(QStringLiteral("text/uri-list")));
     t.check(QStringLiteral("hit testing reaches the notch"), hit);
 }
 
@@ -419,6 +439,15 @@ void Run::dropPath(SelfTest& t) {
     t.check(QStringLiteral("out of the box the drop shadow is off"), !settings().get(key::enableShadow));
     store.setValue(key::enableShadow.key(), shadow);
 
+    // The window as the X server holds it, around the open notch.
+    const QSizeF window = controller->panel().frame().size();
+    t.check(QStringLiteral("the window leaves room for the shadow on every side"),
+            window.height() - openNotchSize.height() == panelShadowPadding &&
+                window.width() - openNotchSize.width() == 2 * panelShadowPadding,
+            SelfTest::whole(window.width()) + QStringLiteral("×") + SelfTest::whole(window.height()) +
+                QStringLiteral(" around ") + SelfTest::whole(openNotchSize.width()) + QStringLiteral("×") +
+                SelfTest::whole(openNotchSize.height()));
+
     m.setDragDetectorTargeting(false);
     m.open();
     const QRectF l = NotchWindowController::liveRect(m, settings());
@@ -432,8 +461,8 @@ void Run::dropPath(SelfTest& t) {
     m.setDragDetectorTargeting(false);
 
     ShelfManager& shelf = live->shelf;
-    const QString path = QDir(env.temporaryFolder).filePath(QStringLiteral("tarnwick-drop-test.txt"));
-    writeFile(path, QByteArrayLiteral("dropped"));
+    const QString path = runFolder().isEmpty() ? QString() : QDir(runFolder()).filePath(QStringLiteral("tarnwick-drop-test.txt"));
+    if (!path.isEmpty()) writeFile(path, QByteArrayLiteral("dropped"));
     const QUrl url = QUrl::fromLocalFile(path);
     PasteboardSnapshot file;
     file.types = {QStringLiteral("text/uri-list")};
@@ -449,7 +478,7 @@ void Run::dropPath(SelfTest& t) {
         if (item.url == url && !before.contains(item.id)) kept = &item;
     t.check(QStringLiteral("the shelf kept the right file"), kept && kept->name == QStringLiteral("tarnwick-drop-test.txt"));
     if (kept) shelf.remove(kept->id);
-    QFile::remove(path);
+    if (!path.isEmpty()) QFile::remove(path);
 
     PasteboardSnapshot text;
     text.types = {QStringLiteral("text/plain")};
@@ -482,6 +511,13 @@ void Run::nowPlaying(SelfTest& t) {
 void runSelfTest(SelfTestEnvironment environment) {
     currentRun = std::make_unique<Run>(std::move(environment));
     currentRun->start();
+}
+
+QString selfTestWithoutDisplay() {
+    QString out;
+    SelfTest test([&out](const QString& line) { out += line + QLatin1Char('\n'); });
+    test.begin(startedByInit(), false);
+    return out;
 }
 
 } // namespace tw

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace tw {
 
 class AppHost;
 class BatteryManager;
+class Bluetooth;
 class BluetoothMonitor;
 class BreakoutGame;
 class ClipboardManager;
@@ -17,7 +19,9 @@ class MainQueue;
 class MouseTracker;
 class MusicManager;
 class NotchWindowManager;
+class PowerSources;
 class Screens;
+class ScriptErrors;
 class Settings;
 class ShelfManager;
 class SystemStatsManager;
@@ -35,8 +39,16 @@ struct SelfTestSubjects {
     MusicManager& music;
     NotchWindowManager& windows;
     MouseTracker& mouse;
-    // None while this build has no report.
-    DiagnosticsReport* report = nullptr;
+    DiagnosticsReport& report;
+    // What the services above read, for the groups that wait for an answer.
+    const PowerSources& powerSources;
+    const Bluetooth& pairedDevices;
+    std::function<bool()> soundServerReached;
+    // The script runner's failure records, which the report shows.
+    ScriptErrors& scriptErrors;
+    // The media source's browsers that are installed (none without a script engine).
+    QStringList installedBrowsers;
+    std::function<int()> locationAuthorization;
 };
 
 struct SelfTestEnvironment {
@@ -44,14 +56,19 @@ struct SelfTestEnvironment {
     MainQueue& queue;
     AppHost& host;
     Screens& screens;
-    // Starts the services (the notch windows not yet) and hands them over.
-    std::function<SelfTestSubjects()> startServices;
-    QString temporaryFolder;
+    // Starts the services (the notch windows not yet) and hands them over;
+    // what they write for the run goes into its own folder.
+    std::function<SelfTestSubjects(const QString& runFolder)> startServices;
 };
 
 // "--self-test": prints its lines, then ends the process through the host
-// with 0 when every check passed, else 1. Returns once the timed stages are
-// scheduled; the environment must outlive the run.
+// with 0 when every check passed, else 1. Returns once the groups wait or
+// the timed stages are scheduled; the environment must outlive the run. Its
+// files go into a folder of its own, removed at the end.
 void runSelfTest(SelfTestEnvironment environment);
+
+// What "--self-test" prints where there is no X display to test on; the
+// process then ends with status 1.
+QString selfTestWithoutDisplay();
 
 } // namespace tw

@@ -23,6 +23,7 @@
 #include "game/breakout_game.h"
 #include "game/game_view.h"
 #include "media/artwork_downloads.h"
+#include "media/browser_media_controller.h"
 #include "media/browser_script_access.h"
 #include "media/media_source_factory.h"
 #include "media/script_runner.h"
@@ -44,7 +45,7 @@
 #include "platform/bluez_bluetooth.h"
 #include "platform/bookmarks.h"
 #include "platform/browser_tabs.h"
-#include "platform/clipboard_qt.h"
+#include "platform/clipboard_x11.h"
 #include "platform/desktop_settings_panel.h"
 #include "platform/file_ops.h"
 #include "platform/frontmost_app_x11.h"
@@ -56,6 +57,7 @@
 #include "platform/camera_module.h"
 #include "platform/installed_applications.h"
 #include "platform/lazy_calendar_store.h"
+#include "platform/module_entry.h"
 #include "platform/lazy_camera.h"
 #include "platform/lazy_reverse_geocoder.h"
 #include "platform/logind_activity_events.h"
@@ -66,7 +68,7 @@
 #include "platform/screens_qt.h"
 #include "platform/script_engine.h"
 #include "platform/shortcut_runner.h"
-#include "platform/status_item_qt.h"
+#include "platform/status_notifier_item.h"
 #include "platform/thumbnails.h"
 #include "platform/upower_power_sources.h"
 #include "platform/workspace_linux.h"
@@ -104,6 +106,8 @@ namespace tw {
 namespace {
 // The preview's game plays the same rally on every run.
 constexpr std::uint64_t previewGameSeed = 20260801;
+
+QString modulesFolder() { return moduleFolder(QCoreApplication::applicationDirPath()); }
 } // namespace
 
 // Declared in the order they may be made; destroyed the other way round, so
@@ -143,7 +147,7 @@ struct StartupServices::Parts {
     std::unique_ptr<ScreenshotWatcher> screenshots;
     std::unique_ptr<DownloadWatcher> downloads;
 
-    std::unique_ptr<QtClipboard> clipboard;
+    std::unique_ptr<X11Clipboard> clipboard;
     std::unique_ptr<X11FrontmostApp> frontmost;
     std::unique_ptr<ClipboardManager> clipboardHistory;
     std::unique_ptr<DiagnosticsReport> selfTestReport;
@@ -187,7 +191,7 @@ struct StartupServices::Parts {
     // What each panel shows; kept for the preview pictures.
     std::function<QWidget*(NotchViewModel&)> contentFactory;
 
-    std::unique_ptr<QtStatusItem> statusItem;
+    std::unique_ptr<DBusStatusItem> statusItem;
     std::unique_ptr<StatusBarController> statusBar;
 
     std::unique_ptr<PulseAudioOutput> audio;
@@ -198,7 +202,9 @@ struct StartupServices::Parts {
 };
 
 StartupServices::StartupServices(Settings& settings, NotificationCenter& notifications, MainQueue& queue)
-    : settings_(settings), notifications_(notifications), queue_(queue), parts_(std::make_unique<Parts>()) {}
+    : settings_(settings), notifications_(notifications), queue_(queue), parts_(std::make_unique<Parts>()) {
+    parts_->hudStatus.makeWith([this]() -> HUDManager& { return hud(); });
+}
 
 StartupServices::~StartupServices() = default;
 
@@ -212,7 +218,7 @@ LongLivedServices StartupServices::longLived() {
         Parts& p = *parts_;
         p.calendarStore = std::make_unique<LazyCalendarStore>(queue_, [this]() -> std::unique_ptr<CalendarStore> {
             QString error;
-            std::unique_ptr<CalendarStore> store = loadCalendarModule(QCoreApplication::applicationDirPath(), queue_, &error);
+            std::unique_ptr<CalendarStore> store = loadCalendarModule(modulesFolder(), queue_, &error);
             if (!store) qWarning("calendar: the calendar module did not load: %s", qPrintable(error));
             return store;
         });
@@ -241,31 +247,30 @@ LongLivedServices StartupServices::longLived() {
     };
     services.clipboardManager = [this] { clipboardHistory().start(); };
     services.notchWindowManager = [this] { windowManager().start(); };
-    services.hudManager = [this] {
-        hud().start();
-        parts_->hudStatus.attach(&hud());
-    };
+    services.hudManager = [this] { hud().start(); };
     return services;
 }
 
 CommandLineModes StartupServices::modes(AppHost& host) {
     CommandLineModes modes;
-    modes.checkFile = [this, &host](const std::optional<QString>& path) {
-        const QStringList lines =
-            path ? FileAccessProbe::run(*path, shelf(), parts_->bookmarks) : FileAccessProbe::missingPath();
+    modes.checkFile = [this, &host](const QString& path) {
+        isolated_ = true;
+        const QStringList lines = FileAccessProbe::run(path, shelf(), parts_->bookmarks);
         host.writeOutput(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
         host.exit(0);
     };
     modes.selfTest = [this, &host] {
+        isolated_ = true;
         if (!parts_->screens) parts_->screens = std::make_unique<QtScreens>();
-        runSelfTest({settings_, queue_, host, *parts_->screens, [this] { return startForSelfTest(); },
-                     QDir::tempPath()});
+        runSelfTest({settings_, queue_, host, *parts_->screens,
+                     [this](const QString& runFolder) { return startForSelfTest(runFolder); }});
     };
     return modes;
 }
 
-SelfTestSubjects StartupServices::startForSelfTest() {
+SelfTestSubjects StartupServices::startForSelfTest(const QString& runFolder) {
     selfTesting_ = true;
+    selfTestFolder_ = runFolder;
     LongLivedServices services = longLived();
     for (auto* start : {&services.musicManager, &services.batteryManager, &services.calendarManager,
                         &services.screenshotWatcher, &services.clipboardManager, &services.bluetoothMonitor})
@@ -277,8 +282,26 @@ SelfTestSubjects StartupServices::startForSelfTest() {
     if (!p.game) p.game = std::make_unique<BreakoutGame>(settings_);
     if (!p.selfTestReport)
         p.selfTestReport = std::make_unique<DiagnosticsReport>(diagnostics::builder(diagnosticsServices()), queue_.clock());
-    return {shelf(), focus(),  *p.clipboardHistory, *p.game, battery(), bluetooth(), systemStats(),
-            levels,  music(), windows,             *p.mouseTracker, p.selfTestReport.get()};
+    return {
+        .shelf = shelf(),
+        .focus = focus(),
+        .clipboard = *p.clipboardHistory,
+        .game = *p.game,
+        .battery = battery(),
+        .bluetooth = bluetooth(),
+        .stats = systemStats(),
+        .hud = levels,
+        .music = music(),
+        .windows = windows,
+        .mouse = *p.mouseTracker,
+        .report = *p.selfTestReport,
+        .powerSources = *p.powerSources,
+        .pairedDevices = *p.pairedDevices,
+        .soundServerReached = [audio = p.audio.get()] { return audio && audio->isConnected(); },
+        .scriptErrors = scriptRunner().errors(),
+        .installedBrowsers = BrowserMediaController::supportedInstalledBrowsers(p.browserTabs, scriptRunner().isAvailable()),
+        .locationAuthorization = [this] { return int(weather().authorization()); },
+    };
 }
 
 HudStatus& StartupServices::hudStatus() { return parts_->hudStatus; }
@@ -295,6 +318,14 @@ DiagnosticsServices StartupServices::diagnosticsServices() {
     d.hud = [p] { return p->hud.get(); };
     // Reading the levels starts nothing.
     d.backlight = [this] { return &backlight(); };
+    d.scriptFailures = [p] {
+        std::vector<ScriptFailure> failures;
+        if (!p->scriptRunner) return failures;
+        for (const ScriptErrors::Failure& f : p->scriptRunner->errors().current())
+            failures.push_back({f.application, f.message, QDateTime::fromMSecsSinceEpoch(qint64(f.date * 1000))});
+        return failures;
+    };
+    d.scriptEngineAvailable = [p] { return p->scriptEngine && p->scriptEngine->isAvailable(); };
     return d;
 }
 
@@ -349,6 +380,7 @@ HUDManager& StartupServices::hud() {
         p.mediaKeys = std::make_unique<X11MediaKeys>(X11Connection::shared());
         p.hud = std::make_unique<HUDManager>(
             HUDManager::Services{settings_, queue_, *this, *p.mediaKeys, *p.audio, backlight()});
+        p.hudStatus.attach(p.hud.get());
     }
     return *p.hud;
 }
@@ -439,7 +471,8 @@ ShelfManager& StartupServices::shelf() {
     if (!p.shelf) {
         p.thumbnails = std::make_unique<FreedesktopThumbnails>(queue_);
         p.shelf = std::make_unique<ShelfManager>(settings_, queue_, p.files, p.bookmarks, *p.thumbnails);
-        p.shelf->start();
+        // Expiry deletes the shelf's own files, which the records on disk still name.
+        p.shelf->start(isolated_ ? ShelfManager::Expiry::off : ShelfManager::Expiry::follows);
     }
     return *p.shelf;
 }
@@ -447,7 +480,7 @@ ShelfManager& StartupServices::shelf() {
 ClipboardManager& StartupServices::clipboardHistory() {
     Parts& p = *parts_;
     if (!p.clipboardHistory) {
-        p.clipboard = std::make_unique<QtClipboard>();
+        p.clipboard = std::make_unique<X11Clipboard>(queue_);
         p.frontmost = std::make_unique<X11FrontmostApp>();
         p.clipboardHistory = std::make_unique<ClipboardManager>(settings_, queue_, *p.clipboard, *p.frontmost, shelf());
     }
@@ -466,8 +499,11 @@ FocusManager& StartupServices::focus() {
                 if (!selfTesting_ && parts_->music) parts_->music->togglePlayPause();
             });
         AppWindows& hider = selfTesting_ ? static_cast<AppWindows&>(p.noAppWindows) : *p.appWindows;
-        p.focus = std::make_unique<FocusManager>(FocusServices{settings_, queue_, *this, *p.focusMusic, p.shortcuts,
-                                                               hider, scriptRunner(), p.browserTabs});
+        FocusServices services{settings_, queue_, *this, *p.focusMusic, p.shortcuts, hider, scriptRunner(), p.browserTabs};
+        if (selfTesting_)
+            services.blockedPagePath =
+                selfTestFolder_.isEmpty() ? QString() : QDir(selfTestFolder_).filePath(QStringLiteral("blocked.html"));
+        p.focus = std::make_unique<FocusManager>(std::move(services));
     }
     return *p.focus;
 }
@@ -480,6 +516,7 @@ void StartupServices::completeSettingsServices(SettingsServices& pages) {
     pages.focus = &focus();
     pages.applications = &p.installedApplications;
     pages.bluetooth = &bluetooth();
+    pages.camera = &webcam();
     pages.calendar = p.calendar.get();
     pages.media = p.mediaStatus.get();
     pages.systemClipboard = p.clipboard.get();
@@ -507,7 +544,7 @@ NotchWindowManager& StartupServices::windowManager() {
         p.shelfPane = std::make_unique<ShelfPane>(ShelfPaneServices{
             shelf(), settings_, queue_, p.workspace, *p.previewer,
             [this]() -> Clipboard& {
-                if (!parts_->clipboard) parts_->clipboard = std::make_unique<QtClipboard>();
+                if (!parts_->clipboard) parts_->clipboard = std::make_unique<X11Clipboard>(queue_);
                 return *parts_->clipboard;
             },
             &RenamePromptDialog::run, [] { return QGuiApplication::queryKeyboardModifiers(); }});
@@ -614,7 +651,7 @@ void StartupServices::makeStatusBar(bool show, AppCommands commands) {
     sources.openSettings = std::move(commands.openSettings);
     sources.restart = std::move(commands.restart);
     sources.quit = std::move(commands.quit);
-    p.statusItem = std::make_unique<QtStatusItem>();
+    p.statusItem = std::make_unique<DBusStatusItem>(queue_);
     p.statusBar = std::make_unique<StatusBarController>(*p.statusItem, settings_, notifications_, queue_, sources);
     if (show) p.statusBar->start();
 }
@@ -631,8 +668,7 @@ WeatherManager& StartupServices::weather() {
         p.location = std::make_unique<GeoClueLocation>(bus, queue_, appId);
         p.geocoder = std::make_unique<LazyReverseGeocoder>([this]() -> std::unique_ptr<ReverseGeocoder> {
             QString error;
-            std::unique_ptr<ReverseGeocoder> geocoder =
-                loadGeocodeModule(QCoreApplication::applicationDirPath(), queue_, &error);
+            std::unique_ptr<ReverseGeocoder> geocoder = loadGeocodeModule(modulesFolder(), queue_, &error);
             if (!geocoder) qWarning("weather: the geocoding module did not load: %s", qPrintable(error));
             return geocoder;
         });
@@ -649,7 +685,7 @@ WebcamManager& StartupServices::webcam() {
     if (!p.webcam) {
         p.camera = std::make_unique<LazyCamera>([] {
             QString error;
-            std::unique_ptr<Camera> camera = loadCameraModule(QCoreApplication::applicationDirPath(), &error);
+            std::unique_ptr<Camera> camera = loadCameraModule(modulesFolder(), &error);
             if (!camera) qWarning("camera: the camera module did not load: %s", qPrintable(error));
             return camera;
         });

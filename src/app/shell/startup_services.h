@@ -99,7 +99,7 @@ private:
     FocusManager& focus();
     NotchWindowManager& windowManager();
 
-    struct SelfTestSubjects startForSelfTest();
+    struct SelfTestSubjects startForSelfTest(const QString& runFolder);
 
     struct Parts;
     Settings& settings_;
@@ -107,8 +107,12 @@ private:
     MainQueue& queue_;
     std::unique_ptr<Parts> parts_;
     std::function<void()> showSettings_;
-    // A focus session of the self test hides nothing and pauses nothing.
+    // A focus session of the self test hides nothing, pauses nothing and
+    // writes its blocked page into the run's own folder.
     bool selfTesting_ = false;
+    QString selfTestFolder_;
+    // The file probe and the self test: the shelf never expires an item.
+    bool isolated_ = false;
 };
 
 } // namespace tw

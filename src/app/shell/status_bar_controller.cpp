@@ -2,10 +2,9 @@
 
 #include "agenda/agenda_item.h"
 #include "app/core/settings.h"
+#include "app/shell/tray_icons.h"
 #include "platform/status_item.h"
-#include "ui/symbols/symbols.h"
 
-#include <QIcon>
 #include <QTextBoundaryFinder>
 #include <cmath>
 
@@ -15,12 +14,6 @@ namespace {
 
 const QString fallbackSymbol = QStringLiteral("rectangle.topthird.inset.filled");
 const QStringList watchedKeys{"menubarIcon", "menubarGlyph", "menubarReadout", "menubarReadoutLength"};
-
-QIcon symbolIcon(const QString& name) {
-    QIcon icon;
-    for (int size : {16, 22, 32, 48}) icon.addPixmap(QPixmap::fromImage(Symbols::image(name, {size, size}, Qt::white)));
-    return icon;
-}
 
 } // namespace
 
@@ -73,7 +66,9 @@ void StatusBarController::install() {
         StatusMenuEntry::divider(),
         {"Quit Tarnwick", run(sources_.quit), 0, "q"},
     };
-    item_.setImage(symbolIcon(fallbackSymbol));
+    shownSymbol_ = fallbackSymbol;
+    shownTitle_.reset();
+    item_.setImage(trayImage(fallbackSymbol));
     item_.install(std::move(menu), [this] { menuWillOpen(); });
 }
 
@@ -92,10 +87,19 @@ void StatusBarController::refreshAppearance() {
     if (!item_.isInstalled()) return;
     QString symbol = glyphSymbol(rawValue(settings_.get(key::menubarGlyph)));
     const QString text = readoutText();
-    // Never invisible: with neither image nor text the notch symbol stays.
-    if (symbol.isEmpty() && text.isEmpty()) symbol = fallbackSymbol;
-    item_.setImage(symbol.isEmpty() ? QIcon() : symbolIcon(symbol));
-    item_.setTitle(text.isEmpty() ? QString() : (symbol.isEmpty() ? text : QStringLiteral(" ") + text));
+    // A tray item is an icon, and hosts that show icons only would hide one
+    // without: "No icon" keeps the notch symbol.
+    if (symbol.isEmpty()) symbol = fallbackSymbol;
+    // Hosts are told only of a change, not on every refresh.
+    if (symbol != shownSymbol_) {
+        item_.setImage(trayImage(symbol));
+        shownSymbol_ = symbol;
+    }
+    const QString title = text.isEmpty() ? QString() : QStringLiteral(" ") + text;
+    if (title != shownTitle_) {
+        item_.setTitle(title);
+        shownTitle_ = title;
+    }
 
     readoutTimer_.cancel();
     if (settings_.get(key::menubarReadout) != MenuBarReadout::nothing)

@@ -72,6 +72,9 @@ private:
     MainQueue& queue_;
     Sources sources_;
     TimerToken readoutTimer_;
+    // What the item was last given.
+    QString shownSymbol_;
+    std::optional<QString> shownTitle_;
     NotificationCenter::Subscription subscription_;
 };
 

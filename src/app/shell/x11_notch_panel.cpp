@@ -36,15 +36,30 @@ int screenNumber() {
 
 QByteArray compositorSelection() { return "_NET_WM_CM_S" + QByteArray::number(screenNumber()); }
 
-std::vector<xcb_rectangle_t> deviceRects(const QRegion& region) {
+std::vector<xcb_rectangle_t> deviceRects(const QRegion& region, const QRect& bounds) {
     std::vector<xcb_rectangle_t> rects;
-    for (const QRect& r : region)
+    for (const QRect& r : X11NotchPanel::shapeRects(region, bounds))
         rects.push_back({static_cast<int16_t>(r.x()), static_cast<int16_t>(r.y()), static_cast<uint16_t>(r.width()),
                          static_cast<uint16_t>(r.height())});
     return rects;
 }
 
 } // namespace
+
+std::vector<QRect> X11NotchPanel::shapeRects(const QRegion& region, const QRect& bounds) {
+    // X holds 16-bit positions and sizes; the window never needs more.
+    const QRect limit = bounds.intersected(QRect(0, 0, INT16_MAX, INT16_MAX));
+    std::vector<QRect> rects;
+    for (const QRect& r : region) {
+        // Edges compared, never widths taken: a region of absurd sizes would
+        // overflow them.
+        const int left = std::max(r.left(), limit.left()), right = std::min(r.right(), limit.right());
+        const int top = std::max(r.top(), limit.top()), bottom = std::min(r.bottom(), limit.bottom());
+        if (left > right || top > bottom) continue;
+        rects.push_back(QRect(QPoint(left, top), QPoint(right, bottom)));
+    }
+    return rects;
+}
 
 X11NotchPanel::X11NotchPanel(Settings& settings, NotchDragHandling& dragHandler, QWidget* content)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
@@ -191,7 +206,7 @@ void X11NotchPanel::applyShapes() {
     };
 
     const QRectF active = activeRect_.intersected(panel);
-    const auto input = deviceRects(active.isEmpty() ? QRegion() : QRegion(scaled(active)));
+    const auto input = deviceRects(active.isEmpty() ? QRegion() : QRegion(scaled(active)), scaled(panel));
     xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
                          input.size(), input.data());
 
@@ -216,9 +231,15 @@ void X11NotchPanel::applyBounding() {
     const double ratio = devicePixelRatioF();
     QTransform toDevice;
     toDevice.scale(ratio, ratio);
+    // A body far past the panel (from absurd sizes) is cut to a margin
+    // around it first: what shows inside stays the same, the numbers sane.
+    const QRectF panel(QPointF(0, 0), windowSize);
+    const QRectF bodyRect = body.rect.intersected(panel.adjusted(-panel.width(), -panel.height(), panel.width(),
+                                                                 panel.height()));
     const QPolygon outline =
-        toDevice.map(NotchShape{body.topRadius, body.bottomRadius}.path(body.rect)).toFillPolygon().toPolygon();
-    auto rects = deviceRects(body.rect.isEmpty() ? QRegion() : QRegion(outline));
+        toDevice.map(NotchShape{body.topRadius, body.bottomRadius}.path(bodyRect)).toFillPolygon().toPolygon();
+    const QRect device = QRectF(QPointF(0, 0), windowSize * ratio).toAlignedRect();
+    auto rects = deviceRects(bodyRect.isEmpty() ? QRegion() : QRegion(outline), device);
     std::vector<unsigned> key;
     for (const auto& r : rects) key.insert(key.end(), {unsigned(r.x), unsigned(r.y), r.width, r.height});
     key.push_back(2); // never the compositor's single entry

@@ -6,6 +6,8 @@
 #include "platform/x11_input_focus.h"
 
 #include <QPointer>
+#include <QRect>
+#include <QRegion>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -55,6 +57,9 @@ public:
     bool holdsKeyboard() const { return focus_.isHeld(); }
     // What the panel last learnt of the selection owner.
     bool followsCompositor() const { return compositor_; }
+    // The parts of `region` inside `bounds` (device pixels), each small
+    // enough for an X rectangle, whatever sizes the region was made from.
+    static std::vector<QRect> shapeRects(const QRegion& region, const QRect& bounds);
 
 protected:
     void changeEvent(QEvent* event) override;

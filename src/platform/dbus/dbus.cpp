@@ -1,7 +1,6 @@
 #include "platform/dbus/dbus.h"
 
 #include "platform/dbus/org.freedesktop.DBus.ObjectManager.h"
-#include "platform/dbus/org.freedesktop.DBus.Properties.h"
 
 #include <QDBusArgument>
 #include <QDBusMetaType>
@@ -130,11 +129,50 @@ std::optional<QVariant> checked(const QVariant& raw, QMetaType type) {
     return std::nullopt;
 }
 
+const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+
+// The answer of one call sent in order; gone once it has been taken.
+class OrderedAnswer : public QObject {
+    Q_OBJECT
+public:
+    OrderedAnswer(std::function<void(const QDBusMessage&)> taken, QObject* parent)
+        : QObject(parent), taken_(std::move(taken)) {}
+
+    Q_SLOT void reply(const QDBusMessage& message) { finish(message); }
+    Q_SLOT void error(const QDBusError& error) { finish(QDBusMessage::createError(error)); }
+
+private:
+    void finish(const QDBusMessage& message) {
+        if (!taken_) return;
+        auto taken = std::exchange(taken_, {});
+        deleteLater();
+        taken(message);
+    }
+    std::function<void(const QDBusMessage&)> taken_;
+};
+
 } // namespace
 
-PropertyWatch::PropertyWatch(const QDBusConnection& bus, const QString& service, const QString& path,
-                             const Interface& interface, const QLoggingCategory& log, QObject* parent)
-    : QObject(parent), bus_(bus), service_(service), path_(path), interface_(interface.name), log_(&log) {
+namespace detail {
+// Through a callback the answer is queued the moment it arrives, as the
+// signals are, so the two keep the order the peer sent them in.
+void sendInOrder(const QDBusConnection& bus, const QDBusMessage& call, QObject* context,
+                 std::function<void(const QDBusMessage&)> taken) {
+    auto* answer = new OrderedAnswer(std::move(taken), context);
+    QDBusConnection connection(bus);
+    if (connection.callWithCallback(call, answer, SLOT(reply(QDBusMessage)), SLOT(error(QDBusError))))
+        return;
+    // Not sent (no connection): the failure comes later all the same, as a reply would.
+    const QDBusError error = connection.lastError().isValid()
+                                 ? connection.lastError()
+                                 : QDBusError(QDBusError::Disconnected, QStringLiteral("Not connected to D-Bus"));
+    QMetaObject::invokeMethod(answer, [answer, error] { answer->error(error); }, Qt::QueuedConnection);
+}
+} // namespace detail
+
+PropertyWatch::PropertyWatch(HandedIn, const QDBusConnection& bus, const QString& service, const QString& path,
+                             const Interface& interface, const QLoggingCategory& log)
+    : bus_(bus), service_(service), path_(path), interface_(interface.name), log_(&log) {
     registerTypes();
     if (interface.proxy) {
         const QMetaObject& meta = *interface.proxy;
@@ -144,30 +182,31 @@ PropertyWatch::PropertyWatch(const QDBusConnection& bus, const QString& service,
     for (const auto& [name, type] : interface.extra) expected_[name] = type;
 }
 
+PropertyWatch::PropertyWatch(const QDBusConnection& bus, const QString& service, const QString& path,
+                             const Interface& interface, const QLoggingCategory& log, QObject* parent)
+    : PropertyWatch(HandedIn{}, bus, service, path, interface, log) {
+    setParent(parent);
+    if (!bus_.connect(service_, path_, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+                      SLOT(propertiesChanged(QString, QVariantMap, QStringList))))
+        qCWarning(*log_).noquote() << "Cannot follow the changes of" << service_ << path_ << bus_.lastError().message();
+}
+
 PropertyWatch::~PropertyWatch() = default;
 
-void PropertyWatch::start() {
-    follow();
-    refresh();
+void PropertyWatch::propertiesChanged(const QString& interface, const QVariantMap& changed,
+                                      const QStringList& invalidated) {
+    if (interface == interface_) take(changed, invalidated);
 }
 
-void PropertyWatch::follow() {
-    if (properties_) return;
-    properties_ = new OrgFreedesktopDBusPropertiesInterface(service_, path_, bus_, this);
-    connect(properties_, &OrgFreedesktopDBusPropertiesInterface::PropertiesChanged, this,
-            [this](const QString& interface, const QVariantMap& changed, const QStringList& invalidated) {
-                if (interface == interface_) take(changed, invalidated);
-            });
-}
-
-OrgFreedesktopDBusPropertiesInterface* PropertyWatch::properties() {
-    if (!properties_) properties_ = new OrgFreedesktopDBusPropertiesInterface(service_, path_, bus_, this);
-    return properties_;
+QDBusMessage PropertyWatch::propertiesCall(const QString& method) const {
+    return QDBusMessage::createMethodCall(service_, path_, propertiesInterface, method);
 }
 
 void PropertyWatch::refresh(std::function<void(bool ok)> done) {
-    onReply(
-        properties()->GetAll(interface_), this, *log_,
+    QDBusMessage call = propertiesCall(QStringLiteral("GetAll"));
+    call << interface_;
+    callInOrder<QVariantMap>(
+        bus_, call, this, *log_,
         [this, done](const QVariantMap& values) {
             merge(values, true);
             if (done) done(true);
@@ -176,6 +215,12 @@ void PropertyWatch::refresh(std::function<void(bool ok)> done) {
             emit failed(error);
             if (done) done(false);
         });
+}
+
+void PropertyWatch::set(const QString& name, const QVariant& value) {
+    QDBusMessage call = propertiesCall(QStringLiteral("Set"));
+    call << interface_ << name << QVariant::fromValue(QDBusVariant(value));
+    callInOrder<>(bus_, call, this, *log_, [] {});
 }
 
 void PropertyWatch::take(const QVariantMap& values, const QStringList& invalidated) {
@@ -190,7 +235,9 @@ void PropertyWatch::take(const QVariantMap& values, const QStringList& invalidat
 }
 
 void PropertyWatch::readOne(const QString& name) {
-    onReply(properties()->Get(interface_, name), this, *log_, [this, name](const QDBusVariant& value) {
+    QDBusMessage call = propertiesCall(QStringLiteral("Get"));
+    call << interface_ << name;
+    callInOrder<QDBusVariant>(bus_, call, this, *log_, [this, name](const QDBusVariant& value) {
         merge({{name, value.variant()}}, false);
     });
 }
@@ -232,16 +279,10 @@ ObjectWatch::ObjectWatch(const QDBusConnection& bus, const QString& service, con
     registerTypes();
     for (const Interface& interface : interfaces) interfaces_.emplace(interface.name, interface);
     manager_ = new OrgFreedesktopDBusObjectManagerInterface(service_, root, bus_, this);
-}
-
-ObjectWatch::~ObjectWatch() = default;
-
-void ObjectWatch::start() {
     // One subscription for every object, made now: a watch per object could
     // only subscribe once its InterfacesAdded had arrived, and a change the
     // peer sends right behind that signal would be lost.
-    if (!bus_.connect(service_, QString(), QStringLiteral("org.freedesktop.DBus.Properties"),
-                      QStringLiteral("PropertiesChanged"), this,
+    if (!bus_.connect(service_, QString(), propertiesInterface, QStringLiteral("PropertiesChanged"), this,
                       SLOT(propertiesChanged(QString, QVariantMap, QStringList, QDBusMessage))))
         qCWarning(*log_).noquote() << "Cannot follow the changes of" << service_ << bus_.lastError().message();
     connect(manager_, &OrgFreedesktopDBusObjectManagerInterface::InterfacesAdded, this,
@@ -252,24 +293,21 @@ void ObjectWatch::start() {
             [this](const QDBusObjectPath& path, const QStringList& interfaces) {
                 removeInterfaces(path.path(), interfaces);
             });
-    // Through a callback the answer is queued the moment it arrives, in order
-    // with the signals. A watcher made after the call was sent can be too
-    // late, and then queues the answer behind a change that came after it.
-    const QDBusMessage call = QDBusMessage::createMethodCall(service_, manager_->path(), manager_->interface(),
-                                                             QStringLiteral("GetManagedObjects"));
-    bus_.callWithCallback(call, this, SLOT(takeObjects(QDBusMessage)), SLOT(objectsFailed(QDBusError)));
 }
 
-void ObjectWatch::takeObjects(const QDBusMessage& answer) {
-    const QDBusPendingReply<ManagedObjects> reply(answer);
-    if (reply.isError()) return objectsFailed(reply.error());
-    const ManagedObjects objects = reply.value();
-    for (auto it = objects.constBegin(); it != objects.constEnd(); ++it) addInterfaces(it.key().path(), it.value());
-}
+ObjectWatch::~ObjectWatch() = default;
 
-void ObjectWatch::objectsFailed(const QDBusError& error) {
-    qCWarning(*log_).noquote() << "D-Bus call failed:" << error.name() << error.message();
-    emit failed(error);
+void ObjectWatch::start() {
+    callInOrder<ManagedObjects>(
+        bus_,
+        QDBusMessage::createMethodCall(service_, manager_->path(), manager_->interface(),
+                                       QStringLiteral("GetManagedObjects")),
+        this, *log_,
+        [this](const ManagedObjects& objects) {
+            for (auto it = objects.constBegin(); it != objects.constEnd(); ++it)
+                addInterfaces(it.key().path(), it.value());
+        },
+        [this](const QDBusError& error) { emit failed(error); });
 }
 
 void ObjectWatch::propertiesChanged(const QString& interface, const QVariantMap& changed,
@@ -300,7 +338,7 @@ void ObjectWatch::addInterfaces(const QString& path, const InterfaceProperties& 
             slot->take(it.value());
             continue;
         }
-        slot = std::make_unique<PropertyWatch>(bus_, service_, path, interface->second, *log_);
+        slot.reset(new PropertyWatch(PropertyWatch::HandedIn{}, bus_, service_, path, interface->second, *log_));
         slot->take(it.value());
         emit added(slot.get());
     }
@@ -318,3 +356,5 @@ void ObjectWatch::removeInterfaces(const QString& path, const QStringList& inter
 }
 
 } // namespace tw::dbus
+
+#include "dbus.moc"

@@ -22,16 +22,22 @@
 //   // A signal: typed connects only.
 //   connect(upower, &OrgFreedesktopUPowerInterface::DeviceAdded, this, &Battery::deviceAdded);
 //
-//   // Properties: GetAll now, PropertiesChanged after. A value of another
-//   // type than the XML's is logged and dropped (a number of another width is
-//   // taken when it fits); get<T>() stays empty until a good one arrives.
+//   // A read that the peer's signals may overtake (or be overtaken by):
+//   // callInOrder takes the answer in order with them.
+//   dbus::callInOrder<QStringList>(bus, QDBusMessage::createMethodCall(…, "ListNames"), this, log(),
+//                                  [this](const QStringList& names) { … });
+//
+//   // Properties: PropertiesChanged from the moment the watch is made, a
+//   // GetAll whenever asked. A value of another type than the XML's is logged
+//   // and dropped (a number of another width is taken when it fits); get<T>()
+//   // stays empty until a good one arrives.
 //   auto* device = new dbus::PropertyWatch(bus, "org.freedesktop.UPower", path,
 //                                          dbus::interface<OrgFreedesktopUPowerDeviceInterface>(), upowerLog(), this);
 //   connect(device, &dbus::PropertyWatch::changed, this, [this, device](const QStringList& names) {
 //       if (auto percent = device->get<double>("Percentage")) show(*percent);
 //   });
 //   connect(device, &dbus::PropertyWatch::failed, this, [this] { reportUnavailable(); });
-//   device->start();
+//   device->refresh();
 //
 //   // Objects under an ObjectManager (BlueZ): GetManagedObjects now,
 //   // InterfacesAdded/Removed after, one PropertyWatch per object and interface.
@@ -57,7 +63,6 @@
 #include <memory>
 #include <optional>
 
-class OrgFreedesktopDBusPropertiesInterface;
 class OrgFreedesktopDBusObjectManagerInterface;
 
 namespace tw::dbus {
@@ -74,34 +79,60 @@ Interface interface(QList<std::pair<QString, QMetaType>> extra = {}) {
     return {QString::fromLatin1(Proxy::staticInterfaceName()), &Proxy::staticMetaObject, std::move(extra)};
 }
 
+namespace detail {
+template <typename... T, typename Handler>
+void deliver(const QDBusPendingReply<T...>& reply, const QLoggingCategory& log, const Handler& handler,
+             const std::function<void(const QDBusError&)>& onError) {
+    static_assert(sizeof...(T) <= 1, "replies of at most one value");
+    if (reply.isError()) {
+        qCWarning(log).noquote() << "D-Bus call failed:" << reply.error().name() << reply.error().message();
+        if (onError) onError(reply.error());
+        return;
+    }
+    if constexpr (sizeof...(T) == 0)
+        handler();
+    else
+        handler(reply.value());
+}
+
+// Sends `call` with its answer queued the moment it arrives, in order with
+// the signals around it; `taken` gets the reply, or the error as a message.
+void sendInOrder(const QDBusConnection& bus, const QDBusMessage& call, QObject* context,
+                 std::function<void(const QDBusMessage&)> taken);
+} // namespace detail
+
 // Runs `handler` with the reply's value when the call succeeds; logs the
 // error to `log` (and runs `onError`, if given) when it fails. A reply of the
 // wrong signature is a failure. `context` going away cancels both.
 template <typename... T, typename Handler>
 void onReply(const QDBusPendingReply<T...>& reply, QObject* context, const QLoggingCategory& log, Handler handler,
              std::function<void(const QDBusError&)> onError = {}) {
-    static_assert(sizeof...(T) <= 1, "onReply takes replies of at most one value");
     auto* watcher = new QDBusPendingCallWatcher(reply, context);
     const QLoggingCategory* category = &log;
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
                      [category, handler = std::move(handler), onError = std::move(onError)](QDBusPendingCallWatcher* w) {
                          w->deleteLater();
-                         const QDBusPendingReply<T...> r = *w;
-                         if (r.isError()) {
-                             qCWarning(*category).noquote()
-                                 << "D-Bus call failed:" << r.error().name() << r.error().message();
-                             if (onError) onError(r.error());
-                             return;
-                         }
-                         if constexpr (sizeof...(T) == 0)
-                             handler();
-                         else
-                             handler(r.value());
+                         detail::deliver(QDBusPendingReply<T...>(*w), *category, handler, onError);
                      });
 }
 
+// As onReply, for a read whose answer must be taken in order with the
+// peer's signals: a watcher made after the call was sent can be too late,
+// and then queues the answer behind a change that came after it (an old
+// value would overwrite the new one).
+template <typename... T, typename Handler>
+void callInOrder(const QDBusConnection& bus, const QDBusMessage& call, QObject* context, const QLoggingCategory& log,
+                 Handler handler, std::function<void(const QDBusError&)> onError = {}) {
+    const QLoggingCategory* category = &log;
+    detail::sendInOrder(bus, call, context,
+                        [category, handler = std::move(handler), onError = std::move(onError)](const QDBusMessage& answer) {
+                            detail::deliver(QDBusPendingReply<T...>(answer), *category, handler, onError);
+                        });
+}
+
 // The properties of one interface of one object, checked against the types
-// its generated proxy declares.
+// its generated proxy declares. The watch follows PropertiesChanged from the
+// moment it is made, so no read, early or late, can leave it unfollowed.
 class PropertyWatch : public QObject {
     Q_OBJECT
 public:
@@ -109,15 +140,12 @@ public:
                   const QLoggingCategory& log, QObject* parent = nullptr);
     ~PropertyWatch() override;
 
-    // Follows PropertiesChanged, then reads every property once.
-    void start();
-    // Follows PropertiesChanged only, for values handed in through take().
-    void follow();
-    // Reads every property again (a GetAll replaces what was known); `done`
-    // runs after the reply is taken, with false when the call failed.
+    // Reads every property (a GetAll replaces what was known), in order with
+    // the changes signalled around it; `done` runs after the reply is taken,
+    // with false when the call failed.
     void refresh(std::function<void(bool ok)> done = {});
-    // Takes values read elsewhere (an ObjectManager's answer), checked like the others.
-    void take(const QVariantMap& values, const QStringList& invalidated = {});
+    // Asks the peer to set a property; what it makes of it comes back as a change.
+    void set(const QString& name, const QVariant& value);
 
     const QString& service() const { return service_; }
     const QString& path() const { return path_; }
@@ -142,7 +170,16 @@ signals:
     void failed(const QDBusError& error);
 
 private:
-    OrgFreedesktopDBusPropertiesInterface* properties();
+    friend class ObjectWatch;
+    // Changes handed in by an ObjectWatch, which follows every object at once.
+    struct HandedIn {};
+    PropertyWatch(HandedIn, const QDBusConnection& bus, const QString& service, const QString& path,
+                  const Interface& interface, const QLoggingCategory& log);
+
+    Q_SLOT void propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
+    // Takes values read elsewhere or signalled, checked like the others.
+    void take(const QVariantMap& values, const QStringList& invalidated = {});
+    QDBusMessage propertiesCall(const QString& method) const;
     void merge(const QVariantMap& values, bool replaceAll);
     void readOne(const QString& name);
 
@@ -153,7 +190,6 @@ private:
     const QLoggingCategory* log_;
     std::map<QString, QMetaType> expected_;
     QVariantMap values_;
-    OrgFreedesktopDBusPropertiesInterface* properties_ = nullptr;
 };
 
 // Every object under an ObjectManager that has one of the given interfaces.
@@ -164,8 +200,8 @@ public:
                 const QList<Interface>& interfaces, const QLoggingCategory& log, QObject* parent = nullptr);
     ~ObjectWatch() override;
 
-    // Follows InterfacesAdded/Removed and the PropertiesChanged of every
-    // object, then asks for every object once.
+    // Asks for every object once; InterfacesAdded/Removed and the
+    // PropertiesChanged of every object are followed from construction.
     void start();
 
     // The watch of one object's interface; null when it is not there.
@@ -183,8 +219,6 @@ signals:
 private:
     Q_SLOT void propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated,
                                   const QDBusMessage& message);
-    Q_SLOT void takeObjects(const QDBusMessage& answer);
-    Q_SLOT void objectsFailed(const QDBusError& error);
     void addInterfaces(const QString& path, const InterfaceProperties& interfaces);
     void removeInterfaces(const QString& path, const QStringList& interfaces);
 

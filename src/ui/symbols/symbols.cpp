@@ -105,6 +105,7 @@ const QHash<QString, QString>& themeNames() {
         {"speaker.slash.fill", "status/audio-volume-muted"},
         {"speaker.wave.2.fill", "status/audio-volume-high"},
         {"square.and.arrow.up", "actions/document-send"},
+        {"swatchpalette", "legacy/preferences-color"},
         {"text.alignleft", "actions/format-justify-left"},
         {"trash", "places/user-trash"},
         {"tray.and.arrow.down", "actions/document-save"},

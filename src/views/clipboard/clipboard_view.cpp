@@ -97,11 +97,12 @@ Node searchCapsule(const ViewState& state, const QString& query) {
 }
 
 Node tileContent(const ClipboardEntry& entry) {
-    if (const QImage* picture = entry.payload.image()) {
+    if (const ClipboardImage* picture = entry.payload.image()) {
         FlexFrame wide;
         wide.minWidth = 0;
         wide.maxWidth = infinity;
-        return image(*picture, true)
+        // The thumbnail: the full image is decoded only to copy or send it.
+        return image(picture->thumbnail, true)
             .frame(wide)
             .frame(std::nullopt, 58)
             .clipShape(ShapeSpec::roundedRect(4))

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/window_activation.h"
+
+namespace tw {
+
+// Sends _NET_ACTIVE_WINDOW on Qt's own connection, so the window manager
+// reads it after the map request Qt made for the same window.
+class X11WindowActivation final : public WindowActivation {
+public:
+    void activate(quint64 window) override;
+};
+
+} // namespace tw
