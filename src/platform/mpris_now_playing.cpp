@@ -3,8 +3,8 @@
 #include "platform/dbus/dbus.h"
 #include "platform/dbus/org.freedesktop.DBus.h"
 #include "platform/dbus/org.mpris.MediaPlayer2.Player.h"
-#include "platform/outside_text.h"
 #include "platform/mpris_player_choice.h"
+#include "platform/outside_text.h"
 
 #include <QDBusArgument>
 #include <QDBusObjectPath>

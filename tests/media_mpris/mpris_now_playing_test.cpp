@@ -1,6 +1,6 @@
 #include "platform/mpris_now_playing.h"
-#include "platform/outside_text.h"
 #include "platform/mpris_player_choice.h"
+#include "platform/outside_text.h"
 #include "support/child_services.h"
 #include "support/temp_home.h"
 #include "test_player.h"
