@@ -8,13 +8,16 @@
 #                                 at a time, default 1: owners then vanish
 #                                 while they are read)
 #   bench/freeze/run.sh history   small copies over a 48 MB clipboard history
+#   bench/freeze/run.sh title     a standard MPRIS player offering a track title
+#                                 of FREEZE_TITLE characters (default 1000000),
+#                                 with the first launch's notch open on it
 #
 # BENCH_BUILD (default build/run) holds the app; FREEZE_TOOLS (default
 # build/dev) the probe and the hung owner, built with
 # `cmake --build build/dev --target tarnwick-freeze-probe hung_clipboard_owner`.
 set -euo pipefail
 bench_root=$(cd "$(dirname "$0")/../.." && pwd)
-scenario=${1:?usage: run.sh hung|copies|history}
+scenario=${1:?usage: run.sh hung|copies|history|title}
 tools=${FREEZE_TOOLS:-$bench_root/build/dev}
 probe="$tools/bench/tarnwick-freeze-probe"
 hung="$tools/tests/clipboard_x11/hung_clipboard_owner"
@@ -30,6 +33,11 @@ texts = [("%02d " % i) + "x" * (1000 * 1000) for i in range(50)]
 json.dump({"hasCompletedOnboarding": True, "didMigrateFromQuillfen": True, "clipboardTextHistory": texts},
           open(sys.argv[1], "w"), indent=4)
 PY
+elif [ "$scenario" = title ]; then
+  /usr/bin/python3 "$bench_root/bench/mpris_player.py" "${FREEZE_TITLE:-1000000}" >"$bench_tmp/player.log" 2>&1 &
+  bench_pids+=($!)
+  for _ in $(seq 200); do grep -q playing "$bench_tmp/player.log" 2>/dev/null && break; sleep 0.05; done
+  grep -q playing "$bench_tmp/player.log" || { echo "freeze: the MPRIS player did not start:" >&2; cat "$bench_tmp/player.log" >&2; exit 1; }
 else
   echo '{"hasCompletedOnboarding": true}' >"$XDG_CONFIG_HOME/tarnwick/defaults.json"
 fi
@@ -69,6 +77,9 @@ case "$scenario" in
     measuring=$!
     for i in $(seq 10); do sleep 2; echo "small copy $i" | xclip -selection clipboard -i; done
     wait "$measuring"
+    ;;
+  title)
+    "$probe" 10 "a ${FREEZE_TITLE:-1000000}-character title"
     ;;
   *) echo "freeze: unknown scenario $scenario" >&2; exit 2 ;;
 esac
