@@ -499,7 +499,9 @@ void Run::nowPlaying(SelfTest& t) {
         t.info(QStringLiteral("now playing"), QStringLiteral("nothing reported (no MPRIS player on the session bus)"));
         return;
     }
-    t.info(QStringLiteral("now playing"), track.title + QStringLiteral(" — ") + track.artist + QStringLiteral(" [") +
+    // Players that only know the file name report no artist.
+    const QString who = track.artist.isEmpty() ? QString() : QStringLiteral(" — ") + track.artist;
+    t.info(QStringLiteral("now playing"), track.title + who + QStringLiteral(" [") +
                                               (track.isPlaying ? QStringLiteral("playing") : QStringLiteral("paused")) +
                                               QLatin1Char(']'));
     t.info(QStringLiteral("track duration"), SelfTest::whole(track.duration) + QLatin1Char('s'));
