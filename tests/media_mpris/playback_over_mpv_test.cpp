@@ -119,7 +119,8 @@ TEST_F(PlaybackOverMpv, AFullscreenNotchShowsAgainWhenPlaybackPauses) {
 // Shuffle is shown as it reports it; the stand-in player covers setting it.
 TEST_F(PlaybackOverMpv, RepeatIsSetOnMpvAndFollowsIt) {
     ASSERT_NO_FATAL_FAILURE(play());
-    EXPECT_EQ(track().isShuffled, mpv->mprisProperty("Shuffle").toBool());
+    // The plugin may report Shuffle after the track; the app follows it there.
+    EXPECT_TRUE(waitFor([&] { return track().isShuffled == mpv->mprisProperty("Shuffle").toBool(); }));
     EXPECT_EQ(track().repeatMode, RepeatMode::off);
 
     struct Step {
