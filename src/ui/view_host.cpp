@@ -719,7 +719,9 @@ void ViewHost::repaint(const QStringList& paints) {
 
 void ViewHost::repaintTimelines() {
     presentation_.setTime(queue_.clock().monotonic());
+    timelineRepaint_ = true;
     repaint(periodicPaints_);
+    timelineRepaint_ = false;
 }
 
 void ViewHost::scheduleRepaints() {
