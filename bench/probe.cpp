@@ -3,6 +3,12 @@
 //   tarnwick-bench-probe bare-window
 //       A bare Qt window of the kind the notch panels are (frameless,
 //       override-redirect, translucent, never focused) at the top centre.
+//   tarnwick-bench-probe bare-repaint [width height [per second]]
+//       The same window repainting an area of it (four rounded bars; by
+//       default 23 x 18 px, 30 times a second, where the collapsed notch's
+//       spectrum is): what the notch does while music plays, with nothing of
+//       ours around it. A larger area is a frame of the open notch's
+//       animations.
 //   tarnwick-bench-probe launch <program> [arguments...]
 //       Starts the program and prints the milliseconds from launch until it
 //       maps its first window on the X server, then ends it (SIGTERM).
@@ -11,11 +17,15 @@
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,12 +34,20 @@ namespace {
 
 class BareWindow : public QWidget {
 public:
-    BareWindow()
+    // `area` empty: never repainted after the first paint.
+    BareWindow(QRect area, int perSecond)
         : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
-                               Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus) {
+                               Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+          area_(area) {
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_X11DoNotAcceptFocus);
+        if (!area_.isEmpty()) {
+            timer_.setTimerType(Qt::PreciseTimer);
+            connect(&timer_, &QTimer::timeout, this, [this] { update(area_); });
+            timer_.start(1000 / std::max(perSecond, 1));
+            clock_.start();
+        }
     }
 
 protected:
@@ -39,15 +57,32 @@ protected:
         painter.setBrush(Qt::black);
         painter.setPen(Qt::NoPen);
         painter.drawRoundedRect(rect(), 10, 10);
+        if (!clock_.isValid()) return;
+        // Four bars rising and falling across the area.
+        painter.setBrush(Qt::white);
+        const double t = clock_.elapsed() / 1000.0;
+        const double w = area_.width() / 7.0;
+        for (int i = 0; i < 4; ++i) {
+            const double h = area_.height() * (0.25 + 0.75 * (0.5 + 0.5 * std::sin(t * (3 + i) + i)));
+            painter.drawRoundedRect(QRectF(area_.x() + 2 * i * w, area_.center().y() - h / 2, w, h), w / 2, w / 2);
+        }
     }
+
+private:
+    QRect area_;
+    QTimer timer_;
+    QElapsedTimer clock_;
 };
 
-int bareWindow(int argc, char** argv) {
+int bareWindow(int argc, char** argv, QSize repainted = {}, int perSecond = 30) {
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
-    BareWindow window;
+    const QSize size = repainted.isEmpty() ? QSize(640, 200) : repainted.expandedTo(QSize(640, 200));
+    // A spectrum-sized area sits where the collapsed notch's does.
+    const QRect area = repainted.isEmpty() ? QRect() : QRect(QPoint(repainted.width() < 100 ? 480 : 0, 7), repainted);
+    BareWindow window(area, perSecond);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    window.setGeometry(screen.center().x() - 320, screen.top(), 640, 200);
+    window.setGeometry(screen.center().x() - size.width() / 2, screen.top(), size.width(), size.height());
     window.show();
     return app.exec();
 }
@@ -116,7 +151,12 @@ int launch(char** command) {
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "bare-window") == 0) return bareWindow(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "bare-repaint") == 0) {
+        const int w = argc >= 4 ? std::atoi(argv[2]) : 23, h = argc >= 4 ? std::atoi(argv[3]) : 18;
+        const int perSecond = argc >= 5 ? std::atoi(argv[4]) : 30;
+        if (w > 0 && h > 0 && perSecond > 0) return bareWindow(argc, argv, QSize(w, h), perSecond);
+    }
     if (argc >= 3 && std::strcmp(argv[1], "launch") == 0) return launch(argv + 2);
-    std::fprintf(stderr, "usage: %s bare-window | launch <program> [arguments...]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s bare-window | bare-repaint [width height [per second]] | launch <program> [arguments...]\n", argv[0]);
     return 2;
 }

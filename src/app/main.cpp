@@ -67,8 +67,16 @@ int main(int argc, char** argv) {
     // Should Qt still fail to connect, it falls back to offscreen instead of
     // aborting, and the check below says what is wrong.
     qputenv("QT_QPA_PLATFORM", needsDisplay ? "xcb;offscreen" : "offscreen");
+    // The panels repaint small areas often (a playing spectrum, 30 times a
+    // second). Qt's shared-memory flush waits on the server after each one;
+    // a plain image upload does not, and costs no more even for a whole
+    // open panel. Qt reads this when it connects, so the programs we start
+    // keep their default; a value the user set is left as it is.
+    const bool shmChosen = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+    if (!shmChosen) qputenv("QT_XCB_NO_MITSHM", "1");
 
     QApplication app(argc, argv);
+    if (!shmChosen) qunsetenv("QT_XCB_NO_MITSHM");
     display.reset();
     if (needsDisplay && QGuiApplication::platformName() != QLatin1String("xcb")) {
         sayTheDisplayIsMissing();

@@ -38,15 +38,17 @@ void MusicManager::start() {
     scheduleTimers();
 }
 
-// The tick runs only while the shown position has somewhere to go: a track
-// that plays with a known length, or a shown position off the track's. The
-// empty-track re-selection is one shot, armed again while nothing plays.
+// The tick runs only while a view shows the position and it has somewhere
+// to go: a track that plays with a known length, or a shown position off the
+// track's. The empty-track re-selection is one shot, armed again while
+// nothing plays.
 void MusicManager::scheduleTimers() {
     if (!started_) return;
+    const bool shown = *positionWatches_ > 0;
     const bool moving = track_.isPlaying && track_.duration > 0 &&
                         extrapolatedPosition(track_, now()) < track_.duration;
     const bool off = std::abs(extrapolatedPosition(track_, now()) - displayedElapsed_) > publishThreshold;
-    if (!isScrubbing_ && (moving || off)) {
+    if (shown && !isScrubbing_ && (moving || off)) {
         if (!tickTimer_.isPending()) tickTimer_ = queue_.every(tickInterval, [this] { tick(); });
     } else {
         tickTimer_.cancel();
@@ -110,6 +112,16 @@ void MusicManager::handle(const TrackInfo& reading) {
         lastTrackKey_ = key;
         announceTrackChange();
     }
+}
+
+FeedSubscription MusicManager::watchPosition() {
+    if ((*positionWatches_)++ == 0) tick();
+    return FeedSubscription([this, watches = std::weak_ptr<int>(positionWatches_)] {
+        if (auto count = watches.lock()) {
+            --*count;
+            scheduleTimers();
+        }
+    });
 }
 
 void MusicManager::tick() {

@@ -45,13 +45,17 @@ public:
 
     // Published: every assignment signals changed(), equal value or not;
     // the shown position, which moves five times a second while a track
-    // plays, signals positionChanged() instead.
+    // plays and a view shows it, signals positionChanged() instead.
     const TrackInfo& track() const { return track_; }
     const ArtworkRef& artwork() const { return artwork_; }
     const QColor& artworkColor() const { return artworkColor_; }
     const QColor& artworkSecondaryColor() const { return artworkSecondaryColor_; }
     double displayedElapsed() const { return displayedElapsed_; }
     bool isScrubbing() const { return isScrubbing_; }
+    // Held by the views that show the position (the open player): only
+    // while one is held does the position advance, and it is brought up to
+    // date when the first is taken. Safe to outlive the owner.
+    [[nodiscard]] FeedSubscription watchPosition();
     // The player's scrubber writes these two.
     void setDisplayedElapsed(double seconds);
     void setScrubbing(bool scrubbing);
@@ -114,6 +118,7 @@ private:
     QColor artworkSecondaryColor_ = standardGray();
     double displayedElapsed_ = 0;
     bool isScrubbing_ = false;
+    std::shared_ptr<int> positionWatches_ = std::make_shared<int>(0);
     std::unique_ptr<MediaController> controller_;
 
     bool started_ = false;

@@ -719,7 +719,9 @@ void ViewHost::repaint(const QStringList& paints) {
 
 void ViewHost::repaintTimelines() {
     presentation_.setTime(queue_.clock().monotonic());
+    timelineRepaint_ = true;
     repaint(periodicPaints_);
+    timelineRepaint_ = false;
 }
 
 void ViewHost::scheduleRepaints() {
@@ -820,7 +822,10 @@ void ViewHost::render(QPainter& painter, const QRectF& area) {
     TreePainter(presentation_, {this, &currentShadows_, &cast, !frame_.isPending() && !dirty_}).paint(painter, *root_, area);
     currentShadows_ |= cast;
     lastRender_ = queue_.clock().monotonic();
-    if (!cacheRelease_.isPending()) cacheRelease_ = queue_.after(frameCacheQuiet, [this] { releaseCachesWhenQuiet(); });
+    // A paint that left no scratch images (a spectrum's tick) needs no timer
+    // to give them back.
+    if (!cacheRelease_.isPending() && TreePainter::frameCacheBytes() > 0)
+        cacheRelease_ = queue_.after(frameCacheQuiet, [this] { releaseCachesWhenQuiet(); });
 }
 
 void ViewHost::releaseCachesWhenQuiet() {

@@ -123,6 +123,10 @@ public:
     void syncTime() { presentation_.setTime(queue_.clock().monotonic()); }
     std::vector<Element*> hitPathAt(QPointF point);
     bool isAnimating() const { return frame_.isPending(); }
+    // True while needsDisplayIn() tells of a repaint the clock alone asked
+    // for (a timeline of custom paints, nothing rebuilt): a host on screen
+    // may paint it at once instead of waiting for another turn of events.
+    bool isTimelineRepaint() const { return timelineRepaint_; }
     // Rebuilds what is due and brings every animation to its end at once,
     // exits included: for pictures taken on a clock that stands still.
     void finishAnimations();
@@ -226,6 +230,7 @@ private:
     // period of their own, without a rebuild.
     QStringList perFramePaints_, periodicPaints_;
     Seconds repaintPeriod_ = 0;
+    bool timelineRepaint_ = false;
     Seconds lastRender_ = -1;
     // Shadow casters whose outline has not changed since they cast their shade.
     QSet<QString> currentShadows_;

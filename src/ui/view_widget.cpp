@@ -26,7 +26,12 @@ ViewWidget::ViewWidget(ViewHost& host, QWidget* parent) : QWidget(parent), host_
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     connect(&host_, &ViewHost::needsDisplay, this, qOverload<>(&QWidget::update));
-    connect(&host_, &ViewHost::needsDisplayIn, this, [this](const QRectF& area) { update(area.toAlignedRect()); });
+    connect(&host_, &ViewHost::needsDisplayIn, this, [this](const QRectF& area) {
+        // A tick of a timeline (a playing spectrum) is painted and flushed
+        // right away: posting it would cost another wake-up each time.
+        if (host_.isTimelineRepaint()) repaint(area.toAlignedRect());
+        else update(area.toAlignedRect());
+    });
     connect(&host_, &ViewHost::dragRequested, this, &ViewWidget::startDrag, Qt::QueuedConnection);
     connect(&host_, &ViewHost::keyboardFocusWanted, this, [this](bool wanted) {
         if (wanted) setFocus(Qt::MouseFocusReason); else clearFocus();

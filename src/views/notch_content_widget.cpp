@@ -103,7 +103,13 @@ void NotchContentWidget::follow(QObject* source) {
     connect(source, SIGNAL(changed()), &host(), SLOT(setNeedsRebuild()));
 }
 
-void NotchContentWidget::followPosition(const MusicManager& music) {
+void NotchContentWidget::followPosition(MusicManager& music) {
+    const auto watchWhileOpen = [this, &music] {
+        const bool open = !viewModel_ || viewModel_->notchState() == NotchState::open;
+        if (!open) positionWatch_.reset();
+        else if (!positionWatch_) positionWatch_.emplace(music.watchPosition());
+    };
+    if (viewModel_) connect(viewModel_, &NotchViewModel::changed, this, watchWhileOpen);
     connect(&music, &MusicManager::positionChanged, this, [this, &music] {
         const bool open = !viewModel_ || viewModel_->notchState() == NotchState::open;
         const qint64 second = open ? qint64(std::floor(music.displayedElapsed())) : -1;
@@ -111,6 +117,7 @@ void NotchContentWidget::followPosition(const MusicManager& music) {
         shownSecond_ = second;
         if (open) host().setNeedsRebuild();
     });
+    watchWhileOpen();
 }
 
 } // namespace tw

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "app/feeds/notch_feeds.h"
 #include "platform/main_queue.h"
 #include "ui/view_widget.h"
 #include "views/content_view.h"
+
+#include <optional>
 
 namespace tw {
 
@@ -26,8 +29,9 @@ public:
     // Rebuilds whenever `source` emits its changed() signal.
     void follow(QObject* source);
     // Rebuilds for the playback position only where it shows: in the open
-    // player, to the second, and at once while the user scrubs.
-    void followPosition(const MusicManager& music);
+    // player, to the second, and at once while the user scrubs. The
+    // position advances for this notch only while it is open.
+    void followPosition(MusicManager& music);
     // The playing track's artwork colour, for the border that matches it.
     void setArtworkColor(std::function<QColor()> read) { parts_->artworkColor = std::move(read); }
     void setClosedContent(ContentBuilder build) { parts_->closedContent = std::move(build); }
@@ -60,6 +64,7 @@ private:
     DrawnBody drawn_;
     NotchViewModel* viewModel_ = nullptr;
     qint64 shownSecond_ = -1;
+    std::optional<FeedSubscription> positionWatch_;
 };
 
 } // namespace tw

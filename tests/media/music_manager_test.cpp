@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace tw::test {
 namespace {
 
@@ -142,6 +144,7 @@ TEST_F(MusicManagerTest, ReadingsToAnnouncements) {
 TEST_F(MusicManagerTest, PositionExtrapolatesAndPublishesPastTheThreshold) {
     sources.available = {MT::nowPlaying};
     music.start();
+    auto shown = music.watchPosition();
     TrackInfo t = reading("A", true);
     t.duration = 12;
     t.elapsed = 10;
@@ -168,6 +171,33 @@ TEST_F(MusicManagerTest, PositionExtrapolatesAndPublishesPastTheThreshold) {
     music.setDisplayedElapsed(10.06);
     queue.advance(0.2);
     EXPECT_DOUBLE_EQ(music.displayedElapsed(), 10);
+}
+
+// Nothing ticks while no view shows the position; the first view to show it
+// finds it current, and the last one to go stops the tick.
+TEST_F(MusicManagerTest, PositionAdvancesOnlyWhileShown) {
+    sources.available = {MT::nowPlaying};
+    music.start();
+    TrackInfo t = reading("A", true);
+    t.duration = 100;
+    t.elapsed = 10;
+    active()->send(t);
+    int moves = 0;
+    QObject::connect(&music, &MusicManager::positionChanged, [&] { ++moves; });
+    queue.advance(3.0);
+    EXPECT_EQ(moves, 0);
+
+    std::optional<FeedSubscription> first(music.watchPosition());
+    EXPECT_NEAR(music.displayedElapsed(), 13, 1e-5);
+    auto second = music.watchPosition();
+    first.reset();
+    queue.advance(1.0);
+    EXPECT_NEAR(music.displayedElapsed(), 14, 1e-5);
+
+    second.reset();
+    moves = 0;
+    queue.advance(2.0);
+    EXPECT_EQ(moves, 0);
 }
 
 TEST_F(MusicManagerTest, ScrubbingBlocksWritesButNotTheIdleRule) {
@@ -232,12 +262,16 @@ TEST_F(MusicManagerTest, IdleOwnerPublishesOnlyChangesAndArmsTimersOnlyForWork) 
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(queue.pendingCount() - others, 1);
 
-    // Playing with a length: the tick runs instead; a repeat of the reading
-    // at the position the owner expects is not published again.
+    // Playing with a length while nothing shows the position: nothing ticks.
     TrackInfo t = reading("A", true);
     t.duration = 100;
     active()->send(t);
     EXPECT_EQ(published, 2);
+    EXPECT_EQ(queue.pendingCount() - others, 0);
+
+    // Shown: the tick runs; a repeat of the reading at the position the
+    // owner expects is not published again.
+    auto shown = music.watchPosition();
     EXPECT_EQ(queue.pendingCount() - others, 1);
     queue.advance(1.0);
     t.elapsed += 1.0;
@@ -261,6 +295,7 @@ TEST_F(MusicManagerTest, CommandsAreOptimisticAndRereadWhateverSourceIsActive) {
     t.duration = 100;
     t.elapsed = 20;
     active()->send(t);
+    auto shown = music.watchPosition();
     queue.advance(2.0);
     sources.log.clear();
 

@@ -58,9 +58,10 @@ protected:
     int hintClicks = 0;
 };
 
-// The position moves five times a second while a track plays; the notch
-// rebuilds for it only where it shows: open, once a second, and at every
-// move while the user scrubs.
+// The position moves five times a second while a track plays and the notch
+// is open; the notch rebuilds for it only where it shows: open, once a
+// second, and at every move while the user scrubs. Collapsed, it stands
+// still, and opening finds it current.
 TEST_F(PlayerViewsTest, TheNotchRebuildsForThePositionOnlyWhereItShows) {
     FakeScreens screens;
     screens.setScreens({FakeScreens::plain("Monitor", 1, QRectF(0, 0, 1920, 1080), 32)});
@@ -82,8 +83,10 @@ TEST_F(PlayerViewsTest, TheNotchRebuildsForThePositionOnlyWhereItShows) {
     builds = 0;
     queue.advance(3);
     EXPECT_EQ(builds, 0); // collapsed: nothing shows the position
+    EXPECT_DOUBLE_EQ(music.displayedElapsed(), 10);
 
     vm.open();
+    EXPECT_NEAR(music.displayedElapsed(), 15, 1e-5);
     queue.advance(1);
     builds = 0;
     queue.advance(3);

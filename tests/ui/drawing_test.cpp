@@ -238,4 +238,28 @@ TEST_F(DrawingTest, LayerScratchImagesAreHeldOnlyWhileFramesFollow) {
     EXPECT_EQ(queue.pendingCount(), 0);
 }
 
+// Repaints that need no scratch images (a spectrum's bars) arm nothing to
+// give them back: while it plays, the spectrum's timer is the only one.
+TEST_F(DrawingTest, RepaintsWithoutScratchImagesArmNoReleaseTimer) {
+    TestHost host(queue,
+                  [&](BuildContext&) {
+                      return zstack({color(Qt::black),
+                                     customPaint([](QPainter& p, const QRectF& r, tw::Seconds, const std::vector<double>&) {
+                                         p.fillRect(r, Qt::white);
+                                     }).timeline(1.0 / 30).frame(20, 20)})
+                          .frame(200, 100);
+                  },
+                  {200, 100});
+    host.host().renderImage();
+    host.advance(1.5);
+    ASSERT_EQ(TreePainter::frameCacheBytes(), 0);
+    QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+    for (int tick = 0; tick < 5; ++tick) {
+        host.advance(1.0 / 30);
+        QPainter p(&image);
+        host.host().render(p, QRectF(90, 40, 20, 20));
+        EXPECT_EQ(queue.pendingCount(), 1) << "tick " << tick;
+    }
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 #include "ui/view_widget.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QTest>
 #include <QWheelEvent>
 #include "support/temp_home.h"
@@ -52,6 +53,58 @@ TEST(ViewWidgetTest, ForwardsClicksWheelAndKeys) {
     });
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->frame.x(), -30);
+}
+
+// Paint events a widget was sent, synchronously or from the event loop.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// A custom paint on a timeline (a playing spectrum) is painted in the turn
+// its tick runs, with no posted update waking the loop again; any other
+// change still waits for the event loop, coalesced with the rest.
+TEST(ViewWidgetTest, ATimelineTickPaintsAtOnceOtherChangesWait) {
+    tw::test::TempHome home;
+    tw::test::ManualMainQueue queue;
+    QColor fill = Qt::white;
+    ViewHost host(
+        queue,
+        [&](BuildContext&) {
+            return hstack({customPaint([](QPainter& p, const QRectF& r, tw::Seconds, const std::vector<double>&) {
+                               p.fillRect(r, Qt::green);
+                           }).timeline(1.0 / 30).frame(20, 20),
+                           color(fill).frame(20, 20)},
+                          0)
+                .frame(40, 20);
+        },
+        QSizeF(40, 20));
+    ViewWidget widget(host);
+    PaintCounter counter;
+    widget.installEventFilter(&counter);
+    widget.show();
+    queue.runPending();
+    QApplication::processEvents();
+    ASSERT_GT(counter.paints, 0);
+
+    for (int tick = 0; tick < 3; ++tick) {
+        const int before = counter.paints;
+        queue.advance(1.0 / 30);
+        EXPECT_EQ(counter.paints, before + 1) << "tick " << tick;
+    }
+
+    fill = Qt::red;
+    const int before = counter.paints;
+    host.rebuild();
+    EXPECT_EQ(counter.paints, before);
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, before + 1);
 }
 
 } // namespace
