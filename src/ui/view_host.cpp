@@ -683,7 +683,11 @@ void ViewHost::onFrame() {
     }
     bool exiting = false;
     for (Element* e : index_) exiting = exiting || e->exiting;
-    if (!exiting && !presentation_.isMoving()) {
+    const bool moving = exiting || presentation_.isMoving();
+    // The frame that finds the motion over still has its last step to show.
+    const bool settling = !moving && movedLastFrame_;
+    movedLastFrame_ = moving;
+    if (!moving && !settling) {
         // Only custom paints that draw from the time: their areas, nothing
         // moved, so neither hover nor what was presented changes.
         repaint(perFramePaints_);

@@ -231,6 +231,7 @@ private:
     QStringList perFramePaints_, periodicPaints_;
     Seconds repaintPeriod_ = 0;
     bool timelineRepaint_ = false;
+    bool movedLastFrame_ = false;
     Seconds lastRender_ = -1;
     // Shadow casters whose outline has not changed since they cast their shade.
     QSet<QString> currentShadows_;
