@@ -157,5 +157,25 @@ TEST(BacklightOverDBus, ALevelTheServiceRefusesIsUndone) {
     }
 }
 
+// A level another program sets (a keyboard hotkey of the firmware, the
+// desktop's own slider) arrives by UPower's signal alone: the mock answers
+// every read with 1, so only the signal can bring 2.
+TEST(BacklightOverDBus, TheKeyboardLevelFollowsUPowersSignal) {
+    if (!DBusMock::available()) GTEST_SKIP() << "python3-dbusmock is not installed for /usr/bin/python3";
+    TempHome home;
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    DBusMock upower(bus.address(), "upower", "org.freedesktop.UPower");
+    ASSERT_TRUE(upower.start());
+    upower.addObject("/org/freedesktop/UPower", "/org/freedesktop/UPower/KbdBacklight",
+                     "org.freedesktop.UPower.KbdBacklight", {},
+                     {{"GetMaxBrightness", "", "i", "ret = 3"}, {"GetBrightness", "", "i", "ret = 1"}});
+    Rig r(bus.address(), home.path() + "/backlight");
+    ASSERT_TRUE(waitFor([&] { return r.backlight.keyboardBrightness() == 1.0 / 3; }));
+    upower.emitSignal("/org/freedesktop/UPower/KbdBacklight", "org.freedesktop.UPower.KbdBacklight",
+                      "BrightnessChanged", "i", {2});
+    EXPECT_TRUE(waitFor([&] { return r.backlight.keyboardBrightness() == 2.0 / 3; }));
+}
+
 } // namespace
 } // namespace tw::test
