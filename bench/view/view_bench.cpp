@@ -10,6 +10,7 @@
 // core is not the view layer's cost), with the wall time beside.
 #include "ui/marquee.h"
 #include "ui/view_host.h"
+#include "support/manual_main_queue.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -18,61 +19,12 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
-#include <map>
 #include <string>
 
 using namespace tw;
 using namespace tw::ui;
 
 namespace {
-
-struct BenchClock final : Clock {
-    Seconds now() const override { return 1769846709.0 + t; }
-    Seconds monotonic() const override { return 1000 + t; }
-    double t = 0;
-};
-
-// Timers on virtual time: nothing runs until the bench advances it.
-struct BenchQueue final : MainQueue {
-    BenchClock c;
-    std::multimap<std::pair<Seconds, long>, std::pair<std::shared_ptr<detail::TimerState>, std::function<void()>>> due;
-    long sequence = 0;
-    const Clock& clock() const override { return c; }
-    TimerToken after(Seconds delay, std::function<void()> work) override {
-        auto state = std::make_shared<detail::TimerState>();
-        due.emplace(std::make_pair(c.monotonic() + std::max(0.0, delay), sequence++), std::make_pair(state, std::move(work)));
-        return TimerToken(state);
-    }
-    TimerToken every(Seconds interval, std::function<void()> work) override {
-        auto state = std::make_shared<detail::TimerState>();
-        repeat(state, std::max(interval, 1e-3), std::make_shared<std::function<void()>>(std::move(work)));
-        return TimerToken(state);
-    }
-    void repeat(const std::shared_ptr<detail::TimerState>& state, Seconds interval,
-                const std::shared_ptr<std::function<void()>>& work) {
-        due.emplace(std::make_pair(c.monotonic() + interval, sequence++),
-                    std::make_pair(std::make_shared<detail::TimerState>(), [this, state, interval, work] {
-                        if (state->cancelled) return;
-                        repeat(state, interval, work);
-                        (*work)();
-                    }));
-    }
-    void post(std::function<void()> work) override { (void)after(0, std::move(work)); }
-    void advance(Seconds dt) {
-        const Seconds target = c.monotonic() + dt;
-        for (;;) {
-            auto it = due.begin();
-            while (it != due.end() && it->second.first->cancelled) it = due.erase(it);
-            if (it == due.end() || it->first.first > target + 1e-9) break;
-            auto entry = std::move(it->second);
-            c.t = std::max(c.t, it->first.first - 1000);
-            due.erase(it);
-            entry.first->cancelled = true;
-            entry.second();
-        }
-        c.t = target - 1000;
-    }
-};
 
 // Counts what layout asks of the real measurer.
 struct CountingMeasurer final : TextMeasurer {
@@ -230,16 +182,10 @@ int count(Element& e) {
     return n;
 }
 
-// Hosts that repaint by the device pixel are told the scale (older ones,
-// measured with this same file, do not know of it).
-template <typename Host> void tellPixelRatio(Host& host, double dpr) {
-    if constexpr (requires { host.setDevicePixelRatio(dpr); }) host.setDevicePixelRatio(dpr);
-}
-
 // A host of the tree and an image to paint it into, as a panel would: only
 // what the host says changed is painted.
 struct Stage {
-    BenchQueue queue;
+    test::ManualMainQueue queue;
     QImage art{144, 144, QImage::Format_ARGB32_Premultiplied};
     Scene scene;
     int builds = 0;
@@ -253,7 +199,7 @@ struct Stage {
           target(QSize(730, 236) * dpr, QImage::Format_ARGB32_Premultiplied) {
         art.fill(QColor(200, 80, 60));
         target.setDevicePixelRatio(dpr);
-        tellPixelRatio(host, dpr);
+        host.setDevicePixelRatio(dpr);
         QObject::connect(&host, &ViewHost::needsDisplay, [this] { damage = QRectF(0, 0, 730, 236); });
         QObject::connect(&host, &ViewHost::needsDisplayIn, [this](const QRectF& r) { damage |= r; });
         host.rebuild();
@@ -293,7 +239,7 @@ ChangeFrame changeFrames(double dpr, int frames) {
     Span build, paint;
     for (int i = 0; i < frames; ++i) {
         s.scene.progress = 0.3 + 0.001 * i;
-        s.queue.c.t += 1.0 / 60;
+        s.queue.manualClock().mono += 1.0 / 60; // a rebuild per frame, no timer run
         build.add([&] { s.host.rebuild(); });
         paint.add([&] { s.paintAll(); });
     }

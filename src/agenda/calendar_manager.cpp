@@ -134,7 +134,8 @@ void CalendarManager::finish(const std::shared_ptr<PendingReload>& pending) {
     if (pending->generation != generation_) return;
     std::vector<AgendaItem> list = std::move(pending->events);
     list.insert(list.end(), pending->reminders.begin(), pending->reminders.end());
-    publish(sorted(fillingIfEmpty(std::move(list), pending->day)));
+    publish(sorted(filledIfEmpty(std::move(list), pending->day, settings_.get(key::showSampleAgenda),
+                                settings_.get(key::showReminders))));
 }
 
 void CalendarManager::publish(std::vector<AgendaItem> items) {
@@ -199,10 +200,6 @@ std::vector<AgendaItem> CalendarManager::reminderItems(const std::vector<Calenda
         items.push_back(std::move(item));
     }
     return items;
-}
-
-std::vector<AgendaItem> CalendarManager::fillingIfEmpty(std::vector<AgendaItem> items, const QDate& day) const {
-    return filledIfEmpty(std::move(items), day, settings_.get(key::showSampleAgenda), settings_.get(key::showReminders));
 }
 
 std::vector<AgendaItem> CalendarManager::filledIfEmpty(std::vector<AgendaItem> items, const QDate& day,

@@ -75,7 +75,6 @@ private:
     QStringList activeCalendarIds() const;
     std::vector<AgendaItem> eventItems(const std::vector<CalendarEvent>& events) const;
     std::vector<AgendaItem> reminderItems(const std::vector<CalendarReminder>& reminders, const QDate& day) const;
-    std::vector<AgendaItem> fillingIfEmpty(std::vector<AgendaItem> items, const QDate& day) const;
     void finish(const std::shared_ptr<PendingReload>& pending);
     void publish(std::vector<AgendaItem> items);
 

@@ -86,7 +86,7 @@ void FocusManager::finish() {
             ++completedCycles_;
             services_.settings.set(key::focusSessionsCompleted, services_.settings.get(key::focusSessionsCompleted) + 1);
             isOnBreak_ = true;
-            next = std::max<qint64>(1, services_.settings.get(key::focusBreakMinutes));
+            next = services_.settings.get(key::focusBreakMinutes);
         } else {
             isOnBreak_ = false;
         }

@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -83,9 +84,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication::setQuitOnLastWindowClosed(false);
-    QTemporaryDir runLog;
-    if (tw::CommandLine::logsApart(mode) && runLog.isValid())
-        tw::DiagnosticLog::useFile(runLog.filePath(QStringLiteral("tarnwick.log")));
+    std::optional<QTemporaryDir> runLog;
+    if (tw::CommandLine::logsApart(mode) && runLog.emplace().isValid())
+        tw::DiagnosticLog::useFile(runLog->filePath(QStringLiteral("tarnwick.log")));
     tw::QtAppHost host(&tw::DiagnosticLog::flush);
     tw::QtAppHost::quitOnTerminationSignals();
 

@@ -18,7 +18,6 @@ Q_LOGGING_CATEGORY(mprisLog, "tarnwick.dbus.mpris")
 namespace tw {
 
 namespace {
-const QString playerPrefix = QStringLiteral("org.mpris.MediaPlayer2.");
 const QString objectPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString noTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
 const QString playing = QStringLiteral("Playing");
@@ -120,7 +119,7 @@ MprisNowPlaying::MprisNowPlaying(QDBusConnection bus, std::unique_ptr<ArtworkFet
     dbus::callInOrder<QStringList>(bus_, daemonCall(QStringLiteral("ListNames")), this, mprisLog(),
                                    [this](const QStringList& names) {
         for (const QString& name : names) {
-            if (!name.startsWith(playerPrefix)) continue;
+            if (!name.startsWith(mprisPlayerPrefix)) continue;
             QDBusMessage ownerCall = daemonCall(QStringLiteral("GetNameOwner"));
             ownerCall << name;
             dbus::callInOrder<QString>(bus_, ownerCall, this, mprisLog(),
@@ -132,7 +131,7 @@ MprisNowPlaying::MprisNowPlaying(QDBusConnection bus, std::unique_ptr<ArtworkFet
 MprisNowPlaying::~MprisNowPlaying() = default;
 
 void MprisNowPlaying::nameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner) {
-    if (!name.startsWith(playerPrefix)) return;
+    if (!name.startsWith(mprisPlayerPrefix)) return;
     if (!oldOwner.isEmpty()) removePlayer(name);
     if (!newOwner.isEmpty()) addPlayer(name, newOwner);
 }

@@ -5,14 +5,10 @@
 
 namespace tw {
 
-namespace {
-const QString playerPrefix = QStringLiteral("org.mpris.MediaPlayer2.");
-}
-
 PreferredPlayer kindOfPlayer(const QString& busName) {
-    if (!busName.startsWith(playerPrefix)) return PreferredPlayer::any;
+    if (!busName.startsWith(mprisPlayerPrefix)) return PreferredPlayer::any;
     // A second instance of a player adds ".instance<something>" to its name.
-    const QString name = busName.mid(playerPrefix.size()).section(QLatin1Char('.'), 0, 0);
+    const QString name = busName.mid(mprisPlayerPrefix.size()).section(QLatin1Char('.'), 0, 0);
     if (name == QLatin1String("spotify")) return PreferredPlayer::spotify;
     static const QStringList browsers = {QStringLiteral("chromium"), QStringLiteral("chrome"),
                                          QStringLiteral("firefox"),  QStringLiteral("brave"),

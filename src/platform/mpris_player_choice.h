@@ -7,6 +7,9 @@
 
 namespace tw {
 
+// What every MPRIS player's bus name starts with.
+inline const QString mprisPlayerPrefix = QStringLiteral("org.mpris.MediaPlayer2.");
+
 // The kind of player a bus name belongs to, from the name the player gives
 // itself: "org.mpris.MediaPlayer2.spotify",
 // "org.mpris.MediaPlayer2.firefox.instance_1_23", …

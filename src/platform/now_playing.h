@@ -62,8 +62,9 @@ public:
     virtual void setShuffle(bool) {}
     virtual void setRepeatMode(const QString&) {}
 
-    // A service that speaks for one of several players speaks for one of
-    // this kind while there is one, whatever the others do.
+    // A service that speaks for one of several players lets one of this kind
+    // lead among those that play alike; one that plays still outranks a
+    // paused one of this kind.
     virtual void setPreferredPlayer(PreferredPlayer) {}
 };
 

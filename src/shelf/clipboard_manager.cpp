@@ -126,7 +126,7 @@ void ClipboardManager::record(ClipboardPayload payload, std::optional<QString> s
     entries_.insert(entries_.begin(),
                     ClipboardEntry{id, std::move(payload), queue_.clock().now(), std::move(source), pinned});
 
-    const qint64 limit = std::max<qint64>(1, settings_.get(key::clipboardHistoryLimit));
+    const qint64 limit = settings_.get(key::clipboardHistoryLimit);
     qint64 unpinned = 0;
     std::erase_if(entries_, [&](const ClipboardEntry& e) { return !e.isPinned && ++unpinned > limit; });
     keepImagesWithinBudget();

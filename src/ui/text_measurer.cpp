@@ -182,9 +182,6 @@ std::vector<QString> TextMeasurer::wrapped(const QString& text, const TextStyle&
     return lines;
 }
 
-// What a measurer keeps. Fonts are made once per style; answers are kept by
-// text, style and width until there are too many of them, then forgotten at
-// once (a view shows a few hundred texts).
 // What a measurer keeps: answers by text, face and width, until there are
 // too many of them, then forgotten at once (a view shows a few hundred texts).
 struct QtTextMeasurer::Caches {

@@ -104,14 +104,15 @@ void NotchContentWidget::follow(QObject* source) {
 }
 
 void NotchContentWidget::followPosition(MusicManager& music) {
-    const auto watchWhileOpen = [this, &music] {
-        const bool open = !viewModel_ || viewModel_->notchState() == NotchState::open;
-        if (!open) positionWatch_.reset();
+    // Previews have no view model: their notch counts as open.
+    const auto isOpen = [this] { return !viewModel_ || viewModel_->notchState() == NotchState::open; };
+    const auto watchWhileOpen = [this, &music, isOpen] {
+        if (!isOpen()) positionWatch_.reset();
         else if (!positionWatch_) positionWatch_.emplace(music.watchPosition());
     };
     if (viewModel_) connect(viewModel_, &NotchViewModel::changed, this, watchWhileOpen);
-    connect(&music, &MusicManager::positionChanged, this, [this, &music] {
-        const bool open = !viewModel_ || viewModel_->notchState() == NotchState::open;
+    connect(&music, &MusicManager::positionChanged, this, [this, &music, isOpen] {
+        const bool open = isOpen();
         const qint64 second = open ? qint64(std::floor(music.displayedElapsed())) : -1;
         if (second == shownSecond_ && !music.isScrubbing()) return;
         shownSecond_ = second;

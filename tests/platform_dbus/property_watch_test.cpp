@@ -265,7 +265,6 @@ TEST_F(DBusLayerTest, AFailedReadIsReportedAndLogged) {
 
 TEST_F(DBusLayerTest, ObjectManagerObjectsComeAndGo) {
     const QString phone = "/org/bluez/hci0/dev_AA";
-    const QString mouse = "/org/bluez/hci0/dev_BB";
     peer->objects = {
         {QDBusObjectPath(phone),
          {{"org.bluez.Device1", {{"Alias", "Phone"}, {"Connected", true}, {"Class", uint(0x5a020c)}}},
@@ -277,12 +276,8 @@ TEST_F(DBusLayerTest, ObjectManagerObjectsComeAndGo) {
                                dbus::interface<OrgBluezBattery1Interface>()},
                               testBusLog());
     QStringList added;
-    QStringList removed;
     QObject::connect(&objects, &dbus::ObjectWatch::added, [&](dbus::PropertyWatch* p) {
         added << p->path() + " " + p->interfaceName();
-    });
-    QObject::connect(&objects, &dbus::ObjectWatch::removed, [&](const QString& path, const QString& interface) {
-        removed << path + " " + interface;
     });
     objects.start();
     ASSERT_TRUE(waitFor([&] { return added.size() == 2; }));
@@ -297,7 +292,6 @@ TEST_F(DBusLayerTest, ObjectManagerObjectsComeAndGo) {
                  {QStringLiteral("org.bluez.Battery1"), QVariantMap{{"Percentage", QVariant::fromValue(uchar(79))}},
                   QStringList()});
     ASSERT_TRUE(waitFor([&] { return objects.find(phone, "org.bluez.Battery1")->get<uchar>("Percentage") == 79; }));
-
 }
 
 // Run alone in its own process (as ctest does), so nothing QtDBus does on
