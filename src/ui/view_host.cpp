@@ -723,7 +723,9 @@ void ViewHost::repaint(const QStringList& paints) {
 
 void ViewHost::repaintTimelines() {
     presentation_.setTime(queue_.clock().monotonic());
-    timelineRepaint_ = true;
+    // With a rebuild due, a paint now would draw the tree it replaces: the
+    // tick waits for the turn that rebuilds.
+    timelineRepaint_ = !dirty_ && !building_ && handling_ == 0;
     repaint(periodicPaints_);
     timelineRepaint_ = false;
 }
@@ -818,7 +820,6 @@ void ViewHost::updateHover() {
 }
 
 void ViewHost::render(QPainter& painter, const QRectF& area) {
-    flush();
     if (!root_) return;
     presentation_.setTime(queue_.clock().monotonic());
     QSet<QString> cast;
@@ -843,6 +844,7 @@ void ViewHost::releaseCachesWhenQuiet() {
 }
 
 QImage ViewHost::renderImage(double devicePixelRatio) {
+    flush();
     QImage img((size_ * devicePixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
     img.setDevicePixelRatio(devicePixelRatio);
     img.fill(Qt::transparent);

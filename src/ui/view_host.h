@@ -69,8 +69,11 @@ public:
     // binding in the tree says otherwise.
     void animateNextRebuild(const Animation& curve);
 
-    // Draws the view; with an `area` (view coordinates) only what falls in it.
+    // Draws the tree as last built; with an `area` (view coordinates) only
+    // what falls in it. It never rebuilds: a paint must not announce changes,
+    // or a host would be asked to paint again while it paints.
     void render(QPainter& painter, const QRectF& area = {});
+    // Rebuilds what is due, then draws the whole view into an image.
     QImage renderImage(double devicePixelRatio = 1.0);
 
     // Pointer input in logical coordinates of the view.
@@ -124,8 +127,9 @@ public:
     std::vector<Element*> hitPathAt(QPointF point);
     bool isAnimating() const { return frame_.isPending(); }
     // True while needsDisplayIn() tells of a repaint the clock alone asked
-    // for (a timeline of custom paints, nothing rebuilt): a host on screen
-    // may paint it at once instead of waiting for another turn of events.
+    // for (a timeline of custom paints, nothing rebuilt, no rebuild due): a
+    // host on screen may paint it at once instead of waiting for another
+    // turn of events, unless it is painting already.
     bool isTimelineRepaint() const { return timelineRepaint_; }
     // Rebuilds what is due and brings every animation to its end at once,
     // exits included: for pictures taken on a clock that stands still.

@@ -14,6 +14,22 @@
 
 namespace tw::ui {
 
+namespace {
+
+// View widgets painting right now, in any window: a paint made while one
+// runs would start inside it, on the backing store it is painting into.
+int paintsInProgress = 0;
+
+class PaintInProgress {
+public:
+    PaintInProgress() { ++paintsInProgress; }
+    ~PaintInProgress() { --paintsInProgress; }
+    PaintInProgress(const PaintInProgress&) = delete;
+    PaintInProgress& operator=(const PaintInProgress&) = delete;
+};
+
+} // namespace
+
 ViewWidget::ViewWidget(std::unique_ptr<ViewHost> host, QWidget* parent) : ViewWidget(*host, parent) {
     owned_ = std::move(host);
 }
@@ -23,13 +39,17 @@ ViewWidget::ViewWidget(ViewHost& host, QWidget* parent) : QWidget(parent), host_
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
     resize(host.size().toSize());
+    host.setDevicePixelRatio(devicePixelRatioF());
+    // Painting never builds: the first tree comes from the queue.
+    host.setNeedsRebuild();
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     connect(&host_, &ViewHost::needsDisplay, this, qOverload<>(&QWidget::update));
     connect(&host_, &ViewHost::needsDisplayIn, this, [this](const QRectF& area) {
         // A tick of a timeline (a playing spectrum) is painted and flushed
-        // right away: posting it would cost another wake-up each time.
-        if (host_.isTimelineRepaint()) repaint(area.toAlignedRect());
+        // right away: posting it would cost another wake-up each time. Never
+        // from inside a paint, though.
+        if (host_.isTimelineRepaint() && paintsInProgress == 0) repaint(area.toAlignedRect());
         else update(area.toAlignedRect());
     });
     connect(&host_, &ViewHost::dragRequested, this, &ViewWidget::startDrag, Qt::QueuedConnection);
@@ -51,6 +71,9 @@ void ViewWidget::startDrag(QMimeData* data) {
 }
 
 bool ViewWidget::event(QEvent* event) {
+    // The tree is built for the device pixels before the first paint there.
+    if (event->type() == QEvent::Show || event->type() == QEvent::ScreenChangeInternal)
+        host_.setDevicePixelRatio(devicePixelRatioF());
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QString tip = host_.toolTipAt(help->pos());
@@ -61,6 +84,8 @@ bool ViewWidget::event(QEvent* event) {
 }
 
 void ViewWidget::paintEvent(QPaintEvent* event) {
+    PaintInProgress painting;
+    // A change of ratio rebuilds on the next turn; this paint draws what is built.
     host_.setDevicePixelRatio(devicePixelRatioF());
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);

@@ -1,3 +1,5 @@
+#include "support/paint_warnings.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 #include <time.h>
@@ -10,6 +12,7 @@ int main(int argc, char** argv) {
     qputenv("QT_NO_GLIB", "1");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    tw::test::failTestsThatBreakAPaint();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

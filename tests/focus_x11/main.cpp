@@ -1,6 +1,7 @@
 // Runs the window tests on an X server of their own with a light window
 // manager, so iconifying goes through a real ICCCM manager.
 #include "support/child_services.h"
+#include "support/paint_warnings.h"
 #include "support/temp_home.h"
 
 #include <QApplication>
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         QApplication app(argc, argv);
+        tw::test::failTestsThatBreakAPaint();
         status = RUN_ALL_TESTS();
     }
     manager.terminate();

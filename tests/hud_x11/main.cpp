@@ -1,4 +1,5 @@
 #include "support/child_services.h"
+#include "support/paint_warnings.h"
 #include "support/temp_home.h"
 
 #include <QApplication>
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
     tw::test::OwnXDisplay display;
     if (!display.isReady()) return 1;
     QApplication app(argc, argv);
+    tw::test::failTestsThatBreakAPaint();
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,5 @@
 #include "app/notch/fullscreen_media_detector.h"
-#include "mpv_player.h"
+#include "support/mpv_player.h"
 #include "notch/view_model_fixture.h"
 #include "playback_road.h"
 #include "support/fake_fullscreen_probe.h"

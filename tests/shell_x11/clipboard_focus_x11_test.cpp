@@ -11,7 +11,7 @@
 #include "views/clipboard/clipboard_view.h"
 #include "views/notch_content_widget.h"
 #include "views/open/open_notch_view.h"
-#include "x11_input.h"
+#include "support/x11_input.h"
 
 #include <QGuiApplication>
 #include <QScreen>

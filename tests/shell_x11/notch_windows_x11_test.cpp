@@ -1,6 +1,6 @@
 #include "live_notches.h"
 #include "support/child_services.h"
-#include "x11_input.h"
+#include "support/x11_input.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -5,7 +5,7 @@
 #include "views/notch_content_widget.h"
 #include "views/open/open_notch_view.h"
 #include "presented_frame.h"
-#include "x11_input.h"
+#include "support/x11_input.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -21,7 +21,7 @@
 #include "views/open/open_notch_view.h"
 #include "views/shelf/shelf_view.h"
 #include "presented_frame.h"
-#include "x11_input.h"
+#include "support/x11_input.h"
 
 #include <QDir>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "platform/x11_drag_probe.h"
 #include "platform/x11_pointer_events.h"
 #include "support/child_services.h"
-#include "x11_input.h"
+#include "support/x11_input.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

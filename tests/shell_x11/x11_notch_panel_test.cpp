@@ -4,7 +4,7 @@
 #include "app/shell/notch_drag_handling.h"
 #include "support/child_services.h"
 #include "support/memory_defaults_store.h"
-#include "x11_input.h"
+#include "support/x11_input.h"
 
 #include <QEvent>
 #include <climits>

@@ -28,6 +28,7 @@ TEST(NotchContentWidgetTest, DrawsFollowsSettingsAndForwardsClicks) {
         return in;
     });
     EXPECT_EQ(widget.size(), QSize(730, 236));
+    queue.runPending();
 
     const QImage plain = widget.grab().toImage();
     EXPECT_EQ(plain.pixelColor(365, 16), QColor(Qt::black));

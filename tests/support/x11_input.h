@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QString>
 #include <QStringList>
 #include <vector>
 
@@ -13,7 +14,8 @@ namespace tw::test {
 // back what the server knows about windows.
 class X11TestClient {
 public:
-    X11TestClient();
+    // On $DISPLAY, or on the display named (":42").
+    explicit X11TestClient(const QString& display = {});
     ~X11TestClient();
     xcb_connection_t* connection() const { return c_; }
     unsigned root() const { return root_; }
@@ -25,6 +27,8 @@ public:
     void click(int button) { press(button), release(button); }
     void sync();
 
+    // The root window's children, bottom to top.
+    std::vector<unsigned> topLevels() const;
     bool overrideRedirect(unsigned window) const;
     // Window geometry in root coordinates.
     QRect geometry(unsigned window) const;

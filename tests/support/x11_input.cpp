@@ -1,4 +1,4 @@
-#include "x11_input.h"
+#include "support/x11_input.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -8,8 +8,8 @@
 
 namespace tw::test {
 
-X11TestClient::X11TestClient() {
-    c_ = xcb_connect(nullptr, nullptr);
+X11TestClient::X11TestClient(const QString& display) {
+    c_ = xcb_connect(display.isEmpty() ? nullptr : display.toLocal8Bit().constData(), nullptr);
     root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
 }
 
@@ -32,6 +32,16 @@ void X11TestClient::press(int button) { fake(XCB_BUTTON_PRESS, button); }
 void X11TestClient::release(int button) { fake(XCB_BUTTON_RELEASE, button); }
 
 void X11TestClient::sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+
+std::vector<unsigned> X11TestClient::topLevels() const {
+    std::vector<unsigned> windows;
+    auto* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr);
+    if (!tree) return windows;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    windows.assign(children, children + xcb_query_tree_children_length(tree));
+    std::free(tree);
+    return windows;
+}
 
 bool X11TestClient::overrideRedirect(unsigned window) const {
     auto* reply = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, window), nullptr);

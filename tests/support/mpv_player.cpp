@@ -1,4 +1,4 @@
-#include "mpv_player.h"
+#include "support/mpv_player.h"
 
 #include "support/child_services.h"
 
