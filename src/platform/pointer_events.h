@@ -1,9 +1,14 @@
 #pragma once
 
 #include <QPointF>
+#include <cstdint>
 #include <functional>
 
 namespace tw {
+
+// The window system's time of an input event, in milliseconds: every report
+// of one press (to us and to the window under it) carries the same time.
+using EventTime = std::uint32_t;
 
 // Pointer activity anywhere on the desktop, our own windows included.
 // Locations are in logical points, origin at the top left of the desktop.
@@ -13,7 +18,7 @@ public:
         std::function<void()> moved;
         // Vertical delta in points; negative scrolls down (the content moves up).
         std::function<void(double deltaY)> scrolled;
-        std::function<void()> leftDown;
+        std::function<void(EventTime)> leftDown;
         std::function<void()> leftUp;
     };
 

@@ -160,7 +160,7 @@ void X11PointerEvents::handleRaw(const void* event, int type) {
     const bool press = type == XCB_INPUT_RAW_BUTTON_PRESS;
     switch (ev->detail) {
     case 1:
-        if (press && handlers.leftDown) handlers.leftDown();
+        if (press && handlers.leftDown) handlers.leftDown(ev->time);
         if (!press && handlers.leftUp) handlers.leftUp();
         break;
     case 4:

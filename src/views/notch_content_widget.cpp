@@ -3,7 +3,9 @@
 #include "app/core/settings.h"
 #include "app/notch/notch_view_model.h"
 #include "media/music_manager.h"
+#include "ui/hit_testing.h"
 
+#include <QMouseEvent>
 #include <cmath>
 
 namespace tw {
@@ -97,6 +99,31 @@ NotchContentWidget::DrawnBody NotchContentWidget::drawnBody() {
         }
     }
     return out;
+}
+
+bool NotchContentWidget::takesPressAt(QPointF point) {
+    const std::vector<ui::Element*> path = host().hitPathAt(point);
+    ui::Element* target = ui::pressTarget(path);
+    // The path runs from the innermost element out: a target met before the
+    // body is inside it; the body's own tap (opening the notch) lies outside.
+    for (ui::Element* e : path) {
+        if (e == target) return true;
+        if (e->data().tag == QLatin1String("notch.body")) return false;
+    }
+    return false;
+}
+
+void NotchContentWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && ignoredPress_ == event->timestamp()) {
+        ignoringRelease_ = true;
+        return;
+    }
+    ViewWidget::mousePressEvent(event);
+}
+
+void NotchContentWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && std::exchange(ignoringRelease_, false)) return;
+    ViewWidget::mouseReleaseEvent(event);
 }
 
 void NotchContentWidget::follow(QObject* source) {

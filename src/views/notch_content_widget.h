@@ -46,9 +46,20 @@ public:
     };
     DrawnBody drawnBody();
 
+    // Whether a press at `point` lands on a part of the content inside the
+    // body that acts on it (a widget), rather than on the body itself.
+    bool takesPressAt(QPointF point);
+    // The press of this time stamp has done its work elsewhere: when it
+    // arrives, it and its release reach nothing here.
+    void ignorePress(quint64 timestamp) { ignoredPress_ = timestamp; }
+
 signals:
     // The drawn body changed (every frame of an animation of it).
     void drawnBodyChanged();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     struct Parts {
@@ -65,6 +76,8 @@ private:
     NotchViewModel* viewModel_ = nullptr;
     qint64 shownSecond_ = -1;
     std::optional<FeedSubscription> positionWatch_;
+    std::optional<quint64> ignoredPress_;
+    bool ignoringRelease_ = false;
 };
 
 } // namespace tw

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "closed_views/fake_closed_sources.h"
 #include "notch/view_model_fixture.h"
 #include "ui/test_host.h"
 #include "views/closed/closed_notch_view.h"
@@ -9,69 +10,6 @@
 
 namespace tw::test {
 using namespace tw::ui;
-
-// Monitors whose readings the test sets. A subscribed service polls every
-// 3 s on the manual queue, so a test can see that nothing polls unseen.
-class FakeReadouts final : public ReadoutSources {
-public:
-    explicit FakeReadouts(MainQueue& queue) : queue_(queue) {}
-
-    BatteryReadoutState batteryState;
-    StatsReadoutState statsState;
-    WeatherReadoutState weatherState;
-    std::optional<BluetoothReadoutChange> bluetooth;
-    QString download, screenshot;
-    int statsSubscribers = 0, weatherSubscribers = 0;
-    int statsStarts = 0, weatherStarts = 0, statsReads = 0, locationRequests = 0;
-
-    BatteryReadoutState battery() const override { return batteryState; }
-    StatsReadoutState stats() const override { return statsState; }
-    void subscribeStats() override {
-        if (++statsSubscribers == 1) {
-            ++statsStarts;
-            ++statsReads;
-            poller_ = queue_.every(3, [this] { ++statsReads; });
-        }
-    }
-    void unsubscribeStats() override {
-        statsSubscribers = std::max(0, statsSubscribers - 1);
-        if (statsSubscribers == 0) poller_.cancel();
-    }
-    WeatherReadoutState weather() const override { return weatherState; }
-    void subscribeWeather() override {
-        if (++weatherSubscribers == 1) ++weatherStarts;
-    }
-    void unsubscribeWeather() override { weatherSubscribers = std::max(0, weatherSubscribers - 1); }
-    void requestLocationAccess() override { ++locationRequests; }
-    std::optional<BluetoothReadoutChange> lastBluetoothChange() const override { return bluetooth; }
-    QString lastDownload() const override { return download; }
-    QString lastScreenshot() const override { return screenshot; }
-
-private:
-    MainQueue& queue_;
-    TimerToken poller_;
-};
-
-class FakeClosedSources final : public ClosedNotchSources {
-public:
-    explicit FakeClosedSources(MainQueue& queue) : fakeReadouts(queue) {}
-    FakeReadouts fakeReadouts;
-    MediaState mediaState;
-    FocusState focusState;
-    AgendaState agendaState;
-    int playingAppOpens = 0;
-    std::vector<QString> openedItems, joinedMeetings;
-    std::vector<QStringList> launched;
-
-    MediaState media() const override { return mediaState; }
-    FocusState focus() const override { return focusState; }
-    AgendaState agenda() const override { return agendaState; }
-    ReadoutSources& readouts() override { return fakeReadouts; }
-    void openPlayingApp() override { ++playingAppOpens; }
-    void openAgendaItem(const AgendaItem& item) override { openedItems.push_back(item.title); }
-    void joinMeeting(const AgendaItem& item) override { joinedMeetings.push_back(item.title); }
-    void launchApplication(const QStringList& ids) override { launched.push_back(ids); }
-};
 
 // The root view of one notch showing the collapsed content, on a 1920 ×
 // 1080 screen whose housing measures 185 × 32, at 12:00 UTC.

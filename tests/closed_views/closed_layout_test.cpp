@@ -127,13 +127,13 @@ INSTANTIATE_TEST_SUITE_P(
                      t.playTrack();
                  },
                  plus(clockRowTags, {"closed.artwork", "artwork.placeholder"}), {"closed.spectrum"}, 32 + clockRow,
-                 32, ""},
+                 32 + 7, ""},
         SlotCase{"an empty widget side while playing uses the media row",
                  [](ClosedViewTest& t) {
                      t.settings.set(key::idleLeftWidgets, std::vector<NotchWidget>{});
                      t.playTrack();
                  },
-                 {"closed.artwork", "artwork.placeholder"}, plus(batteryRowTags, {"closed.spectrum"}), 32,
+                 {"closed.artwork", "artwork.placeholder"}, plus(batteryRowTags, {"closed.spectrum"}), 32 + 8,
                  32 + batteryRow, ""}),
     [](const auto& info) {
         std::string name;
@@ -174,17 +174,122 @@ TEST_F(ClosedViewTest, ANewRowWidthReachesTheViewModelOnceForBothSides) {
               (NotchViewModel::WidgetWidths{{NotchSide::leading, 17 * 5.5 + 26}, {NotchSide::trailing, 31.5 + 26}}));
 }
 
-TEST_F(ClosedViewTest, ARowWiderThanThePanelIsClamped) {
-    const std::vector<NotchWidget> many{NotchWidget::nextEvent, NotchWidget::nowPlaying, NotchWidget::date,
-                                        NotchWidget::weather,   NotchWidget::wifi,       NotchWidget::cpu,
-                                        NotchWidget::memory,    NotchWidget::disk};
-    settings.set(key::idleLeftWidgets, many);
-    settings.set(key::idleRightWidgets, many);
+// Rows wider than the panel: what does not fit goes from the outer end, in
+// whole widgets, and the media items stay beside the housing. Fixed widths:
+// date 93.5, CPU and memory 30.5, moon 31.5, disk ("24.3 GB") 52.5, now
+// playing 60, next event 125.5, weather 25, Wi-Fi ("Allow location") 91,
+// battery 30.5.
+TEST_F(ClosedViewTest, ACrowdedRowGivesWayFromItsOuterEndInWholeWidgets) {
+    using W = NotchWidget;
+    struct Case {
+        const char* name;
+        std::vector<W> left, right;
+        bool music;
+        QStringList shown, gone;
+    };
+    const Case cases[] = {
+        {"many on both sides, nothing playing",
+         {W::nextEvent, W::nowPlaying, W::date, W::weather, W::cpu},
+         {W::memory, W::disk, W::battery, W::wifi, W::moonPhase},
+         false,
+         {"CPU", "Weather", "Date", "Memory", "Disk", "Battery", "Wi-Fi"},
+         {"Now playing", "Next event", "Moon phase"}},
+        {"many on the right, music playing",
+         {W::date, W::cpu, W::moonPhase}, {W::memory, W::disk, W::nowPlaying, W::nextEvent}, true,
+         {"Date", "CPU", "Moon phase", "Memory", "Disk", "Now playing"}, {"Next event"}},
+        {"many on the left, music playing",
+         {W::nextEvent, W::nowPlaying, W::disk, W::memory}, {W::cpu, W::date, W::moonPhase}, true,
+         {"Now playing", "Disk", "Memory", "CPU", "Date", "Moon phase"}, {"Next event"}},
+    };
+    const QDateTime now = momentAt(queue.clock().now());
+    sources.agendaState = {{AgendaItem{.id = "e", .title = "Design review with the whole team",
+                                       .start = now.addSecs(1500), .calendarColor = Qt::green}},
+                           true};
+    readouts.statsState = {0.12, 0.54, 0.5, 24'300'000'000, "12%", "54%"};
+    readouts.weatherState.temperatureText = "4°";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.music) playTrack();
+        settings.set(key::idleLeftWidgets, c.left);
+        settings.set(key::idleRightWidgets, c.right);
+        show();
+
+        const QRectF left = host->frame("closed.leading"), housing = host->frame("closed.housing"),
+                     right = host->frame("closed.trailing");
+        EXPECT_LE(host->frame("closed.row").width(), notchPanelSize.width() + 1e-9);
+        EXPECT_GE(host->frame("closed.row").left(), -1e-9);
+        // The rows still want their whole width: the panel cuts the slot.
+        const NotchViewModel::Insets wanted = vm->closedActivityInsets();
+        EXPECT_GT(wanted.leading + wanted.trailing, left.width() + right.width());
+        if (c.music) {
+            EXPECT_DOUBLE_EQ(host->frame("closed.artwork").right(), housing.left());
+            EXPECT_DOUBLE_EQ(host->frame("closed.spectrum").left(), housing.right());
+        }
+        for (const QString& kind : c.shown) {
+            const QString tag = QStringLiteral("widget.") + kind;
+            ASSERT_TRUE(host->exists(tag)) << kind.toStdString();
+            const QRectF w = host->frame(tag);
+            // Whole, with the outer margin kept free at the body's end.
+            const double e = 1e-9;
+            if (w.right() <= housing.left())
+                EXPECT_TRUE(w.left() >= left.left() + 14 - e && w.right() <= left.right() + e) << kind.toStdString();
+            else
+                EXPECT_TRUE(w.left() >= right.left() - e && w.right() <= right.right() - 14 + e) << kind.toStdString();
+        }
+        for (const QString& kind : c.gone)
+            EXPECT_FALSE(host->exists(QStringLiteral("widget.") + kind)) << kind.toStdString();
+    }
+}
+
+TEST_F(ClosedViewTest, AWidgetThatGaveWayDrawsNothingAndTakesNoClick) {
+    playTrack();
+    settings.set(key::idleLeftWidgets, std::vector<NotchWidget>{NotchWidget::date, NotchWidget::cpu});
+    settings.set(key::idleRightWidgets, std::vector<NotchWidget>{NotchWidget::memory, NotchWidget::disk,
+                                                                 NotchWidget::nowPlaying, NotchWidget::nextEvent});
+    sources.agendaState = {{AgendaItem{.id = "e", .title = "Design review with the whole team",
+                                       .start = momentAt(queue.clock().now()).addSecs(600)}},
+                           true};
+    readouts.statsState = {0.12, 0.54, 0.5, 24'300'000'000, "12%", "54%"};
     show();
-    const QRectF row = host->frame("closed.row");
-    EXPECT_LE(row.width(), notchPanelSize.width() + 1e-9);
-    EXPECT_GE(row.left(), -1e-9);
-    EXPECT_DOUBLE_EQ(host->frame("closed.housing").center().x(), notchPanelSize.width() / 2);
+    ASSERT_FALSE(host->exists("widget.Next event"));
+    EXPECT_FALSE(host->texts().contains("in 10m"));
+    // The click lands where the next event is laid out, past the slot's end:
+    // it reaches the body there, which opens the notch.
+    host->click({notchPanelSize.width() - 20, 16});
+    EXPECT_TRUE(sources.openedItems.empty());
+    EXPECT_EQ(opens, 1);
+}
+
+TEST_F(ClosedViewTest, AMediaItemAloneOnItsSideKeepsTheOuterMarginOfTheWidgetsAcross) {
+    playTrack();
+    struct Case {
+        const char* name;
+        std::vector<NotchWidget> left, right;
+        const char *leftmost, *rightmost;
+    };
+    const Case cases[] = {
+        {"spectrum alone on the right", {NotchWidget::clock}, {}, "widget.Clock", "closed.spectrum"},
+        {"artwork alone on the left", {}, {NotchWidget::battery}, "artwork.placeholder", "widget.Battery"},
+    };
+    // The bars are centred in the spectrum's frame.
+    const auto drawn = [&](const char* tag) {
+        const QRectF r = host->frame(tag);
+        if (QLatin1String(tag) != QLatin1String("closed.spectrum")) return r;
+        const double w = NotchViewModel::closedSpectrumWidth;
+        return QRectF(r.center().x() - w / 2, r.top(), w, r.height());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.set(key::idleLeftWidgets, c.left);
+        settings.set(key::idleRightWidgets, c.right);
+        show();
+        const QRectF body = host->frame("notch.body");
+        EXPECT_DOUBLE_EQ(drawn(c.leftmost).left() - body.left(), 14);
+        EXPECT_DOUBLE_EQ(body.right() - drawn(c.rightmost).right(), 14);
+        // The media item stands beside the housing as it does beside widgets.
+        EXPECT_DOUBLE_EQ(host->frame("closed.artwork").right(), host->frame("closed.housing").left());
+        EXPECT_DOUBLE_EQ(host->frame("closed.spectrum").left(), host->frame("closed.housing").right());
+    }
 }
 
 TEST_F(ClosedViewTest, StripsFadeInAndOut) {

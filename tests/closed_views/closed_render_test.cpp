@@ -9,25 +9,30 @@ namespace {
 // Renders the main collapsed states with the real fonts. With
 // TW_RENDER_DIR set the pictures are also written there to be looked at.
 struct ClosedRenderTest : ClosedViewTest {
-    QImage render(const char* name) {
+    QImage render(const char* name, double scale = 2.0) {
         settle();
         host->advance(1);
-        QImage image = host->render(2.0);
+        QImage image = host->render(scale);
         if (const QByteArray dir = qgetenv("TW_RENDER_DIR"); !dir.isEmpty()) {
             QDir().mkpath(QString::fromLocal8Bit(dir));
             const QRectF body = host->frame("notch.body").adjusted(-10, 0, 10, 10);
-            image.copy(QRectF(body.topLeft() * 2, body.size() * 2).toRect())
+            image.copy(QRectF(body.topLeft() * scale, body.size() * scale).toRect())
                 .save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + ".png");
         }
         return image;
     }
     // Whether anything brighter than the body shows inside a tagged rect.
-    bool drawsIn(const QImage& image, const QRectF& rect) {
-        const QRect r = QRectF(rect.topLeft() * 2, rect.size() * 2).toRect().intersected(image.rect());
+    bool drawsIn(const QImage& image, const QRectF& rect, double scale = 2.0) {
+        return !litIn(image, rect, scale).isEmpty();
+    }
+    // The pixels brighter than the body inside `rect` (points), in pixels.
+    QRect litIn(const QImage& image, const QRectF& rect, double scale = 2.0) {
+        const QRect r = QRectF(rect.topLeft() * scale, rect.size() * scale).toRect().intersected(image.rect());
+        QRect lit;
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x)
-                if (qGray(image.pixel(x, y)) > 60) return true;
-        return false;
+                if (qGray(image.pixel(x, y)) > 60) lit |= QRect(x, y, 1, 1);
+        return lit;
     }
     void showReal() { show(std::make_shared<ui::QtTextMeasurer>()); }
 };
@@ -175,6 +180,61 @@ TEST_F(ClosedRenderTest, NowPlayingAndFocusTimerReadouts) {
     const QImage image = render("now-playing-and-focus-readouts");
     EXPECT_TRUE(drawsIn(image, host->frame("widget.Now playing")));
     EXPECT_TRUE(host->texts().contains("Xtal"));
+}
+
+} // namespace
+} // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+TEST_F(ClosedRenderTest, ACrowdedRowKeepsTheSpectrumAndCutsNoGlyph) {
+    const QDateTime now = momentAt(queue.clock().now());
+    sources.agendaState = {{AgendaItem{.id = "e", .title = "Design review with the whole team",
+                                       .start = now.addSecs(1500), .calendarColor = QColor(52, 199, 89)}},
+                           true};
+    playTrack();
+    settings.set(key::idleLeftWidgets,
+                 std::vector<NotchWidget>{NotchWidget::date, NotchWidget::cpu, NotchWidget::moonPhase});
+    settings.set(key::idleRightWidgets, std::vector<NotchWidget>{NotchWidget::memory, NotchWidget::disk,
+                                                                 NotchWidget::nowPlaying, NotchWidget::nextEvent});
+    readouts.statsState = {0.12, 0.54, 0.5, 24'300'000'000, "12%", "54%"};
+    showReal();
+    render("crowded-1x", 1.0);
+    const QImage image = render("crowded");
+    EXPECT_TRUE(drawsIn(image, host->frame("closed.spectrum")));
+    EXPECT_TRUE(drawsIn(image, host->frame("closed.artwork")));
+    // Nothing shows in the outer margins: no glyph reaches the body's ends.
+    const QRectF body = host->frame("notch.body");
+    EXPECT_FALSE(drawsIn(image, QRectF(body.left(), 0, 14, body.height())));
+    EXPECT_FALSE(drawsIn(image, QRectF(body.right() - 14, 0, 14, body.height())));
+}
+
+} // namespace
+} // namespace tw::test
+
+namespace tw::test {
+namespace {
+// No battery here: the right side shows the spectrum alone.
+TEST_F(ClosedRenderTest, TheNetworkGlyphFillsItsSizeAndTheSpectrumKeepsTheOuterMargin) {
+    readouts.batteryState = {};
+    playTrack();
+    settings.set(key::idleLeftWidgets, std::vector<NotchWidget>{NotchWidget::wifi, NotchWidget::clock});
+    showReal();
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        const QImage image = render(scale == 1 ? "network-and-media-alone-1x" : "network-and-media-alone", scale);
+        // "wifi.exclamationmark", 10 points: a fan and a mark as tall as the text, not a speck.
+        ASSERT_TRUE(host->symbols().contains("wifi.exclamationmark"));
+        const QRect glyph = litIn(image, host->frame("wifi.symbol"), scale);
+        EXPECT_GE(glyph.width(), 9 * scale);
+        EXPECT_GE(glyph.height(), 8 * scale);
+        // Both ends of the body keep the same margin free.
+        const QRectF body = host->frame("notch.body");
+        EXPECT_FALSE(drawsIn(image, QRectF(body.left(), 0, 14, body.height()), scale));
+        EXPECT_FALSE(drawsIn(image, QRectF(body.right() - 14, 0, 14, body.height()), scale));
+        EXPECT_TRUE(drawsIn(image, host->frame("closed.spectrum"), scale));
+    }
 }
 
 } // namespace

@@ -37,6 +37,12 @@ TEST_F(GeometryTest, InsetsSizesPredicatesAndRadii) {
         {"music and widgets", music, {{86, 88}, {359, 32}, true}},
         {"music, only the media", all({music, set(key::closedMediaDisplay, ClosedMediaDisplay::mediaOnly)}),
          {{32, 32}, {249, 32}}},
+        // The media item alone on a side keeps the widgets' outer margin of
+        // 14: 7 more beyond the centred spectrum (18 of 32), 8 beyond the artwork (20).
+        {"music, no widgets on the right", all({music, set(key::idleRightWidgets, std::vector<NotchWidget>{})}),
+         {{86, 39}, {310, 32}, true}},
+        {"music, no widgets on the left", all({music, set(key::idleLeftWidgets, std::vector<NotchWidget>{})}),
+         {{40, 88}, {313, 32}, true}},
         {"music, only widgets", all({music, set(key::closedMediaDisplay, ClosedMediaDisplay::widgetsOnly)}),
          {{54, 56}, {295, 32}, true}},
         {"music and focus: the countdown takes the sides", all({music, focusOn}), {{32, 46}, {263, 32}}},

@@ -26,6 +26,8 @@ public:
         if (onOrderOut) onOrderOut();
         dropTarget.setHandler(nullptr);
     }
+    bool contentTakesPressAt(QPointF point) override { return takesPress && takesPress(point); }
+    void pressOpenedNotch(EventTime time) override { openingPresses.push_back(time); }
 
     NotchDropTarget dropTarget;
     NotchViewModel* viewModel;
@@ -33,6 +35,9 @@ public:
     NotchBody body;
     bool hiddenFromCapture = false, visible = false, orderedOut = false;
     std::function<void()> onOrderOut;
+    // Where the content acts on a press itself; nowhere by default.
+    std::function<bool(QPointF)> takesPress;
+    std::vector<EventTime> openingPresses;
 };
 
 class FakeNotchPanelFactory final : public NotchPanelFactory {

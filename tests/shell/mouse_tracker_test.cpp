@@ -17,7 +17,7 @@ protected:
     MouseTrackerTest() {
         tracker.onMove = [this](QPointF p) { moves.push_back(p); };
         tracker.onScroll = [this](QPointF p, double d) { scrolls.push_back({p, d}); };
-        tracker.onClick = [this](QPointF p) { clicks.push_back(p); };
+        tracker.onClick = [this](QPointF p, EventTime) { clicks.push_back(p); };
         tracker.onDragStateChange = [this](bool d) { dragReports.push_back(d); };
         tracker.start();
     }

@@ -142,6 +142,29 @@ TEST_F(NotchWindowManagerTest, ClickOpensOnlyWhenHoverDoesNot) {
     EXPECT_EQ(vm().notchState(), NotchState::open);
 }
 
+TEST_F(NotchWindowManagerTest, APressOnAWidgetIsTheWidgetsAndOneOnTheBodyOpensTheNotch) {
+    settings.set(key::openNotchOnHover, false);
+    start();
+    // A widget stands right of the housing's middle (panel coordinates).
+    std::vector<QPointF> asked;
+    panel().takesPress = [&](QPointF p) {
+        asked.push_back(p);
+        return p.x() > 380;
+    };
+    pointer.position = {990, 12};
+    pointer.pressLeft();
+    pointer.releaseLeft();
+    EXPECT_EQ(asked, std::vector<QPointF>{QPointF(395, 12)});
+    EXPECT_EQ(vm().notchState(), NotchState::closed);
+    EXPECT_TRUE(panel().openingPresses.empty());
+
+    pointer.position = notchCentre();
+    pointer.pressLeft();
+    EXPECT_EQ(vm().notchState(), NotchState::open);
+    // The panel learns which press opened it, to keep it off the open notch.
+    EXPECT_EQ(panel().openingPresses, std::vector<EventTime>{pointer.time});
+}
+
 TEST_F(NotchWindowManagerTest, ScrollGesturesAccumulateWithinAPause) {
     start();
     pointer.position = notchCentre();

@@ -15,11 +15,13 @@
 namespace tw::test {
 
 // The notch windows as the start-up builds them, on the test's X server:
-// settings in memory, the real pointer and drag probes, panels whose content
-// `makeContent` builds (a bare content widget without) and drops handed to
-// `drop`. Nothing shows before `manager.start()`.
-struct LiveNotches {
-    explicit LiveNotches(X11NotchPanelFactory::ContentMaker makeContent = {},
+// settings in memory, the real pointer (or the one `Pointer` makes up) and
+// drag probes, panels whose content `makeContent` builds (a bare content
+// widget without) and drops handed to `drop`. Nothing shows before
+// `manager.start()`.
+template <class Pointer>
+struct LiveNotchesWith {
+    explicit LiveNotchesWith(X11NotchPanelFactory::ContentMaker makeContent = {},
                          ShelfDrop drop = [](const PasteboardSnapshot&) { return false; })
         : panels(settings, queue, std::move(makeContent)),
           manager({settings, notifications, queue, screens, tracker, panels,
@@ -34,11 +36,15 @@ struct LiveNotches {
     Settings settings{store, notifications};
     QtMainQueue queue;
     QtScreens screens;
-    X11PointerEvents pointer;
+    Pointer pointer;
     X11DragProbe drag;
     MouseTracker tracker{pointer, drag, settings, queue};
     X11NotchPanelFactory panels;
     NotchWindowManager manager;
+};
+
+struct LiveNotches : LiveNotchesWith<X11PointerEvents> {
+    using LiveNotchesWith::LiveNotchesWith;
 };
 
 } // namespace tw::test

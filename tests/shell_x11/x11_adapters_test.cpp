@@ -3,6 +3,9 @@
 #include "support/child_services.h"
 #include "support/x11_input.h"
 
+#include <QMouseEvent>
+#include <QWidget>
+#include <QWindow>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -13,14 +16,26 @@ namespace {
 
 struct Seen {
     int moves = 0, downs = 0, ups = 0;
+    std::vector<EventTime> downTimes;
     std::vector<double> scrolls;
+};
+
+// A window that notes the time stamps of the presses it is told of.
+struct PressedWindow : QWidget {
+    PressedWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint) {}
+    void mousePressEvent(QMouseEvent* event) override { presses.push_back(event->timestamp()); }
+    std::vector<quint64> presses;
 };
 
 class X11PointerEventsTest : public ::testing::Test {
 protected:
     X11PointerEventsTest() {
         started = pointer.start({[this] { ++seen.moves; }, [this](double d) { seen.scrolls.push_back(d); },
-                                 [this] { ++seen.downs; }, [this] { ++seen.ups; }});
+                                 [this](EventTime time) {
+                                     ++seen.downs;
+                                     seen.downTimes.push_back(time);
+                                 },
+                                 [this] { ++seen.ups; }});
     }
     test::X11TestClient input;
     X11PointerEvents pointer;
@@ -30,13 +45,19 @@ protected:
 
 TEST_F(X11PointerEventsTest, ReportsMovesClicksAndWheelScrolls) {
     ASSERT_TRUE(started);
+    PressedWindow under;
+    under.setGeometry(250, 150, 100, 100);
+    under.show();
+    ASSERT_TRUE(test::waitFor([&] { return under.isVisible() && under.windowHandle()->isExposed(); }, 5));
     input.moveTo({300, 200});
     ASSERT_TRUE(test::waitFor([&] { return seen.moves > 0; }, 5));
     EXPECT_EQ(pointer.location(), QPointF(300, 200));
 
     input.press(1);
-    ASSERT_TRUE(test::waitFor([&] { return seen.downs == 1; }, 5));
+    ASSERT_TRUE(test::waitFor([&] { return seen.downs == 1 && under.presses.size() == 1; }, 5));
     EXPECT_TRUE(pointer.isLeftButtonPressed());
+    // The window under the pointer hears of the same press at the same time.
+    EXPECT_EQ(under.presses[0], seen.downTimes[0]);
     input.release(1);
     ASSERT_TRUE(test::waitFor([&] { return seen.ups == 1; }, 5));
     EXPECT_FALSE(pointer.isLeftButtonPressed());

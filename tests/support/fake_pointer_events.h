@@ -28,9 +28,11 @@ public:
     void scroll(double deltaY) {
         if (handlers_.scrolled) handlers_.scrolled(deltaY);
     }
+    // Each press has a time of its own, one later than the last.
     void pressLeft() {
         leftPressed = true;
-        if (handlers_.leftDown) handlers_.leftDown();
+        ++time;
+        if (handlers_.leftDown) handlers_.leftDown(time);
     }
     void releaseLeft() {
         leftPressed = false;
@@ -42,6 +44,7 @@ public:
     int startCount = 0;
     QPointF position;
     bool leftPressed = false;
+    EventTime time = 1000;
 
 private:
     Handlers handlers_;

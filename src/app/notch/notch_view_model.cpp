@@ -252,8 +252,19 @@ NotchViewModel::Insets NotchViewModel::closedActivityInsets() const {
             const auto measured = measuredWidgetWidths_.find(side);
             return measured != measuredWidgetWidths_.end() ? measured->second : estimatedWidth(list);
         };
-        if (!active.leading.empty()) insets.leading += widthOf(NotchSide::leading, active.leading);
-        if (!active.trailing.empty()) insets.trailing += widthOf(NotchSide::trailing, active.trailing);
+        const bool media = insets.leading > 0;
+        const double leading = active.leading.empty() ? 0 : widthOf(NotchSide::leading, active.leading);
+        const double trailing = active.trailing.empty() ? 0 : widthOf(NotchSide::trailing, active.trailing);
+        insets.leading += leading;
+        insets.trailing += trailing;
+        // A media item alone on its side keeps the outer margin the widgets
+        // across the housing keep: the artwork on the left, the spectrum on
+        // the right, each centred in its inset.
+        if (media) {
+            const auto beyond = [](double item) { return widgetRowOuterMargin - (musicActivityInset - item) / 2; };
+            if (leading <= 0 && trailing > 0) insets.leading += beyond(MusicPlayerImageSizes::closedSize().width());
+            if (trailing <= 0 && leading > 0) insets.trailing += beyond(closedSpectrumWidth);
+        }
     }
     return insets;
 }

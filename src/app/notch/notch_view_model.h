@@ -33,6 +33,11 @@ class NotchViewModel : public QObject, public NotchAnnouncer {
     Q_OBJECT
 public:
     static constexpr double musicActivityInset = MusicPlayerImageSizes::closedSize().width() + 12;
+    // The collapsed spectrum's width, centred like the artwork in its inset.
+    static constexpr double closedSpectrumWidth = 18;
+    // Kept free at the outer end of a widget row, and beyond a media item
+    // alone on its side across from widgets.
+    static constexpr double widgetRowOuterMargin = 14;
     static constexpr double focusActivityInset = 46;
     static constexpr double dropZoneInset = 110;
     static constexpr Seconds closeDelay = 0.2;

@@ -42,7 +42,7 @@ void MouseTracker::start() {
     started_ = pointer_.start({
         [this] { handleMove(); },
         [this](double dy) { handleScroll(dy); },
-        [this] { handleButtonDown(); },
+        [this](EventTime time) { handleButtonDown(time); },
         [this] { endDrag(); },
     });
     if (!started_) DiagnosticLog::write(QStringLiteral("drag"), QStringLiteral("pointer events are unavailable"));
@@ -70,10 +70,10 @@ void MouseTracker::handleScroll(double deltaY) {
     if (onScroll) onScroll(pointer_.location(), deltaY);
 }
 
-void MouseTracker::handleButtonDown() {
+void MouseTracker::handleButtonDown(EventTime time) {
     pasteboardMarker_ = drag_.changeCount();
     startPolling();
-    if (onClick) onClick(pointer_.location());
+    if (onClick) onClick(pointer_.location(), time);
 }
 
 void MouseTracker::startPolling() {

@@ -2,6 +2,7 @@
 
 #include "app/feeds/pointer_moves.h"
 #include "platform/main_queue.h"
+#include "platform/pointer_events.h"
 
 #include <QPointF>
 #include <QString>
@@ -12,7 +13,6 @@
 namespace tw {
 
 class DragProbe;
-class PointerEvents;
 class Settings;
 
 // The one source of pointer events for the notch: moves, scrolls, clicks and
@@ -29,7 +29,9 @@ public:
 
     std::function<void(QPointF)> onMove;
     std::function<void(QPointF, double deltaY)> onScroll;
-    std::function<void(QPointF)> onClick;
+    // The left button went down; `time` is the press's own, as the window
+    // under the pointer is told it.
+    std::function<void(QPointF, EventTime time)> onClick;
     std::function<void(bool)> onDragStateChange;
 
     // Further move observers, called after `onMove`.
@@ -53,7 +55,7 @@ public:
 private:
     void handleMove();
     void handleScroll(double deltaY);
-    void handleButtonDown();
+    void handleButtonDown(EventTime time);
     void endDrag();
     void startPolling();
     void poll();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/notch/notch_types.h"
+#include "platform/pointer_events.h"
 
 #include <QRectF>
 #include <QSizeF>
@@ -38,6 +39,14 @@ public:
     virtual void orderFront() = 0;
     // Hides the panel and lets go of its content.
     virtual void orderOut() = 0;
+
+    // Whether a press at `point` lands on a part of the content that acts on
+    // a click by itself (a widget of the collapsed notch), not on the body.
+    virtual bool contentTakesPressAt(QPointF point) = 0;
+    // The notch opened on the press made at `time`. That press and its
+    // release belong to the body under it: should they reach the panel only
+    // now, they go to nothing of what the open notch shows there.
+    virtual void pressOpenedNotch(EventTime time) = 0;
 };
 
 class NotchPanelFactory {

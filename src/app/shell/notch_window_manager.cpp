@@ -38,7 +38,7 @@ void NotchWindowManager::start() {
     MouseTracker& tracker = deps_.mouseTracker;
     tracker.onMove = [this](QPointF p) { handleMove(p); };
     tracker.onScroll = [this](QPointF p, double d) { handleScroll(p, d); };
-    tracker.onClick = [this](QPointF p) { handleClick(p); };
+    tracker.onClick = [this](QPointF p, EventTime time) { handleClick(p, time); };
     tracker.onDragStateChange = [this](bool dragging) { handleDragState(dragging); };
     tracker.stop();
     tracker.start();
@@ -81,10 +81,15 @@ void NotchWindowManager::handleMove(QPointF p) {
     }
 }
 
-void NotchWindowManager::handleClick(QPointF p) {
+void NotchWindowManager::handleClick(QPointF p, EventTime time) {
     NotchWindowController* c = controllerAt(p);
     if (!c || c->viewModel().notchState() != NotchState::closed) return;
-    if (!deps_.settings.get(key::openNotchOnHover)) c->viewModel().open();
+    if (deps_.settings.get(key::openNotchOnHover)) return;
+    NotchPanel& panel = c->panel();
+    // A press on a widget is the widget's: its release runs the widget's action.
+    if (panel.contentTakesPressAt(p - panel.frame().topLeft())) return;
+    c->viewModel().open();
+    panel.pressOpenedNotch(time);
 }
 
 void NotchWindowManager::handleScroll(QPointF p, double delta) {

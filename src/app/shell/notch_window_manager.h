@@ -61,7 +61,7 @@ public:
     const std::vector<std::unique_ptr<NotchWindowController>>& controllers() const { return controllers_; }
 
     void handleMove(QPointF p);
-    void handleClick(QPointF p);
+    void handleClick(QPointF p, EventTime time);
     void handleScroll(QPointF p, double delta);
     void handleDragState(bool dragging);
 

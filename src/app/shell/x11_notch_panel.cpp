@@ -182,6 +182,17 @@ void X11NotchPanel::orderOut() {
     delete content_;
 }
 
+bool X11NotchPanel::contentTakesPressAt(QPointF point) {
+    auto* notch = qobject_cast<NotchContentWidget*>(content_.data());
+    return notch && notch->takesPressAt(point);
+}
+
+void X11NotchPanel::pressOpenedNotch(EventTime time) {
+    // The window hears of the press with the same time stamp, before or
+    // after the pointer monitor did.
+    if (auto* notch = qobject_cast<NotchContentWidget*>(content_.data())) notch->ignorePress(time);
+}
+
 bool X11NotchPanel::compositorRunning() {
     xcb_connection_t* c = qtConnection();
     if (!c) return true;

@@ -47,6 +47,8 @@ public:
     void setHiddenFromCapture(bool) override {}
     void orderFront() override;
     void orderOut() override;
+    bool contentTakesPressAt(QPointF point) override;
+    void pressOpenedNotch(EventTime time) override;
 
     QRectF activeRect() const { return activeRect_; }
     // True when a compositing manager runs on the panel's X screen (asks

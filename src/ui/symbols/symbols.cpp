@@ -112,7 +112,6 @@ const QHash<QString, QString>& themeNames() {
         {"tray.and.arrow.down.fill", "actions/document-save"},
         {"wifi", "status/network-wireless-signal-excellent"},
         {"wifi.slash", "status/network-wireless-offline"},
-        {"wifi.exclamationmark", "status/network-wireless-no-route"},
         {"xmark.circle.fill", "actions/edit-clear"},
     };
     return table;

@@ -1,6 +1,7 @@
 #include "views/closed/closed_media_slots.h"
 
 #include "app/core/settings.h"
+#include "app/notch/notch_view_model.h"
 #include "views/player/music_visualizer.h"
 
 namespace tw {
@@ -41,7 +42,7 @@ QColor spectrumColor(const Settings& settings, const QColor& artworkColor) {
 Node closedSpectrumSlot(const BuildContext& context, bool isPlaying, const QColor& color) {
     return MusicVisualizer::spectrum(isPlaying, color)
         .view(context)
-        .frame(18, 14)
+        .frame(NotchViewModel::closedSpectrumWidth, 14)
         .maxWidth(infinity)
         .testTag("closed.spectrum");
 }

@@ -5,6 +5,8 @@
 #include "views/closed/activity_views.h"
 #include "views/closed/closed_media_slots.h"
 
+#include <limits>
+
 namespace tw {
 
 using namespace ui;
@@ -61,12 +63,13 @@ Node ClosedNotchView::body(BuildContext& context, NotchViewModel& vm) {
     const bool M = A && !H && !P;
 
     const QSizeF housing = vm.closedNotchSize();
-    NotchViewModel::Insets insets;
+    NotchViewModel::Insets insets, wanted;
     if (!D && (H || P)) {
         const double side = std::max((vm.contentSize().width() - housing.width()) * 0.5, 0.0);
         insets = {side, side};
     } else {
-        insets = clamped(vm.closedActivityInsets(), housing.width());
+        wanted = vm.closedActivityInsets();
+        insets = clamped(wanted, housing.width());
     }
 
     const QColor accent = settings_.effectiveAccentColor();
@@ -81,12 +84,21 @@ Node ClosedNotchView::body(BuildContext& context, NotchViewModel& vm) {
     const auto anyShown = [&](const std::vector<NotchWidget>& list) {
         return std::any_of(list.begin(), list.end(), [&](NotchWidget w) { return isShown(w, battery); });
     };
+    // Only a slot the panel cuts down limits its row (beside the media item,
+    // to the slot but for the item); any other slot grows to what its row
+    // wants.
+    const double mediaWidth = M ? NotchViewModel::musicActivityInset : 0;
     const auto row = [&](NotchSide side) {
-        return notchWidgetStack(side == NotchSide::leading ? widgets.leading : widgets.trailing, side, widgetRowInset,
-                                widgetRowOuterMargin, rows, context);
+        const bool isLeading = side == NotchSide::leading;
+        const double slot = isLeading ? insets.leading : insets.trailing;
+        const bool cut = slot < (isLeading ? wanted.leading : wanted.trailing);
+        return notchWidgetStack(isLeading ? widgets.leading : widgets.trailing, side, widgetRowInset,
+                                widgetRowOuterMargin, rows, context,
+                                cut ? slot - mediaWidth : std::numeric_limits<double>::infinity());
     };
-    // A side without widgets to show keeps the media item alone, filling the
-    // slot, so the artwork never reaches into the camera housing.
+    // A side without widgets to show keeps the media item alone, beside the
+    // housing as it stands beside widgets, so the artwork never reaches into
+    // the camera housing.
     const bool leadingRow = W && anyShown(widgets.leading);
     const bool trailingRow = W && anyShown(widgets.trailing);
     // Such a side takes no room either; its row is not built to say so.
@@ -101,7 +113,9 @@ Node ClosedNotchView::body(BuildContext& context, NotchViewModel& vm) {
                               0),
                        "media+widgets");
     else if (leadingRow && !M) leading = slot(row(NotchSide::leading), "widgets");
-    else if (M) leading = slot(closedArtworkSlot(media.artwork), "media");
+    else if (M)
+        leading = slot(closedArtworkSlot(media.artwork).frame(NotchViewModel::musicActivityInset, std::nullopt),
+                       "media");
     else if (F) leading = slot(dropZoneGlyph(QStringLiteral("cup.and.saucer.fill"), accent), "focus");
 
     Node trailing;
@@ -114,12 +128,17 @@ Node ClosedNotchView::body(BuildContext& context, NotchViewModel& vm) {
                                0),
                         "media+widgets");
     else if (trailingRow && !M) trailing = slot(row(NotchSide::trailing), "widgets");
-    else if (M) trailing = slot(closedSpectrumSlot(context, media.track.isPlaying, spectrum), "media");
+    else if (M)
+        trailing = slot(closedSpectrumSlot(context, media.track.isPlaying, spectrum)
+                            .frame(NotchViewModel::musicActivityInset, std::nullopt),
+                        "media");
 
+    // Content wider than its slot (a crowded row in a clamped notch) keeps to
+    // the housing: what does not fit is at the outer end.
     const double h = housing.height();
-    Node rowNode = hstack({leading.frame(insets.leading, h).clipped().testTag("closed.leading"),
+    Node rowNode = hstack({leading.frame(insets.leading, h, align::trailing).clipped().testTag("closed.leading"),
                            color(Qt::transparent).frame(housing.width(), h).testTag("closed.housing"),
-                           trailing.frame(insets.trailing, h).clipped().testTag("closed.trailing")},
+                           trailing.frame(insets.trailing, h, align::leading).clipped().testTag("closed.trailing")},
                           0)
                        .testTag("closed.row");
     const double width = insets.leading + housing.width() + insets.trailing;

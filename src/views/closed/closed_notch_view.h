@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/notch/notch_view_model.h"
 #include "ui/combined_preference.h"
 #include "views/closed/closed_sources.h"
 #include "views/closed/widget_row.h"
@@ -12,7 +13,6 @@
 
 namespace tw {
 
-class NotchViewModel;
 class Settings;
 
 // The content of the collapsed notch: a row at the height of the camera
@@ -29,7 +29,7 @@ public:
     static constexpr double dropStripHeight = 26;
     static constexpr double announcementStripHeight = 34;
     static constexpr double widgetRowInset = 12;
-    static constexpr double widgetRowOuterMargin = 14;
+    static constexpr double widgetRowOuterMargin = NotchViewModel::widgetRowOuterMargin;
 
     // `measurer` measures as the host does (the host's default: the real fonts).
     ClosedNotchView(ClosedNotchSources& sources, Settings& settings, MainQueue& queue, QLocale locale = QLocale(),

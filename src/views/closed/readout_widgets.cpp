@@ -146,7 +146,8 @@ WiFiLook wifiLook(const WeatherReadoutState& w) {
 
 Node wifiReadout(const WeatherReadoutState& weather) {
     const WiFiLook look = wifiLook(weather);
-    return line(symbol(look.symbolName, 10, QFont::Medium, white(look.named ? 0.85 : 0.45)),
+    const Node mark = symbol(look.symbolName, 10, QFont::Medium, white(look.named ? 0.85 : 0.45)).testTag("wifi.symbol");
+    return line(mark,
                 text(look.text, style(11, QFont::Medium), white(look.named ? 0.85 : 0.55)))
         .toolTip(look.toolTip);
 }

@@ -5,6 +5,8 @@
 #include "app/notch/notch_view_model.h"
 #include "views/closed/readout_widgets.h"
 
+#include <cmath>
+
 namespace tw {
 
 using namespace ui;
@@ -139,27 +141,62 @@ void activateWidget(NotchWidget widget, const WidgetRowContext& c, Seconds now) 
 }
 
 Node notchWidgetStack(const std::vector<NotchWidget>& widgets, NotchSide side, double inset, double outerMargin,
-                      const WidgetRowContext& c, BuildContext& build) {
+                      const WidgetRowContext& c, BuildContext& build, double room) {
     const BatteryReadoutState battery = c.sources.readouts().battery();
     const QString sideTag = sideName(side);
-    std::vector<Node> buttons;
+    const bool leading = side == NotchSide::leading;
+    struct Cell {
+        NotchWidget widget;
+        QString id;
+        bool fits = false;
+    };
+    std::vector<Cell> cells;
     for (size_t i = 0; i < widgets.size(); ++i) {
-        const NotchWidget widget = widgets[i];
-        if (!isShown(widget, battery)) continue;
         // Identified by position, so two widgets of one kind keep their own
         // hover state.
-        const QString id = QStringLiteral("%1.%2.%3").arg(sideTag).arg(i).arg(rawValue(widget));
+        if (isShown(widgets[i], battery))
+            cells.push_back({widgets[i], QStringLiteral("%1.%2.%3").arg(sideTag).arg(i).arg(rawValue(widgets[i]))});
+    }
+    // From the housing outward, each widget that fits whole by the widths
+    // the last layout gave; in a limited row one not measured yet waits for
+    // its width, so a glyph is never cut at the body's edge.
+    const auto widthKey = [](const QString& id) { return QStringLiteral("width/") + id; };
+    const bool limited = !std::isinf(room);
+    double left = room - inset - outerMargin + 0.5; // half a point for rounding
+    for (size_t k = 0; k < cells.size(); ++k) {
+        Cell& cell = cells[leading ? cells.size() - 1 - k : k];
+        if (limited) {
+            const QVariant width = build.state(widthKey(cell.id));
+            if (!width.isValid()) break;
+            left -= width.toDouble() + (k > 0 ? widgetSpacing : 0);
+            if (left < 0) break;
+        }
+        cell.fits = true;
+    }
+
+    std::vector<Node> buttons;
+    for (const Cell& cell : cells) {
+        const NotchWidget widget = cell.widget;
+        const QString& id = cell.id;
         const Node readout = widgetContent(widget, c, build);
+        BuildContext ctx = build;
         // The whole cell takes the pointer, gaps between its parts too.
-        const Node content =
-            readout.fixedSize().background(color(Qt::transparent)).toolTip(readout.data().toolTip);
+        Node content = readout.fixedSize()
+                           .background(color(Qt::transparent))
+                           .toolTip(readout.data().toolTip)
+                           .onSizeChange([ctx, key = widthKey(id)](QSizeF size) {
+                               if (ctx.state(key) != QVariant(size.width())) ctx.setState(key, size.width());
+                           });
+        if (!cell.fits) {
+            buttons.push_back(content.opacity(0).allowsHitTesting(false).id(id));
+            continue;
+        }
         if (!clickTarget(widget)) {
             buttons.push_back(content.id(id).testTag(QStringLiteral("widget.") + rawValue(widget)));
             continue;
         }
         const QString hoverKey = QStringLiteral("hover/") + id;
         const bool hovering = build.state(hoverKey, false).toBool();
-        BuildContext ctx = build;
         const WidgetRowContext copy = c;
         buttons.push_back(content.scaleEffect(hovering ? hoverScale : 1.0)
                               .animation(Animation::easeOut(0.15), hovering)
@@ -170,7 +207,6 @@ Node notchWidgetStack(const std::vector<NotchWidget>& widgets, NotchSide side, d
                               .id(id)
                               .testTag(QStringLiteral("widget.") + rawValue(widget)));
     }
-    const bool leading = side == NotchSide::leading;
     const auto publish = c.publishWidth;
     const bool empty = buttons.empty();
     return hstack(std::move(buttons), widgetSpacing)

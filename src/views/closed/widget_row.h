@@ -9,6 +9,7 @@
 #include <QTimeZone>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace tw {
@@ -55,9 +56,13 @@ struct WidgetRowContext {
 bool isShown(NotchWidget widget, const BatteryReadoutState& battery);
 
 // One side's row of readouts, hugging the camera housing, `inset` points
-// from it; it reports its width plus inset and outer margin.
+// from it; it reports its width plus inset and outer margin. Given less
+// `room` than that, it shows the widgets from the housing outward that fit
+// whole with the outer margin kept free; the others stay laid out (the row
+// reports the width it wants) but draw nothing and take no clicks.
 ui::Node notchWidgetStack(const std::vector<NotchWidget>& widgets, NotchSide side, double inset, double outerMargin,
-                          const WidgetRowContext& context, ui::BuildContext& build);
+                          const WidgetRowContext& context, ui::BuildContext& build,
+                          double room = std::numeric_limits<double>::infinity());
 
 // The readout of one widget kind.
 ui::Node widgetContent(NotchWidget widget, const WidgetRowContext& context, ui::BuildContext& build);
