@@ -3,10 +3,10 @@
 #include "presented_frame.h"
 #include "support/child_services.h"
 #include "support/fake_pointer_events.h"
+#include "support/x11_input.h"
 #include "views/closed/closed_notch_view.h"
 #include "views/notch_content_widget.h"
 #include "views/open/open_notch_view.h"
-#include "x11_input.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
