@@ -36,6 +36,8 @@ public:
     virtual void seek(double seconds) = 0;
     virtual void toggleShuffle() = 0;
     virtual void cycleRepeat() = 0;
+    // Brings the playing application forward, where the reading says it can.
+    virtual void raisePlayer() {}
 
     // The user's choice when it is not this source: a source that speaks
     // for whatever plays may lean toward players of that kind.

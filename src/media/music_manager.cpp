@@ -99,6 +99,7 @@ void MusicManager::handle(const TrackInfo& reading) {
     const bool isNew = !canonicallyEqual(key, lastTrackKey_) && !reading.title.isEmpty();
     // A reading that tells nothing new is not published: idle panels stay unpainted.
     if (!isNew && reading == track_ && reading.bundleIdentifier == track_.bundleIdentifier &&
+        reading.canRaise == track_.canRaise &&
         std::abs(extrapolatedPosition(reading, now()) - extrapolatedPosition(track_, now())) <= publishThreshold)
         return;
     setTrack(reading);
@@ -181,12 +182,15 @@ void MusicManager::cycleRepeat() {
 }
 
 void MusicManager::openPlayingApp() {
-    if (track_.bundleIdentifier) apps_.openApplication(*track_.bundleIdentifier);
+    if (track_.canRaise && controller_) controller_->raisePlayer();
+    else if (track_.bundleIdentifier) apps_.openApplication(*track_.bundleIdentifier);
 }
 
 QIcon MusicManager::sourceAppIcon() const {
     if (!track_.bundleIdentifier) return {};
-    return apps_.applicationIcon(*track_.bundleIdentifier);
+    if (!appIcon_ || appIcon_->first != *track_.bundleIdentifier)
+        appIcon_.emplace(*track_.bundleIdentifier, apps_.applicationIcon(*track_.bundleIdentifier));
+    return appIcon_->second;
 }
 
 void MusicManager::injectPreviewTrack(const TrackInfo& t) {

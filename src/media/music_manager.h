@@ -12,6 +12,7 @@
 #include <QObject>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tw {
@@ -69,7 +70,10 @@ public:
     void toggleShuffle();
     void cycleRepeat();
 
+    // Brings the player forward where it can be raised, else opens its
+    // application; with neither it does nothing.
     void openPlayingApp();
+    bool canOpenPlayingApp() const { return track_.canRaise || track_.bundleIdentifier.has_value(); }
     // A null icon when the playing application is not known.
     QIcon sourceAppIcon() const;
 
@@ -132,6 +136,8 @@ private:
     QString lastTrackKey_;
     ArtworkRef lastArtworkPointer_;
     FeedObservers<TrackInfo> trackObservers_;
+    // The icon of the last application asked for: views ask on every build.
+    mutable std::optional<std::pair<QString, QIcon>> appIcon_;
 };
 
 } // namespace tw

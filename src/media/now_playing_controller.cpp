@@ -72,6 +72,10 @@ void NowPlayingController::cycleRepeat() {
     service_.setRepeatMode(rawValue(next));
 }
 
+void NowPlayingController::raisePlayer() {
+    if (service_.providesInfo()) service_.raisePlayer();
+}
+
 void NowPlayingController::seek(double seconds) {
     if (service_.providesInfo()) service_.setElapsedTime(seconds);
     current_.elapsed = seconds;
@@ -111,7 +115,9 @@ void NowPlayingController::handleAnswer(const NowPlaying::Answer& answer) {
     if (const QVariant shuffle = answer.value(nowplaying::shuffleKey); shuffle.typeId() == QMetaType::Bool)
         reading.isShuffled = shuffle.toBool();
     reading.repeatMode = optionFromRaw<RepeatMode>(textOf(answer, nowplaying::repeatModeKey)).value_or(RepeatMode::off);
-    reading.bundleIdentifier = current_.bundleIdentifier;
+    if (const QString entry = textOf(answer, nowplaying::desktopEntryKey); !entry.isEmpty()) reading.bundleIdentifier = entry;
+    if (const QVariant raise = answer.value(nowplaying::canRaiseKey); raise.typeId() == QMetaType::Bool)
+        reading.canRaise = raise.toBool();
 
     const QVariant artwork = answer.value(nowplaying::artworkDataKey);
     if (artwork.typeId() == QMetaType::QByteArray) {

@@ -31,6 +31,7 @@ public:
     // Through the service, to players that have them and let them be set.
     void toggleShuffle() override;
     void cycleRepeat() override;
+    void raisePlayer() override;
     // Spotify and the browsers have players of their own on the service.
     void preferPlayersOf(MediaControllerType chosen) override;
 

@@ -41,17 +41,33 @@ std::optional<QByteArray> ArtworkFetch::lookup(const QString& address) {
     if (scheme == QLatin1String("data")) {
         bytes = decodeDataAddress(address).value_or(QByteArray());
     } else if (scheme == QLatin1String("file")) {
-        // Regular files only: opening a pipe or device could block or never end.
-        const QString path = url.toLocalFile();
-        QFile file(path);
-        if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly) && file.size() <= maximumBytes_)
-            bytes = file.read(maximumBytes_ + 1);
+        return readFile(url.toLocalFile());
     } else if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
         startDownload(address);
         return std::nullopt;
     }
     if (bytes.size() > maximumBytes_) bytes.clear();
     remember(address, bytes);
+    return bytes;
+}
+
+QByteArray ArtworkFetch::readFile(const QString& path) {
+    // Regular files only: opening a pipe or device could block or never end.
+    // One that is not there yet is looked for again next time.
+    const QFileInfo info(path);
+    if (!info.isFile()) return {};
+    const qint64 modified = info.lastModified().toMSecsSinceEpoch();
+    if (auto hit = files_.constFind(path); hit != files_.constEnd() && hit->modified == modified && hit->size == info.size())
+        return hit->bytes;
+    QByteArray bytes;
+    QFile file(path);
+    if (info.size() <= maximumBytes_ && file.open(QIODevice::ReadOnly)) bytes = file.read(maximumBytes_ + 1);
+    if (bytes.size() > maximumBytes_) bytes.clear();
+    if (!files_.contains(path)) {
+        fileOrder_.append(path);
+        if (fileOrder_.size() > cachedAddresses) files_.remove(fileOrder_.takeFirst());
+    }
+    files_.insert(path, {modified, info.size(), bytes});
     return bytes;
 }
 

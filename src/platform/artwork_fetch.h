@@ -17,7 +17,9 @@ namespace tw {
 // Artwork bytes behind the addresses players hand out: file, data and
 // http(s) addresses only, at most `maximumBytes`, web downloads cut off
 // after `timeoutMs`. Results, failures included, are kept for the last few
-// addresses so a poll never fetches twice. The bytes are not decoded here.
+// addresses so a poll never fetches twice; a file's only while its
+// modification time and size stay, since players rewrite one cover file
+// for each track. The bytes are not decoded here.
 class ArtworkFetch : public QObject {
     Q_OBJECT
 public:
@@ -32,12 +34,26 @@ public:
     // a web address starts a download and gives none until `fetched` fires.
     // An empty array means the address gave nothing usable.
     std::optional<QByteArray> lookup(const QString& address);
+    // Reads every file again at its next lookup, changed or not (a file
+    // system's clock may be too coarse to tell a rewrite).
+    void forgetFiles() {
+        files_.clear();
+        fileOrder_.clear();
+    }
 
 signals:
     // A download finished (or failed) and `lookup` now knows the answer.
     void fetched(const QString& address);
 
 private:
+    // What a file held when it had this modification time and size.
+    struct FileRead {
+        qint64 modified = 0; // ms since the epoch
+        qint64 size = 0;
+        QByteArray bytes;
+    };
+
+    QByteArray readFile(const QString& path);
     void remember(const QString& address, const QByteArray& bytes);
     void startDownload(const QString& address);
     void finishDownload(QNetworkReply* reply, const QString& address);
@@ -48,6 +64,8 @@ private:
     QHash<QString, QByteArray> cache_;
     QStringList order_;
     QSet<QString> pending_;
+    QHash<QString, FileRead> files_; // by path
+    QStringList fileOrder_;
 };
 
 // The payload of a "data:" address, or none when it is not one or is malformed.

@@ -21,6 +21,10 @@ inline const QString artworkDataKey = QStringLiteral("kMRMediaRemoteNowPlayingIn
 // Only from players that have them: shuffle as a bool, repeat as "off", "all" or "one".
 inline const QString shuffleKey = QStringLiteral("kMRMediaRemoteNowPlayingInfoShuffleMode");
 inline const QString repeatModeKey = QStringLiteral("kMRMediaRemoteNowPlayingInfoRepeatMode");
+// Only from services that know the playing application: its desktop-file id
+// (without ".desktop") as a text, and whether it can be brought forward.
+inline const QString desktopEntryKey = QStringLiteral("kMRMediaRemoteNowPlayingInfoDesktopEntry");
+inline const QString canRaiseKey = QStringLiteral("kMRMediaRemoteNowPlayingInfoCanRaise");
 
 // Posted on the service's own notification centre.
 inline const QString infoDidChange = QStringLiteral("kMRMediaRemoteNowPlayingInfoDidChangeNotification");
@@ -61,6 +65,8 @@ public:
     // otherwise they do nothing. `mode` is "off", "all" or "one".
     virtual void setShuffle(bool) {}
     virtual void setRepeatMode(const QString&) {}
+    // Brings the playing application forward where the answer said it can.
+    virtual void raisePlayer() {}
 
     // A service that speaks for one of several players lets one of this kind
     // lead among those that play alike; one that plays still outranks a

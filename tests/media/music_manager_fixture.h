@@ -31,6 +31,7 @@ public:
     void seek(double) override { note("seek"); }
     void toggleShuffle() override { note("toggleShuffle"); }
     void cycleRepeat() override { note("cycleRepeat"); }
+    void raisePlayer() override { note("raisePlayer"); }
     void send(const TrackInfo& reading) { publish(reading); }
 
 private:
@@ -58,10 +59,11 @@ public:
         opened << id;
         return true;
     }
-    QIcon applicationIcon(const QString&) const override { return {}; }
+    QIcon applicationIcon(const QString&) const override { return icon; }
     void launchOrQuit() { center.post("apps"); }
     NotificationCenter center;
     QStringList opened;
+    QIcon icon; // every application's
 };
 
 class MusicManagerTest : public ::testing::Test {

@@ -341,15 +341,37 @@ TEST_F(MusicManagerTest, PreviewTrackIsShownButNotAnnouncedOrRemembered) {
     EXPECT_EQ(left.take().size(), 1u);
 }
 
+// The player is raised where it can be, else its application is opened.
 TEST_F(MusicManagerTest, OpensThePlayingApplicationWhenKnown) {
     sources.available = {MT::nowPlaying};
     music.start();
     music.openPlayingApp();
-    TrackInfo t = reading("A", true);
-    t.bundleIdentifier = "org.example.Player";
-    active()->send(t);
-    music.openPlayingApp();
-    EXPECT_EQ(apps.opened, QStringList{"org.example.Player"});
+    struct Case {
+        const char* label;
+        bool canRaise;
+        std::optional<QString> application;
+        bool raised;
+        QStringList opened;
+    };
+    const Case cases[] = {
+        {"raisable, with its application", true, "org.example.Player", true, {}},
+        {"not raisable", false, "org.example.Player", false, {"org.example.Player"}},
+        {"raisable, no application known", true, std::nullopt, true, {}},
+        {"neither", false, std::nullopt, false, {}},
+    };
+    for (const Case& c : cases) {
+        TrackInfo t = reading("A", true);
+        t.canRaise = c.canRaise;
+        t.bundleIdentifier = c.application;
+        active()->send(t);
+        sources.log.clear();
+        apps.opened.clear();
+        EXPECT_EQ(music.canOpenPlayingApp(), c.raised || !c.opened.isEmpty()) << c.label;
+        music.openPlayingApp();
+        EXPECT_EQ(sources.log, c.raised ? std::vector<std::string>{"raisePlayer Now Playing"} : std::vector<std::string>{})
+            << c.label;
+        EXPECT_EQ(apps.opened, c.opened) << c.label;
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "platform/mpris_player_choice.h"
 #include "platform/outside_text.h"
 #include "support/child_services.h"
+#include "support/manual_main_queue.h"
 #include "support/temp_home.h"
 #include "test_player.h"
 
@@ -22,7 +23,7 @@ class MprisNowPlayingTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(bus.isRunning());
-        service = std::make_unique<MprisNowPlaying>(QDBusConnection::connectToBus(bus.address(), "tarnwick"));
+        service = std::make_unique<MprisNowPlaying>(QDBusConnection::connectToBus(bus.address(), "tarnwick"), queue);
         ASSERT_TRUE(service->providesInfo());
         for (const QString& name : {nowplaying::infoDidChange, nowplaying::isPlayingDidChange,
                                     nowplaying::applicationDidChange})
@@ -49,8 +50,13 @@ protected:
         return answer.value_or(NowPlaying::Answer{});
     }
 
+    QString current() const { return service->currentPlayer(); }
+
     TempHome home;
     PrivateBus bus;
+    // Bus traffic runs in real time; the settle time and the passing of
+    // playing time run on this clock.
+    ManualMainQueue queue;
     std::unique_ptr<MprisNowPlaying> service;
     std::vector<NotificationCenter::Subscription> subscriptions;
     QStringList posted;
@@ -136,6 +142,9 @@ TEST_F(MprisNowPlayingTest, MapsPlayerPropertiesToAnswerKeys) {
         p->rate = c.rate;
         p->extra = c.extra;
         p->position = 1'500'000;
+        // A stop right after playing may still be a track change: let it settle.
+        ask();
+        queue.advance(MprisNowPlaying::settleTime);
         EXPECT_EQ(ask(), c.expected) << c.label;
     }
 }
@@ -225,6 +234,166 @@ TEST_F(MprisNowPlayingTest, PlayerThatStartsPlayingTakesOver) {
     // When it leaves, the other is spoken for.
     first->quit();
     ASSERT_TRUE(waitFor([&] { return service->currentPlayer() == "org.mpris.MediaPlayer2.second"; }));
+}
+
+// A player that seeks by itself says where it went in Seeked; some still
+// read the old Position for a while after (the stand-in until it catches up).
+TEST_F(MprisNowPlayingTest, ASeekMadeInThePlayerIsTakenFromItsSignal) {
+    auto p = player("one", "Playing");
+    p->metadata = {{"xesam:title", "Song"}, {"mpris:length", qlonglong(180'000'000)}};
+    p->position = 6'000'000;
+    ASSERT_TRUE(waitFor([&] { return !current().isEmpty(); }));
+    EXPECT_EQ(ask().value(nowplaying::elapsedTimeKey).toDouble(), 6.0);
+
+    posted.clear();
+    p->seekInPlayer(70'000'000, -1);
+    ASSERT_TRUE(waitFor([&] { return posted.contains(nowplaying::infoDidChange); }));
+    EXPECT_EQ(ask().value(nowplaying::elapsedTimeKey).toDouble(), 70.0) << "a read after the signal gave the old position";
+    // While it plays, the signalled position moves on with the clock, at its rate.
+    queue.advance(1);
+    EXPECT_EQ(ask().value(nowplaying::elapsedTimeKey).toDouble(), 71.0);
+    p->change("Rate", 2.0);
+    ask();
+    queue.advance(1);
+    EXPECT_EQ(ask().value(nowplaying::elapsedTimeKey).toDouble(), 73.0);
+
+    // A new track, a pause: where it stands is read again.
+    p->catchUp();
+    p->position = 2'000'000;
+    p->change("Metadata", QVariantMap{{"xesam:title", "Next song"}});
+    EXPECT_EQ(ask().value(nowplaying::elapsedTimeKey).toDouble(), 2.0);
+    posted.clear();
+    p->seekInPlayer(50'000'000, -1);
+    ASSERT_TRUE(waitFor([&] { return posted.contains(nowplaying::infoDidChange); }));
+    EXPECT_EQ(ask().value(nowplaying::elapsedTimeKey).toDouble(), 50.0);
+    p->catchUp();
+    p->position = 51'000'000;
+    p->change("PlaybackStatus", "Paused");
+    EXPECT_EQ(ask().value(nowplaying::elapsedTimeKey).toDouble(), 51.0);
+}
+
+// Players that stop for a moment between tracks: a stop that ends in
+// playing within the settle time changes nothing about who plays.
+TEST_F(MprisNowPlayingTest, AStopThatTurnsIntoPlayingWithinTheSettleTimeIsATrackChange) {
+    auto other = player("other", "Playing");
+    ASSERT_TRUE(waitFor([&] { return current() == "org.mpris.MediaPlayer2.other"; }));
+    auto p = player("one", "Playing");
+    ASSERT_TRUE(waitFor([&] { return current() == "org.mpris.MediaPlayer2.one"; })) << "both play: the one seen last";
+    posted.clear();
+
+    p->change("PlaybackStatus", "Stopped");
+    EXPECT_EQ(ask().value(nowplaying::playbackRateKey).toDouble(), 1.0) << "a stop that may be a track change still plays";
+    queue.advance(0.4);
+    p->change("PlaybackStatus", "Playing");
+    ask();
+    queue.advance(1);
+    EXPECT_EQ(current(), "org.mpris.MediaPlayer2.one");
+    EXPECT_FALSE(posted.contains(nowplaying::applicationDidChange));
+    EXPECT_FALSE(posted.contains(nowplaying::isPlayingDidChange));
+
+    // The other one's brief stop does not bring it in front either; its
+    // settle time is the one thing that shows it was seen.
+    other->change("PlaybackStatus", "Stopped");
+    ASSERT_TRUE(waitFor([&] { return queue.pendingCount() == 1; }));
+    other->change("PlaybackStatus", "Playing");
+    ASSERT_TRUE(waitFor([&] { return queue.pendingCount() == 0; }));
+    EXPECT_EQ(current(), "org.mpris.MediaPlayer2.one");
+
+    // A stop that lasts the settle time is a stop: the other takes over.
+    p->change("PlaybackStatus", "Stopped");
+    ask();
+    queue.advance(0.4);
+    EXPECT_EQ(current(), "org.mpris.MediaPlayer2.one");
+    queue.advance(0.1);
+    EXPECT_EQ(current(), "org.mpris.MediaPlayer2.other");
+    EXPECT_TRUE(posted.contains(nowplaying::applicationDidChange));
+    // Neither is a pause, nor a stop that ends in a pause.
+    for (const char* pause : {"Paused", "Stopped|Paused"}) {
+        p->change("PlaybackStatus", "Playing");
+        ASSERT_TRUE(waitFor([&] { return current() == "org.mpris.MediaPlayer2.one"; })) << pause;
+        for (const QString& status : QString(pause).split('|')) p->change("PlaybackStatus", status);
+        ASSERT_TRUE(waitFor([&] { return current() == "org.mpris.MediaPlayer2.other"; })) << pause;
+    }
+}
+
+// Some players own "<name>" and "<name>.instance<pid>" on one connection.
+TEST_F(MprisNowPlayingTest, NamesOnOneConnectionAreOnePlayer) {
+    auto p = player("chromium", "Playing");
+    ASSERT_TRUE(p->alsoOwn("chromium.instance42"));
+    // Seen after both names, as the bus tells of names in order.
+    auto later = player("vlc", "Paused");
+    ASSERT_TRUE(waitFor([&] { return later->reads > 0; }));
+    ask();
+    EXPECT_EQ(p->reads, 2) << "read once on appearing, once when asked";
+
+    posted.clear();
+    p->release("chromium.instance42");
+    auto latest = player("mpv", "Paused");
+    ASSERT_TRUE(waitFor([&] { return latest->reads > 0; }));
+    EXPECT_EQ(current(), "org.mpris.MediaPlayer2.chromium");
+    EXPECT_FALSE(posted.contains(nowplaying::applicationDidChange)) << "the same player, under a name it still has";
+
+    p->quit();
+    ASSERT_TRUE(waitFor([&] { return current() != "org.mpris.MediaPlayer2.chromium"; }));
+}
+
+// What the player's own interface says of its application.
+TEST_F(MprisNowPlayingTest, TheApplicationIsNamedAndRaisedOnlyWhereItCanBe) {
+    struct Case {
+        const char* label;
+        QVariantMap application;
+        NowPlaying::Answer named;
+        bool raised;
+    };
+    const std::vector<Case> cases = {
+        {"raisable, with its desktop entry", {{"CanRaise", true}, {"DesktopEntry", "org.example.Player"}},
+         {{nowplaying::desktopEntryKey, "org.example.Player"}, {nowplaying::canRaiseKey, true}}, true},
+        {"not raisable", {{"CanRaise", false}, {"DesktopEntry", "vlc"}},
+         {{nowplaying::desktopEntryKey, "vlc"}, {nowplaying::canRaiseKey, false}}, false},
+        {"neither", {}, {}, false},
+        {"both of the wrong type", {{"CanRaise", "yes"}, {"DesktopEntry", 7}}, {}, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString name = QString("app%1").arg(n++);
+        auto p = player(name, "Playing");
+        p->application = c.application;
+        ASSERT_TRUE(waitFor([&] { return current() == "org.mpris.MediaPlayer2." + name; })) << c.label;
+        const NowPlaying::Answer answer = ask();
+        NowPlaying::Answer named;
+        for (const QString& key : {nowplaying::desktopEntryKey, nowplaying::canRaiseKey})
+            if (answer.contains(key)) named.insert(key, answer.value(key));
+        EXPECT_EQ(named, c.named) << c.label;
+        service->raisePlayer();
+        service->sendCommand(NowPlayingCommand::nextTrack);
+        ASSERT_TRUE(waitFor([&] { return p->calls.contains("Next"); })) << c.label;
+        EXPECT_EQ(p->calls, c.raised ? QStringList({"Raise", "Next"}) : QStringList({"Next"})) << c.label;
+        p->quit();
+        ASSERT_TRUE(waitFor([&] { return current().isEmpty(); })) << c.label;
+    }
+}
+
+// Players that keep the current cover in one fixed file.
+TEST_F(MprisNowPlayingTest, ACoverFileIsReadAgainWhenItChangesOrTheTrackDoes) {
+    auto p = player("one", "Playing");
+    ASSERT_TRUE(waitFor([&] { return !current().isEmpty(); }));
+    const QString cover = home.path() + "/current-cover.png";
+    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-100);
+
+    // Named before it is written.
+    p->change("Metadata", QVariantMap{{"xesam:title", "A"}, {"mpris:artUrl", QUrl::fromLocalFile(cover).toString()}});
+    EXPECT_FALSE(ask().contains(nowplaying::artworkDataKey));
+    p->writeCover(cover, "cover-1", start);
+    EXPECT_EQ(ask().value(nowplaying::artworkDataKey).toByteArray(), QByteArray("cover-1"));
+    // Rewritten for the next track.
+    p->changeTrackWithCover({{"xesam:title", "B"}}, cover, "cover-2", start.addSecs(10));
+    EXPECT_EQ(ask().value(nowplaying::artworkDataKey).toByteArray(), QByteArray("cover-2"));
+    // Rewritten while the track stays: its time tells.
+    p->writeCover(cover, "cover-3", start.addSecs(20));
+    EXPECT_EQ(ask().value(nowplaying::artworkDataKey).toByteArray(), QByteArray("cover-3"));
+    // A new track reads it again, even where the file's time and size do not move.
+    p->changeTrackWithCover({{"xesam:title", "C"}}, cover, "cover-4", start.addSecs(20));
+    EXPECT_EQ(ask().value(nowplaying::artworkDataKey).toByteArray(), QByteArray("cover-4"));
 }
 
 TEST(MprisPlayerKind, FromTheBusName) {
@@ -328,7 +497,7 @@ TEST_F(MprisNowPlayingTest, ShuffleAndLoopAreSetOnlyWhereThePlayerAllowsIt) {
     }
 }
 
-// A player whose property reads wait until the test lets them through.
+// A player whose reads of its player properties wait until the test lets them through.
 class HeldPlayer : public QDBusVirtualObject {
 public:
     HeldPlayer(const QString& address, const QString& name)
@@ -342,7 +511,9 @@ public:
     }
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
-        if (message.member() != QLatin1String("GetAll")) return false;
+        if (message.member() != QLatin1String("GetAll") ||
+            message.arguments().value(0).toString() != QLatin1String("org.mpris.MediaPlayer2.Player"))
+            return false;
         message.setDelayedReply(true);
         held << message;
         return true;

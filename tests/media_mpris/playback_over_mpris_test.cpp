@@ -4,7 +4,9 @@
 #include "test_player.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace tw::test {
@@ -13,6 +15,13 @@ namespace {
 class PlaybackOverMpris : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(bus.isRunning()); }
+    // A player on the test's bus that plays `title`.
+    std::unique_ptr<TestPlayer> playing(const QString& name, const QString& title) {
+        auto player = std::make_unique<TestPlayer>(bus.address(), name);
+        player->status = "Playing";
+        player->metadata = {{"xesam:title", title}};
+        return player;
+    }
     TempHome home;
     PrivateBus bus;
 };
@@ -161,6 +170,134 @@ TEST_F(PlaybackOverMpris, ShuffleAndRepeatGoThroughThePlayer) {
         EXPECT_EQ(player->calls, QStringList{"Next"});
         EXPECT_TRUE(music.track().isShuffled);
         EXPECT_EQ(music.track().repeatMode, RepeatMode::all);
+    }
+}
+
+// A seek made in a player whose Position reads lag its Seeked signal by
+// 50 ms: the notch shows where the signal said, and moves on from there.
+TEST_F(PlaybackOverMpris, ASeekMadeInThePlayerShowsWhereItWent) {
+    {
+        PlaybackRoad road(bus.address());
+        MusicManager& music = road.music;
+        music.start();
+        const FeedSubscription shown = music.watchPosition(); // as the open player does
+
+        auto player = playing("vlc", "Song");
+        player->position = 6'000'000;
+        player->metadata.insert("mpris:length", qlonglong(180'000'000));
+        ASSERT_TRUE(waitFor([&] { return music.track().title == "Song"; }));
+        ASSERT_TRUE(road.counted.readsAreOver());
+
+        QElapsedTimer sinceSeek;
+        sinceSeek.start();
+        player->seekInPlayer(70'000'000, 50);
+        waitFor([&] { return sinceSeek.elapsed() >= 1000; });
+        std::printf("[ measure  ] position shown %lld ms after a seek to 70 s made in the player: %.2f s\n",
+                    static_cast<long long>(sinceSeek.elapsed()), music.displayedElapsed());
+        std::fflush(stdout);
+        ASSERT_TRUE(road.counted.readsAreOver());
+        EXPECT_NEAR(music.displayedElapsed(), 70.0 + sinceSeek.elapsed() / 1000.0, 0.5);
+    }
+}
+
+// One player stops for a moment on each track change while a second
+// plays. Whichever of them the notch speaks for, it stays there.
+TEST_F(PlaybackOverMpris, ABriefStopBetweenTracksKeepsTheNotchOnItsPlayer) {
+    {
+        PlaybackRoad road(bus.address());
+        MusicManager& music = road.music;
+        music.start();
+        QStringList given; // every track the notch was given, in order
+        const FeedSubscription watch = music.observeTrack([&](const TrackInfo& t) {
+            if (given.isEmpty() || given.last() != t.title) given << t.title;
+        });
+        auto hopper = playing("hopper", "Hop 0");
+        ASSERT_TRUE(waitFor([&] { return music.track().title == "Hop 0"; }));
+        auto steady = std::make_unique<TestPlayer>(bus.address(), "steady");
+        steady->metadata = {{"xesam:title", "Steady song"}};
+        ASSERT_TRUE(waitFor([&] { return steady->reads > 0; }));
+        steady->change("PlaybackStatus", "Playing");
+        ASSERT_TRUE(waitFor([&] { return music.track().title == "Steady song"; }));
+        ASSERT_TRUE(road.counted.readsAreOver(1.0));
+        const auto hops = [](const QStringList& titles) { return titles.filter(QRegularExpression("^Hop ")).size(); };
+
+        // The steady one started later: the other's track changes leave the notch with it.
+        given.clear();
+        int onSteady = 0;
+        for (int i = 1; i <= 10; ++i) {
+            hopper->changeTrackWithStop({{"xesam:title", QString("Hop %1").arg(i)}}, 100);
+            ASSERT_TRUE(road.counted.readsAreOver(1.0));
+            if (music.track().title == "Steady song") ++onSteady;
+        }
+        std::printf("[ measure  ] 10 track changes of the other player: the notch stayed on the one that "
+                    "started later after %d, showed the other's tracks %lld times\n",
+                    onSteady, static_cast<long long>(hops(given)));
+        EXPECT_EQ(onSteady, 10);
+        EXPECT_EQ(hops(given), 0);
+
+        // Started again, the hopper has the notch: its own track changes keep it there.
+        hopper->change("PlaybackStatus", "Paused");
+        hopper->change("PlaybackStatus", "Playing");
+        ASSERT_TRUE(waitFor([&] { return music.track().title == "Hop 10"; }));
+        ASSERT_TRUE(road.counted.readsAreOver(1.0));
+        road.notches[0].take();
+        given.clear();
+        int onHopper = 0;
+        for (int i = 11; i <= 20; ++i) {
+            const QString title = QString("Hop %1").arg(i);
+            hopper->changeTrackWithStop({{"xesam:title", title}}, 100);
+            ASSERT_TRUE(waitFor([&] { return music.track().title == title; })) << i;
+            ASSERT_TRUE(road.counted.readsAreOver(1.0));
+            if (music.track().title == title) ++onHopper;
+        }
+        const auto announced = road.notches[0].take().size();
+        std::printf("[ measure  ] 10 track changes of the player the notch speaks for: on it after %d, the "
+                    "other's track shown %lld times, %zu announcements\n",
+                    onHopper, static_cast<long long>(given.count("Steady song")), announced);
+        EXPECT_EQ(onHopper, 10);
+        EXPECT_EQ(given.count("Steady song"), 0);
+        EXPECT_EQ(announced, 10u) << "one announcement for each track";
+    }
+}
+
+// The artwork brings the player forward where it can be raised, otherwise
+// opens its desktop entry; the entry's icon shows on the artwork.
+TEST_F(PlaybackOverMpris, TheArtworkRaisesThePlayerOrOpensItsDesktopEntry) {
+    const QString folder = home.data() + "/applications";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString icon = home.path() + "/player-icon.png";
+    QFile iconFile(icon);
+    ASSERT_TRUE(iconFile.open(QIODevice::WriteOnly));
+    iconFile.write(FakeNowPlaying::pngBytes(Qt::green));
+    iconFile.close();
+    const QString opened = home.path() + "/opened";
+    QFile entry(folder + "/org.example.Player.desktop");
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write(QString("[Desktop Entry]\nType=Application\nName=Player\nExec=touch %1\nIcon=%2\n")
+                    .arg(opened, icon).toUtf8());
+    entry.close();
+    {
+        PlaybackRoad road(bus.address());
+        MusicManager& music = road.music;
+        music.start();
+
+        auto raisable = playing("raisable", "Raisable");
+        raisable->application = {{"CanRaise", true}, {"DesktopEntry", "org.example.Player"}};
+        ASSERT_TRUE(waitFor([&] { return music.track().title == "Raisable"; }));
+        ASSERT_TRUE(waitFor([&] { return !music.sourceAppIcon().isNull(); }));
+        music.openPlayingApp();
+        ASSERT_TRUE(waitFor([&] { return raisable->calls.contains("Raise"); }));
+        raisable->quit();
+
+        auto fixed = playing("fixed", "Fixed");
+        fixed->application = {{"CanRaise", false}, {"DesktopEntry", "org.example.Player"}};
+        ASSERT_TRUE(waitFor([&] { return music.track().title == "Fixed"; }));
+        ASSERT_TRUE(waitFor([&] { return music.track().bundleIdentifier == "org.example.Player"; }));
+        music.openPlayingApp();
+        music.nextTrack();
+        ASSERT_TRUE(waitFor([&] { return fixed->calls.contains("Next"); }));
+        EXPECT_EQ(fixed->calls, QStringList{"Next"}) << "a player that cannot be raised is not asked to";
+        EXPECT_TRUE(waitFor([&] { return QFile::exists(opened); })) << "its desktop entry was not opened";
     }
 }
 

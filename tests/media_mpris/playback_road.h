@@ -41,6 +41,7 @@ public:
     void setShuffle(bool on) override { inner_.setShuffle(on); }
     void setRepeatMode(const QString& mode) override { inner_.setRepeatMode(mode); }
     void setPreferredPlayer(PreferredPlayer kind) override { inner_.setPreferredPlayer(kind); }
+    void raisePlayer() override { inner_.raisePlayer(); }
 
     // True once every reading asked for has been handed over and none has
     // been asked for `quiet` seconds, counted from now at the earliest:
@@ -80,7 +81,7 @@ struct PlaybackRoad {
     NotificationCenter notifications;
     Settings settings{store, notifications};
     QtMainQueue queue;
-    MprisNowPlaying service{owner.bus};
+    MprisNowPlaying service{owner.bus, queue};
     CountedNowPlaying counted{service};
     LinuxApps apps{owner.bus};
     SystemMediaSourceFactory sources{counted, queue};

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPixmap>
 #include <cmath>
 
 namespace tw::test {
@@ -258,6 +259,9 @@ TEST_F(PlayerViewsTest, ArtworkFillsItsSquareAndOpensThePlayingApp) {
     art->fill(QColor(30, 90, 200));
     TrackInfo t = song("Cover", 100);
     t.artwork = art;
+    QPixmap icon(36, 36);
+    icon.fill(QColor(40, 220, 60));
+    apps.icon = QIcon(icon);
     music.injectPreviewTrack(t);
     auto h = player();
     const QRectF box = h->frame("artwork");
@@ -267,6 +271,9 @@ TEST_F(PlayerViewsTest, ArtworkFillsItsSquareAndOpensThePlayingApp) {
         EXPECT_EQ(pixelAt(img, at).blue(), 200) << at.x() << "," << at.y();
     // The rounded corner is cut away.
     EXPECT_LT(pixelAt(img, box.topLeft() + QPointF(0.5, 0.5)).blue(), 100);
+    // The player's icon overhangs the bottom-right corner.
+    EXPECT_EQ(pixelAt(img, box.bottomRight() + QPointF(-4, -4)).green(), 220);
+    EXPECT_EQ(pixelAt(img, box.bottomRight() + QPointF(-20, -4)).blue(), 200);
 
     h->hoverOver("artwork");
     h->advance(0.3);
@@ -276,11 +283,19 @@ TEST_F(PlayerViewsTest, ArtworkFillsItsSquareAndOpensThePlayingApp) {
     h->clickOn("artwork");
     EXPECT_EQ(apps.opened, QStringList{"org.example.Player"});
 
-    // Without an application identifier the click does nothing.
+    // Without an application identifier the click does nothing...
     t.bundleIdentifier.reset();
     music.injectPreviewTrack(t);
     h->advance(0);
     h->clickOn("artwork");
+    EXPECT_EQ(apps.opened.size(), 1);
+    // ...unless the player can be brought forward.
+    t.canRaise = true;
+    play(t);
+    h->advance(0);
+    sources.log.clear();
+    h->clickOn("artwork");
+    EXPECT_EQ(sources.log, std::vector<std::string>{"raisePlayer Browser"});
     EXPECT_EQ(apps.opened.size(), 1);
 }
 

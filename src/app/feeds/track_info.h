@@ -35,6 +35,7 @@ struct TrackInfo {
     bool isShuffled = false;
     RepeatMode repeatMode = RepeatMode::off;
     std::optional<QString> bundleIdentifier;
+    bool canRaise = false; // the source can bring the playing application forward
     double timestamp = 0; // wall seconds since epoch when `elapsed` was sampled
 
     // The empty track, stamped with the given wall time.
@@ -43,8 +44,8 @@ struct TrackInfo {
     // Nothing is playing when neither title nor artist is known.
     bool isEmpty() const { return title.isEmpty() && artist.isEmpty(); }
 
-    // Position, timestamp and bundle identifier are left out so that the
-    // passing of playing time never makes two readings of one track differ.
+    // Position, timestamp and the playing application are left out so that
+    // the passing of playing time never makes two readings of one track differ.
     bool operator==(const TrackInfo& other) const;
 };
 

@@ -433,7 +433,7 @@ MusicManager& StartupServices::music() {
     Parts& p = *parts_;
     if (!p.music) {
         const QDBusConnection bus = QDBusConnection::sessionBus();
-        p.nowPlaying = std::make_unique<MprisNowPlaying>(bus, std::make_unique<ArtworkFetch>());
+        p.nowPlaying = std::make_unique<MprisNowPlaying>(bus, queue_, std::make_unique<ArtworkFetch>());
         p.mediaSources = std::make_unique<SystemMediaSourceFactory>(*p.nowPlaying, queue_);
         p.scriptArtworkFetch = std::make_unique<ArtworkFetch>();
         p.scriptArtwork = std::make_unique<FetchArtworkDownloads>(*p.scriptArtworkFetch, queue_);

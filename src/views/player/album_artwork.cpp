@@ -36,7 +36,7 @@ Node AlbumArtwork::view(const BuildContext& context, MusicManager& music, double
                        .overlay(strokedShape(ShapeSpec::roundedRect(radius), outline).allowsHitTesting(false))
                        .scaleEffect(hovering ? hoverScale : 1.0)
                        .animation(Animation::easeOut(0.18), hovering)
-                       .button([m] { m->openPlayingApp(); }, music.track().bundleIdentifier.has_value())
+                       .button([m] { m->openPlayingApp(); }, music.canOpenPlayingApp())
                        .onHover([context, hoverKey](bool on) { context.setState(hoverKey, on); })
                        .testTag("artwork");
 
