@@ -15,5 +15,5 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TARNWICK_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The symbols the views draw come from the Adwaita icon theme.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS adwaita-icon-theme)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "adwaita-icon-theme, libglib2.0-bin")
 include(CPack)

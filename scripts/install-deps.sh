@@ -17,6 +17,8 @@ packages=(
   libpulse-dev
   # calendars, and GIO for desktop files
   libecal2.0-dev evolution-data-server libglib2.0-dev
+  # opening a player's desktop entry (gio launch)
+  libglib2.0-bin
   # tests: virtual X server, a light window manager, private session buses
   libgtest-dev libgmock-dev xvfb xauth openbox dbus
   # tests: mocked system-bus services (UPower, BlueZ, logind, power profiles, GeoClue, NetworkManager)
