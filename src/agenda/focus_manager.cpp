@@ -5,6 +5,7 @@
 #include "app/core/helpers.h"
 #include "app/core/settings.h"
 #include "platform/app_windows.h"
+#include "platform/script_engine.h"
 #include "platform/shortcut_runner.h"
 
 #include <algorithm>
@@ -186,6 +187,8 @@ std::optional<QString> FocusManager::host(const QString& address) {
 QStringList FocusManager::supportedInstalledBrowsers() const {
     return WebsiteBlocker::supportedInstalledBrowsers(services_.browserTabs, services_.scripts);
 }
+
+bool FocusManager::canScriptBrowsers() const { return services_.scripts.isAvailable(); }
 
 void FocusManager::injectPreviewSession(qint64 minutes, double elapsedFraction) {
     totalDuration_ = Seconds(minutes) * 60;

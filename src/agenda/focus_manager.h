@@ -76,6 +76,8 @@ public:
     }
     static const std::vector<BrowserTarget>& browsers() { return WebsiteBlocker::browsers(); }
     QStringList supportedInstalledBrowsers() const;
+    // Whether sites can be blocked here at all: browsers are driven by scripts.
+    bool canScriptBrowsers() const;
     const QString& blockedPagePath() const { return services_.blockedPagePath; }
 
     // A session as the preview images show it: no timer, page or announcement.

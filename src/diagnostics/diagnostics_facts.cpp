@@ -97,6 +97,61 @@ Row storeAccess(const char* label, const std::optional<bool>& access, const char
     return row(label, Kind::missing, t("denied"), t(remedy));
 }
 
+Row weatherFailed(const WeatherManager::Failure& failure) {
+    using K = WeatherManager::Failure::Kind;
+    switch (failure.kind) {
+    case K::noLocation:
+        return row("Location", Kind::missing, t("no forecast — the location service gave no location"),
+                   t("Check that GeoClue can locate this computer (its sources are set in /etc/geoclue/geoclue.conf)."));
+    case K::unreachable:
+        return row("Location", Kind::missing,
+                   t("no forecast — the forecast service could not be reached") +
+                       (failure.error.isEmpty() ? QString() : " (" + failure.error + ')'),
+                   t("Check the network connection."));
+    case K::httpStatus:
+        return row("Location", Kind::missing,
+                   t("no forecast — the forecast service answered HTTP ") + QString::number(failure.status));
+    case K::unreadable:
+        return row("Location", Kind::missing, t("no forecast — the forecast service's answer could not be read"));
+    }
+    return row("Location", Kind::missing, t("no forecast"));
+}
+
+Row camera(const DiagnosticsFacts& f) {
+    // Nothing to ask for without a camera.
+    if (!f.hasCamera) return row("Camera", Kind::unknown, t("no camera — only needed for the mirror"));
+    switch (f.camera) {
+    case CameraAuthorization::authorized: return row("Camera", Kind::good, t("the mirror works"));
+    case CameraAuthorization::notDetermined:
+        return row("Camera", Kind::unknown, t("not asked yet — only needed for the mirror"));
+    case CameraAuthorization::denied:
+        return row("Camera", Kind::missing, t("denied — the mirror cannot run"), t("Privacy settings → Camera"));
+    case CameraAuthorization::restricted: break;
+    }
+    return row("Camera", Kind::missing, t("denied — the mirror cannot run"));
+}
+
+// Only a forecast that arrived says the weather works.
+Row location(const DiagnosticsFacts& f) {
+    // The Wi-Fi name comes from NetworkManager, which needs no location access.
+    const QString remedy = t("Privacy settings → Location Services");
+    switch (f.location) {
+    case LocationAuthorization::unavailable:
+        return row("Location", Kind::missing, t("not available — GeoClue is not on the system bus, so no weather"),
+                   t("Install GeoClue (the geoclue-2.0 package) and let its service start; Tarnwick asks again once it "
+                     "is there."));
+    case LocationAuthorization::denied:
+    case LocationAuthorization::restricted:
+        return row("Location", Kind::missing, t("denied — no weather"), remedy);
+    default:
+        break;
+    }
+    if (f.weatherFailure) return weatherFailed(*f.weatherFailure);
+    if (f.location == LocationAuthorization::notDetermined) return row("Location", Kind::unknown, t("not asked yet"), remedy);
+    if (f.forecastArrived) return row("Location", Kind::good, t("weather works"), remedy);
+    return row("Location", Kind::unknown, t("allowed — no forecast has arrived yet"), remedy);
+}
+
 DiagnosticsReport::Section permissions(const DiagnosticsFacts& f) {
     std::vector<Row> rows;
     // Calendars and task lists come from Evolution Data Server.
@@ -104,33 +159,8 @@ DiagnosticsReport::Section permissions(const DiagnosticsFacts& f) {
                                "Online Accounts or Evolution → Calendars"));
     rows.push_back(storeAccess("Reminders", f.reminderAccess, "reminders appear in the agenda",
                                "Online Accounts or Evolution → Tasks"));
-    switch (f.camera) {
-    case CameraAuthorization::authorized:
-        rows.push_back(row("Camera", Kind::good, t("the mirror works")));
-        break;
-    case CameraAuthorization::notDetermined:
-        rows.push_back(row("Camera", Kind::unknown, t("not asked yet — only needed for the mirror")));
-        break;
-    case CameraAuthorization::denied:
-        rows.push_back(row("Camera", Kind::missing, t("denied — the mirror cannot run"), t("Privacy settings → Camera")));
-        break;
-    case CameraAuthorization::restricted:
-        rows.push_back(row("Camera", Kind::missing, t("denied — the mirror cannot run")));
-        break;
-    }
-    // The Wi-Fi name comes from NetworkManager, which needs no location access.
-    const QString locationRemedy = t("Privacy settings → Location Services");
-    switch (f.location) {
-    case LocationAuthorization::authorized:
-        rows.push_back(row("Location", Kind::good, t("weather works"), locationRemedy));
-        break;
-    case LocationAuthorization::notDetermined:
-        rows.push_back(row("Location", Kind::unknown, t("not asked yet"), locationRemedy));
-        break;
-    default:
-        rows.push_back(row("Location", Kind::missing, t("denied — no weather"), locationRemedy));
-        break;
-    }
+    rows.push_back(camera(f));
+    rows.push_back(location(f));
     // Page access goes through AppleScript and players through MPRIS: neither
     // permission exists here.
     rows.push_back(row("Accessibility", Kind::unknown, t("not available on this system")));

@@ -2,6 +2,7 @@
 
 #include "app/core/option_types.h"
 #include "diagnostics/diagnostics_report.h"
+#include "monitors/weather_manager.h"
 #include "platform/camera.h"
 #include "platform/location.h"
 
@@ -53,7 +54,12 @@ struct DiagnosticsFacts {
     std::optional<bool> calendarAccess;
     std::optional<bool> reminderAccess;
     CameraAuthorization camera = CameraAuthorization::notDetermined;
+    // A capture device is there (read from the device nodes).
+    bool hasCamera = true;
     LocationAuthorization location = LocationAuthorization::notDetermined;
+    // A forecast arrived since launch; what the last try ran into.
+    bool forecastArrived = false;
+    std::optional<WeatherManager::Failure> weatherFailure;
 
     bool isIdle = false;
     // The session's compact remaining time while one runs.

@@ -45,8 +45,15 @@ DiagnosticsFacts gather(const DiagnosticsServices& s) {
         f.calendarAccess = calendar->eventAccess();
         f.reminderAccess = calendar->reminderAccess();
     }
-    if (const WebcamManager* webcam = get(s.webcam)) f.camera = webcam->authorizationStatus();
-    if (const WeatherManager* weather = get(s.weather)) f.location = weather->authorization();
+    if (const WebcamManager* webcam = get(s.webcam)) {
+        f.camera = webcam->authorizationStatus();
+        f.hasCamera = webcam->hasCamera();
+    }
+    if (const WeatherManager* weather = get(s.weather)) {
+        f.location = weather->authorization();
+        f.forecastArrived = weather->conditions().has_value();
+        f.weatherFailure = weather->lastFailure();
+    }
 
     if (const SystemActivityMonitor* activity = get(s.activity)) f.isIdle = activity->isIdle();
     if (const FocusManager* focus = get(s.focus); focus && focus->isActive())

@@ -47,7 +47,10 @@ WeatherManager::WeatherManager(Dependencies dependencies, QObject* parent)
     : QObject(parent), deps_(std::move(dependencies)), authorization_(deps_.location.authorization()) {
     deps_.location.setHandlers({
         [this](const std::vector<Coordinate>& locations) { locationsUpdated(locations); },
-        [this] { setLastError(locationUnavailable); },
+        [this] {
+            lastFailure_ = Failure{Failure::Kind::noLocation};
+            setLastError(locationUnavailable);
+        },
         [this] { authorizationChanged(); },
     });
     // The interface tells of changes; they matter only while a readout shows.
@@ -84,7 +87,8 @@ void WeatherManager::refresh() {
         // No one tells us when the user allows location later: every
         // refresh asks again.
         deps_.location.requestAuthorization();
-        setLastError(locationNeeded);
+        // Without a location service there is nothing the user could allow.
+        setLastError(authorization_ == LocationAuthorization::unavailable ? locationUnavailable : locationNeeded);
     }
 }
 
@@ -111,6 +115,8 @@ void WeatherManager::authorizationChanged() {
     if (isLocationAuthorized()) {
         setLastError(std::nullopt);
         refresh();
+    } else if (now == LocationAuthorization::unavailable) {
+        setLastError(locationUnavailable);
     } else if (now == LocationAuthorization::notDetermined && subscribers_ > 0) {
         // The service has just appeared: the answer is open again.
         deps_.location.requestAuthorization();
@@ -137,9 +143,16 @@ void WeatherManager::finishFetch(const HttpResponse& response) {
     std::optional<Conditions> decoded;
     if (response.completed && response.status == 200) decoded = decodeForecast(response.body);
     if (!decoded) {
+        if (!response.completed && response.status == 0)
+            lastFailure_ = Failure{Failure::Kind::unreachable, 0, response.error};
+        else if (response.completed && response.status != 200)
+            lastFailure_ = Failure{Failure::Kind::httpStatus, response.status};
+        else
+            lastFailure_ = Failure{Failure::Kind::unreadable, response.status};
         setLastError(weatherUnavailable);
         return;
     }
+    lastFailure_.reset();
     decoded->placeName = placeName_ ? placeName_ : (conditions_ ? conditions_->placeName : std::nullopt);
     const bool differs = decoded != conditions_ || lastError_;
     lastError_.reset();
@@ -168,6 +181,8 @@ void WeatherManager::requestAccess() {
         if (deps_.openLocationSettings) deps_.openLocationSettings();
         break;
     case LocationAuthorization::notDetermined:
+    case LocationAuthorization::unavailable:
+        // A service that has appeared since is asked.
         deps_.location.requestAuthorization();
         break;
     default:

@@ -32,6 +32,24 @@ public:
         bool operator==(const Conditions&) const = default;
     };
 
+    // What the last try at a forecast ran into.
+    struct Failure {
+        enum class Kind {
+            // The location service gave no location.
+            noLocation,
+            // The forecast service could not be reached; `error` says why.
+            unreachable,
+            // It answered with an HTTP status other than 200.
+            httpStatus,
+            // Its answer was too large or not a forecast.
+            unreadable,
+        };
+        Kind kind = Kind::unreachable;
+        int status = 0;
+        QString error;
+        bool operator==(const Failure&) const = default;
+    };
+
     struct Dependencies {
         MainQueue& queue;
         Location& location;
@@ -80,6 +98,8 @@ public:
     LocationAuthorization authorization() const { return authorization_; }
     bool isLocationAuthorized() const { return authorization_ == LocationAuthorization::authorized; }
     const std::optional<QString>& lastError() const { return lastError_; }
+    // None once a forecast arrived, until a later try fails.
+    const std::optional<Failure>& lastFailure() const { return lastFailure_; }
     const std::optional<QString>& wifiNetwork() const { return wifiNetwork_; }
     bool isWiFiConnected() const { return isWiFiConnected_; }
 
@@ -115,6 +135,7 @@ private:
     std::optional<Conditions> conditions_;
     LocationAuthorization authorization_;
     std::optional<QString> lastError_;
+    std::optional<Failure> lastFailure_;
     std::optional<QString> wifiNetwork_;
     bool isWiFiConnected_ = false;
     TimerToken timer_;

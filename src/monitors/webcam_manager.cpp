@@ -49,25 +49,36 @@ void WebcamManager::begin() {
 }
 
 void WebcamManager::requestAccessIfNeeded(std::function<void(bool granted)> done) {
+    // Without a camera nothing can be granted, and nothing was refused.
+    if (!noteDevice()) {
+        if (done) done(false);
+        return;
+    }
     if (camera_.authorization() != CameraAuthorization::notDetermined) {
         setAuthorization(camera_.authorization());
         if (done) done(authorization_ == CameraAuthorization::authorized);
         return;
     }
     camera_.requestAccess([this, done = std::move(done)](bool granted) {
-        setAuthorization(granted ? CameraAuthorization::authorized : CameraAuthorization::denied);
+        // The camera went while it was asked: no answer about access.
+        if (granted || noteDevice())
+            setAuthorization(granted ? CameraAuthorization::authorized : CameraAuthorization::denied);
         if (done) done(granted);
     });
 }
 
-void WebcamManager::configureAndRun() {
-    if (isRunning_ || pending_) return;
+bool WebcamManager::noteDevice() {
     const bool present = camera_.hasDevice();
     if (present != hasCamera_) {
         hasCamera_ = present;
         emit changed();
     }
-    if (!present) return;
+    return present;
+}
+
+void WebcamManager::configureAndRun() {
+    if (isRunning_ || pending_) return;
+    if (!noteDevice()) return;
     pending_ = true;
     const quint64 generation = ++generation_;
     camera_.start([this, generation](CameraStartResult result) {

@@ -22,8 +22,8 @@ public:
     void stop();
     // Application shutdown: off, whatever shows.
     void stopAll();
-    // Asks only while the answer is not yet known; `done` gets whether
-    // access is granted.
+    // Asks only while the answer is not yet known and a camera is there;
+    // `done` gets whether access is granted (never without a camera).
     void requestAccessIfNeeded(std::function<void(bool granted)> done);
 
     bool isRunning() const { return isRunning_; }
@@ -44,6 +44,8 @@ private:
     bool haltSession();
     void endSession();
     void devicesChanged();
+    // Reads whether a camera is there, telling of a change; true when one is.
+    bool noteDevice();
     void setAuthorization(CameraAuthorization status);
 
     Camera& camera_;

@@ -37,7 +37,7 @@ GeoClueLocation::GeoClueLocation(QDBusConnection bus, MainQueue& queue, QString 
       manager_(new OrgFreedesktopGeoClue2ManagerInterface(service, QStringLiteral("/org/freedesktop/GeoClue2/Manager"),
                                                           bus_, this)) {
     if (!bus_.isConnected()) {
-        status_ = LocationAuthorization::restricted;
+        status_ = LocationAuthorization::unavailable;
         return;
     }
     auto* watcher = new QDBusServiceWatcher(service, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
@@ -52,7 +52,7 @@ void GeoClueLocation::ownerChanged(bool present) {
         client_ = nullptr;
     }
     // Missing until now: whether access is granted is open again.
-    if (present && status_ == LocationAuthorization::restricted) setStatus(LocationAuthorization::notDetermined);
+    if (present && status_ == LocationAuthorization::unavailable) setStatus(LocationAuthorization::notDetermined);
 }
 
 GeoClueLocation::~GeoClueLocation() { stopClient(); }
@@ -122,7 +122,7 @@ void GeoClueLocation::startFailed(const QDBusError& error) {
     if (isRefusal(error)) {
         setStatus(LocationAuthorization::denied);
     } else if (isMissingService(error)) {
-        setStatus(LocationAuthorization::restricted);
+        setStatus(LocationAuthorization::unavailable);
     }
     finish(std::nullopt);
 }

@@ -18,8 +18,9 @@ namespace tw {
 // client runs only while a location is asked for: Start, the first
 // LocationUpdated, Stop. Access follows what GeoClue answers: a client that
 // starts and reports a location is authorised, a refused Start (the agent or
-// the permission store said no) is denied, and no GeoClue service is
-// restricted until the service appears, when it is undetermined again. The
+// the permission store said no) is denied, and no GeoClue service (or no
+// system bus) is unavailable until the service appears, when it is
+// undetermined again. The
 // desktop id names our desktop entry, by which GeoClue's agent decides.
 class GeoClueLocation final : public QObject, public Location {
     Q_OBJECT

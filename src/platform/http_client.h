@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QUrl>
 #include <functional>
 
@@ -11,6 +12,8 @@ struct HttpResponse {
     bool completed = false;
     int status = 0;
     QByteArray body;
+    // The network's own words when the transfer failed.
+    QString error;
 };
 
 // Plain GET requests. The completion runs later on the main thread.

@@ -13,6 +13,8 @@ enum class LocationAuthorization {
     denied = 2,
     authorized = 3,
     authorizedWhenInUse = 4,
+    // Not one of the platform's: no location service to ask on this system.
+    unavailable = 5,
 };
 
 struct Coordinate {

@@ -29,6 +29,7 @@ void QtHttpClient::get(const QUrl& url, std::function<void(const HttpResponse&)>
         response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         // An HTTP error status still carries its body; the caller judges it.
         const bool transferFailed = reply->error() != QNetworkReply::NoError && response.status == 0;
+        if (transferFailed) response.error = reply->errorString();
         if (!transferFailed && reply->error() != QNetworkReply::OperationCanceledError) {
             response.body = reply->read(limit + 1);
             response.completed = response.body.size() <= limit;

@@ -78,7 +78,8 @@ void ThreadedCamera::onCameraThread(std::function<void()> work) {
 void ThreadedCamera::requestAccess(std::function<void(bool granted)> done) {
     const QVariant device = backend_->defaultDevice();
     onCameraThread([this, device, done = std::move(done)] {
-        const bool granted = !device.isValid() || backend_->mayOpen(device);
+        // No camera: nothing to grant.
+        const bool granted = device.isValid() && backend_->mayOpen(device);
         QMetaObject::invokeMethod(this, [done, granted] { done(granted); }, Qt::QueuedConnection);
     });
 }

@@ -228,11 +228,17 @@ AppearancePage::AppearancePage(SettingsServices& services) : FormPage(services.s
     mirror->toggle(QStringLiteral("Show the camera mirror"), k::showMirror);
     mirror->picker(QStringLiteral("Mirror shape"), k::mirrorShape)->disabledUnless([&s] { return s.get(k::showMirror); });
     WebcamManager* camera = services_.camera;
+    // Without a camera there is nothing to grant: the button says so instead.
+    const auto present = [camera] { return camera && camera->hasCamera(); };
     mirror
-        ->add(new ButtonRow(QStringLiteral("Grant camera access"),
-                            [camera] {
-                                if (camera) camera->requestAccessIfNeeded({});
-                            }))
+        ->add((new ButtonRow(QStringLiteral("Grant camera access"),
+                             [camera] {
+                                 if (camera) camera->requestAccessIfNeeded({});
+                             }))
+                  ->textFrom([present] {
+                      return present() ? QStringLiteral("Grant camera access") : QStringLiteral("No camera found");
+                  }))
+        ->disabledUnless(present)
         ->hiddenUnless([&s, camera] {
             return s.get(k::showMirror) && camera && camera->authorizationStatus() != CameraAuthorization::authorized;
         });

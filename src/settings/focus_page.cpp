@@ -142,6 +142,7 @@ FocusPage::FocusPage(SettingsServices& services)
     auto* blocking = section(QStringLiteral("Website blocking"));
     blocking->toggle(QStringLiteral("Block distracting sites during a session"), k::focusBlockWebsites);
     auto browsers = [this] { return services_.focus ? services_.focus->supportedInstalledBrowsers() : QStringList(); };
+    auto scriptable = [this] { return services_.focus && services_.focus->canScriptBrowsers(); };
     blocking
         ->add(new NoteRow(
             [browsers] {
@@ -151,11 +152,16 @@ FocusPage::FocusPage(SettingsServices& services)
             },
             false))
         ->hiddenUnless([browsers] { return !browsers().isEmpty(); });
+    // Blocking drives browsers by script: where none can be scripted the
+    // list is kept for a system that can, and nothing is blocked.
     blocking
-        ->add(new LabelRow([] {
+        ->add(new LabelRow([scriptable] {
             return LabelRow::State{QStringLiteral("exclamationmark.triangle"),
-                                   QStringLiteral("No supported browser found. Safari, Chrome, Brave, Edge and Arc "
-                                                  "can be policed."),
+                                   scriptable() ? QStringLiteral("No supported browser found. Safari, Chrome, Brave, "
+                                                                 "Edge and Arc can be policed.")
+                                                : QStringLiteral("Sites are not blocked on this system: no browser can "
+                                                                 "be scripted here. The blocklist is kept for a system "
+                                                                 "where they can be."),
                                    LabelRow::neutral()};
         }))
         ->hiddenUnless([browsers] { return browsers().isEmpty(); });

@@ -54,8 +54,10 @@ GeneralPage::GeneralPage(SettingsServices& services) : FormPage(services.setting
             [](double v) { return QString::number(std::lround(v)); }, 30))
         ->hiddenUnless([&s] { return readoutNeedsLength(s.get(k::menubarReadout)); })
         ->disabledUnless(iconOn);
+    // A tray item cannot be text alone: the notch glyph stands in for "No icon".
     startup->note(QStringLiteral("The readout only refreshes while something is set, so an unused menu bar item costs "
-                                 "nothing. Pick \"No icon\" with a readout for text on its own."));
+                                 "nothing. A tray item always shows an icon here, so \"No icon\" shows the notch "
+                                 "glyph; the readout sits beside it where the panel shows text, else in its tool tip."));
 
     auto* displays = section(QStringLiteral("Displays"));
     displays->toggle(QStringLiteral("Show on all displays"), k::showOnAllDisplays);

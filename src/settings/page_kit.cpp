@@ -271,6 +271,16 @@ ButtonRow* ButtonRow::destructive() {
     return this;
 }
 
+ButtonRow* ButtonRow::textFrom(std::function<QString()> text) {
+    text_ = std::move(text);
+    refresh();
+    return this;
+}
+
+void ButtonRow::refresh() {
+    if (text_) button_->setText(text_());
+}
+
 ValueRow::ValueRow(QString label, std::function<QString()> value)
     : SettingsRow(std::move(label)), value_(textLabel({}, this)), read_(std::move(value)) {
     value_->setObjectName(QStringLiteral("value"));

@@ -152,9 +152,13 @@ public:
     QPushButton* button() const { return button_; }
     // Drawn in red while it can be pressed: the action removes something.
     ButtonRow* destructive();
+    // The button's text read on every refresh; the row keeps its label.
+    ButtonRow* textFrom(std::function<QString()> text);
+    void refresh() override;
 
 private:
     QPushButton* button_;
+    std::function<QString()> text_;
 };
 
 // A label leading and a read-only value trailing, read on every refresh.

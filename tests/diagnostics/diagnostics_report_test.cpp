@@ -3,10 +3,14 @@
 #include "diagnostics/diagnostics_facts.h"
 #include "diagnostics/diagnostics_sources.h"
 #include "monitors/hud_manager.h"
+#include "monitors/webcam_manager.h"
 #include "platform/notification_center.h"
 #include "support/fake_audio_output.h"
 #include "support/fake_backlight.h"
+#include "support/fake_camera.h"
+#include "support/fake_location.h"
 #include "support/fake_media_keys.h"
+#include "support/fake_wifi.h"
 #include "support/manual_main_queue.h"
 #include "support/memory_defaults_store.h"
 #include "support/recording_notches.h"
@@ -240,6 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                            f.calendarAccess = f.reminderAccess = true;
                            f.camera = CameraAuthorization::authorized;
                            f.location = LocationAuthorization::authorized;
+                           f.forecastArrived = true;
                        },
                        {{"Calendars", Kind::good, "the agenda and next-event widget work", calendars},
                         {"Reminders", Kind::good, "reminders appear in the agenda", tasks},
@@ -261,7 +266,51 @@ INSTANTIATE_TEST_SUITE_P(
                            f.location = LocationAuthorization::restricted;
                        },
                        {{"Camera", Kind::missing, "denied — the mirror cannot run", {}},
-                        {"Location", Kind::missing, "denied — no weather", location}}}),
+                        {"Location", Kind::missing, "denied — no weather", location}}},
+        // Only a forecast that arrived says the weather works; a failed try
+        // says what failed; no service is no service, not a refusal.
+        SectionCase{"AllowedNoForecastYet",
+                       [](DiagnosticsFacts& f) { f.location = LocationAuthorization::authorized; },
+                       {{"Location", Kind::unknown, "allowed — no forecast has arrived yet", location}}},
+        SectionCase{"NoNetwork",
+                       [](DiagnosticsFacts& f) {
+                           f.location = LocationAuthorization::authorized;
+                           f.forecastArrived = true;
+                           f.weatherFailure = WeatherManager::Failure{WeatherManager::Failure::Kind::unreachable, 0,
+                                               "Host api.open-meteo.com not found"};
+                       },
+                       {{"Location", Kind::missing,
+                         "no forecast — the forecast service could not be reached (Host api.open-meteo.com not found)",
+                         "Check the network connection."}}},
+        SectionCase{"ServiceAnswer",
+                       [](DiagnosticsFacts& f) {
+                           f.location = LocationAuthorization::authorized;
+                           f.weatherFailure = WeatherManager::Failure{WeatherManager::Failure::Kind::httpStatus, 503};
+                       },
+                       {{"Location", Kind::missing, "no forecast — the forecast service answered HTTP 503", {}}}},
+        SectionCase{"UnreadableAnswer",
+                       [](DiagnosticsFacts& f) {
+                           f.location = LocationAuthorization::authorized;
+                           f.weatherFailure = WeatherManager::Failure{WeatherManager::Failure::Kind::unreadable, 200};
+                       },
+                       {{"Location", Kind::missing, "no forecast — the forecast service's answer could not be read", {}}}},
+        SectionCase{"NoLocation",
+                       [](DiagnosticsFacts& f) {
+                           f.weatherFailure = WeatherManager::Failure{WeatherManager::Failure::Kind::noLocation};
+                       },
+                       {{"Location", Kind::missing, "no forecast — the location service gave no location",
+                         "Check that GeoClue can locate this computer (its sources are set in "
+                         "/etc/geoclue/geoclue.conf)."}}},
+        SectionCase{"NoLocationServiceNoCamera",
+                       [](DiagnosticsFacts& f) {
+                           f.location = LocationAuthorization::unavailable;
+                           f.weatherFailure = WeatherManager::Failure{WeatherManager::Failure::Kind::noLocation};
+                           f.hasCamera = false;
+                       },
+                       {{"Camera", Kind::unknown, "no camera — only needed for the mirror", {}},
+                        {"Location", Kind::missing, "not available — GeoClue is not on the system bus, so no weather",
+                         "Install GeoClue (the geoclue-2.0 package) and let its service start; Tarnwick asks again "
+                         "once it is there."}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 const QString hudRemedy = "Another program may hold the media keys (the desktop's media-key handling); free them, then "
@@ -486,6 +535,58 @@ TEST(DiagnosticsSources, GatherReadsTheServicesAndTheLogTail) {
 
     settings.set(key::hudEnabled, false);
     expectRow(section(diagnostics::build(diagnostics::gather(services)), "Activity"), {"HUD", Kind::unknown, "off", {}});
+}
+
+// A forecast request the test answers.
+class AnsweredHttp final : public HttpClient {
+public:
+    void get(const QUrl&, std::function<void(const HttpResponse&)> done) override { pending.push_back(std::move(done)); }
+    void answer(const HttpResponse& response) {
+        for (auto& done : std::exchange(pending, {})) done(response);
+    }
+    std::vector<std::function<void(const HttpResponse&)>> pending;
+};
+
+// The camera's presence and the weather's last try reach the report from
+// the services themselves.
+TEST(DiagnosticsSources, GatherReadsTheCameraAndTheWeathersLastTry) {
+    test::ManualMainQueue queue;
+    test::MemoryDefaultsStore store;
+    NotificationCenter notifications;
+    Settings settings(store, notifications);
+    test::FakeCamera camera;
+    camera.device = false;
+    camera.status = CameraAuthorization::notDetermined;
+    WebcamManager webcam(camera);
+    test::FakeLocation location;
+    location.status = LocationAuthorization::authorized;
+    UnavailableReverseGeocoder geocoder;
+    AnsweredHttp http;
+    test::FakeWiFi wifi;
+    WeatherManager weather({queue, location, geocoder, http, wifi, {}});
+    DiagnosticsServices services{.settings = settings};
+    services.webcam = [&] { return &webcam; };
+    services.weather = [&] { return &weather; };
+    const auto permission = [&](const QString& label) {
+        const auto content = diagnostics::build(diagnostics::gather(services));
+        const DiagnosticsReport::Row* row = findRow(section(content, "Permissions"), label);
+        return row ? row->verdict.text : QString();
+    };
+
+    EXPECT_EQ(permission("Camera"), "no camera — only needed for the mirror");
+    EXPECT_EQ(permission("Location"), "allowed — no forecast has arrived yet");
+
+    auto shown = weather.subscription();
+    location.deliver({{48.85, 2.35}});
+    ASSERT_EQ(http.pending.size(), 1u);
+    http.answer({false, 0, {}, "Network unreachable"});
+    EXPECT_EQ(permission("Location"), "no forecast — the forecast service could not be reached (Network unreachable)");
+
+    queue.advance(WeatherManager::refreshInterval);
+    location.deliver({{48.85, 2.35}});
+    ASSERT_EQ(http.pending.size(), 1u);
+    http.answer({true, 200, R"({"current":{"temperature_2m":3,"weather_code":1,"is_day":1}})", {}});
+    EXPECT_EQ(permission("Location"), "weather works");
 }
 
 } // namespace

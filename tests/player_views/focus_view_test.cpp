@@ -58,25 +58,61 @@ TEST_F(FocusViewTest, StatusLineSaysWhatBlockingWillDo) {
     struct Case {
         bool blocking;
         QStringList entries, browsers;
+        bool scriptable;
         const char* expected;
     };
     const Case cases[] = {
-        {false, {"a.com"}, {"Firefox"}, "Website blocking is off — this is just a timer."},
-        {true, {"a.com"}, {}, "1 sites on the blocklist, but no supported browser is installed."},
-        {true, {"a.com"}, {"Firefox"}, "Blocks 1 site in Firefox."},
-        {true, {"a.com", "b.org", "c.net"}, {"Firefox", "Chromium"}, "Blocks 3 sites in Firefox, Chromium."},
+        {false, {"a.com"}, {"Firefox"}, true, "Website blocking is off — this is just a timer."},
+        {false, {"a.com"}, {}, false, "Website blocking is off — this is just a timer."},
+        {true, {"a.com"}, {}, true, "1 sites on the blocklist, but no supported browser is installed."},
+        {true, {"a.com"}, {"Firefox"}, true, "Blocks 1 site in Firefox."},
+        {true, {"a.com", "b.org", "c.net"}, {"Firefox", "Chromium"}, true, "Blocks 3 sites in Firefox, Chromium."},
+        {true, {"a.com", "b.org"}, {}, false,
+         "2 sites on the blocklist, but no browser can be scripted on this system, so none is blocked."},
     };
     for (const Case& c : cases) {
         settings.set(key::focusBlockWebsites, c.blocking);
         settings.set(key::focusBlocklist, c.entries);
-        EXPECT_EQ(FocusView::statusLine(settings, c.browsers), c.expected);
+        EXPECT_EQ(FocusView::statusLine(settings, c.browsers, c.scriptable), c.expected);
     }
-    // On Linux no browser's tabs can be listed: the empty-list form shows.
+    settings.set(key::focusBlockWebsites, true);
+    settings.set(key::focusBlocklist, QStringList{"a.com", "b.org", "c.net"});
+    auto h = page();
+    EXPECT_EQ(h->find("focus.status")->data().text, "3 sites on the blocklist, but no supported browser is installed.");
+}
+
+// As on Linux: no browser can be scripted, so nothing is blocked. The pane
+// says so, idle and during a session, instead of "Blocking 9" with the list.
+TEST_F(FocusViewTest, WhereNoBrowserCanBeScriptedThePaneSaysNothingIsBlocked) {
+    engine.available = false;
     settings.set(key::focusBlockWebsites, true);
     auto h = page();
     EXPECT_EQ(h->find("focus.status")->data().text,
-              "3 sites on the blocklist, but no supported browser is installed.");
-    renderOnBlack(*h, "focus_idle");
+              "9 sites on the blocklist, but no browser can be scripted on this system, so none is blocked.");
+    const auto checkPanel = [&] {
+        EXPECT_TRUE(h->texts().contains("Not blocked here"));
+        EXPECT_FALSE(h->texts().contains("Blocking"));
+        EXPECT_TRUE(h->findAll("focus.blocklist.row").empty());
+        ASSERT_TRUE(h->exists("focus.blocklist.hint"));
+        EXPECT_EQ(h->find("focus.blocklist.hint")->data().text,
+                  "No browser can be scripted on this system, so no site is blocked. The list stays in Settings.");
+        EXPECT_EQ(h->find("focus.blocklist.count")->data().text, "9");
+        // The whole hint shows inside the pane.
+        EXPECT_LE(h->frame("focus.blocklist.hint").bottom(), 150.01);
+        for (const QString& line : h->find("focus.blocklist.hint")->lines) EXPECT_FALSE(line.contains(QChar(0x2026)));
+    };
+    checkPanel();
+    // All of it within its two lines, nothing cut.
+    for (const QString& line : h->find("focus.status")->lines) EXPECT_FALSE(line.contains(QChar(0x2026))) << line.toStdString();
+    renderOnBlack(*h, "focus_idle_unblocked");
+    renderOnBlack(*h, "focus_idle_unblocked_1x", 1.0);
+
+    h->clickOn("focus.chip.25");
+    ASSERT_TRUE(focus.isActive());
+    h->advance(0);
+    checkPanel();
+    renderOnBlack(*h, "focus_running_unblocked");
+    renderOnBlack(*h, "focus_running_unblocked_1x", 1.0);
 }
 
 TEST_F(FocusViewTest, RingStartsAndStopsWithTheDefaultLength) {

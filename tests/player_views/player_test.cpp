@@ -120,6 +120,31 @@ TEST_F(PlayerViewsTest, EmptyTrackShowsTheEmptyStateForTheChosenSource) {
     }
 }
 
+// The now-playing service reads any media player, the chosen kind first:
+// the message names what the user can start, not a source by its setting.
+TEST_F(PlayerViewsTest, EmptyStateNamesWhatCanPlayWhenTheNowPlayingServiceReads) {
+    sources.available = {MT::nowPlaying};
+    const std::pair<MT, const char*> cases[] = {
+        {MT::browser, "Start playing something in a browser tab or any media player."},
+        {MT::spotify, "Start playing something in Spotify or any media player."},
+        {MT::nowPlaying, "Start playing something in any media player."},
+        {MT::appleMusic, "Start playing something in any media player."},
+    };
+    for (const auto& [type, message] : cases) {
+        settings.set(key::mediaController, type);
+        music.activateController();
+        ASSERT_NE(music.controller(), nullptr);
+        ASSERT_EQ(music.controller()->type(), MT::nowPlaying);
+        auto h = player();
+        EXPECT_EQ(h->find("player.emptyMessage")->data().text, message);
+        EXPECT_LE(h->frame("player.emptyMessage").right(), h->frame("player").right() + 0.01);
+        if (type == MT::browser) {
+            renderOnBlack(*h, "player_empty_any_player");
+            renderOnBlack(*h, "player_empty_any_player_1x", 1.0);
+        }
+    }
+}
+
 TEST_F(PlayerViewsTest, PlayingTrackShowsTitlesScrubberAndTransport) {
     play(song("Harbour Lights", 200, 50));
     auto h = player();

@@ -11,10 +11,10 @@ namespace tw::test {
 
 // Saves what a host shows on black (the notch's own background) for a look,
 // when TW_RENDER_DIR names a folder; tests never compare these images.
-inline QImage renderOnBlack(ui::TestHost& host, const QString& name) {
-    QImage shown = host.render(2.0);
+inline QImage renderOnBlack(ui::TestHost& host, const QString& name, double scale = 2.0) {
+    QImage shown = host.render(scale);
     QImage out(shown.size(), QImage::Format_ARGB32_Premultiplied);
-    out.setDevicePixelRatio(2.0);
+    out.setDevicePixelRatio(scale);
     out.fill(Qt::black);
     {
         QPainter p(&out);

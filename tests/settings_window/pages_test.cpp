@@ -203,6 +203,19 @@ TEST_F(Pages, GeneralSaysWhenLoginStartsABuildOnly) {
     }
 }
 
+// A tray item is never text alone: the hint says what "No icon" does here.
+TEST_F(Pages, GeneralSaysWhatNoIconDoesOnATray) {
+    SettingsServices services{.settings = settings};
+    GeneralPage page(services);
+    show(page);
+    const QString hint = "The readout only refreshes while something is set, so an unused menu bar item costs "
+                         "nothing. A tray item always shows an icon here, so \"No icon\" shows the notch glyph; the "
+                         "readout sits beside it where the panel shows text, else in its tool tip.";
+    const auto notes = page.findChildren<NoteRow*>();
+    EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [&](NoteRow* n) { return n->text() == hint; }));
+    EXPECT_FALSE(std::any_of(notes.begin(), notes.end(), [](NoteRow* n) { return n->text().contains("text on its own"); }));
+}
+
 TEST_F(Pages, AppearanceWalksItsRowsAndActs) {
     SettingsServices services{.settings = settings};
     AppearancePage page(services);
@@ -406,6 +419,33 @@ INSTANTIATE_TEST_SUITE_P(
                       CameraCase{"denied", true, CameraAuthorization::denied, true},
                       CameraCase{"restricted", true, CameraAuthorization::restricted, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Without a camera there is nothing to grant: the button says so and cannot
+// be pressed, until a camera is plugged in.
+TEST_F(Pages, WithoutACameraTheGrantButtonSaysThereIsNone) {
+    test::FakeCamera camera;
+    camera.status = CameraAuthorization::notDetermined;
+    camera.device = false;
+    WebcamManager webcam(camera);
+    settings.set(k::showMirror, true);
+    SettingsServices services{.settings = settings, .camera = &webcam};
+    AppearancePage page(services);
+    show(page);
+    auto* grant = static_cast<ButtonRow*>(page.row("Grant camera access"));
+    ASSERT_NE(grant, nullptr);
+    EXPECT_FALSE(grant->isHidden());
+    EXPECT_EQ(grant->button()->text(), "No camera found");
+    EXPECT_FALSE(grant->button()->isEnabled());
+    grant->button()->click();
+    EXPECT_TRUE(camera.accessRequests.empty());
+    EXPECT_EQ(webcam.authorizationStatus(), CameraAuthorization::notDetermined);
+
+    camera.plug(true);
+    EXPECT_EQ(grant->button()->text(), "Grant camera access");
+    EXPECT_TRUE(grant->button()->isEnabled());
+    QTest::mouseClick(grant->button(), Qt::LeftButton);
+    EXPECT_EQ(camera.accessRequests.size(), 1u);
+}
 
 } // namespace
 } // namespace tw

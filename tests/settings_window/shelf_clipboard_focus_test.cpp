@@ -294,8 +294,21 @@ TEST_F(ServicePages, FocusWalksItsRowsAndActs) {
     EXPECT_FALSE(focus.isActive());
     EXPECT_TRUE(running->isHidden());
 
-    // Without a reachable browser the warning shows.
-    EXPECT_TRUE(captions(page).contains("No supported browser found. Safari, Chrome, Brave, Edge and Arc can be policed."));
+    // No browser can be scripted here: the page says nothing is blocked,
+    // not that no browser is installed; the switch and the list stay.
+    const QString noBrowser = "No supported browser found. Safari, Chrome, Brave, Edge and Arc can be policed.";
+    const QString notBlocked = "Sites are not blocked on this system: no browser can be scripted here. The blocklist "
+                               "is kept for a system where they can be.";
+    EXPECT_TRUE(captions(page).contains(notBlocked));
+    EXPECT_FALSE(captions(page).contains(noBrowser));
+    EXPECT_TRUE(page.row("Block distracting sites during a session")->isEnabled());
+    // Where scripts run but no supported browser is installed, the warning names them.
+    engine.available = true;
+    page.refresh();
+    EXPECT_TRUE(captions(page).contains(noBrowser));
+    EXPECT_FALSE(captions(page).contains(notBlocked));
+    engine.available = false;
+    page.refresh();
 
     // Apps: found ones by name, others by id; each id once.
     ListRow* apps = list(page, "Apps");

@@ -72,6 +72,23 @@ std::vector<QRect> X11TestClient::shape(unsigned window, bool input) const {
     return rects;
 }
 
+bool X11TestClient::viewable(unsigned window) const {
+    auto* reply = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, window), nullptr);
+    const bool result = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(reply);
+    return result;
+}
+
+std::vector<unsigned> X11TestClient::stacking() const {
+    std::vector<unsigned> windows;
+    auto* reply = xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr);
+    if (!reply) return windows;
+    const xcb_window_t* children = xcb_query_tree_children(reply);
+    windows.assign(children, children + xcb_query_tree_children_length(reply));
+    std::free(reply);
+    return windows;
+}
+
 FakeDragSource::FakeDragSource(X11TestClient& x) : x_(x) {
     window_ = xcb_generate_id(x.connection());
     xcb_create_window(x.connection(), XCB_COPY_FROM_PARENT, window_, x.root(), 0, 0, 1, 1, 0,

@@ -34,6 +34,10 @@ public:
     QRect geometry(unsigned window) const;
     // Rectangles of the window's input or bounding shape, window coordinates.
     std::vector<QRect> shape(unsigned window, bool input) const;
+    // Mapped, with every ancestor mapped too.
+    bool viewable(unsigned window) const;
+    // The root's children, bottom to top.
+    std::vector<unsigned> stacking() const;
 
 private:
     void fake(int type, int detail, QPoint p = {});

@@ -1,3 +1,4 @@
+#include "app/shell/tray_icons.h"
 #include "monitors_dbus/dbus_mock.h"
 #include "platform/status_notifier_item.h"
 #include "platform/status_notifier_types.h"
@@ -9,9 +10,18 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSvgRenderer>
 #include <QUuid>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tw::test {
 namespace {
@@ -28,6 +38,38 @@ public:
 public slots:
     void hit() { ++count; }
 };
+
+// The panel colours of common desktops, dark and light.
+const QColor darkPanel(0x2e, 0x34, 0x36);
+const QColor lightPanel(0xf6, 0xf5, 0xf4);
+
+double luminance(const QColor& c) {
+    const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+// The contrast ratio of two colours, from 1 (the same) to 21 (black on white).
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// How many pixels of a painted panel stand out from it at least as much as
+// a graphic needs to be seen (a contrast of 3).
+int visiblePixels(const QImage& painted, const QColor& panel) {
+    int n = 0;
+    for (int y = 0; y < painted.height(); ++y)
+        for (int x = 0; x < painted.width(); ++x)
+            n += contrast(painted.pixelColor(x, y), panel) >= 3.0;
+    return n;
+}
+
+// One 24-point cell of a tray panel.
+QImage cell(const QColor& panel) {
+    QImage image(24, 24, QImage::Format_RGB32);
+    image.fill(panel);
+    return image;
+}
 
 // The item on a private bus, seen by a tray host through a connection of its
 // own, with a python StatusNotifierWatcher that can start and stop.
@@ -101,6 +143,45 @@ protected:
             item->setEntry(100, QString("▶︎  Song %1 — Band").arg(openings), false);
         });
     }
+    // A tray host of the plainest kind: it finds the item through the
+    // watcher, asks it for its icon by name and theme folder (or for its
+    // pixmaps), loads the file of that name in the folder through Qt's icon
+    // engines as Qt-based panels do, and paints it at 16 points on a
+    // 24-point panel cell, recolouring nothing.
+    QImage paintByName(const QColor& panel) {
+        const QString service = registeredItems().value(0);
+        const QString name = itemProperty("IconName").toString();
+        const QString folder = itemProperty("IconThemePath").toString();
+        QIcon icon;
+        for (const QString& type : {QStringLiteral(".svg"), QStringLiteral(".png")})
+            if (icon.isNull() && QFile::exists(folder + "/" + name + type)) icon = QIcon(folder + "/" + name + type);
+        EXPECT_FALSE(icon.isNull()) << name.toStdString() << " in " << folder.toStdString();
+        EXPECT_EQ(service, item->serviceName());
+        QImage image = cell(panel);
+        QPainter p(&image);
+        icon.paint(&p, QRect(4, 4, 16, 16));
+        return image;
+    }
+    // The item's 16-pixel pixmap, painted on `panel`.
+    QImage paintPixmap(const QColor& panel) {
+        const auto pixmaps = qdbus_cast<QList<sni::Pixmap>>(itemProperty("IconPixmap"));
+        QImage image = cell(panel);
+        for (const sni::Pixmap& pixmap : pixmaps) {
+            if (pixmap.width != 16 || pixmap.bytes.size() != 16 * 16 * 4) continue;
+            QImage argb(16, 16, QImage::Format_ARGB32);
+            const auto* px = reinterpret_cast<const uchar*>(pixmap.bytes.constData());
+            // ARGB32 in network byte order.
+            for (int i = 0; i < 16 * 16; ++i, px += 4) argb.setPixel(i % 16, i / 16, qRgba(px[1], px[2], px[3], px[0]));
+            QPainter p(&image);
+            p.drawImage(4, 4, argb);
+        }
+        return image;
+    }
+    static void save(const QImage& image, const QString& name) {
+        const QString dir = qEnvironmentVariable("TW_RENDER_DIR");
+        if (!dir.isEmpty()) image.scaled(96, 96).save(dir + "/" + name + ".png");
+    }
+
     StatusImage image(const QString& name) const {
         QPixmap white(16, 16);
         white.fill(Qt::white);
@@ -206,6 +287,67 @@ TEST_F(TrayItemTest, HostsAreToldOfANewIconOrTooltipOnlyOnAChange) {
     QCoreApplication::processEvents();
     EXPECT_EQ(icons.count, 2);
     EXPECT_EQ(tips.count, 1);
+}
+
+// A host that recolours nothing draws the icon in the file's own colour
+// and the pixmaps as they come: both must stand out on a dark panel and on
+// a light one. At 16 pixels the notch glyph's outline and pill cover about
+// 30 whole pixels; a dark glyph on the dark panel, or a white one on the
+// light panel, shows none.
+TEST_F(TrayItemTest, AHostThatDoesNotRecolourShowsTheIconOnDarkAndLightPanels) {
+    DBusMock watcher(bus.address(), WATCHER_TEMPLATE, watcherName);
+    ASSERT_TRUE(watcher.start());
+    item->setImage(trayImage(QStringLiteral("rectangle.topthird.inset.filled"), home.path() + "/icons"));
+    install();
+    ASSERT_TRUE(registeredSoon());
+    for (const QColor& panel : {darkPanel, lightPanel}) {
+        const QImage named = paintByName(panel), pixmap = paintPixmap(panel);
+        const QString shade = panel == darkPanel ? "dark" : "light";
+        save(named, "tray_named_on_" + shade);
+        save(pixmap, "tray_pixmap_on_" + shade);
+        EXPECT_GE(visiblePixels(named, panel), 20) << "the named icon on the " << shade.toStdString() << " panel";
+        EXPECT_GE(visiblePixels(pixmap, panel), 20) << "the pixmap on the " << shade.toStdString() << " panel";
+    }
+}
+
+// Hosts that recolour find the convention's hooks in every glyph's file:
+// a "-symbolic" name, and one colour set in the style sheet that KDE's icon
+// loader replaces ("current-color-scheme", class "ColorScheme-Text",
+// fill="currentColor"). Replacing it as that loader does gives the host's
+// colour. (GTK recolours a symbolic icon's fills whatever their colour.)
+TEST(TrayIcons, EveryGlyphTakesTheColourAHostSetsInItsStyleSheet) {
+    TempHome home;
+    for (const char* symbol : {"rectangle.topthird.inset.filled", "sparkles", "circle.dashed", "bolt.horizontal.fill"}) {
+        const StatusImage image = trayImage(QString::fromLatin1(symbol), home.path() + "/icons");
+        ASSERT_TRUE(image.iconName.endsWith("-symbolic")) << symbol;
+        QFile file(image.themeFolder + "/" + image.iconName + ".svg");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << symbol;
+        QString svg = QString::fromUtf8(file.readAll());
+        EXPECT_FALSE(svg.contains(QRegularExpression("fill=\"#"))) << symbol << ": a fixed colour the style misses";
+        const QRegularExpression scheme(R"((<style id="current-color-scheme"[^>]*>)[^<]*(</style>))");
+        ASSERT_TRUE(svg.contains(scheme)) << symbol;
+        svg.replace(scheme, R"(\1.ColorScheme-Text { color: #ff0000; }\2)");
+
+        QSvgRenderer renderer(svg.toUtf8());
+        ASSERT_TRUE(renderer.isValid()) << symbol;
+        QImage painted = cell(darkPanel);
+        {
+            QPainter p(&painted);
+            renderer.render(&p, QRectF(4, 4, 16, 16));
+        }
+        // Every drawn pixel is the host's red over the panel, edges mixing the two.
+        int red = 0, other = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x) {
+                const QColor c = painted.pixelColor(x, y);
+                if (c == darkPanel) continue;
+                const double cover = std::clamp(1.0 - double(c.green()) / darkPanel.green(), 0.0, 1.0);
+                const double r = cover * 255 + (1 - cover) * darkPanel.red(), b = (1 - cover) * darkPanel.blue();
+                (std::abs(c.red() - r) <= 16 && std::abs(c.blue() - b) <= 16 ? red : other)++;
+            }
+        EXPECT_GE(red, 20) << symbol;
+        EXPECT_EQ(other, 0) << symbol << ": parts left in another colour";
+    }
 }
 
 } // namespace

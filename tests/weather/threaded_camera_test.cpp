@@ -32,7 +32,7 @@ namespace {
 class FakeBackend final : public CaptureBackend {
 public:
     void setEvents(Events e) override { events = std::move(e); }
-    QVariant defaultDevice() override { return QStringLiteral("/dev/video-fake"); }
+    QVariant defaultDevice() override { return device; }
     bool mayOpen(const QVariant&) override {
         note(QStringLiteral("mayOpen"));
         return allowed;
@@ -59,6 +59,8 @@ public:
     }
 
     Events events;
+    // Read on the main thread only.
+    QVariant device = QStringLiteral("/dev/video-fake");
     std::atomic<bool> allowed{true};
     std::atomic<bool> hold{false};
     QSemaphore entered, gate;
@@ -156,6 +158,15 @@ TEST_F(ThreadedCameraTest, ARefusedOpeningIsTriedAgainAtTheNextSession) {
     manager.start();
     ASSERT_TRUE(test::waitFor([&] { return manager.isRunning(); }, 5));
     EXPECT_EQ(manager.authorizationStatus(), CameraAuthorization::authorized);
+}
+
+TEST_F(ThreadedCameraTest, WithoutACameraNothingIsGranted) {
+    backend.device = QVariant();
+    std::optional<bool> granted;
+    camera.requestAccess([&](bool g) { granted = g; });
+    ASSERT_TRUE(test::waitFor([&] { return granted.has_value(); }, 5));
+    EXPECT_FALSE(*granted);
+    EXPECT_FALSE(backend.calls().contains(QStringLiteral("mayOpen")));
 }
 
 TEST(CaptureFormatChoice, TakesVgaOrTheSmallestWithAtLeast480LinesAt30OrLess) {

@@ -144,10 +144,14 @@ TEST_F(WeatherFixture, keepsThePlaceNameWhicheverAnswerComesFirst) {
     EXPECT_EQ(manager().conditions()->placeName, QStringLiteral("Montreuil"));
 }
 
+using FailureKind = WeatherManager::Failure::Kind;
+
 struct BadReply {
     const char* what;
     int status;
     QByteArray body;
+    // What the report is told the last try ran into.
+    FailureKind kind = FailureKind::unreadable;
 };
 std::ostream& operator<<(std::ostream& out, const BadReply& r) { return out << r.what; }
 
@@ -164,16 +168,23 @@ TEST_P(BadReplies, sayWeatherUnavailableAndKeepTheLastConditions) {
     ASSERT_EQ(requests(), 2);
     EXPECT_EQ(manager().lastError(), QStringLiteral("Weather unavailable"));
     EXPECT_EQ(manager().conditions(), before);
+    ASSERT_TRUE(manager().lastFailure());
+    EXPECT_EQ(manager().lastFailure()->kind, GetParam().kind);
+    if (GetParam().kind == FailureKind::httpStatus) {
+        EXPECT_EQ(manager().lastFailure()->status, GetParam().status);
+    }
     // The next good reply clears the error.
     server.reply(200, goodReply);
     queue.advance(600);
     locate();
     EXPECT_FALSE(manager().lastError());
+    EXPECT_FALSE(manager().lastFailure());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Weather, BadReplies,
-    ::testing::Values(BadReply{"server error", 500, goodReply}, BadReply{"not JSON", 200, "<html>busy</html>"},
+    ::testing::Values(BadReply{"server error", 500, goodReply, FailureKind::httpStatus},
+                      BadReply{"not JSON", 200, "<html>busy</html>"},
                       BadReply{"empty", 200, ""}, BadReply{"no current", 200, R"({"hourly":{}})"},
                       BadReply{"code missing", 200, R"({"current":{"temperature_2m":3,"is_day":1}})"},
                       BadReply{"temperature text", 200, R"({"current":{"temperature_2m":"3","weather_code":1,"is_day":1}})"},
@@ -194,6 +205,55 @@ TEST_F(SlowReplies, timeOutAsWeatherUnavailable) {
     ASSERT_TRUE(test::waitFor([&] { return manager().lastError().has_value(); }));
     EXPECT_EQ(manager().lastError(), QStringLiteral("Weather unavailable"));
     EXPECT_FALSE(manager().conditions());
+    ASSERT_TRUE(manager().lastFailure());
+    EXPECT_EQ(manager().lastFailure()->kind, FailureKind::unreachable);
+    EXPECT_FALSE(manager().lastFailure()->error.isEmpty()) << "the network's own words";
+}
+
+// Nothing listens where the forecast is asked for: no answer came at all.
+TEST_F(WeatherFixture, aServiceThatCannotBeReachedIsNamedSo) {
+    // A port that was free a moment ago.
+    QTcpServer spare;
+    ASSERT_TRUE(spare.listen(QHostAddress::LocalHost, 0));
+    const QUrl closed(QStringLiteral("http://127.0.0.1:%1").arg(spare.serverPort()));
+    spare.close();
+    manager_ = std::make_unique<WeatherManager>(
+        WeatherManager::Dependencies{queue, location, geocoder, http, wifi, [this] { ++settingsOpened; }, closed});
+    auto subscription = manager().subscription();
+    location.deliver({paris});
+    ASSERT_TRUE(test::waitFor([&] { return manager().lastFailure().has_value(); }));
+    EXPECT_EQ(manager().lastFailure()->kind, FailureKind::unreachable);
+    EXPECT_EQ(manager().lastError(), QStringLiteral("Weather unavailable"));
+    EXPECT_FALSE(manager().conditions());
+}
+
+TEST_F(WeatherFixture, aLocationThatFailsIsNoLocation) {
+    auto subscription = manager().subscription();
+    location.fail();
+    EXPECT_EQ(manager().lastError(), QStringLiteral("Location unavailable"));
+    ASSERT_TRUE(manager().lastFailure());
+    EXPECT_EQ(manager().lastFailure()->kind, FailureKind::noLocation);
+    EXPECT_EQ(requests(), 0);
+}
+
+// No location service on this system: nothing was refused and there is
+// nothing to allow, so no privacy settings open; a click asks again, in
+// case the service has come since.
+TEST_F(WeatherFixture, withoutALocationServiceTheLocationIsUnavailable) {
+    location.status = LocationAuthorization::unavailable;
+    auto subscription = manager().subscription();
+    EXPECT_EQ(manager().lastError(), QStringLiteral("Location unavailable"));
+    EXPECT_EQ(location.locationRequests, 0);
+    const int asked = location.authorizationRequests;
+    manager().requestAccess();
+    EXPECT_EQ(settingsOpened, 0);
+    EXPECT_EQ(location.authorizationRequests, asked + 1);
+
+    // Found missing while asking.
+    location.changeAuthorization(LocationAuthorization::notDetermined);
+    location.changeAuthorization(LocationAuthorization::unavailable);
+    EXPECT_EQ(manager().lastError(), QStringLiteral("Location unavailable"));
+    EXPECT_EQ(settingsOpened, 0);
 }
 
 TEST_F(SlowReplies, aReplyAfterTheManagerIsGoneIsDropped) {

@@ -63,6 +63,33 @@ TEST_F(WebcamFixture, withoutACameraNothingRuns) {
     EXPECT_FALSE(noCamera.hasCamera());
 }
 
+// "Grant camera access" on a machine without a camera grants nothing and
+// refuses nothing: access stays unasked until a camera is plugged in.
+TEST_F(WebcamFixture, withoutACameraAccessIsNeitherGrantedNorDenied) {
+    camera.device = false;
+    camera.status = CameraAuthorization::notDetermined;
+    WebcamManager noCamera(camera);
+    std::optional<bool> answer;
+    noCamera.requestAccessIfNeeded([&](bool granted) { answer = granted; });
+    EXPECT_EQ(answer, false);
+    EXPECT_TRUE(camera.accessRequests.empty());
+    EXPECT_EQ(noCamera.authorizationStatus(), CameraAuthorization::notDetermined);
+    EXPECT_FALSE(noCamera.hasCamera());
+    noCamera.start();
+    EXPECT_TRUE(camera.accessRequests.empty());
+    EXPECT_EQ(noCamera.authorizationStatus(), CameraAuthorization::notDetermined);
+
+    // Unplugged while asked: the answer says nothing about access.
+    camera.device = true;
+    noCamera.requestAccessIfNeeded({});
+    ASSERT_EQ(camera.accessRequests.size(), 1u);
+    camera.device = false;
+    auto pending = std::exchange(camera.accessRequests, {});
+    pending.front()(false);
+    EXPECT_EQ(noCamera.authorizationStatus(), CameraAuthorization::notDetermined);
+    EXPECT_FALSE(noCamera.hasCamera());
+}
+
 TEST_F(WebcamFixture, aCameraThatGoesAwayStopsTheSessionAndComesBackWhenPlugged) {
     manager.start();
     camera.finishStart();

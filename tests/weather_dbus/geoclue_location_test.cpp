@@ -110,7 +110,7 @@ TEST(GeoClueLocation, aServiceThatAppearsIsAskedAgain) {
     if (!f.service.hasBus()) GTEST_SKIP() << "no private bus";
     f.location.requestLocation();
     ASSERT_TRUE(test::waitFor([&] { return f.failures > 0; }));
-    EXPECT_EQ(f.location.authorization(), LocationAuthorization::restricted);
+    EXPECT_EQ(f.location.authorization(), LocationAuthorization::unavailable);
 
     ASSERT_TRUE(f.service.start()) << "python3-dbusmock did not start";
     ASSERT_TRUE(test::waitFor([&] { return f.location.authorization() == LocationAuthorization::notDetermined; }));
@@ -148,7 +148,8 @@ TEST(GeoClueLocation, accessAllowedAfterARefusalReachesTheWeather) {
     EXPECT_FALSE(weather.lastError());
 }
 
-TEST(GeoClueLocation, noGeoClueServiceIsRestricted) {
+// Nothing was refused: there is no service to ask, on the bus or at all.
+TEST(GeoClueLocation, noGeoClueServiceOrNoBusIsUnavailable) {
     test::PrivateBus bus;
     ASSERT_TRUE(bus.isRunning());
     test::ManualMainQueue queue;
@@ -157,7 +158,10 @@ TEST(GeoClueLocation, noGeoClueServiceIsRestricted) {
     location.setHandlers({{}, [&] { ++failures; }, {}});
     location.requestLocation();
     ASSERT_TRUE(test::waitFor([&] { return failures > 0; }));
-    EXPECT_EQ(location.authorization(), LocationAuthorization::restricted);
+    EXPECT_EQ(location.authorization(), LocationAuthorization::unavailable);
+
+    GeoClueLocation noBus(QDBusConnection(QStringLiteral("never-connected")), queue, appId);
+    EXPECT_EQ(noBus.authorization(), LocationAuthorization::unavailable);
 }
 
 } // namespace

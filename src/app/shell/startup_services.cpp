@@ -311,7 +311,8 @@ DiagnosticsServices StartupServices::diagnosticsServices() {
     Parts* p = parts_.get();
     d.music = [p] { return p->music.get(); };
     d.calendar = [p] { return p->calendar.get(); };
-    d.webcam = [p] { return p->webcam.get(); };
+    // Whether there is a camera is read from the device nodes: no camera starts.
+    d.webcam = [this] { return &webcam(); };
     d.weather = [p] { return p->weather.get(); };
     d.activity = [p] { return p->activity.get(); };
     d.focus = [p] { return p->focus.get(); };

@@ -43,8 +43,11 @@ bool putIcon(const QString& path, const QByteArray& content) {
 
 StatusImage trayImage(const QString& symbol, const QString& folder) {
     StatusImage image;
+    // The icon files' own colour: a host that does not recolour still shows
+    // a mid grey on a dark panel and on a light one.
+    const QColor grey(0x80, 0x80, 0x80);
     for (int size : {16, 22, 32, 48})
-        image.pixmaps.addPixmap(QPixmap::fromImage(Symbols::image(symbol, {size, size}, Qt::white)));
+        image.pixmaps.addPixmap(QPixmap::fromImage(Symbols::image(symbol, {size, size}, grey)));
     const QString file = trayIconFile(symbol);
     if (file.isEmpty()) return image;
     // The notch glyph goes by the name it is installed under in the icon theme.

@@ -8,7 +8,8 @@ namespace tw {
 
 // The tray item's image of a glyph symbol: our own symbolic icon, which a
 // tray host looks up by name in `folder` and recolours to suit its panel,
-// and white pixmaps drawn from the symbol for hosts that take pixmaps only.
+// and pixmaps drawn from the symbol for hosts that take pixmaps only; both
+// are mid grey, seen on dark and light panels where nothing recolours them.
 // The icon file is written into `folder` when it is missing or out of date.
 // Where the icons are written: the app's cache folder.
 QString trayIconFolder();

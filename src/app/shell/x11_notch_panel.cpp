@@ -68,6 +68,8 @@ X11NotchPanel::X11NotchPanel(Settings& settings, NotchDragHandling& dragHandler,
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
+    // Qt shows tool tips only in the active window, which this never is.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setFocusPolicy(Qt::NoFocus);
     setAcceptDrops(true);
     setFixedSize(windowSize.toSize());

@@ -101,7 +101,8 @@ Node idleControls(const BuildContext& context, FocusManager& focus, const Settin
                                      m == standard, false, [f, m] { f->start(m); }));
     }
     return vstack({text(QStringLiteral("Start a focus session"), textStyle(14, QFont::DemiBold), QColor(Qt::white)),
-                   text(FocusView::statusLine(settings, focus.supportedInstalledBrowsers()), status, whiteAt(0.5))
+                   text(FocusView::statusLine(settings, focus.supportedInstalledBrowsers(), focus.canScriptBrowsers()),
+                        status, whiteAt(0.5))
                        .testTag("focus.status"),
                    hstack(chips, 6).padding(QMarginsF(0, 2, 0, 0))},
                   8, 0);
@@ -133,21 +134,27 @@ Node activeControls(const BuildContext& context, FocusManager& focus) {
                   8, 0);
 }
 
-Node blocklistPanel(const Settings& settings, int visibleLimit) {
+Node blocklistPanel(const Settings& settings, bool browsersScriptable, int visibleLimit) {
     const bool on = settings.get(key::focusBlockWebsites);
+    // Switched on where nothing can block: the list is kept, nothing is blocked.
+    const bool unblockable = on && !browsersScriptable;
     const QStringList entries = settings.get(key::focusBlocklist);
     TextStyle count = textStyle(10, QFont::Medium);
     count.monospacedDigits = true;
-    const Node header = hstack({symbol(on ? QStringLiteral("hand.raised.fill") : QStringLiteral("hand.raised.slash"), 10),
-                                text(on ? QStringLiteral("Blocking") : QStringLiteral("Blocking off"),
-                                     textStyle(11, QFont::DemiBold)),
+    const QString title = !on ? QStringLiteral("Blocking off")
+                          : unblockable ? QStringLiteral("Not blocked here")
+                                        : QStringLiteral("Blocking");
+    const Node header = hstack({symbol(on && !unblockable ? QStringLiteral("hand.raised.fill")
+                                                          : QStringLiteral("hand.raised.slash"),
+                                       10),
+                                text(title, textStyle(11, QFont::DemiBold)),
                                 spacer(),
                                 when(on, text(QString::number(entries.size()), count, whiteAt(0.4))
                                              .testTag("focus.blocklist.count"))},
                                5)
                             .foreground(whiteAt(0.75));
     Node body;
-    if (on && !entries.isEmpty()) {
+    if (on && !unblockable && !entries.isEmpty()) {
         std::vector<Node> rows;
         FlexFrame wide;
         wide.minWidth = 0;
@@ -172,9 +179,11 @@ Node blocklistPanel(const Settings& settings, int visibleLimit) {
     } else {
         TextStyle hint = textStyle(9);
         hint.wraps = true;
-        body = text(on ? QStringLiteral("Nothing on the blocklist yet — add sites in Settings.")
-                       : QStringLiteral("Turn blocking on in Settings to keep sites away."),
-                    hint, whiteAt(0.4))
+        const QString shown = unblockable ? QStringLiteral("No browser can be scripted on this system, so no site is "
+                                                           "blocked. The list stays in Settings.")
+                              : on        ? QStringLiteral("Nothing on the blocklist yet — add sites in Settings.")
+                                          : QStringLiteral("Turn blocking on in Settings to keep sites away.");
+        body = text(shown, hint, whiteAt(0.4))
                    .testTag("focus.blocklist.hint");
     }
     FlexFrame tall;
@@ -186,9 +195,13 @@ Node blocklistPanel(const Settings& settings, int visibleLimit) {
 
 } // namespace
 
-QString FocusView::statusLine(const Settings& settings, const QStringList& browsers) {
+QString FocusView::statusLine(const Settings& settings, const QStringList& browsers, bool browsersScriptable) {
     if (!settings.get(key::focusBlockWebsites)) return QStringLiteral("Website blocking is off — this is just a timer.");
     const qsizetype n = settings.get(key::focusBlocklist).size();
+    if (!browsersScriptable)
+        return QStringLiteral("%1 sites on the blocklist, but no browser can be scripted on this system, so none is "
+                              "blocked.")
+            .arg(n);
     if (browsers.isEmpty())
         return QStringLiteral("%1 sites on the blocklist, but no supported browser is installed.").arg(n);
     return QStringLiteral("Blocks %1 site%2 in %3.").arg(n).arg(n == 1 ? "" : "s").arg(browsers.join(QStringLiteral(", ")));
@@ -212,7 +225,7 @@ Node FocusView::view(const BuildContext& context, FocusManager& focus, const Set
     FlexFrame whole = rest;
     const Node controls = focus.isActive() ? activeControls(context, focus) : idleControls(context, focus, settings, presets);
     return hstack({countdownRing(context, focus, settings).frame(96, 96), controls.frame(rest),
-                   blocklistPanel(settings, blocklistVisibleLimit).frame(176, std::nullopt)},
+                   blocklistPanel(settings, focus.canScriptBrowsers(), blocklistVisibleLimit).frame(176, std::nullopt)},
                   18)
         .padding(QMarginsF(0, 8, 0, 0))
         .frame(whole)

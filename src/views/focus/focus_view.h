@@ -19,8 +19,9 @@ struct FocusView {
     static ui::Node view(const ui::BuildContext& context, FocusManager& focus, const Settings& settings,
                          const std::vector<int>& presets = standardPresets);
 
-    // The line under the idle title: what blocking will do, or that it is off.
-    static QString statusLine(const Settings& settings, const QStringList& browsers);
+    // The line under the idle title: what blocking will do, that it is off,
+    // or that no browser can be scripted here to do it.
+    static QString statusLine(const Settings& settings, const QStringList& browsers, bool browsersScriptable);
     // "Ends at 14:05" (or "2:05 PM" where the locale keeps a twelve-hour
     // clock); empty without an end.
     static QString endsAtText(const FocusManager& focus);

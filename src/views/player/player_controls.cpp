@@ -17,13 +17,16 @@ namespace {
 
 bool hasTiming(const TrackInfo& track) { return std::isfinite(track.duration) && track.duration > 0; }
 
-Node emptyState(const Settings& settings) {
+Node emptyState(const MusicManager& music, const Settings& settings) {
     TextStyle message = textStyle(11);
     message.wraps = true;
     FlexFrame tall;
     tall.maxHeight = infinity;
     return vstack({text(QStringLiteral("Nothing playing"), textStyle(14, QFont::DemiBold), whiteAt(0.85)),
-                   text(PlayerControls::emptyMessage(settings), message, whiteAt(0.5)).testTag("player.emptyMessage")},
+                   text(PlayerControls::emptyMessage(settings, music.controller() ? std::optional(music.controller()->type())
+                                                                                  : std::nullopt),
+                        message, whiteAt(0.5))
+                       .testTag("player.emptyMessage")},
                   4, 0)
         .frame(tall)
         .testTag("player.empty");
@@ -122,9 +125,21 @@ Node transport(const BuildContext& context, MusicManager& music, const Settings&
 
 } // namespace
 
-QString PlayerControls::emptyMessage(const Settings& settings) {
-    return QStringLiteral("Start playing something in ") + rawValue(settings.get(key::mediaController)) +
-           QLatin1Char('.');
+QString PlayerControls::emptyMessage(const Settings& settings, std::optional<MediaControllerType> reading) {
+    const MediaControllerType chosen = settings.get(key::mediaController);
+    // The now-playing service speaks for any media player, the chosen kind
+    // first: what the user can start is any of them.
+    if (reading == MediaControllerType::nowPlaying) {
+        switch (chosen) {
+        case MediaControllerType::browser:
+            return QStringLiteral("Start playing something in a browser tab or any media player.");
+        case MediaControllerType::spotify: return QStringLiteral("Start playing something in Spotify or any media player.");
+        case MediaControllerType::nowPlaying:
+        case MediaControllerType::appleMusic: break;
+        }
+        return QStringLiteral("Start playing something in any media player.");
+    }
+    return QStringLiteral("Start playing something in ") + rawValue(chosen) + QLatin1Char('.');
 }
 
 Node PlayerControls::view(const BuildContext& context, MusicManager& music, const Settings& settings,
@@ -133,7 +148,7 @@ Node PlayerControls::view(const BuildContext& context, MusicManager& music, cons
     wide.maxWidth = infinity;
     wide.alignment = align::leading;
     const TrackInfo& track = music.track();
-    if (track.isEmpty()) return vstack({emptyState(settings)}, 6, 0).frame(wide).testTag("player");
+    if (track.isEmpty()) return vstack({emptyState(music, settings)}, 6, 0).frame(wide).testTag("player");
 
     MarqueeStyle title;
     title.text = textStyle(14, QFont::DemiBold);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/core/option_types.h"
 #include "ui/view_host.h"
 
 #include <functional>
+#include <optional>
 
 namespace tw {
 
@@ -20,8 +22,9 @@ struct PlayerControls {
     static ui::Node view(const ui::BuildContext& context, MusicManager& music, const Settings& settings,
                          std::function<void()> openMediaSettings = {});
 
-    // The empty state's message for the chosen media source.
-    static QString emptyMessage(const Settings& settings);
+    // The empty state's message for the chosen media source, given the type
+    // of the source that reads (none without one).
+    static QString emptyMessage(const Settings& settings, std::optional<MediaControllerType> reading);
 };
 
 } // namespace tw
