@@ -176,9 +176,18 @@ Row hud(const DiagnosticsFacts& f) {
     if (!f.hudStarted) return row("HUD", Kind::unknown, t("not started in this process"));
     const QString leftOut =
         f.hudKeysLeftOut.isEmpty() ? QString() : "; left to another program: " + f.hudKeysLeftOut;
-    if (f.hudIntercepting)
+    // A refused change gave its keys back; trying again is the user's call.
+    const QString retry = t("Once the system allows the change, take the keys back with \"Retry the key grab\" in "
+                            "Settings → General.");
+    const bool givenBack = !f.hudKeysGivenBack.isEmpty();
+    if (f.hudIntercepting && !f.hudLastError)
         return row("HUD", Kind::good, t("intercepting the media keys") + leftOut,
                    leftOut.isEmpty() ? std::nullopt : std::optional<QString>(remedy));
+    if (f.hudIntercepting)
+        return row("HUD", Kind::missing, *f.hudLastError + t("; intercepting the other media keys") + leftOut,
+                   givenBack ? std::optional<QString>(retry)
+                             : leftOut.isEmpty() ? std::nullopt : std::optional<QString>(remedy));
+    if (givenBack) return row("HUD", Kind::missing, f.hudLastError.value_or(t("not intercepting")) + leftOut, retry);
     // The other reasons (a Wayland session, nothing to serve) have no remedy here.
     const bool held = !f.hudLastError || *f.hudLastError == hud_text::refused;
     return row("HUD", Kind::missing, f.hudLastError.value_or(t("not intercepting")) + leftOut,

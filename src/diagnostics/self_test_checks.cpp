@@ -111,12 +111,13 @@ void battery(SelfTest& test, const BatteryManager& battery, const PowerSources& 
     else test.check(name, battery.hasBattery(), battery.percentageText());
 }
 
-void mediaBackends(SelfTest& test, const MusicManager& music, const Settings& settings) {
+void mediaBackends(SelfTest& test, const MusicManager& music, const Settings& settings, int cameraAuthorization) {
     test.info(QStringLiteral("selected media backend"), rawValue(settings.get(key::mediaController)));
     const MediaController* controller = music.controller();
     test.info(QStringLiteral("active media backend"), controller ? rawValue(controller->type()) : QStringLiteral("none"));
     for (const char* player : {"Apple Music", "Spotify"})
         test.skip(QString::fromUtf8(player) + QStringLiteral(" AppleScript compiles"), noAppleScript);
+    test.info(QStringLiteral("camera permission"), QString::number(cameraAuthorization));
 }
 
 void shelfRoundTrip(SelfTest& test, ShelfManager& shelf, const QString& temporaryFolder) {
@@ -178,11 +179,13 @@ void screenshotFolder(SelfTest& test) {
     else test.skip(name, QStringLiteral("no folder at ") + folder + QStringLiteral("; the user has not made it"));
 }
 
-void clipboard(SelfTest& test, ClipboardManager& clipboard) {
+void clipboard(SelfTest& test, ClipboardManager& clipboard, const SelectionRoundTrip& roundTrip) {
     const size_t k = clipboard.entries().size();
-    // X11 has no private named pasteboards, and the one clipboard is the user's.
-    test.skip(QStringLiteral("a pasteboard round trip preserves text"),
-              QStringLiteral("X11 has no named pasteboards; the clipboard is left to the user"));
+    // On a selection of the test's own name: the user's clipboard is never touched.
+    const QString written = QStringLiteral("self test clipboard entry");
+    const auto read = roundTrip ? roundTrip(QStringLiteral("tarnwick.selftest.clip"), written) : std::nullopt;
+    test.check(QStringLiteral("a pasteboard round trip preserves text"), read == written,
+               read ? QString() : QStringLiteral("nothing came back"));
     clipboard.injectPreviewEntries({{ClipboardPayload::fromText(QStringLiteral("self test entry")), QStringLiteral("SelfTest")}});
     test.check(QStringLiteral("clipboard history accepts entries"), clipboard.entries().size() == 1);
     if (!clipboard.entries().empty()) {
@@ -433,7 +436,7 @@ void diagnosticsReport(SelfTest& test, DiagnosticsReport& report, ScriptErrors& 
     test.info(QStringLiteral("diagnostics rows"), QString::number(rows));
 }
 
-void pageAccess(SelfTest& test, const QStringList& installedBrowsers) {
+void pageAccess(SelfTest& test, const QStringList& installedBrowsers, Settings& settings) {
     QStringList known;
     for (const BrowserTarget& b : BrowserMediaController::scriptableBrowsers()) known << b.applicationName;
     test.check(QStringLiteral("the page-access helper knows the browsers"),
@@ -462,6 +465,10 @@ void pageAccess(SelfTest& test, const QStringList& installedBrowsers) {
                              [](const BrowserScriptAccess::Outcome& o) { return o.isSuccess(); }) == 2);
     test.info(QStringLiteral("accessibility (needed for the page-access button)"),
               QStringLiteral("not available on this system"));
+    const bool hint = settings.get(key::showPageAccessHint);
+    settings.set(key::showPageAccessHint, false);
+    test.check(QStringLiteral("the page-access hint can be switched off"), !settings.get(key::showPageAccessHint));
+    settings.set(key::showPageAccessHint, hint);
 }
 
 void themes(SelfTest& test) {

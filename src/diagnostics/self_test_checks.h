@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 namespace tw {
 
@@ -37,12 +39,16 @@ QString noAnswer(const QString& service, Seconds waited);
 
 void usageDescriptions(SelfTest& test);
 void battery(SelfTest& test, const BatteryManager& battery, const PowerSources& sources, Seconds waited);
-void mediaBackends(SelfTest& test, const MusicManager& music, const Settings& settings);
+// `cameraAuthorization` is the camera's status as a number.
+void mediaBackends(SelfTest& test, const MusicManager& music, const Settings& settings, int cameraAuthorization);
 void shelfRoundTrip(SelfTest& test, ShelfManager& shelf, const QString& temporaryFolder);
 void websiteBlocklist(SelfTest& test, const FocusManager& focus);
 void focusSession(SelfTest& test, FocusManager& focus, Settings& settings);
 void screenshotFolder(SelfTest& test);
-void clipboard(SelfTest& test, ClipboardManager& clipboard);
+// Puts a text on the named selection and reads it back as another program
+// would; none when nothing came back.
+using SelectionRoundTrip = std::function<std::optional<QString>(const QString& selection, const QString& text)>;
+void clipboard(SelfTest& test, ClipboardManager& clipboard, const SelectionRoundTrip& roundTrip);
 void bluetoothDevices(SelfTest& test, const BluetoothMonitor& bluetooth, const Bluetooth& devices, Seconds waited);
 // `locationAuthorization` is the weather service's status as a number.
 void statistics(SelfTest& test, SystemStatsManager& stats, double now, int locationAuthorization);
@@ -57,7 +63,7 @@ void sampleAgenda(SelfTest& test);
 void shelfSharing(SelfTest& test, ShelfManager& shelf);
 // `errors` are the records the report's Scripting section reads.
 void diagnosticsReport(SelfTest& test, DiagnosticsReport& report, ScriptErrors& errors);
-void pageAccess(SelfTest& test, const QStringList& installedBrowsers);
+void pageAccess(SelfTest& test, const QStringList& installedBrowsers, Settings& settings);
 void themes(SelfTest& test);
 void game(SelfTest& test, BreakoutGame& game, Settings& settings);
 

@@ -29,13 +29,17 @@ HUDManager::HUDManager(Services services) : s_(services) {
     s_.audio.setChangeHandler([this] { follow(); });
     // A refusal that comes after the level was shown: the port has put the
     // real level back, so the next step starts from it.
-    s_.audio.setFailureHandler([this] { fail(hud_text::audioWrite); });
+    s_.audio.setFailureHandler([this] { refused(Kind::volume, hud_text::audioRefused); });
     s_.backlight.setChangeHandler([this] { follow(); });
     s_.backlight.setFailureHandler([this](Backlight::Level level) {
-        fail(level == Backlight::Level::display ? hud_text::displayWrite : hud_text::keyboardWrite);
+        if (level == Backlight::Level::display) refused(Kind::brightness, hud_text::displayRefused);
+        else refused(Kind::keyboardBacklight, hud_text::keyboardRefused);
     });
     settingsWatch_ = s_.settings.notifications().observe(notice::settingsChanged, [this](const Notification& n) {
-        if (!n.key || isHudKey(*n.key)) follow();
+        if (n.key && !isHudKey(*n.key)) return;
+        // A change of the settings is the user's cue to try refused levels again.
+        givenBack_.clear();
+        follow();
     });
 }
 
@@ -56,7 +60,8 @@ void HUDManager::start() {
     }
     // X11 grabs need no accessibility trust.
     wanted_ = true;
-    if (isIntercepting_ && keysLeftOut_.empty()) return;
+    if (isIntercepting_ && keysLeftOut_.empty() && givenBack_.empty() && !lastError_) return;
+    givenBack_.clear();
     install();
 }
 
@@ -70,6 +75,7 @@ void HUDManager::releaseGrabs() {
     isIntercepting_ = false;
     asked_.clear();
     keysLeftOut_.clear();
+    retryLeftOut_.cancel();
     emit changed();
 }
 
@@ -79,6 +85,7 @@ void HUDManager::install() {
         if (isIntercepting_) s_.keys.release();
         isIntercepting_ = false;
         keysLeftOut_.clear();
+        retryLeftOut_.cancel();
         lastError_ = hud_text::wayland;
         emit changed();
         return;
@@ -91,17 +98,31 @@ void HUDManager::install() {
         log(isIntercepting_ ? QStringLiteral("event tap refused for ") + keyNames(refused)
                             : QStringLiteral("event tap refused"));
     keysLeftOut_ = refused;
+    retryLeftOutLater();
+    // A level refused earlier keeps its text until it is tried again.
     if (isIntercepting_) {
-        lastError_.reset();
+        if (givenBack_.empty()) lastError_.reset();
         if (!wasIntercepting) log(QStringLiteral("intercepting media keys"));
     } else if (!refused.empty()) {
         lastError_ = hud_text::refused;
-    } else {
+    } else if (givenBack_.empty()) {
         const bool anyReadable = s_.audio.volume() || s_.backlight.displayBrightness() ||
                                  s_.backlight.keyboardBrightness();
         lastError_ = anyReadable ? hud_text::allSwitchedOff : hud_text::nothingReadable;
     }
     emit changed();
+}
+
+// Armed only while a key is left out; each try arms the next.
+void HUDManager::retryLeftOutLater() {
+    if (keysLeftOut_.empty()) {
+        retryLeftOut_.cancel();
+        return;
+    }
+    if (retryLeftOut_.isPending()) return;
+    retryLeftOut_ = s_.queue.after(retryLeftOutAfter, [this] {
+        if (wanted_ && s_.settings.get(key::hudEnabled)) install();
+    });
 }
 
 // A grab cannot hand a key on, so the grabbed set is redone whenever a gate
@@ -121,14 +142,29 @@ void HUDManager::follow() {
     install();
 }
 
+std::set<MediaKey> HUDManager::keysOf(Kind kind) {
+    switch (kind) {
+    case Kind::volume: return {MediaKey::volumeUp, MediaKey::volumeDown, MediaKey::mute};
+    case Kind::brightness: return {MediaKey::brightnessUp, MediaKey::brightnessDown};
+    case Kind::keyboardBacklight: return {MediaKey::keyboardUp, MediaKey::keyboardDown};
+    }
+    return {};
+}
+
 std::set<MediaKey> HUDManager::servableKeys() const {
     std::set<MediaKey> keys;
-    if (s_.settings.get(key::hudShowsVolume) && s_.audio.volume())
-        keys.insert({MediaKey::volumeUp, MediaKey::volumeDown, MediaKey::mute});
-    if (s_.settings.get(key::hudShowsBrightness) && s_.backlight.displayBrightness())
-        keys.insert({MediaKey::brightnessUp, MediaKey::brightnessDown});
-    if (s_.settings.get(key::hudShowsBacklight) && s_.backlight.keyboardBrightness())
-        keys.insert({MediaKey::keyboardUp, MediaKey::keyboardDown});
+    const auto add = [&](Kind kind, bool servable) {
+        if (servable && gate(kind) && !givenBack_.count(kind)) keys.merge(keysOf(kind));
+    };
+    add(Kind::volume, s_.audio.volume().has_value());
+    add(Kind::brightness, s_.backlight.displayBrightness().has_value());
+    add(Kind::keyboardBacklight, s_.backlight.keyboardBrightness().has_value());
+    return keys;
+}
+
+std::set<MediaKey> HUDManager::keysGivenBack() const {
+    std::set<MediaKey> keys;
+    for (Kind kind : givenBack_) keys.merge(keysOf(kind));
     return keys;
 }
 
@@ -143,6 +179,9 @@ bool HUDManager::gate(Kind kind) const {
 
 void HUDManager::onKey(MediaKey key, bool fine) {
     if (!s_.settings.get(key::hudEnabled)) return;
+    // A press the server sent before the key went back to the desktop.
+    for (Kind kind : givenBack_)
+        if (keysOf(kind).count(key)) return;
     const double delta = fine ? fineStep : step;
     switch (key) {
     case MediaKey::volumeUp:
@@ -165,6 +204,31 @@ void HUDManager::onKey(MediaKey key, bool fine) {
 
 void HUDManager::fail(const QString& text) {
     lastError_ = text;
+    emit changed();
+}
+
+// The device took a change and then refused it: its keys go back to the
+// desktop, whose own handling may be allowed what we were not, and a level
+// still showing becomes the one the device has.
+void HUDManager::refused(Kind kind, const QString& text) {
+    if (givenBack_.insert(kind).second) log(text);
+    lastError_ = text;
+    if (wanted_ && s_.settings.get(key::hudEnabled)) install();
+    if (showing_ != kind) {
+        emit changed();
+        return;
+    }
+    switch (kind) {
+    case Kind::volume:
+        if (const auto volume = s_.audio.volume()) present(kind, std::min(*volume, 1.0), s_.audio.muted() == true);
+        break;
+    case Kind::brightness:
+        if (const auto level = s_.backlight.displayBrightness()) present(kind, *level, false);
+        break;
+    case Kind::keyboardBacklight:
+        if (const auto level = s_.backlight.keyboardBrightness()) present(kind, *level, false);
+        break;
+    }
     emit changed();
 }
 

@@ -26,6 +26,9 @@ public:
     static constexpr Seconds showFor = 1.4;
     static constexpr double step = 1.0 / 16;
     static constexpr double fineStep = 1.0 / 64;
+    // X sends nothing when another program lets go of a key, so keys left
+    // out are asked for again this often, and only while any is left out.
+    static constexpr Seconds retryLeftOutAfter = 30;
 
     struct Services {
         Settings& settings;
@@ -57,6 +60,9 @@ public:
     std::optional<QString> lastError() const { return lastError_; }
     // Keys that would be served but another program holds.
     const std::set<MediaKey>& keysLeftOut() const { return keysLeftOut_; }
+    // Keys of a level whose change the device or service refused: left to
+    // the desktop until a HUD setting changes or start() runs again.
+    std::set<MediaKey> keysGivenBack() const;
     // start() ran and stop() did not follow.
     bool isStarted() const { return wanted_; }
 
@@ -68,6 +74,7 @@ public:
 
     // The keys that would be grabbed now.
     std::set<MediaKey> servableKeys() const;
+    static std::set<MediaKey> keysOf(Kind kind);
 
     static QString symbol(Kind kind, bool muted);
     // "mute", "volume up", …, joined by ", " in the keys' order.
@@ -90,6 +97,8 @@ private:
                      const QString& unwritable);
     void toggleMute();
     void fail(const QString& text);
+    void refused(Kind kind, const QString& text);
+    void retryLeftOutLater();
     bool gate(Kind kind) const;
 
     Services s_;
@@ -102,7 +111,9 @@ private:
     // The keys last asked for, and those of them another program held.
     std::set<MediaKey> asked_;
     std::set<MediaKey> keysLeftOut_;
+    std::set<Kind> givenBack_;
     TimerToken hide_;
+    TimerToken retryLeftOut_;
     NotificationCenter::Subscription settingsWatch_;
 };
 
@@ -120,6 +131,13 @@ inline const QString noKeyboard = QStringLiteral("Keyboard backlight is not read
 inline const QString audioWrite = QStringLiteral("The audio output device did not take the change");
 inline const QString displayWrite = QStringLiteral("Display brightness could not be changed");
 inline const QString keyboardWrite = QStringLiteral("Keyboard backlight could not be changed");
+// A change the device or service took and then refused.
+inline const QString audioRefused =
+    QStringLiteral("The sound server refused the volume change, so the volume keys are left to the desktop");
+inline const QString displayRefused =
+    QStringLiteral("The system refused to change the display brightness, so the brightness keys are left to the desktop");
+inline const QString keyboardRefused =
+    QStringLiteral("The system refused to change the keyboard backlight, so its keys are left to the desktop");
 } // namespace hud_text
 
 } // namespace tw

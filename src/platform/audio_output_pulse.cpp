@@ -7,6 +7,7 @@
 #include <pulse/introspect.h>
 #include <pulse/subscribe.h>
 #include <pulse/thread-mainloop.h>
+#include <utility>
 
 Q_LOGGING_CATEGORY(pulseLog, "tarnwick.pulse")
 
@@ -156,6 +157,8 @@ void PulseAudioOutput::onLost(int generation) {
     if (connected_) qCInfo(pulseLog) << "the sound server went away";
     connected_ = false;
     writesInFlight_ = 0;
+    // The device is gone; that change says all there is.
+    refusalPending_ = false;
     const bool had = sink_.has_value();
     sink_.reset();
     // The only timer: armed while there is no server to follow.
@@ -173,17 +176,20 @@ void PulseAudioOutput::onSink(int generation, std::optional<Sink> sink) {
                                  pa_cvolume_equal(&sink->volume, &sink_->volume)));
     sink_ = std::move(sink);
     if (!same) notify();
+    // Told only now, so whoever hears of it reads the device's own level.
+    if (std::exchange(refusalPending_, false) && failureHandler_) failureHandler_();
 }
 
 void PulseAudioOutput::onWritten(int generation, bool success) {
     if (generation != generation_) return;
     if (writesInFlight_ > 0) --writesInFlight_;
-    // The refresh puts the cache back at the server's level.
-    if (writesInFlight_ == 0) refresh();
     if (!success) {
         qCWarning(pulseLog) << "the sound server did not take a change";
-        if (failureHandler_) failureHandler_();
+        refusalPending_ = true;
     }
+    // The refresh puts the cache back at the server's level; a refusal is
+    // told once it has.
+    if (writesInFlight_ == 0) refresh();
 }
 
 void PulseAudioOutput::refresh() {

@@ -85,6 +85,8 @@ private:
     bool connected_ = false;
     std::optional<Sink> sink_;
     int writesInFlight_ = 0;
+    // A write was refused; told after the refresh that follows it.
+    bool refusalPending_ = false;
     Seconds retryAfter_ = firstRetry;
     TimerToken retry_;
     std::function<void()> handler_;

@@ -129,11 +129,15 @@ GeneralPage::GeneralPage(SettingsServices& services) : FormPage(services.setting
            if (!services_.hud)
                return {QStringLiteral("circle.dashed"), QStringLiteral("The HUD's state is not known in this build."),
                        LabelRow::neutral()};
-           if (services_.hud->isIntercepting())
+           const auto error = services_.hud->lastError();
+           if (services_.hud->isIntercepting() && !error)
                return {QStringLiteral("checkmark.circle.fill"),
                        QStringLiteral("Intercepting the media keys — the system HUD will not appear."), LabelRow::good()};
-           return {QStringLiteral("exclamationmark.triangle.fill"),
-                   services_.hud->lastError().value_or(QStringLiteral("Not intercepting yet.")), LabelRow::warning()};
+           if (services_.hud->isIntercepting())
+               return {QStringLiteral("exclamationmark.triangle.fill"),
+                       *error + QStringLiteral(". The other media keys are still intercepted."), LabelRow::warning()};
+           return {QStringLiteral("exclamationmark.triangle.fill"), error.value_or(QStringLiteral("Not intercepting yet.")),
+                   LabelRow::warning()};
        }))
         ->hiddenUnless(hudOn);
     hud->add(new ButtonRow(
@@ -142,7 +146,11 @@ GeneralPage::GeneralPage(SettingsServices& services) : FormPage(services.setting
                      if (services_.hud) services_.hud->start();
                  },
                  true))
-        ->hiddenUnless([this, hudOn] { return hudOn() && services_.hud && !services_.hud->isIntercepting(); });
+        ->hiddenUnless([this, hudOn] {
+            return hudOn() && services_.hud &&
+                   (!services_.hud->isIntercepting() || services_.hud->lastError() ||
+                    !services_.hud->keysLeftOut().empty());
+        });
     hud->add(new NoteRow([this] { return services_.hud ? heldElsewhereNote(services_.hud->keysLeftOut()) : QString(); },
                          true))
         ->hiddenUnless([this, hudOn] { return hudOn() && services_.hud && !services_.hud->keysLeftOut().empty(); });

@@ -59,8 +59,8 @@ ShelfManager::ShelfManager(Settings& settings, MainQueue& queue, FileOps& files,
       bookmarks_(bookmarks),
       thumbnails_(thumbnails),
       folder_(folder.isEmpty() ? standardFolder() : QDir::cleanPath(folder)) {
-    // A failure shows later as failed writes.
-    files_.makeFolder(folder_);
+    // The folder is made with the first file the shelf makes, so a shelf
+    // that only lists makes nothing.
 }
 
 ShelfManager::~ShelfManager() = default;

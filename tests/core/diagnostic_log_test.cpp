@@ -136,6 +136,8 @@ TEST_F(LogTest, ManyThreadsNeverBreakALine) {
 TEST_F(LogTest, TailReturnsTheEndOrNothing) {
     LogFile log(path);
     EXPECT_EQ(log.tail(65536), "");
+    // Reading makes nothing: the folder comes with the first line written.
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(path).absolutePath()));
     writeBytes(path, QByteArray(998, 'a') + "\xc3\xa9");  // ends with "é"
     EXPECT_EQ(log.tail(65536).size(), 999);
     EXPECT_EQ(log.tail(1), QString(QChar(0xfffd)));

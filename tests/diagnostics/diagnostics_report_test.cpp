@@ -313,6 +313,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "once it is there."}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+const QString retryRemedy = "Once the system allows the change, take the keys back with \"Retry the key grab\" in "
+                            "Settings → General.";
 const QString hudRemedy = "Another program may hold the media keys (the desktop's media-key handling); free them, then "
                           "re-enable it in Settings → General.";
 
@@ -361,6 +363,22 @@ INSTANTIATE_TEST_SUITE_P(
                            f.hudKeysLeftOut = "mute";
                        },
                        {{"HUD", Kind::good, "intercepting the media keys; left to another program: mute", hudRemedy}}},
+        // A level whose change was refused gave its keys back; the others are still taken.
+        SectionCase{"HudLevelRefused",
+                       [](DiagnosticsFacts& f) {
+                           f.hudStarted = f.hudIntercepting = true;
+                           f.hudLastError = hud_text::displayRefused;
+                           f.hudKeysGivenBack = "brightness up, brightness down";
+                       },
+                       {{"HUD", Kind::missing,
+                         hud_text::displayRefused + "; intercepting the other media keys", retryRemedy}}},
+        SectionCase{"HudOnlyLevelRefused",
+                       [](DiagnosticsFacts& f) {
+                           f.hudStarted = true;
+                           f.hudLastError = hud_text::audioRefused;
+                           f.hudKeysGivenBack = "volume up, volume down, mute";
+                       },
+                       {{"HUD", Kind::missing, hud_text::audioRefused, retryRemedy}}},
         SectionCase{"HudUnderWayland",
                        [](DiagnosticsFacts& f) {
                            f.hudStarted = true;
@@ -520,6 +538,9 @@ TEST(DiagnosticsSources, GatherReadsTheServicesAndTheLogTail) {
     EXPECT_TRUE(f.hudStarted);
     EXPECT_TRUE(f.hudIntercepting);
     EXPECT_EQ(f.hudKeysLeftOut, "mute");
+    EXPECT_EQ(f.hudKeysGivenBack, "");
+    audio.refuseLater(0.5);
+    EXPECT_EQ(diagnostics::gather(services).hudKeysGivenBack, "volume up, volume down, mute");
     EXPECT_TRUE(f.displayBrightness);
     EXPECT_FALSE(f.keyboardBacklight);
     EXPECT_FALSE(f.architecture.isEmpty());

@@ -362,35 +362,129 @@ TEST(HudGrabs, NothingToTakeIsNotIntercepting) {
     EXPECT_TRUE(r.keys.grabbed.count(MediaKey::mute));
 }
 
-// The device refuses a change after the level was shown: the error is set and
-// the next step starts from the real level.
-TEST(HudErrors, ARefusalReportedLaterUndoesTheLevel) {
+// The device refuses a change after the level was shown: the HUD shows the
+// level the device has, says so, and gives that level's keys back to the
+// desktop until a setting changes or the grab is tried again.
+TEST(HudErrors, ARefusalReportedLaterShowsTheRealLevelAndGivesItsKeysBack) {
     struct Case {
         const char* what;
         MediaKey key;
         std::function<void(Rig&)> refuse;
         std::function<double(Rig&)> level;
         QString error;
+        const char* icon;
+        // What brings the keys back: a setting written, or the retry button's start().
+        std::function<void(Rig&)> takeBack;
     };
     using Level = Backlight::Level;
+    const auto settingChanged = [](Rig& r) { r.settings.set(key::hudShowsVolume, true); };
+    const auto retried = [](Rig& r) { r.hud.start(); };
     const std::vector<Case> cases{
         {"volume", MediaKey::volumeUp, [](Rig& r) { r.audio.refuseLater(0.5); },
-         [](Rig& r) { return *r.audio.level; }, hud_text::audioWrite},
+         [](Rig& r) { return *r.audio.level; }, hud_text::audioRefused, "speaker.wave.2.fill", retried},
         {"display", MediaKey::brightnessUp, [](Rig& r) { r.backlight.refuseLater(Level::display, 0.5); },
-         [](Rig& r) { return *r.backlight.display; }, hud_text::displayWrite},
+         [](Rig& r) { return *r.backlight.display; }, hud_text::displayRefused, "sun.max.fill", settingChanged},
         {"keyboard", MediaKey::keyboardUp, [](Rig& r) { r.backlight.refuseLater(Level::keyboard, 0.5); },
-         [](Rig& r) { return *r.backlight.keyboard; }, hud_text::keyboardWrite},
+         [](Rig& r) { return *r.backlight.keyboard; }, hud_text::keyboardRefused, "keyboard.fill", retried},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Rig r;
+        DiagnosticLog::useFile(r.home.state() + "/hud.log");
         r.hud.start();
+        const std::set<MediaKey> all = r.keys.grabbed;
         r.keys.press(c.key);
-        EXPECT_DOUBLE_EQ(r.hud.value(), 0.5625);
+        EXPECT_EQ(r.last(), hud(0.5625, c.icon));
         c.refuse(r);
         EXPECT_EQ(r.hud.lastError(), c.error);
+        EXPECT_EQ(r.last(), hud(0.5, c.icon)) << "the level the device has, not the refused one";
+        EXPECT_DOUBLE_EQ(r.hud.value(), 0.5);
+
+        // Its keys go to the desktop; the others stay taken.
+        EXPECT_FALSE(r.keys.grabbed.count(c.key));
+        EXPECT_TRUE(r.hud.isIntercepting());
+        EXPECT_TRUE(r.hud.keysGivenBack().count(c.key));
+        std::set<MediaKey> kept = all;
+        for (MediaKey k : r.hud.keysGivenBack()) kept.erase(k);
+        EXPECT_EQ(r.keys.grabbed, kept);
+        // A press the server had already sent does nothing.
+        r.keys.press(c.key);
+        EXPECT_DOUBLE_EQ(c.level(r), 0.5);
+        EXPECT_TRUE(r.nothingShown());
+        // Level changes from outside keep them with the desktop.
+        r.audio.changed();
+        r.backlight.changed();
+        EXPECT_FALSE(r.keys.grabbed.count(c.key));
+
+        c.takeBack(r);
+        EXPECT_EQ(r.keys.grabbed, all);
+        EXPECT_TRUE(r.hud.keysGivenBack().empty());
+        EXPECT_EQ(r.hud.lastError(), std::nullopt);
         r.keys.press(c.key);
         EXPECT_DOUBLE_EQ(c.level(r), 0.5625) << "stepped from the real level, not from the refused one";
+        DiagnosticLog::flush();
+        EXPECT_EQ(DiagnosticLog::tail(8192).count(c.error), 1);
+    }
+}
+
+// A level whose keys are the only ones served: nothing is taken after the
+// refusal, and the status still says why.
+TEST(HudErrors, ARefusalOfTheOnlyServedLevelLeavesNothingTaken) {
+    Rig r;
+    r.audio.level.reset();
+    r.backlight.keyboard.reset();
+    r.hud.start();
+    r.keys.press(MediaKey::brightnessDown);
+    r.backlight.refuseLater(Backlight::Level::display, 0.5);
+    EXPECT_FALSE(r.hud.isIntercepting());
+    EXPECT_TRUE(r.keys.grabbed.empty());
+    EXPECT_EQ(r.hud.lastError(), hud_text::displayRefused);
+    r.hud.start();
+    EXPECT_TRUE(r.hud.isIntercepting());
+    EXPECT_EQ(r.hud.lastError(), std::nullopt);
+}
+
+// X says nothing when the holder of a key lets go: while any key is left
+// out it is asked for again every 30 s, and no timer runs otherwise.
+TEST(HudGrabs, AKeyLeftOutIsTriedAgainEveryThirtySecondsWhileAnyIsLeftOut) {
+    Rig r;
+    r.hud.start();
+    EXPECT_EQ(r.queue.pendingCount(), 0) << "every key taken: an idle HUD arms nothing";
+
+    r.keys.held = {MediaKey::mute};
+    r.hud.stop();
+    r.hud.start();
+    ASSERT_EQ(r.hud.keysLeftOut(), std::set<MediaKey>{MediaKey::mute});
+    const int grabs = r.keys.grabs;
+    r.queue.advance(29.9);
+    EXPECT_EQ(r.keys.grabs, grabs);
+    r.queue.advance(0.1);
+    EXPECT_EQ(r.keys.grabs, grabs + 1);
+    // Other grabs in between (a keymap change) do not put the next try off.
+    r.queue.advance(20);
+    r.keys.keymapChanged();
+    EXPECT_EQ(r.keys.grabs, grabs + 2);
+    r.queue.advance(10);
+    EXPECT_EQ(r.keys.grabs, grabs + 3);
+
+    r.keys.held.clear();
+    r.queue.advance(30);
+    EXPECT_TRUE(r.keys.grabbed.count(MediaKey::mute));
+    EXPECT_TRUE(r.hud.keysLeftOut().empty());
+    EXPECT_EQ(r.queue.pendingCount(), 0);
+    r.queue.advance(300);
+    EXPECT_EQ(r.keys.grabs, grabs + 4);
+
+    // Stopped, or switched off, with a key left out: nothing is tried.
+    for (const auto& end : std::vector<std::function<void()>>{[&] { r.hud.stop(); },
+                                                              [&] { r.settings.set(key::hudEnabled, false); }}) {
+        r.hud.stop();
+        r.settings.set(key::hudEnabled, true);
+        r.keys.held = {MediaKey::volumeUp};
+        r.hud.start();
+        ASSERT_FALSE(r.hud.keysLeftOut().empty());
+        end();
+        EXPECT_EQ(r.queue.pendingCount(), 0);
     }
 }
 

@@ -132,5 +132,33 @@ TEST_F(PulseAudioOutputTest, AServerOrSinkThatGoesAndComesBackIsFollowed) {
     EXPECT_TRUE(waitFor([&] { return r.audio.volume().has_value() && r.grabsVolume(); }));
 }
 
+// The server refuses a write (its sink went between our reading it and the
+// write): the refusal is told only once the cache holds what the server has,
+// so the HUD that hears of it shows the real state, not the refused level.
+TEST_F(PulseAudioOutputTest, ARefusalIsToldOnceTheCacheHoldsTheServersState) {
+    ASSERT_TRUE(server.start());
+    server.setVolume({"50%"});
+    QtMainQueue queue;
+    PulseAudioOutput audio(queue, server.address().toStdString());
+    ASSERT_TRUE(waitFor([&] { return audio.volume() == 0.5; }));
+    int refusals = 0;
+    std::optional<double> heard = 0.75;
+    audio.setFailureHandler([&] {
+        ++refusals;
+        heard = audio.volume();
+    });
+    QString sinkModule;
+    for (const QString& line : server.pactl({"list", "short", "modules"}).value_or(QString()).split(QLatin1Char('\n')))
+        if (line.contains(QLatin1String("module-null-sink"))) sinkModule = line.section(QLatin1Char('\t'), 0, 0);
+    ASSERT_FALSE(sinkModule.isEmpty());
+    // pactl returns once the sink is gone; no event has reached the cache yet.
+    ASSERT_TRUE(server.pactl({"unload-module", sinkModule}));
+    ASSERT_TRUE(audio.setVolume(0.75));
+    EXPECT_EQ(audio.volume(), 0.75);
+    ASSERT_TRUE(waitFor([&] { return refusals > 0; }));
+    EXPECT_EQ(refusals, 1);
+    EXPECT_EQ(heard, std::nullopt) << "told while the cache still held the refused level";
+}
+
 } // namespace
 } // namespace tw::test

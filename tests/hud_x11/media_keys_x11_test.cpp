@@ -68,6 +68,33 @@ TEST(X11MediaKeys, AKeyHeldByAnotherClientIsLeftToItAndTheOthersAreTaken) {
     EXPECT_DOUBLE_EQ(*r.audio.level, 0.5625);
 }
 
+// The holder quits, and X says nothing of it: the next try, 30 s later on
+// the HUD's clock, takes the key.
+TEST(X11MediaKeys, AKeyItsHolderLetsGoOfIsTakenOnTheNextTry) {
+    Rig r;
+    xcb_keycode_t mute = 0;
+    {
+        OtherClient holder;
+        mute = holder.code(muteVolume);
+        ASSERT_TRUE(holder.hold(mute));
+        r.hud.start();
+        ASSERT_EQ(HUDManager::keyNames(r.hud.keysLeftOut()), "mute");
+        r.queue.advance(HUDManager::retryLeftOutAfter);
+        EXPECT_EQ(HUDManager::keyNames(r.hud.keysLeftOut()), "mute") << "still held at the first try";
+        // Let go as it quits, and known to the server before the next try.
+        holder.letGo(mute);
+    }
+    OtherClient other;
+    EXPECT_FALSE(r.hud.keysLeftOut().empty()) << "nothing was tried in between";
+    r.queue.advance(HUDManager::retryLeftOutAfter);
+    EXPECT_TRUE(r.hud.keysLeftOut().empty());
+    EXPECT_EQ(r.queue.pendingCount(), 0);
+    EXPECT_FALSE(other.hold(mute)) << "ours now";
+    other.tap(mute);
+    ASSERT_TRUE(waitFor([&] { return !r.notches[0].shown.empty(); }));
+    EXPECT_EQ(r.audio.mute, true);
+}
+
 TEST(X11MediaKeys, EveryKeyHeldElsewhereIsReportedAsRefused) {
     OtherClient other;
     for (unsigned sym : {0x1008FF13u, 0x1008FF11u, 0x1008FF12u, 0x1008FF02u, 0x1008FF03u, 0x1008FF05u, 0x1008FF06u})

@@ -31,6 +31,11 @@ struct OtherClient {
         std::free(error);
         return error == nullptr;
     }
+    // Releases the key, once the server has done so.
+    void letGo(xcb_keycode_t key) {
+        xcb_ungrab_key(c, key, root, XCB_MOD_MASK_ANY);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
     // A key code the server's map leaves empty, or 0.
     xcb_keycode_t unusedCode() {
         const xcb_setup_t* setup = xcb_get_setup(c);

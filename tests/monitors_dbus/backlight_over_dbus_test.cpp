@@ -28,6 +28,15 @@ void putDevice(const QString& folder, const QString& name, const char* type, int
     putFile(folder + "/" + name + "/brightness", QByteArray::number(value) + "\n");
 }
 
+// UPower's keyboard backlight at 1 of 3 (every read answers 1), with `more`
+// methods beside the reads.
+void addKeyboardBacklight(DBusMock& upower, const QList<DBusMock::Method>& more = {}) {
+    upower.addObject("/org/freedesktop/UPower", "/org/freedesktop/UPower/KbdBacklight",
+                     "org.freedesktop.UPower.KbdBacklight", {},
+                     QList<DBusMock::Method>{{"GetMaxBrightness", "", "i", "ret = 3"}, {"GetBrightness", "", "i", "ret = 1"}} +
+                         more);
+}
+
 // The HUD on the real backlight adapter over its own connection to the bus,
 // the rest in memory.
 struct Rig {
@@ -102,58 +111,75 @@ TEST(BacklightOverDBus, EachBrightnessKeyAsksLogindForAtLeastOneRawStep) {
     }
 }
 
-// UPower and logind refuse the write (as for a caller without the right):
-// the level shown goes back, the HUD says so, and the next step starts from
-// the real level.
-TEST(BacklightOverDBus, ALevelTheServiceRefusesIsUndone) {
+// UPower and logind refuse the write: as for a caller without the right
+// (AccessDenied), or a logind too old to set brightness (UnknownMethod). The
+// key showed the level it asked for; then the HUD shows the level the device
+// kept, says so, and leaves that level's keys to the desktop until the grab
+// is tried again, when the next step starts from the real level.
+TEST(BacklightOverDBus, ALevelTheServiceRefusesIsUndoneAndItsKeysGoBack) {
     if (!DBusMock::available()) GTEST_SKIP() << "python3-dbusmock is not installed for /usr/bin/python3";
-    TempHome home;
-    PrivateBus bus;
-    ASSERT_TRUE(bus.isRunning());
-    const QString refuse = QStringLiteral(
+    const QString accessDenied = QStringLiteral(
         "raise dbus.exceptions.DBusException('Not allowed', name='org.freedesktop.DBus.Error.AccessDenied')");
-    DBusMock upower(bus.address(), "upower", "org.freedesktop.UPower");
-    ASSERT_TRUE(upower.start());
-    upower.addObject("/org/freedesktop/UPower", "/org/freedesktop/UPower/KbdBacklight",
-                     "org.freedesktop.UPower.KbdBacklight", {},
-                     {{"GetMaxBrightness", "", "i", "ret = 3"},
-                      {"GetBrightness", "", "i", "ret = 1"},
-                      {"SetBrightness", "i", "", refuse}});
-    DBusMock logind(bus.address(), "logind", "org.freedesktop.login1");
-    ASSERT_TRUE(logind.start());
-    logind.call("/org/freedesktop/login1", mockInterface, "AddSession",
-                {QStringLiteral("auto"), QStringLiteral("seat0"), 1000u, QStringLiteral("someone"), true});
-    logind.addMethod(sessionPath, sessionInterface, "SetBrightness", "ssu", "", refuse);
-    const QString folder = home.path() + "/backlight";
-    putDevice(folder, "acpi_video0", "firmware", 3, 1);
-    {
+    struct Case {
+        const char* what;
+        MediaKey key;
+        // Logind's SetBrightness, or none for a logind without it.
+        std::optional<QString> logindSets;
+        QString error;
+    };
+    const std::vector<Case> cases{
+        {"keyboard, AccessDenied", MediaKey::keyboardUp, accessDenied, hud_text::keyboardRefused},
+        {"display, AccessDenied", MediaKey::brightnessUp, accessDenied, hud_text::displayRefused},
+        {"display, UnknownMethod", MediaKey::brightnessUp, std::nullopt, hud_text::displayRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempHome home;
+        PrivateBus bus;
+        ASSERT_TRUE(bus.isRunning());
+        DBusMock upower(bus.address(), "upower", "org.freedesktop.UPower");
+        ASSERT_TRUE(upower.start());
+        addKeyboardBacklight(upower, {{"SetBrightness", "i", "", accessDenied}});
+        DBusMock logind(bus.address(), "logind", "org.freedesktop.login1");
+        ASSERT_TRUE(logind.start());
+        logind.call("/org/freedesktop/login1", mockInterface, "AddSession",
+                    {QStringLiteral("auto"), QStringLiteral("seat0"), 1000u, QStringLiteral("someone"), true});
+        if (c.logindSets) logind.addMethod(sessionPath, sessionInterface, "SetBrightness", "ssu", "", *c.logindSets);
+        const QString folder = home.path() + "/backlight";
+        putDevice(folder, "acpi_video0", "firmware", 3, 1);
+
         Rig r(bus.address(), folder);
         LinuxBacklight& backlight = r.backlight;
         auto& keys = r.keys;
         ASSERT_TRUE(waitFor([&] { return backlight.keyboardBrightness().has_value(); }));
         HUDManager& hud = r.makeHud();
         hud.start();
+        const std::set<MediaKey> all = keys.grabbed;
+        ASSERT_TRUE(all.count(c.key));
+        const auto level = [&] {
+            return c.key == MediaKey::keyboardUp ? backlight.keyboardBrightness() : backlight.displayBrightness();
+        };
 
-        struct Case {
-            const char* what;
-            MediaKey key;
-            std::function<std::optional<double>()> level;
-            QString error;
-        };
-        const std::vector<Case> cases{
-            {"keyboard", MediaKey::keyboardUp, [&] { return backlight.keyboardBrightness(); }, hud_text::keyboardWrite},
-            {"display", MediaKey::brightnessUp, [&] { return backlight.displayBrightness(); }, hud_text::displayWrite},
-        };
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.what);
-            keys.press(c.key);
-            EXPECT_DOUBLE_EQ(hud.value(), 2.0 / 3);
-            EXPECT_TRUE(waitFor([&] { return hud.lastError() == c.error; }));
-            EXPECT_EQ(c.level(), 1.0 / 3);
-            keys.press(c.key);
-            EXPECT_DOUBLE_EQ(hud.value(), 2.0 / 3) << "the second step starts from the real level";
-            EXPECT_TRUE(waitFor([&] { return c.level() == 1.0 / 3; }));
-        }
+        keys.press(c.key);
+        EXPECT_DOUBLE_EQ(hud.value(), 2.0 / 3);
+        ASSERT_TRUE(waitFor([&] { return hud.lastError() == c.error; })) << hud.lastError().value_or("none").toStdString();
+        EXPECT_EQ(level(), 1.0 / 3);
+        EXPECT_DOUBLE_EQ(hud.value(), 1.0 / 3) << "the level the device kept";
+        const auto shown = r.notches[0].take();
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_DOUBLE_EQ(shown.back().value, 1.0 / 3);
+        EXPECT_FALSE(keys.grabbed.count(c.key)) << "left to the desktop";
+        EXPECT_TRUE(hud.isIntercepting());
+        EXPECT_EQ(keys.grabbed.size(), all.size() - 2);
+
+        // "Retry the key grab": taken again, and stepped from the real level.
+        hud.start();
+        EXPECT_EQ(keys.grabbed, all);
+        EXPECT_EQ(hud.lastError(), std::nullopt);
+        keys.press(c.key);
+        EXPECT_DOUBLE_EQ(hud.value(), 2.0 / 3) << "the second step starts from the real level";
+        EXPECT_TRUE(waitFor([&] { return hud.lastError() == c.error; }));
+        EXPECT_EQ(level(), 1.0 / 3);
     }
 }
 
@@ -167,9 +193,7 @@ TEST(BacklightOverDBus, TheKeyboardLevelFollowsUPowersSignal) {
     ASSERT_TRUE(bus.isRunning());
     DBusMock upower(bus.address(), "upower", "org.freedesktop.UPower");
     ASSERT_TRUE(upower.start());
-    upower.addObject("/org/freedesktop/UPower", "/org/freedesktop/UPower/KbdBacklight",
-                     "org.freedesktop.UPower.KbdBacklight", {},
-                     {{"GetMaxBrightness", "", "i", "ret = 3"}, {"GetBrightness", "", "i", "ret = 1"}});
+    addKeyboardBacklight(upower);
     Rig r(bus.address(), home.path() + "/backlight");
     ASSERT_TRUE(waitFor([&] { return r.backlight.keyboardBrightness() == 1.0 / 3; }));
     upower.emitSignal("/org/freedesktop/UPower/KbdBacklight", "org.freedesktop.UPower.KbdBacklight",

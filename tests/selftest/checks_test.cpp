@@ -7,10 +7,13 @@
 #include "media/script_runner.h"
 #include "monitors/battery_manager.h"
 #include "monitors/hud_manager.h"
+#include "shelf/clipboard_manager.h"
 #include "platform/overlay_defaults_store.h"
 #include "shelf/shelf_fixture.h"
 #include "support/fake_audio_output.h"
 #include "support/fake_backlight.h"
+#include "support/fake_clipboard.h"
+#include "support/fake_frontmost_app.h"
 #include "support/fake_media_keys.h"
 #include "support/fake_power_sources.h"
 #include "support/recording_notches.h"
@@ -22,6 +25,8 @@ namespace {
 
 class Checks : public test::ShelfFixture {
 protected:
+    test::FakeClipboard clipboard;
+    test::FakeFrontmostApp frontmost;
     QStringList lines;
     SelfTest selfTest{[this](const QString& line) { lines.append(line); }};
     test::RecordingNotches notches{1};
@@ -144,7 +149,7 @@ TEST_F(ReportGroup, FailsWhenTheReportNeverReadsThem) {
 // nothing fails on a sound build.
 TEST_F(Checks, TheGroupsOfPureLogicRunAndPass) {
     SelfTestChecks::browserMedia(selfTest, {});
-    SelfTestChecks::pageAccess(selfTest, {});
+    SelfTestChecks::pageAccess(selfTest, {}, settings);
     SelfTestChecks::menuBarReadout(selfTest);
     SelfTestChecks::sampleAgenda(selfTest);
     SelfTestChecks::meetingLinks(selfTest);
@@ -153,6 +158,49 @@ TEST_F(Checks, TheGroupsOfPureLogicRunAndPass) {
     EXPECT_EQ(selfTest.skipped(), 0) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.contains("[PASS] an empty day is only filled when the setting is on"));
     EXPECT_TRUE(lines.contains("[PASS] built-in themes are available  (6)"));
+}
+
+// The round trip runs on a selection of the test's own name; only the text
+// written coming back passes.
+TEST_F(Checks, ThePasteboardRoundTripPassesOnlyWhenTheTextComesBack) {
+    struct Case {
+        const char* what;
+        std::function<std::optional<QString>(const QString&, const QString&)> roundTrip;
+        QString line;
+    };
+    QString asked;
+    const std::vector<Case> cases{
+        {"back as written",
+         [&](const QString& selection, const QString& text) {
+             asked = selection;
+             return std::optional<QString>(text);
+         },
+         "[PASS] a pasteboard round trip preserves text"},
+        {"changed on the way", [](const QString&, const QString&) { return std::optional<QString>("self test"); },
+         "[FAIL] a pasteboard round trip preserves text"},
+        {"no answer", [](const QString&, const QString&) { return std::optional<QString>(); },
+         "[FAIL] a pasteboard round trip preserves text  (nothing came back)"},
+        {"no display", {}, "[FAIL] a pasteboard round trip preserves text  (nothing came back)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lines.clear();
+        ClipboardManager history(settings, queue, clipboard, frontmost, *shelf);
+        SelfTestChecks::clipboard(selfTest, history, c.roundTrip);
+        EXPECT_EQ(lines.value(0), c.line);
+    }
+    EXPECT_EQ(asked, "tarnwick.selftest.clip");
+}
+
+// The hint's switch is written off, read back, and left as it was found.
+TEST_F(Checks, ThePageAccessHintCanBeSwitchedOffAndIsLeftAsItWas) {
+    for (const bool stored : {true, false}) {
+        settings.set(key::showPageAccessHint, stored);
+        lines.clear();
+        SelfTestChecks::pageAccess(selfTest, {}, settings);
+        EXPECT_TRUE(lines.contains("[PASS] the page-access hint can be switched off")) << lines.join('\n').toStdString();
+        EXPECT_EQ(settings.get(key::showPageAccessHint), stored);
+    }
 }
 
 TEST_F(Checks, ShelfRoundTripLeavesTheShelfAsItWasAndNeverTakesTheUsersItem) {

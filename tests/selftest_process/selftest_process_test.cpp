@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,11 +16,14 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
+#include <optional>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <xcb/xcb.h>
 #include <unistd.h>
 
 namespace tw {
@@ -27,19 +31,38 @@ namespace {
 
 const QString binary = QStringLiteral(TARNWICK_BINARY);
 
+// A session bus whose services run with `servicesHome` as their HOME.
+std::unique_ptr<test::PrivateBus> sessionBusWithHome(const QString& servicesHome) {
+    const char* names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
+                           "XDG_RUNTIME_DIR"};
+    std::map<const char*, std::optional<QByteArray>> saved;
+    for (const char* name : names) {
+        saved[name] = qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
+        qunsetenv(name);
+    }
+    qputenv("HOME", servicesHome.toUtf8());
+    qputenv("XDG_RUNTIME_DIR", servicesHome.toUtf8());
+    auto bus = std::make_unique<test::PrivateBus>();
+    for (const auto& [name, value] : saved)
+        if (value) qputenv(name, *value);
+        else qunsetenv(name);
+    return bus;
+}
+
 // The real binary with a HOME, an X server and a session bus of the test's own.
 class Binary : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(x.isRunning());
-        ASSERT_TRUE(bus.isRunning());
+        ASSERT_TRUE(bus->isRunning());
         environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DISPLAY", x.display());
-        environment.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", bus->address());
         environment.remove("QT_QPA_PLATFORM");
-        // The temporary folder is the user's too: files there are not the run's.
+        // The temporary folder and the runtime folder live outside HOME, as
+        // on a usual system; files there are not the run's either.
         environment.insert("TMPDIR", tmp());
-        QDir().mkpath(tmp());
+        environment.insert("XDG_RUNTIME_DIR", runtime.path());
         QDir().mkpath(home.config() + "/tarnwick");
     }
     void TearDown() override {
@@ -61,7 +84,7 @@ protected:
     }
 
     QString defaultsPath() const { return home.config() + "/tarnwick/defaults.json"; }
-    QString tmp() const { return home.path() + "/tmp"; }
+    QString tmp() const { return temporary.path(); }
     static QByteArray read(const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -105,29 +128,14 @@ protected:
     }
     QString parkedPath() const { return home.path() + "/Documents/report.txt"; }
     QString expiredPath() const { return home.cache() + "/app.tarnwick.Tarnwick/Shelf/Dropped Text 2024-01-01.txt"; }
-    // Every file under HOME with its bytes: what the user stored, the shelf's
-    // own files, the temporary folder and the log alike. libpulse's cookie is
-    // the sound library's, made by any client that connects.
-    std::map<QString, QByteArray> usersFiles() const {
-        std::map<QString, QByteArray> files;
-        QDirIterator it(home.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (!path.startsWith(home.config() + "/pulse/")) files[path] = read(path);
-        }
-        return files;
-    }
-
-    bool isTheAppsOwn(const QString& path) const {
-        for (const QString& folder : {home.config() + "/tarnwick/", home.state() + "/Tarnwick/",
-                                      home.cache() + "/app.tarnwick.Tarnwick/", tmp() + "/"})
-            if (path.startsWith(folder)) return true;
-        return false;
-    }
-
     test::TempHome home;
+    QTemporaryDir temporary, runtime, previews;
     test::VirtualXServer x;
-    test::PrivateBus bus;
+    // The desktop's own services that the bus starts on demand (Evolution's,
+    // dconf) keep their files in the desktop's HOME, a folder of their own
+    // here: what the test's HOME shows is the app's doing alone.
+    QTemporaryDir desktop;
+    std::unique_ptr<test::PrivateBus> bus = sessionBusWithHome(desktop.path());
     QProcessEnvironment environment;
     QProcess process;
     QString errors;
@@ -232,31 +240,87 @@ TEST_F(Binary, FileProbeSaysWhenAFileCannotBeRead) {
     EXPECT_EQ(process.exitCode(), 0);
 }
 
-// The three modes that promise it leave every file of the user's as it was:
-// the settings, a parked file, an expired note the shelf made, and files of
-// the self test's names in the temporary folder.
-TEST_F(Binary, TheIsolatedModesLeaveTheUsersFilesAsTheyWere) {
-    storeUserData();
-    write(home.state() + "/Tarnwick/tarnwick.log", "2026-12-01T09:00:00Z [shelf] added report.txt\n");
-    const auto before = usersFiles();
-    const QList<QStringList> modes{{"--check-file", parkedPath()}, {"--self-test"}, {"--diagnostics"}};
-    for (const QStringList& arguments : modes) {
-        const QString out = run(arguments, 60);
-        EXPECT_FALSE(out.isEmpty()) << arguments.join(' ').toStdString() << errors.toStdString();
-        const auto after = usersFiles();
-        for (const auto& [path, bytes] : before)
-            EXPECT_EQ(after.count(path) ? after.at(path) : QByteArray("(gone)"), bytes)
-                << arguments.join(' ').toStdString() << " changed " << path.toStdString();
-        // Libraries make files of their own on first use (dconf, Evolution); ours stay as they were.
-        for (const auto& [path, bytes] : after) {
-            if (!isTheAppsOwn(path)) continue;
-            EXPECT_TRUE(before.count(path)) << arguments.join(' ').toStdString() << " made " << path.toStdString();
+// Every entry under `root`, itself included, as `find -printf '%y %m %p'`
+// lists it, with its modification time and, for a file, its bytes: a folder
+// made, a mode changed or a folder written into (an entry added and taken
+// away again) all show. Symbolic links are not followed.
+std::map<QString, QString> wholeTree(const QString& root) {
+    std::map<QString, QString> tree;
+    const auto note = [&](const QString& path) {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return;
+        const char type = S_ISDIR(info.st_mode) ? 'd' : S_ISREG(info.st_mode) ? 'f' : S_ISLNK(info.st_mode) ? 'l' : 'o';
+        QString entry = QStringLiteral("%1 %2 %3.%4").arg(type).arg(info.st_mode & 07777, 0, 8)
+                            .arg(qint64(info.st_mtim.tv_sec)).arg(qint64(info.st_mtim.tv_nsec));
+        if (type == 'f') {
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly)) entry += ' ' + QString::fromLatin1(f.readAll().toHex());
         }
-    }
-    // The run's own files went with its folder.
-    EXPECT_EQ(QDir(tmp()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
-              (QStringList{"tarnwick-drop-test.txt", "tarnwick-selftest.txt"}));
+        tree[path] = entry;
+    };
+    note(root);
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) note(it.next());
+    return tree;
 }
+
+// What differs between two trees, one line per path.
+QStringList changes(const std::map<QString, QString>& before, const std::map<QString, QString>& after) {
+    QStringList lines;
+    for (const auto& [path, entry] : before)
+        if (!after.count(path)) lines << "gone: " + path;
+        else if (after.at(path) != entry) lines << "changed: " + path + " (" + entry.left(40) + " → " + after.at(path).left(40) + ")";
+    for (const auto& [path, entry] : after)
+        if (!before.count(path)) lines << "made: " + path;
+    return lines;
+}
+
+struct HomeCase {
+    const char* name;
+    bool withUserData;
+};
+void PrintTo(const HomeCase& c, std::ostream* os) { *os << c.name; }
+
+class IsolatedModes : public Binary, public ::testing::WithParamInterface<HomeCase> {};
+
+// The four modes that promise it make and touch nothing in HOME: no folder,
+// no file, no mode or time changed, on a fresh account and on one with the
+// settings, a parked file, an expired note the shelf made and a log. The
+// temporary folder is another place, as on a usual system; the run's files
+// go with their folder there and files of the self test's own names stay.
+TEST_P(IsolatedModes, MakeAndTouchNothingInHome) {
+    if (GetParam().withUserData) {
+        storeUserData();
+        write(home.state() + "/Tarnwick/tarnwick.log", "2026-12-01T09:00:00Z [shelf] added report.txt\n");
+    }
+    const QString probed = GetParam().withUserData ? parkedPath() : tmp() + "/probed.txt";
+    if (!GetParam().withUserData) write(probed, "a file outside HOME");
+    const QList<QStringList> modes{{"--check-file", probed},
+                                   {"--self-test"},
+                                   {"--diagnostics"},
+                                   {"--render-preview", previews.path()}};
+    const auto tmpBefore = wholeTree(tmp());
+    for (const QStringList& arguments : modes) {
+        const auto before = wholeTree(home.path());
+        const QString out = run(arguments, 90);
+        EXPECT_EQ(process.exitCode(), 0) << arguments.join(' ').toStdString() << "\n" << out.toStdString();
+        const QStringList inHome = changes(before, wholeTree(home.path()));
+        EXPECT_TRUE(inHome.isEmpty()) << arguments.join(' ').toStdString() << "\n" << inHome.join('\n').toStdString();
+        std::map<QString, QString> tmpNow = wholeTree(tmp());
+        tmpNow.erase(tmp());
+        std::map<QString, QString> tmpThen = tmpBefore;
+        tmpThen.erase(tmp());
+        const QStringList inTmp = changes(tmpThen, tmpNow);
+        EXPECT_TRUE(inTmp.isEmpty()) << arguments.join(' ').toStdString() << " left behind:\n"
+                                     << inTmp.join('\n').toStdString();
+    }
+    EXPECT_EQ(QDir(previews.path()).entryList(QDir::Files).size(), 21);
+}
+
+INSTANTIATE_TEST_SUITE_P(Homes, IsolatedModes,
+                         ::testing::Values(HomeCase{"FreshAccount", false}, HomeCase{"WithTheUsersData", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A new user: no Desktop or Pictures folder yet, no settings, no shelf.
 TEST_F(Binary, OnAFreshAccountTheSelfTestPassesWithOnlySkipsForWhatThisSystemLacks) {
@@ -278,10 +342,47 @@ TEST_F(Binary, OnAFreshAccountTheSelfTestPassesWithOnlySkipsForWhatThisSystemLac
     EXPECT_TRUE(out.contains("[PASS] the window leaves room for the shadow on every side  (730×236 around 690×216)"));
     EXPECT_TRUE(out.contains("[PASS] sharing needs more room than either alone"));
     EXPECT_TRUE(out.contains("[PASS] the dropped file lands on the shelf"));
+    // Checks that can run here run: on a selection of the test's own, on
+    // the input shape the X server holds, on the hint's switch.
+    // Xvfb runs no compositor, so the window is cut to the notch as drawn.
+    const QString cut = "  (no compositing manager: the window is cut to the notch as drawn, so only the notch itself "
+                        "takes a drop)";
+    EXPECT_TRUE(lines.contains("[SKIP] mid-drag, the catch area extends below the notch" + cut)) << out.toStdString();
+    EXPECT_TRUE(lines.contains("[SKIP] mid-drag, the catch area spans the window width" + cut));
+    for (const char* line : {"[PASS] a pasteboard round trip preserves text", "[PASS] hit testing reaches the notch",
+                             "[PASS] idle, the notch ignores points well below it",
+                             "[PASS] the page-access hint can be switched off", "[INFO] camera permission: 0",
+                             "[INFO] [immediately] hit test at the notch centre: X11NotchPanel",
+                             "[INFO] Bluetooth: started — BlueZ asks no permission of a program run from a shell"})
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line;
     // Qt's own warnings went to the log, not between the lines.
     EXPECT_FALSE(out.contains("QXcb")) << out.toStdString();
     EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
     EXPECT_FALSE(QFile::exists(defaultsPath()));
+}
+
+// With a compositing manager (the test stands in for one, owning its
+// selection) the window keeps its whole shape, and the catch area the
+// server holds reaches past the notch.
+TEST_F(Binary, WithACompositorTheDragCatchAreaReachesPastTheNotch) {
+    xcb_connection_t* c = xcb_connect(x.display().toUtf8().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_window_t owner = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, owner, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const char* name = "_NET_WM_CM_S0";
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    ASSERT_NE(atom, nullptr);
+    xcb_set_selection_owner(c, owner, atom->atom, XCB_CURRENT_TIME);
+    std::free(atom);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    const QStringList lines = run({"--self-test"}, 60).split('\n', Qt::SkipEmptyParts);
+    xcb_disconnect(c);
+    EXPECT_TRUE(lines.contains("[PASS] mid-drag, the catch area extends below the notch")) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("[PASS] mid-drag, the catch area spans the window width"));
+    EXPECT_TRUE(lines.contains("[PASS] idle, the notch ignores points well below it"));
+    EXPECT_EQ(lines.value(lines.size() - 1), "=== all checks passed ===");
 }
 
 TEST_F(Binary, WithoutADisplayTheSelfTestFailsOnItsScreenCheckAndSaysSoOnItsOutput) {

@@ -5,6 +5,7 @@
 #include "settings/appearance_page.h"
 #include "settings/general_page.h"
 #include "settings/themes_page.h"
+#include "monitors/hud_manager.h"
 #include "monitors/webcam_manager.h"
 #include "settings/widget_list_editor.h"
 #include "support/fake_camera.h"
@@ -143,7 +144,22 @@ TEST_F(Pages, GeneralWalksItsRowsInOrderAndActs) {
     EXPECT_EQ(hud.starts, 2);
     hud.intercepting = true;
     emit hud.changed();
+    EXPECT_EQ(labelsShown[0]->text(), "The X server refused the media-key grab. The other media keys are still intercepted.");
+    EXPECT_FALSE(page.row("Retry the key grab")->isHidden());
+    hud.error.reset();
+    emit hud.changed();
     EXPECT_EQ(labelsShown[0]->text(), "Intercepting the media keys — the system HUD will not appear.");
+    EXPECT_TRUE(page.row("Retry the key grab")->isHidden());
+    // A refused level names itself while the other keys are still taken.
+    hud.error = hud_text::displayRefused;
+    emit hud.changed();
+    EXPECT_EQ(labelsShown[0]->text(), "The system refused to change the display brightness, so the brightness keys are "
+                                      "left to the desktop. The other media keys are still intercepted.");
+    EXPECT_FALSE(page.row("Retry the key grab")->isHidden());
+    QTest::mouseClick(static_cast<ButtonRow*>(page.row("Retry the key grab"))->button(), Qt::LeftButton);
+    EXPECT_EQ(hud.starts, 3);
+    hud.error.reset();
+    emit hud.changed();
     // Keys another program holds are named under it.
     const auto heldNote = [&] {
         for (NoteRow* n : page.findChildren<NoteRow*>())

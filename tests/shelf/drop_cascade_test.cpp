@@ -129,6 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DropCascade, MadeFilesHoldTheirContent) {
+    // A shelf that has only listed has made no folder yet.
+    EXPECT_FALSE(QFileInfo::exists(shelf->folder()));
     PasteboardSnapshot link;
     link.urls = {QUrl("https://example.org/a b?x=1&y=<2>")};
     ASSERT_TRUE(shelf->addContents(link));

@@ -92,6 +92,7 @@ TEST_F(ShelfPersistence, OnlyOurOwnRegularFilesAreEverDeleted) {
     const QString outside = userFile("Documents/keep.txt");
     const QString target = userFile("Documents/target.txt");
     const QString link = shelf->folder() + "/link.txt";
+    QDir().mkpath(shelf->folder());
     ASSERT_TRUE(QFile::link(target, link));
     QVariantList records;
     for (const QString& path : {lookAlike, outside, link})

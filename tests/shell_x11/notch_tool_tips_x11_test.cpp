@@ -4,7 +4,7 @@
 #include "support/manual_main_queue.h"
 #include "views/closed/closed_notch_view.h"
 #include "views/notch_content_widget.h"
-#include "x11_input.h"
+#include "support/x11_input.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -99,6 +99,36 @@ TEST_F(X11NotchPanelTest, InputShapeFollowsTheActiveRectAndClicksOutsidePassThro
     EXPECT_EQ(panelPresses.presses, 1);
 }
 
+// What the self test's hit tests read: the shapes the server holds, not the
+// rectangle the panel was given. Without a compositor a point inside the
+// input shape but outside the body's bounding shape reaches nobody here.
+TEST_F(X11NotchPanelTest, TheServersShapesSayWhichPointsReachThePanel) {
+    ASSERT_FALSE(X11NotchPanel::compositorRunning());
+    const QPointF centre(365, 16), below(365, 90), side(20, 40);
+    EXPECT_FALSE(panel.serverShapesAt(centre).takesInput()) << "not shown: nothing reaches it";
+    panel.setBody({{272.5, 0, 185, 32}, 5, 14});
+    panel.setActiveRect({272.5, 0, 185, 32});
+    panel.orderFront();
+    ASSERT_TRUE(test::waitFor([&] { return x.geometry(window()).x() == 595; }, 5));
+    EXPECT_TRUE(panel.serverShapesAt(centre).takesInput());
+    EXPECT_FALSE(panel.serverShapesAt(below).input);
+
+    // The active rectangle spans the window; the body, and so what the
+    // server lets reach the window, does not.
+    panel.setActiveRect({0, 0, 730, 130});
+    EXPECT_TRUE(panel.activeRect().contains(side));
+    const auto cut = panel.serverShapesAt(side);
+    EXPECT_TRUE(cut.input);
+    EXPECT_FALSE(cut.bounding);
+    EXPECT_FALSE(cut.takesInput());
+    panel.setBody({{0, 0, 730, 130}, 5, 14});
+    EXPECT_TRUE(panel.serverShapesAt(side).takesInput());
+    EXPECT_TRUE(panel.serverShapesAt(below).takesInput());
+    panel.setActiveRect({});
+    EXPECT_FALSE(panel.serverShapesAt(centre).input);
+    EXPECT_TRUE(panel.serverShapesAt(centre).bounding);
+}
+
 TEST_F(X11NotchPanelTest, WithoutACompositorTheWindowIsCutToTheBody) {
     ASSERT_FALSE(X11NotchPanel::compositorRunning());
     panel.setBody({{20, 0, 690, 216}, 11, 24});

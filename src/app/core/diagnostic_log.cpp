@@ -26,8 +26,7 @@ qint64 sizeOf(const QString& path) {
 
 } // namespace
 
-LogFile::LogFile(QString path) : path_(std::move(path)) {
-    QDir().mkpath(QFileInfo(path_).absolutePath());
+LogFile::LogFile(QString path, bool ownerOnly) : path_(std::move(path)), ownerOnly_(ownerOnly) {
     worker_ = std::thread([this] { run(); });
 }
 
@@ -84,6 +83,12 @@ void LogFile::run() {
 }
 
 void LogFile::append(const Entry& entry) {
+    if (!std::exchange(folderMade_, true)) {
+        const QString folder = QFileInfo(path_).absolutePath();
+        QDir().mkpath(folder);
+        if (ownerOnly_)
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
     const QByteArray line = formatLine(entry.category, entry.message, entry.time);
     // Appending only: a file that cannot be opened is never rewritten.
     const int fd = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
@@ -145,13 +150,7 @@ std::shared_ptr<LogFile>& instanceSlot() {
 std::shared_ptr<LogFile> instance() {
     std::lock_guard lock(instanceMutex);
     auto& slot = instanceSlot();
-    if (!slot) {
-        const auto path = standardPath();
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile::setPermissions(QFileInfo(path).absolutePath(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        slot = std::make_shared<LogFile>(path);
-    }
+    if (!slot) slot = std::make_shared<LogFile>(standardPath(), true);
     return slot;
 }
 } // namespace

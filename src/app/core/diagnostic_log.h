@@ -17,7 +17,9 @@ public:
     static constexpr qint64 trimAbove = 524288;
     static constexpr qint64 keepLast = 262144;
 
-    explicit LogFile(QString path);
+    // The folder is made with the first line written, so a process that only
+    // reads the log makes nothing; `ownerOnly` also limits it to the user.
+    explicit LogFile(QString path, bool ownerOnly = false);
     ~LogFile();
     LogFile(const LogFile&) = delete;
     LogFile& operator=(const LogFile&) = delete;
@@ -43,6 +45,9 @@ private:
     void trimIfNeeded();
 
     QString path_;
+    bool ownerOnly_ = false;
+    // Writer thread only.
+    bool folderMade_ = false;
     std::mutex mutex_;
     std::condition_variable wake_, drained_;
     std::deque<Entry> pending_;

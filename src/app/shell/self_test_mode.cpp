@@ -117,6 +117,10 @@ QSet<QUuid> shelfIds(const ShelfManager& shelf) {
 
 bool startedByInit() { return ::getppid() == 1; }
 
+// The drop path's points: well below the notch, and near the window's side.
+const QPointF dropBelow(NotchPanel::windowSize.width() / 2, 90);
+const QPointF dropCorner(20, 40);
+
 // Everything one run keeps between its stages; lives until the process ends.
 struct Run {
     explicit Run(SelfTestEnvironment environment)
@@ -194,6 +198,11 @@ void Run::start() {
     test.check(QStringLiteral("notch measurement is plausible"), measured.width() > 100 && measured.height() > 10);
 
     live.emplace(env.startServices(runFolder()));
+    // BlueZ asks nothing of the program that reads it, so the monitor runs
+    // however the test was started.
+    if (!startedByInit())
+        test.info(QStringLiteral("Bluetooth"),
+                  QStringLiteral("started — BlueZ asks no permission of a program run from a shell"));
     live->windows.start();
     const bool made = !live->windows.controllers().empty();
     test.check(QStringLiteral("a notch panel was created"), made);
@@ -219,12 +228,14 @@ SelfTestPlan Run::plan() {
     group(
         "battery", [&s, waited](SelfTest& t) { battery(t, s.battery, s.powerSources, waited); },
         [&s] { return batteryAnswered(s.battery, s.powerSources); });
-    group("media backends", [&s, this](SelfTest& t) { mediaBackends(t, s.music, settings()); });
+    group("media backends", [&s, this](SelfTest& t) {
+        mediaBackends(t, s.music, settings(), s.cameraAuthorization ? s.cameraAuthorization() : 0);
+    });
     group("shelf round trip", [&s, this](SelfTest& t) { shelfRoundTrip(t, s.shelf, runFolder()); });
     group("website blocklist", [&s](SelfTest& t) { websiteBlocklist(t, s.focus); });
     group("focus session", [&s, this](SelfTest& t) { focusSession(t, s.focus, settings()); });
     group("screenshot folder", [](SelfTest& t) { screenshotFolder(t); });
-    group("clipboard", [&s](SelfTest& t) { clipboard(t, s.clipboard); });
+    group("clipboard", [&s](SelfTest& t) { clipboard(t, s.clipboard, s.selectionRoundTrip); });
     group(
         "Bluetooth devices", [&s, waited](SelfTest& t) { bluetoothDevices(t, s.bluetooth, s.pairedDevices, waited); },
         [&s] { return bluetoothAnswered(s.bluetooth, s.pairedDevices); });
@@ -245,7 +256,7 @@ SelfTestPlan Run::plan() {
     group("sample agenda", [](SelfTest& t) { sampleAgenda(t); });
     group("shelf sharing", [&s](SelfTest& t) { shelfSharing(t, s.shelf); });
     group("diagnostics report", [&s](SelfTest& t) { diagnosticsReport(t, s.report, s.scriptErrors); });
-    group("page access", [&s](SelfTest& t) { pageAccess(t, s.installedBrowsers); });
+    group("page access", [&s, this](SelfTest& t) { pageAccess(t, s.installedBrowsers, settings()); });
     group("themes", [](SelfTest& t) { themes(t); });
     group("game", [&s, this](SelfTest& t) { game(t, s.game, settings()); });
     group("drop zone", [this](SelfTest& t) { dropZone(t); });
@@ -407,7 +418,7 @@ void Run::dragPlumbing(SelfTest& t, const QString& phase) {
                NotchDropTarget::acceptedTypes().mid(0, 6).join(QStringLiteral(", ")));
     auto* panel = dynamic_cast<X11NotchPanel*>(widget);
     const QPointF centre(NotchPanel::windowSize.width() / 2, measured.height() / 2);
-    const bool hit = panel && panel->activeRect().contains(centre);
+    const bool hit = panel && panel->serverShapesAt(centre).takesInput();
     t.info(prefix + QStringLiteral(" hit test at the notch centre"), hit ? QStringLiteral("X11NotchPanel") : QStringLiteral("nil"));
     if (phase != QStringLiteral("settled")) return;
     t.check(QStringLiteral("the content view accepts file drags"),
@@ -421,17 +432,25 @@ void Run::dropPath(SelfTest& t) {
     t.check(QStringLiteral("the content view is the drag destination"), panel && panel->acceptDrops());
     if (!panel) return;
 
-    // Where the input shape lets the pointer through (window coordinates, top left).
-    const QPointF below(NotchPanel::windowSize.width() / 2, 90);
-    const QPointF corner(20, 40);
+    // Where the shapes the X server holds let the pointer through (window
+    // coordinates, top left).
     m.setDragDetectorTargeting(false);
-    const bool idleTakes = panel->activeRect().contains(below);
+    const X11NotchPanel::ShapesAt idle = panel->serverShapesAt(dropBelow);
     m.setDragDetectorTargeting(true);
-    const bool dragTakes = panel->activeRect().contains(below);
-    const bool dragSpans = panel->activeRect().contains(corner);
-    t.check(QStringLiteral("idle, the notch ignores points well below it"), !idleTakes);
-    t.check(QStringLiteral("mid-drag, the catch area extends below the notch"), dragTakes);
-    t.check(QStringLiteral("mid-drag, the catch area spans the window width"), dragSpans);
+    const X11NotchPanel::ShapesAt below = panel->serverShapesAt(dropBelow);
+    const X11NotchPanel::ShapesAt side = panel->serverShapesAt(dropCorner);
+    t.check(QStringLiteral("idle, the notch ignores points well below it"), !idle.takesInput());
+    // Without a compositor the window is cut to the notch as drawn (else its
+    // transparent room shows black), and the server gives a drag only there.
+    const auto catchArea = [&](const QString& name, const X11NotchPanel::ShapesAt& at) {
+        if (!at.takesInput() && at.input && !panel->followsCompositor())
+            t.skip(name, QStringLiteral("no compositing manager: the window is cut to the notch as drawn, so only "
+                                        "the notch itself takes a drop"));
+        else
+            t.check(name, at.takesInput());
+    };
+    catchArea(QStringLiteral("mid-drag, the catch area extends below the notch"), below);
+    catchArea(QStringLiteral("mid-drag, the catch area spans the window width"), side);
 
     DefaultsStore& store = settings().store();
     const QVariant shadow = store.value(key::enableShadow.key());

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace tw {
 
@@ -49,6 +50,9 @@ struct SelfTestSubjects {
     // The media source's browsers that are installed (none without a script engine).
     QStringList installedBrowsers;
     std::function<int()> locationAuthorization;
+    std::function<int()> cameraAuthorization;
+    // Puts a text on an X selection of the given name and reads it back.
+    std::function<std::optional<QString>(const QString& selection, const QString& text)> selectionRoundTrip;
 };
 
 struct SelfTestEnvironment {

@@ -73,6 +73,7 @@
 #include "platform/upower_power_sources.h"
 #include "platform/workspace_linux.h"
 #include "platform/x11_connection.h"
+#include "platform/x11_private_selection.h"
 #include "platform/x11_drag_probe.h"
 #include "platform/x11_pointer_events.h"
 #include "settings/media_status.h"
@@ -271,6 +272,10 @@ CommandLineModes StartupServices::modes(AppHost& host) {
 SelfTestSubjects StartupServices::startForSelfTest(const QString& runFolder) {
     selfTesting_ = true;
     selfTestFolder_ = runFolder;
+    // Without a folder of its own the run's shelf files fail where the
+    // folder could not be made, never land in the user's.
+    isolatedShelfFolder_ = (runFolder.isEmpty() ? QDir::tempPath() + QStringLiteral("/tarnwick-selftest") : runFolder) +
+                           QStringLiteral("/Shelf");
     LongLivedServices services = longLived();
     for (auto* start : {&services.musicManager, &services.batteryManager, &services.calendarManager,
                         &services.screenshotWatcher, &services.clipboardManager, &services.bluetoothMonitor})
@@ -301,6 +306,12 @@ SelfTestSubjects StartupServices::startForSelfTest(const QString& runFolder) {
         .scriptErrors = scriptRunner().errors(),
         .installedBrowsers = BrowserMediaController::supportedInstalledBrowsers(p.browserTabs, scriptRunner().isAvailable()),
         .locationAuthorization = [this] { return int(weather().authorization()); },
+        // Read only: nothing asks for the camera.
+        .cameraAuthorization = [this] { return int(webcam().authorizationStatus()); },
+        .selectionRoundTrip = [](const QString& selection, const QString& text) -> std::optional<QString> {
+            const auto read = x11SelectionRoundTrip(selection.toUtf8(), text.toUtf8());
+            return read ? std::optional<QString>(QString::fromUtf8(*read)) : std::nullopt;
+        },
     };
 }
 
@@ -471,7 +482,8 @@ ShelfManager& StartupServices::shelf() {
     Parts& p = *parts_;
     if (!p.shelf) {
         p.thumbnails = std::make_unique<FreedesktopThumbnails>(queue_);
-        p.shelf = std::make_unique<ShelfManager>(settings_, queue_, p.files, p.bookmarks, *p.thumbnails);
+        p.shelf = std::make_unique<ShelfManager>(settings_, queue_, p.files, p.bookmarks, *p.thumbnails,
+                                                 isolatedShelfFolder_);
         // Expiry deletes the shelf's own files, which the records on disk still name.
         p.shelf->start(isolated_ ? ShelfManager::Expiry::off : ShelfManager::Expiry::follows);
     }

@@ -113,6 +113,8 @@ private:
     QString selfTestFolder_;
     // The file probe and the self test: the shelf never expires an item.
     bool isolated_ = false;
+    // The self test's shelf makes its files in the run's own folder.
+    QString isolatedShelfFolder_;
 };
 
 } // namespace tw

@@ -208,6 +208,30 @@ bool X11NotchPanel::compositorRunning() {
     return running;
 }
 
+namespace {
+
+// The window's shape of `kind` as the server holds it contains `device`.
+bool shapeContains(xcb_connection_t* c, xcb_window_t window, xcb_shape_kind_t kind, const QPoint& device) {
+    auto* reply = xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, window, kind), nullptr);
+    if (!reply) return false;
+    const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(reply);
+    bool inside = false;
+    for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply) && !inside; ++i)
+        inside = QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height).contains(device);
+    std::free(reply);
+    return inside;
+}
+
+} // namespace
+
+X11NotchPanel::ShapesAt X11NotchPanel::serverShapesAt(const QPointF& point) const {
+    xcb_connection_t* c = qtConnection();
+    if (!c || !isVisible()) return {};
+    const auto window = static_cast<xcb_window_t>(winId());
+    const QPoint device = (point * devicePixelRatioF()).toPoint();
+    return {shapeContains(c, window, XCB_SHAPE_SK_BOUNDING, device), shapeContains(c, window, XCB_SHAPE_SK_INPUT, device)};
+}
+
 void X11NotchPanel::applyShapes() {
     xcb_connection_t* c = qtConnection();
     if (!c || !isVisible()) return;

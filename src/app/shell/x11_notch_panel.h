@@ -51,6 +51,15 @@ public:
     void pressOpenedNotch(EventTime time) override;
 
     QRectF activeRect() const { return activeRect_; }
+    // Which of the window's shapes, as the X server holds them now, contain
+    // `point` (logical, window coordinates). The server gives the pointer
+    // there to this window only when both do. None without a connection or
+    // while the panel is not shown.
+    struct ShapesAt {
+        bool bounding = false, input = false;
+        bool takesInput() const { return bounding && input; }
+    };
+    ShapesAt serverShapesAt(const QPointF& point) const;
     // True when a compositing manager runs on the panel's X screen (asks
     // the server).
     static bool compositorRunning();
