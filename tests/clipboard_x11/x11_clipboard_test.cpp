@@ -222,6 +222,10 @@ private:
     xcb_connection_t* c_;
 };
 
+// A flush only sends: a round trip makes sure the server has applied our
+// changes before another connection reads them.
+void sync(xcb_connection_t* c) { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
+
 TEST(X11FrontmostApp, NamesTheActiveWindowsApplication) {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     ASSERT_FALSE(xcb_connection_has_error(c));
@@ -239,7 +243,7 @@ TEST(X11FrontmostApp, NamesTheActiveWindowsApplication) {
     const uint32_t pid = uint32_t(QCoreApplication::applicationPid());
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, pidAtom, XCB_ATOM_CARDINAL, 32, 1, &pid);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, active, XCB_ATOM_WINDOW, 32, 1, &window);
-    xcb_flush(c);
+    sync(c);
     QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
     ASSERT_TRUE(comm.open(QIODevice::ReadOnly));
     EXPECT_EQ(frontmost.name(), QString::fromLocal8Bit(comm.readAll()).trimmed());
@@ -247,7 +251,7 @@ TEST(X11FrontmostApp, NamesTheActiveWindowsApplication) {
     const char wmClass[] = "tarnwick-probe\0Tarnwick Probe";
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass,
                         wmClass);
-    xcb_flush(c);
+    sync(c);
     EXPECT_EQ(frontmost.name(), QString("Tarnwick Probe"));
     xcb_disconnect(c);
 }

@@ -12,6 +12,7 @@
 #include <xcb/xcb_icccm.h>
 
 #include <memory>
+#include <string>
 
 namespace tw::test {
 namespace {
@@ -85,7 +86,11 @@ TEST(AppWindowsX11, IconifiesTheListedApplicationsButNeverOurOwnWindows) {
         for (auto w : others)
             if (w == 0 || probe.state(w) != XCB_ICCCM_WM_STATE_NORMAL) return false;
         return probe.state(panelWindow) == XCB_ICCCM_WM_STATE_NORMAL;
-    }, 10));
+    }, 20)) << [&] {
+        std::string states;
+        for (auto w : others) states += std::to_string(w) + ":" + std::to_string(probe.state(w)) + " ";
+        return states + "panel:" + std::to_string(probe.state(panelWindow));
+    }();
 
     XcbAppWindows windows;
     const QStringList ids = {"probeapp", "org.example.Launched.desktop", "org.example.Mapped",

@@ -5,8 +5,6 @@
 #include "support/temp_home.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
@@ -20,17 +18,6 @@ bool answers(xcb_connection_t* c) {
     return focus != nullptr;
 }
 
-// True once a manager has taken the screen's WM_S0 selection.
-bool managerRunning(xcb_connection_t* c) {
-    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 5, "WM_S0"), nullptr);
-    if (!atom) return false;
-    auto* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
-    const bool owned = owner && owner->owner != XCB_NONE;
-    free(owner);
-    free(atom);
-    return owned;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -42,7 +29,7 @@ int main(int argc, char** argv) {
     if (!own.isReady()) return 1;
     const QByteArray display = own.display().toLocal8Bit();
 
-    // A connection of our own for the run, to see the window manager arrive.
+    // A connection of our own for the run, once Xvfb answers.
     xcb_connection_t* keepAlive = nullptr;
     const bool answered = tw::test::waitFor([&] {
         keepAlive = xcb_connect(display.constData(), nullptr);
@@ -56,18 +43,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    QProcess manager;
-    manager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    const bool managed = manager.waitForStarted(5000) && tw::test::waitFor([&] {
-        return managerRunning(keepAlive) || manager.waitForFinished(0);
-    }, 15) && managerRunning(keepAlive);
-    if (!managed) {
-        QFile log(home.cache() + QStringLiteral("/openbox/openbox.log"));
-        log.open(QIODevice::ReadOnly);
-        std::fprintf(stderr, "openbox did not start: %s\n", log.readAll().constData());
-        return 1;
-    }
+    // Openbox takes WM_S0 before it manages windows: wait until it does.
+    tw::test::WindowManagerProcess manager(own.display());
+    if (!manager.isRunning()) return 1;
 
     int status = 0;
     {
@@ -75,8 +53,6 @@ int main(int argc, char** argv) {
         tw::test::failTestsThatBreakAPaint();
         status = RUN_ALL_TESTS();
     }
-    manager.terminate();
-    if (!manager.waitForFinished(3000)) manager.kill();
     xcb_disconnect(keepAlive);
     return status;
 }
