@@ -1,5 +1,8 @@
 #include "shelf_pane_fixture.h"
 
+#include "shelf/clipboard_manager.h"
+#include "support/fake_frontmost_app.h"
+
 #include <QMimeData>
 
 namespace tw::test {
@@ -65,6 +68,28 @@ TEST_F(ShelfPaneTest, ToolbarCopyAndClearActOnTheSelectionElseOnEverything) {
     EXPECT_TRUE(shelf->items().empty());
     EXPECT_FALSE(QFile::exists(madePath));
     EXPECT_TRUE(h->exists("shelf.empty"));
+}
+
+// The shelf's copies are the user's: the clipboard history records them.
+TEST_F(ShelfPaneTest, TheToolbarsAndATilesCopyEnterTheClipboardHistory) {
+    FakeFrontmostApp frontmost;
+    ClipboardManager history(settings, queue, clipboard, frontmost, *shelf);
+    history.start();
+    const QUuid a = addUserFile("a.txt"), b = addUserFile("b.txt");
+    auto h = page();
+    h->clickOn("shelf.toolbar.Copy");
+    ASSERT_EQ(history.entries().size(), 1u);
+    ASSERT_TRUE(history.entries().front().payload.files());
+    EXPECT_EQ(*history.entries().front().payload.files(), (QList<QUrl>{shelf->item(b)->url, shelf->item(a)->url}));
+
+    ASSERT_TRUE(h->chooseMenuItem(tileTag(a), "Copy"));
+    ASSERT_EQ(history.entries().size(), 2u);
+    EXPECT_EQ(*history.entries().front().payload.files(), QList<QUrl>{shelf->item(a)->url});
+
+    // Its own copy-back is what the history does not record.
+    history.copyBack(history.entries().back());
+    EXPECT_EQ(history.entries().size(), 2u);
+    EXPECT_EQ(*history.entries().front().payload.files(), QList<QUrl>{shelf->item(a)->url});
 }
 
 TEST_F(ShelfPaneTest, ContextMenuInItsOrderActsOnItsOwnTile) {
