@@ -31,7 +31,7 @@ run-build: deps
 PREFIX ?= /usr/local
 install:
 	@if [ -n "$${SUDO_USER:-}" ] && [ "$$(id -u)" -eq 0 ] && [ "$$SUDO_USER" != root ]; then \
-	  sudo -u "$$SUDO_USER" $(MAKE) run-build; \
+	  runuser -u "$$SUDO_USER" -- env HOME="$$(getent passwd "$$SUDO_USER" | cut -d: -f6)" $(MAKE) run-build; \
 	else \
 	  $(MAKE) run-build; \
 	fi

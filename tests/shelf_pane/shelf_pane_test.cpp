@@ -1,9 +1,13 @@
 #include "shelf_pane_fixture.h"
 
+#include "platform/native_names.h"
 #include "shelf/clipboard_manager.h"
 #include "support/fake_frontmost_app.h"
 
 #include <QMimeData>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tw::test {
 namespace {
@@ -255,6 +259,21 @@ TEST_F(ShelfPaneTest, HoveringATilePinsTheNotchAndShowsItsRemoveButton) {
     h->advance(0.2);
     EXPECT_FALSE(vm->pinnedOpen());
     (void)b;
+}
+
+// A name that is not UTF-8 shows its stray byte as U+FFFD; the item still
+// names the file by its bytes.
+TEST_F(ShelfPaneTest, ANameThatIsNotUtf8ShowsAReplacementCharacter) {
+    const QByteArray raw = QFile::encodeName(home.path()) + "/caf\xe9.png";
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ASSERT_TRUE(shelf->add(nativeNames::fileUrl(nativeNames::decode(raw)), false));
+    const QUuid id = shelf->items().front().id;
+    auto h = page();
+    EXPECT_TRUE(h->texts().contains(QStringLiteral("caf\ufffd.png"))) << h->texts().join(" | ").toStdString();
+    EXPECT_TRUE(h->toolTip(tileTag(id)).startsWith(QStringLiteral("caf\ufffd.png\n")));
+    renderOnBlack(*h, "shelf_name_not_utf8");
 }
 
 TEST_F(ShelfPaneTest, FolderChipsSendTheSelectionElseEverythingCopyingOrMoving) {
