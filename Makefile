@@ -26,8 +26,15 @@ run-build: deps
 	cmake --build $(RUN_BUILD) -j $(JOBS) --target tarnwick
 
 # The optimised app into PREFIX (default /usr/local), stripped; DESTDIR stages it.
+# Under sudo the app is built as the user who called it, so the build folder
+# stays theirs; only the copying runs as root.
 PREFIX ?= /usr/local
-install: run-build
+install:
+	@if [ -n "$${SUDO_USER:-}" ] && [ "$$(id -u)" -eq 0 ] && [ "$$SUDO_USER" != root ]; then \
+	  runuser -u "$$SUDO_USER" -- env HOME="$$(getent passwd "$$SUDO_USER" | cut -d: -f6)" $(MAKE) run-build; \
+	else \
+	  $(MAKE) run-build; \
+	fi
 	DESTDIR="$(DESTDIR)" cmake --install $(RUN_BUILD) --prefix "$(PREFIX)" --strip
 
 # A Debian package of the same install tree, stripped alike, under /usr, in $(RUN_BUILD).

@@ -53,7 +53,7 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "install-deps: these packages are missing and installing them needs root: ${missing[*]}" >&2
+  echo "install-deps: these packages are missing: ${missing[*]}; install them once with \`sudo make deps\`, then go on as yourself." >&2
   exit 1
 fi
 

@@ -48,8 +48,14 @@ void explainMissingDisplay() {
 } // namespace
 
 int main(int argc, char** argv) {
-    tw::configureAllocatorForLongRun();
     const QStringList arguments = argumentsAfterProgram(argc, argv);
+    // Answered before anything starts: no display, bus name or file.
+    if (const auto early = tw::CommandLine::earlyExit(arguments)) {
+        std::fputs(early->output.toUtf8().constData(), stdout);
+        std::fputs(early->error.toUtf8().constData(), stderr);
+        return early->status;
+    }
+    tw::configureAllocatorForLongRun();
     const tw::LaunchMode mode = tw::CommandLine::dispatch(arguments).mode;
     // The windows are X11 panels (XWayland under Wayland); the modes that
     // draw nothing on screen get by without a display.

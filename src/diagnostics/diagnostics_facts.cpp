@@ -1,5 +1,6 @@
 #include "diagnostics/diagnostics_facts.h"
 
+#include "app/core/app_version.h"
 #include "monitors/hud_manager.h"
 
 #include <algorithm>
@@ -20,8 +21,7 @@ DiagnosticsReport::Section tarnwick(const DiagnosticsFacts& f) {
     const auto orUnknown = [](const QString& s) { return s.isEmpty() ? QStringLiteral("?") : s; };
     return DiagnosticsReport::section(
         t("Tarnwick"),
-        {row("Version", Kind::good,
-             orUnknown(f.version) + " (" + orUnknown(f.build) + ") · " + orUnknown(f.architecture)),
+        {row("Version", Kind::good, versionRowText(f.version, f.build, f.architecture)),
          row("Linux", Kind::good, orUnknown(f.systemName) + " · kernel " + orUnknown(f.kernel)),
          // No screen on this system reports a camera housing.
          row("Displays with a notch", Kind::unknown, t("none — the panel is drawn where the notch would be"))});

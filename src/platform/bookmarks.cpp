@@ -1,8 +1,8 @@
 #include "platform/bookmarks.h"
 
+#include "platform/native_names.h"
+
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,7 +16,7 @@ constexpr int recordVersion = 1;
 
 std::optional<struct stat> statOf(const QString& path) {
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    if (::stat(nativeNames::encode(path).constData(), &st) != 0) return std::nullopt;
     return st;
 }
 
@@ -64,9 +64,8 @@ std::optional<QString> FileBookmarks::resolve(const BookmarkRecord& record) cons
     // identity is the user's.
     if (record.inode == 0 || record.shelfMade) return std::nullopt;
     const QString folder = QFileInfo(record.path).absolutePath();
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        const QString candidate = it.next();
+    for (const QString& name : nativeNames::entries(folder).value_or(QStringList())) {
+        const QString candidate = folder + QLatin1Char('/') + name;
         const auto st = statOf(candidate);
         if (st && quint64(st->st_dev) == record.device && quint64(st->st_ino) == record.inode) return candidate;
     }

@@ -68,13 +68,17 @@ public:
     virtual ~Clipboard() = default;
     // Goes up with every change of owner the adapter has seen so far.
     virtual qint64 changeCount() const = 0;
-    // From now on `handler` gets, on the main thread, each later offer of
-    // another application once it has been read with the data of
-    // `dataFormats`. Our own writes are never offered. An empty handler
+    // A copy of ours is offered like another application's; the history
+    // putting one of its entries back is not.
+    enum class Write { copy, copyBack };
+
+    // From now on `handler` gets, on the main thread, each later offer once
+    // it has been read with the data of `dataFormats`: every other
+    // application's, and our own copies, but no copy-back. An empty handler
     // stops it.
     virtual void watch(QStringList dataFormats, OfferHandler handler) = 0;
     // Replaces the contents with ours.
-    virtual void write(std::unique_ptr<QMimeData> data) = 0;
+    virtual void write(std::unique_ptr<QMimeData> data, Write kind) = 0;
 
 protected:
     // An offer read out of data in this process.

@@ -3,7 +3,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,7 +13,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <thread>
 
 #include <poll.h>
@@ -34,6 +32,8 @@ const QStringList textTargets{QStringLiteral("UTF8_STRING"), QStringLiteral("tex
                               QStringLiteral("text/plain"), QStringLiteral("STRING")};
 const QString uriListTarget = QStringLiteral("text/uri-list");
 const QString pngTarget = QStringLiteral("image/png");
+// Offered with the history's copy-backs only: what carries it is not read.
+const QString copyBackTarget = QStringLiteral("application/x-tarnwick-copy-back");
 
 // Read in pieces of this many 32-bit units.
 constexpr uint32_t propertyChunk = 1u << 20;
@@ -54,19 +54,12 @@ struct X11Clipboard::Shared {
     std::mutex mutex;
     bool wanted = false;
     QStringList formats;
-    // The windows our own writes own the selection with.
-    std::set<unsigned> own;
-
-    bool isOwn(unsigned window) {
-        std::lock_guard lock(mutex);
-        return own.count(window) != 0;
-    }
 };
 
 class X11Clipboard::Reader {
 public:
     using Seen = std::function<void(qint64 change)>;
-    using Offered = std::function<void(ClipboardOffer offer, unsigned owner)>;
+    using Offered = std::function<void(ClipboardOffer offer)>;
 
     Reader(const QString& displayName, Options options, std::shared_ptr<Shared> shared, Seen seen, Offered offered);
     ~Reader();
@@ -81,7 +74,6 @@ private:
     };
     struct Fetch {
         qint64 change = 0;
-        xcb_window_t owner = XCB_NONE;
         xcb_timestamp_t time = XCB_CURRENT_TIME;
         // A requestor window for this offer only, so a late answer to an
         // abandoned one can never land in the next.
@@ -244,12 +236,11 @@ void X11Clipboard::Reader::begin(xcb_window_t owner, xcb_timestamp_t time) {
     QStringList formats;
     {
         std::lock_guard lock(shared_->mutex);
-        if (!shared_->wanted || shared_->own.count(owner)) return;
+        if (!shared_->wanted) return;
         formats = shared_->formats;
     }
     Fetch& fetch = fetch_.emplace();
     fetch.change = change_;
-    fetch.owner = owner;
     fetch.time = time;
     fetch.offer.change = change_;
     fetch.wanted = std::move(formats);
@@ -372,6 +363,11 @@ void X11Clipboard::Reader::planFromTargets(const QByteArray& list) {
         fetch.offered[name] = atom;
         fetch.offer.formats.append(name);
     }
+    // Our own copy-back: its contents are an entry the history holds.
+    if (fetch.offered.count(copyBackTarget)) {
+        fetch.imagePlanned = true;
+        return;
+    }
     for (const QString& format : fetch.wanted)
         if (auto it = fetch.offered.find(format); it != fetch.offered.end())
             fetch.steps.push_back({Role::data, format, it->second});
@@ -420,18 +416,16 @@ void X11Clipboard::Reader::next() {
 
 void X11Clipboard::Reader::finish() {
     ClipboardOffer offer = std::move(fetch_->offer);
-    const xcb_window_t owner = fetch_->owner;
     abandon();
-    offered_(std::move(offer), owner);
+    offered_(std::move(offer));
 }
 
 void X11Clipboard::Reader::fail(const QString& why) {
     ClipboardOffer offer;
     offer.change = fetch_->change;
     offer.failure = why;
-    const xcb_window_t owner = fetch_->owner;
     abandon();
-    offered_(std::move(offer), owner);
+    offered_(std::move(offer));
 }
 
 X11Clipboard::X11Clipboard(MainQueue& queue, const QString& displayName, Options options)
@@ -445,9 +439,9 @@ X11Clipboard::X11Clipboard(MainQueue& queue, const QString& displayName, Options
                 if (*alive) seen(change);
             });
         },
-        [q, alive, this](ClipboardOffer offer, unsigned owner) {
-            q->post([alive, this, offer = std::move(offer), owner] {
-                if (*alive) offered(offer, owner);
+        [q, alive, this](ClipboardOffer offer) {
+            q->post([alive, this, offer = std::move(offer)] {
+                if (*alive) offered(offer);
             });
         });
 }
@@ -461,10 +455,9 @@ bool X11Clipboard::isAvailable() const { return reader_->isRunning(); }
 
 void X11Clipboard::seen(qint64 change) { count_ = std::max(count_, change); }
 
-void X11Clipboard::offered(const ClipboardOffer& offer, unsigned owner) {
+void X11Clipboard::offered(const ClipboardOffer& offer) {
     seen(offer.change);
-    // Our own copy, when it was taken before we knew its window.
-    if (shared_->isOwn(owner)) return;
+    if (offer.formats.contains(copyBackTarget)) return;
     if (handler_) handler_(offer);
 }
 
@@ -475,22 +468,9 @@ void X11Clipboard::watch(QStringList dataFormats, OfferHandler handler) {
     shared_->formats = std::move(dataFormats);
 }
 
-void X11Clipboard::write(std::unique_ptr<QMimeData> data) {
+void X11Clipboard::write(std::unique_ptr<QMimeData> data, Write kind) {
+    if (kind == Write::copyBack) data->setData(copyBackTarget, QByteArrayLiteral("1"));
     QGuiApplication::clipboard()->setMimeData(data.release(), QClipboard::Clipboard);
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (!c) return;
-    // Qt owns the selection with a window of its own: remember it, so the
-    // change it makes is not taken for another application's copy.
-    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 9, "CLIPBOARD"), nullptr);
-    if (!atom) return;
-    auto* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
-    if (owner && owner->owner != XCB_NONE) {
-        std::lock_guard lock(shared_->mutex);
-        shared_->own.insert(owner->owner);
-    }
-    std::free(atom);
-    std::free(owner);
 }
 
 } // namespace tw

@@ -15,7 +15,8 @@ namespace tw {
 // given `readTimeout` to arrive. The finished offer goes to the main queue;
 // an owner that does not answer in time gives an offer that only says so,
 // and one that is replaced meanwhile gives none. The main thread never waits
-// for another program. Writing goes through QClipboard.
+// for another program. Writing goes through QClipboard; a copy-back carries
+// a target of ours that tells the reader to stop at TARGETS and offer nothing.
 class X11Clipboard final : public Clipboard {
 public:
     struct Options {
@@ -34,14 +35,14 @@ public:
     bool isAvailable() const;
     qint64 changeCount() const override { return count_; }
     void watch(QStringList dataFormats, OfferHandler handler) override;
-    void write(std::unique_ptr<QMimeData> data) override;
+    void write(std::unique_ptr<QMimeData> data, Write kind) override;
 
 private:
     class Reader;
     struct Shared;
 
     void seen(qint64 change);
-    void offered(const ClipboardOffer& offer, unsigned owner);
+    void offered(const ClipboardOffer& offer);
 
     std::shared_ptr<Shared> shared_;
     std::shared_ptr<bool> alive_;

@@ -1,29 +1,80 @@
 #include "platform/file_ops.h"
 
-#include <QDir>
-#include <QDirIterator>
+#include "platform/native_names.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tw {
 namespace {
 
-QByteArray native(const QString& path) { return QFile::encodeName(path); }
+// Paths keep the bytes the file system gave them.
+QByteArray native(const QString& path) { return nativeNames::encode(path); }
+
+std::optional<struct stat> statOf(const QString& path, bool followLinks) {
+    struct stat st;
+    const QByteArray bytes = native(path);
+    if ((followLinks ? ::stat(bytes.constData(), &st) : ::lstat(bytes.constData(), &st)) != 0) return std::nullopt;
+    return st;
+}
+
+bool isDirectoryAt(const QString& path) {
+    const auto st = statOf(path, true);
+    return st && S_ISDIR(st->st_mode);
+}
+
+bool isLinkAt(const QString& path) {
+    const auto st = statOf(path, false);
+    return st && S_ISLNK(st->st_mode);
+}
+
+// The path with every link resolved; empty when it does not exist.
+QString canonicalPath(const QString& path) {
+    char* resolved = ::realpath(native(path).constData(), nullptr);
+    if (!resolved) return {};
+    const QString canonical = nativeNames::decode(resolved);
+    std::free(resolved);
+    return canonical;
+}
+
+// A folder and all it holds, links removed as links.
+bool removeTree(const QString& path) {
+    const auto removeOne = [](const char* entry, const struct stat*, int, struct FTW*) {
+        return ::remove(entry) == 0 ? 0 : -1;
+    };
+    return ::nftw(native(path).constData(), removeOne, 16, FTW_DEPTH | FTW_PHYS) == 0;
+}
+
+mode_t currentUmask() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (!line.startsWith("Umask:")) continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok) return mode_t(mask);
+        }
+    }
+    // Set and put back; meanwhile other threads' new files are only stricter.
+    const mode_t mask = ::umask(0077);
+    ::umask(mask);
+    return mask;
+}
 
 FileResult failure(int error) {
     return {false, QString::fromLocal8Bit(std::strerror(error)), error == EEXIST};
 }
 
-bool existsNoFollow(const QString& path) {
-    struct stat st;
-    return ::lstat(native(path).constData(), &st) == 0;
-}
+bool existsNoFollow(const QString& path) { return statOf(path, false).has_value(); }
 
 // What a pipe, socket or device is called in messages; empty for the kinds
 // we copy.
@@ -64,7 +115,7 @@ FileResult copyFile(const QString& from, const QString& to) {
         if (source.error() != QFileDevice::NoError || target.write(chunk) != chunk.size()) {
             const QString error = source.error() != QFileDevice::NoError ? source.errorString() : target.errorString();
             target.close();
-            QFile::remove(to);
+            ::unlink(native(to).constData());
             return {false, error};
         }
     }
@@ -101,10 +152,11 @@ bool isWithin(const QString& path, const QString& folder) {
 
 FileResult copyTree(const QString& from, const QString& to, QStringList& skipped) {
     if (::mkdir(native(to).constData(), 0700) != 0) return failure(errno);
-    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        const QString child = it.next();
-        const QString target = to + QLatin1Char('/') + it.fileName();
+    const auto names = nativeNames::entries(from);
+    if (!names) return failure(errno);
+    for (const QString& name : *names) {
+        const QString child = from + QLatin1Char('/') + name;
+        const QString target = to + QLatin1Char('/') + name;
         struct stat st;
         if (::lstat(native(child).constData(), &st) != 0) return failure(errno);
         FileResult result;
@@ -125,23 +177,24 @@ FileResult copyTree(const QString& from, const QString& to, QStringList& skipped
 
 // A pipe, socket or device at `path` (links followed): its kind, else empty.
 QString specialKindAt(const QString& path) {
-    struct stat st;
-    if (::stat(native(path).constData(), &st) != 0) return {};
-    return specialKind(st.st_mode);
+    const auto st = statOf(path, true);
+    return st ? specialKind(st->st_mode) : QString();
 }
 
 } // namespace
 
-bool LocalFileOps::exists(const QString& path) const { return QFileInfo::exists(path); }
+bool LocalFileOps::exists(const QString& path) const { return statOf(path, true).has_value(); }
+
+bool LocalFileOps::isLink(const QString& path) const { return isLinkAt(path); }
 
 qint64 LocalFileOps::size(const QString& path) const {
-    const QFileInfo info(path);
-    return info.isFile() ? info.size() : 0;
+    const auto st = statOf(path, true);
+    return st && S_ISREG(st->st_mode) ? qint64(st->st_size) : 0;
 }
 
 bool LocalFileOps::makeFolder(const QString& path) {
     if (path.isEmpty()) return false;
-    if (QFileInfo(path).isDir()) return true;
+    if (isDirectoryAt(path)) return true;
     const QString parent = QFileInfo(path).absolutePath();
     if (parent != path && !makeFolder(parent)) return false;
     return ::mkdir(native(path).constData(), 0700) == 0 || errno == EEXIST;
@@ -195,39 +248,48 @@ FileResult LocalFileOps::move(const QString& from, const QString& to) {
     if (::rename(native(from).constData(), native(to).constData()) == 0) return {true, {}};
     if (errno != EXDEV) return failure(errno);
     // Copying a link to a folder and then removing "it" would empty the folder.
-    if (QFileInfo(from).isSymLink()) return moveLink(from, to);
+    if (isLinkAt(from)) return moveLink(from, to);
     // Another file system: copy, then remove the original.
     FileResult copied = copy(from, to);
     if (!copied.ok) return copied;
     // Removing the original would take what could not be copied with it.
     if (!copied.skipped.isEmpty()) {
-        QDir(to).removeRecursively();
+        removeTree(to);
         copied.ok = false;
         copied.error = QStringLiteral("%1 holds entries that cannot be moved to another file system")
                            .arg(QFileInfo(from).fileName());
         return copied;
     }
-    const bool removed = QFileInfo(from).isDir() ? QDir(from).removeRecursively() : QFile::remove(from);
+    const bool removed = isDirectoryAt(from) ? removeTree(from) : ::unlink(native(from).constData()) == 0;
     if (!removed) return {false, QStringLiteral("could not remove the original")};
     return {true, {}};
 }
 
 FileResult LocalFileOps::copy(const QString& from, const QString& to) {
     if (existsNoFollow(to)) return failure(EEXIST);
-    const QFileInfo info(from);
-    if (!info.exists()) return failure(ENOENT);
+    if (!statOf(from, true)) return failure(ENOENT);
     if (const QString kind = specialKindAt(from); !kind.isEmpty()) return notCopyable(from, kind);
-    if (info.isDir()) {
+    if (isDirectoryAt(from)) {
         // A folder copied into itself would keep copying its own copy.
-        const QString targetFolder = QFileInfo(QFileInfo(to).absolutePath()).canonicalFilePath();
-        if (isWithin(targetFolder, info.canonicalFilePath())) return failure(EINVAL);
+        const QString targetFolder = canonicalPath(QFileInfo(to).absolutePath());
+        if (isWithin(targetFolder, canonicalPath(from))) return failure(EINVAL);
         QStringList skipped;
         FileResult result = copyTree(from, to, skipped);
         result.skipped = std::move(skipped);
-        if (!result.ok && !result.exists) QDir(to).removeRecursively();
+        if (!result.ok && !result.exists) removeTree(to);
         return result;
     }
     return copyFile(from, to);
+}
+
+bool LocalFileOps::giveNewFileMode(const QString& path) {
+    // Opened, not followed: the mode goes to this file and no other.
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    const bool changed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(fd, 0666 & ~currentUmask()) == 0;
+    ::close(fd);
+    return changed;
 }
 
 bool LocalFileOps::removeRegularFile(const QString& path, const FileIdentity& expected) {

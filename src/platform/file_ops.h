@@ -31,8 +31,11 @@ struct FileResult {
 class FileOps {
 public:
     virtual ~FileOps() = default;
+    // Paths are kept as the file system gives them (platform/native_names.h).
     // A file, folder or other object is at `path` (links followed).
     virtual bool exists(const QString& path) const = 0;
+    // A symbolic link is at `path`, wherever it leads.
+    virtual bool isLink(const QString& path) const = 0;
     // A regular file's size in bytes; 0 for folders and what cannot be read.
     virtual qint64 size(const QString& path) const = 0;
     // Creates the folder and its missing parents, new ones private to the user.
@@ -46,6 +49,9 @@ public:
     // and nothing is opened in a way that could block.
     virtual FileResult move(const QString& from, const QString& to) = 0;
     virtual FileResult copy(const QString& from, const QString& to) = 0;
+    // Gives a regular file (not a link) the mode a new file gets: 0666 less
+    // the umask.
+    virtual bool giveNewFileMode(const QString& path) = 0;
     // Deletes `path` only when it is a regular file (not a link or folder)
     // that is still the file `expected` names.
     virtual bool removeRegularFile(const QString& path, const FileIdentity& expected) = 0;
@@ -54,12 +60,14 @@ public:
 class LocalFileOps : public FileOps {
 public:
     bool exists(const QString& path) const override;
+    bool isLink(const QString& path) const override;
     qint64 size(const QString& path) const override;
     bool makeFolder(const QString& path) override;
     FileResult createExclusive(const QString& path, const QByteArray& data) override;
     FileIdentity identity(const QString& path) const override;
     FileResult move(const QString& from, const QString& to) override;
     FileResult copy(const QString& from, const QString& to) override;
+    bool giveNewFileMode(const QString& path) override;
     bool removeRegularFile(const QString& path, const FileIdentity& expected) override;
 };
 

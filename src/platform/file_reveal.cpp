@@ -1,5 +1,7 @@
 #include "platform/file_reveal.h"
 
+#include "platform/native_names.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -10,8 +12,8 @@
 namespace tw {
 
 void revealInFileManager(const QString& path) {
-    const QUrl file = QUrl::fromLocalFile(path);
-    const QUrl folder = QUrl::fromLocalFile(QFileInfo(path).absolutePath());
+    const QUrl file = nativeNames::fileUrl(path);
+    const QUrl folder = nativeNames::fileUrl(QFileInfo(path).absolutePath());
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));

@@ -1,6 +1,6 @@
 #include "platform/folder_watch.h"
+#include "platform/native_names.h"
 
-#include <QFile>
 #include <QSocketNotifier>
 
 #include <sys/inotify.h>
@@ -37,7 +37,7 @@ private:
                     gone = true;
                 } else {
                     changed = true; // an overflow too: what came is unknown
-                    if (event->len > 0) appeared << QFile::decodeName(event->name);
+                    if (event->len > 0) appeared << nativeNames::decode(event->name);
                 }
                 at += ssize_t(sizeof(inotify_event) + event->len);
             }
@@ -66,7 +66,7 @@ std::unique_ptr<FolderWatchToken> InotifyFolderWatch::watch(const QString& folde
     // Only directories: a watch never opens a file, so a pipe cannot block it.
     // Entries only: writes into a file would wake us for every block written.
     const uint32_t mask = IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-    if (::inotify_add_watch(fd, QFile::encodeName(folder).constData(), mask) < 0) {
+    if (::inotify_add_watch(fd, nativeNames::encode(folder).constData(), mask) < 0) {
         ::close(fd);
         return nullptr;
     }

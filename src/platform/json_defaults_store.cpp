@@ -9,6 +9,9 @@
 #include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStringDecoder>
+#include <QUuid>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -16,6 +19,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tw {
 
@@ -26,6 +30,113 @@ const QString dataKey = QStringLiteral("$data");
 QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 qint64 nanoseconds(const struct timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+bool isUtf8(QByteArrayView bytes) {
+    QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // The decoding runs when its result becomes a text.
+    const QString decoded = strict.decode(bytes);
+    return !strict.hasError();
+}
+
+// Where parsing stopped, as a person finds it in an editor.
+QString parseFailure(const QByteArray& bytes, const QJsonParseError& error) {
+    // Qt's offset is just past the character it stopped at.
+    const qsizetype offset = std::clamp<qsizetype>(error.offset - 1, 0, bytes.size());
+    const qsizetype lineStart = bytes.lastIndexOf('\n', offset - 1) + 1;
+    const qsizetype line = bytes.left(offset).count('\n') + 1;
+    const qsizetype column = QString::fromUtf8(bytes.mid(lineStart, offset - lineStart)).size() + 1;
+    return QStringLiteral("does not parse at line %1, column %2 (%3)").arg(line).arg(column).arg(error.errorString());
+}
+
+// One member of the top-level object as it stands in the file.
+struct Member {
+    QByteArrayView key;   // with its quotes
+    QByteArrayView value; // as written
+};
+
+// The top-level members of text that parses as a JSON object (once bytes
+// that are not UTF-8 are read as U+FFFD: they stand only inside strings).
+std::vector<Member> topLevelMembers(const QByteArray& bytes) {
+    const char* b = bytes.constData();
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    auto skipBlanks = [&] {
+        while (i < n && (b[i] == ' ' || b[i] == '\t' || b[i] == '\n' || b[i] == '\r')) ++i;
+    };
+    auto skipString = [&] {
+        for (++i; i < n && b[i] != '"'; ++i)
+            if (b[i] == '\\') ++i;
+        ++i;
+    };
+    auto skipValue = [&] {
+        if (i < n && b[i] == '"') return skipString();
+        if (i < n && (b[i] == '{' || b[i] == '[')) {
+            int depth = 0;
+            do {
+                if (b[i] == '"') {
+                    skipString();
+                    continue;
+                }
+                if (b[i] == '{' || b[i] == '[') ++depth;
+                else if (b[i] == '}' || b[i] == ']') --depth;
+                ++i;
+            } while (i < n && depth > 0);
+            return;
+        }
+        while (i < n && !std::strchr(",}] \t\r\n", b[i])) ++i;
+    };
+    std::vector<Member> members;
+    skipBlanks();
+    if (i >= n || b[i] != '{') return members;
+    ++i;
+    for (;;) {
+        skipBlanks();
+        if (i >= n || b[i] != '"') return members;
+        const qsizetype keyStart = i;
+        skipString();
+        const QByteArrayView key(b + keyStart, i - keyStart);
+        skipBlanks();
+        if (i >= n || b[i] != ':') return members;
+        ++i;
+        skipBlanks();
+        const qsizetype valueStart = i;
+        skipValue();
+        members.push_back({key, QByteArrayView(b + valueStart, std::min(i, n) - valueStart)});
+        skipBlanks();
+        if (i >= n || b[i] != ',') return members;
+        ++i;
+    }
+}
+
+// The values of the members that hold bytes that are not UTF-8, by the key
+// they read under.
+QHash<QString, QByteArray> valuesNotUtf8(const QByteArray& bytes) {
+    QHash<QString, QByteArray> kept;
+    for (const Member& member : topLevelMembers(bytes)) {
+        if (isUtf8(member.key) && isUtf8(member.value)) continue;
+        const QByteArray key = QString::fromUtf8(member.key).toUtf8();
+        const QString name = QJsonDocument::fromJson("[" + key + "]").array().at(0).toString();
+        kept.insert(name, member.value.toByteArray());
+    }
+    return kept;
+}
+
+// The object as JSON, with the kept values put back as the file had them.
+QByteArray serialized(QJsonObject object, const QHash<QString, QByteArray>& kept) {
+    if (kept.isEmpty()) return QJsonDocument(object).toJson(QJsonDocument::Indented);
+    const QString mark = QStringLiteral("tarnwick-kept-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + '-';
+    QHash<QByteArray, QByteArray> placed;
+    int n = 0;
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+        if (!object.contains(it.key())) continue;
+        const QString placeholder = mark + QString::number(n++);
+        object.insert(it.key(), placeholder);
+        placed.insert('"' + placeholder.toLatin1() + '"', it.value());
+    }
+    QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    for (auto it = placed.cbegin(); it != placed.cend(); ++it) text.replace(it.key(), it.value());
+    return text;
+}
 
 } // namespace
 
@@ -134,12 +245,21 @@ JsonDefaultsStore::Loaded JsonDefaultsStore::readFile() const {
     }
     ::close(fd);
     QJsonParseError error;
-    const auto document = QJsonDocument::fromJson(bytes, &error);
-    if (!document.isObject()) {
-        return {Read::broken, {},
-                error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not a JSON object")};
+    auto document = QJsonDocument::fromJson(bytes, &error);
+    KeptValues kept;
+    if (error.error == QJsonParseError::IllegalUTF8String) {
+        // One bad byte in a text costs that text's character, not the file.
+        QJsonParseError again;
+        QJsonDocument replaced = QJsonDocument::fromJson(QString::fromUtf8(bytes).toUtf8(), &again);
+        if (again.error == QJsonParseError::NoError) {
+            document = std::move(replaced);
+            error = again;
+            if (document.isObject()) kept = valuesNotUtf8(bytes);
+        }
     }
-    return {Read::ok, document.object(), {}};
+    if (error.error != QJsonParseError::NoError) return {Read::broken, {}, parseFailure(bytes, error)};
+    if (!document.isObject()) return {Read::broken, {}, QStringLiteral("is not a JSON object")};
+    return {Read::ok, document.object(), {}, std::move(kept)};
 }
 
 void JsonDefaultsStore::reportOnce(const QString& message) const {
@@ -148,7 +268,7 @@ void JsonDefaultsStore::reportOnce(const QString& message) const {
     report_(message);
 }
 
-bool JsonDefaultsStore::setAside() const {
+bool JsonDefaultsStore::setAside(const QString& reason) const {
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     const QByteArray from = QFile::encodeName(path_);
     int error = EEXIST;
@@ -166,18 +286,17 @@ bool JsonDefaultsStore::setAside() const {
             break;
         }
         report_(disk_.isEmpty()
-                    ? QStringLiteral("%1 is not a JSON object; moved it to %2 and started with empty defaults")
-                          .arg(path_, target)
-                    : QStringLiteral("%1 is not a JSON object; moved it to %2 and kept the settings read before")
-                          .arg(path_, target));
+                    ? QStringLiteral("%1 %2; moved it to %3 and started with empty defaults").arg(path_, reason, target)
+                    : QStringLiteral("%1 %2; moved it to %3 and kept the settings read before")
+                          .arg(path_, reason, target));
         return true;
     }
     // Never overwritten: treated as unreadable until someone looks at it.
     unreadable_ = true;
     disk_ = {};
-    reportOnce(QStringLiteral("%1 is not a JSON object and could not be moved aside (%2); it is left as it is and "
-                              "writes to it fail")
-                   .arg(path_, systemError(error)));
+    diskKept_.clear();
+    reportOnce(QStringLiteral("%1 %2 and could not be moved aside (%3); it is left as it is and writes to it fail")
+                   .arg(path_, reason, systemError(error)));
     return false;
 }
 
@@ -189,17 +308,30 @@ void JsonDefaultsStore::load() const {
 void JsonDefaultsStore::take(const Loaded& loaded, const Stamp& stamp) const {
     diskStamp_ = stamp;
     switch (loaded.status) {
-    case Read::ok:
+    case Read::ok: {
+        const QList<QString> before = diskKept_.keys();
         disk_ = loaded.object;
+        diskKept_ = loaded.kept;
         unreadable_ = false;
         lastReport_.clear();
+        if (!diskKept_.isEmpty() && !std::is_permutation(before.begin(), before.end(), diskKept_.keyBegin(),
+                                                         diskKept_.keyEnd())) {
+            QStringList keys = diskKept_.keys();
+            keys.sort();
+            for (QString& key : keys) key = QLatin1Char('"') + key + QLatin1Char('"');
+            report_(QStringLiteral("%1: the value of %2 holds bytes that are not UTF-8; they read as U+FFFD, and the "
+                                   "value stays in the file as it is until it is written anew")
+                        .arg(path_, keys.join(QStringLiteral(", "))));
+        }
         if (std::exchange(unsettled_, false)) {
             settleTimer_.cancel();
             if (!pending_.isEmpty()) scheduleFlush();
         }
         return;
+    }
     case Read::unreadable:
         disk_ = {};
+        diskKept_.clear();
         unreadable_ = true;
         unsettled_ = false;
         settleTimer_.cancel();
@@ -244,7 +376,7 @@ void JsonDefaultsStore::setAsideBroken() const {
     const Loaded again = readFile();
     if (again.status != Read::broken) return take(again, stamp);
     unsettled_ = false;
-    if (!setAside()) return;
+    if (!setAside(again.error)) return;
     diskStamp_ = stampOnDisk();
     // What the file held before it broke goes back into a whole file.
     rewrite_ = !disk_.isEmpty();
@@ -346,7 +478,7 @@ void JsonDefaultsStore::runWriter() {
 }
 
 JsonDefaultsStore::Batch JsonDefaultsStore::takeBatch() const {
-    Batch batch{std::exchange(pending_, {}), disk_, diskStamp_};
+    Batch batch{std::exchange(pending_, {}), disk_, diskKept_, diskStamp_};
     inFlight_ = batch.changes;
     writing_ = true;
     return batch;
@@ -362,23 +494,27 @@ JsonDefaultsStore::Outcome JsonDefaultsStore::writeBatch(const Batch& batch) con
     if (!fileLock.lock()) return {Outcome::failed, {}, {}, QStringLiteral("its lock file cannot be taken")};
     // Another process's keys since our last look are kept: read again first.
     QJsonObject object = batch.base;
+    KeptValues kept = batch.kept;
     const Stamp stamp = stampOnDisk();
     if (!batch.baseStamp || *batch.baseStamp != stamp) {
         Loaded now = readFile();
         if (now.status == Read::broken) return {Outcome::broken, {}, stamp, {}};
         if (now.status == Read::unreadable) return {Outcome::unreadable, {}, stamp, now.error};
         object = std::move(now.object);
+        kept = std::move(now.kept);
     }
     for (auto it = batch.changes.cbegin(); it != batch.changes.cend(); ++it) {
         const QJsonValue json = toJson(it.value());
         if (json.isUndefined()) object.remove(it.key());
         else object.insert(it.key(), json);
+        // Written anew: what it holds now is ours.
+        kept.remove(it.key());
     }
     QSaveFile out(path_);
     if (out.open(QIODevice::WriteOnly)) {
         out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        out.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
-        if (out.commit()) return {Outcome::written, std::move(object), stampOnDisk(), {}};
+        out.write(serialized(object, kept));
+        if (out.commit()) return {Outcome::written, std::move(object), stampOnDisk(), {}, std::move(kept)};
     }
     return {Outcome::failed, {}, {}, out.errorString()};
 }
@@ -394,6 +530,7 @@ void JsonDefaultsStore::publish(Outcome outcome) const {
     switch (outcome.kind) {
     case Outcome::written:
         disk_ = std::move(outcome.object);
+        diskKept_ = std::move(outcome.kept);
         diskStamp_ = outcome.stamp;
         inFlight_.clear();
         rewrite_ = false;
@@ -413,6 +550,7 @@ void JsonDefaultsStore::publish(Outcome outcome) const {
     case Outcome::unreadable:
         inFlight_.clear();
         disk_ = {};
+        diskKept_.clear();
         unreadable_ = true;
         diskStamp_ = outcome.stamp;
         reportOnce(QStringLiteral("cannot read %1 (%2); using the default settings and not writing it")

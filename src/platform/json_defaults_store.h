@@ -33,6 +33,11 @@ namespace tw {
 // parse then is renamed aside; the store goes on with the object it had and
 // writes it back. A file that cannot be read is never replaced: it reads as
 // empty and writes fail, each reported through `report`.
+//
+// A file that parses once its bytes that are not UTF-8 are read as U+FFFD
+// is read so, every key kept, and the keys whose values held such bytes are
+// reported; their values go back into the file byte for byte until they are
+// written anew.
 class JsonDefaultsStore final : public DefaultsStore {
 public:
     static constexpr Seconds coalesceDelay = 0.5;
@@ -74,16 +79,21 @@ private:
         bool operator==(const Stamp&) const = default;
     };
     enum class Read { ok, broken, unreadable };
+    // Values as the file holds them, by key, where they are not UTF-8.
+    using KeptValues = QHash<QString, QByteArray>;
     struct Loaded {
         Read status = Read::ok;
         QJsonObject object;
+        // Why it is broken or unreadable.
         QString error;
+        KeptValues kept;
     };
     using Changes = QHash<QString, QVariant>;
     // What one write starts from.
     struct Batch {
         Changes changes;
         QJsonObject base;
+        KeptValues kept;
         std::optional<Stamp> baseStamp;
     };
     struct Outcome {
@@ -91,6 +101,7 @@ private:
         QJsonObject object;
         Stamp stamp;
         QString error;
+        KeptValues kept;
     };
 
     Stamp stampOnDisk() const;
@@ -102,7 +113,7 @@ private:
     void awaitQuiet() const;
     void settle();
     void setAsideBroken() const;
-    bool setAside() const;
+    bool setAside(const QString& reason) const;
     bool writable() const;
     void refuseWrite() const;
     void change(const QString& key, const QVariant& value);
@@ -123,6 +134,8 @@ private:
     // The file's object as last read or written: the last good one, kept
     // while a file that does not parse settles.
     mutable QJsonObject disk_;
+    // Its values that are not UTF-8, as they stand in the file.
+    mutable KeptValues diskKept_;
     // The stamp the file had when it was last looked at.
     mutable std::optional<Stamp> diskStamp_;
     mutable bool unreadable_ = false;

@@ -72,6 +72,8 @@ QByteArray XdgAutostartLoginItem::fileContents() const {
     text += QStringLiteral("[Desktop Entry]\n");
     text += QStringLiteral("Type=Application\n");
     text += QStringLiteral("Name=Tarnwick\n");
+    // Without the program (a package removed) the entry starts nothing.
+    text += QStringLiteral("TryExec=") + stringValue(executable_) + QLatin1Char('\n');
     text += QStringLiteral("Exec=") + execArgument(executable_) + QLatin1Char('\n');
     text += QStringLiteral("Terminal=false\n");
     text += QStringLiteral("X-GNOME-Autostart-enabled=true\n");
@@ -93,8 +95,12 @@ QString XdgAutostartLoginItem::execArgument(const QString& argument) {
     if (quote) exec += QLatin1Char('"');
 
     // The value is a string first: its escapes are undone before the quoting.
+    return stringValue(exec);
+}
+
+QString XdgAutostartLoginItem::stringValue(const QString& text) {
     QString value;
-    for (const QChar c : exec) {
+    for (const QChar c : text) {
         switch (c.unicode()) {
         case '\\': value += QStringLiteral("\\\\"); break;
         case '\n': value += QStringLiteral("\\n"); break;

@@ -37,6 +37,9 @@ public:
     // One argument as it goes on an Exec line: quoted where it has reserved
     // characters, field-code percent doubled, then escaped as a string value.
     static QString execArgument(const QString& argument);
+    // A text as a string value: backslash, line feed, tab and carriage
+    // return escaped (TryExec takes the path so).
+    static QString stringValue(const QString& text);
 
 private:
     QString folder_;

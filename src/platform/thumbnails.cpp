@@ -1,9 +1,11 @@
 #include "platform/thumbnails.h"
 
 #include "platform/main_queue.h"
+#include "platform/native_names.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
@@ -13,7 +15,12 @@
 #include <QThreadPool>
 #include <QUrl>
 
+#include <memory>
 #include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tw {
 namespace {
@@ -39,9 +46,25 @@ QImage fitted(QImage image, int pixels) {
     return image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-QImage cachedThumbnail(const QString& path, int pixels) {
-    const QFileInfo info(path);
-    const QString mtime = QString::number(info.lastModified().toSecsSinceEpoch());
+// The regular file at `path` (links followed), opened for reading; none for
+// anything else, so a pipe is never read.
+std::unique_ptr<QFile> openRegularFile(const QString& path, struct stat& st) {
+    const int fd = ::open(nativeNames::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return file;
+}
+
+QImage cachedThumbnail(const QString& path, const struct stat& st, int pixels) {
+    const QString mtime = QString::number(qint64(st.st_mtim.tv_sec));
     for (bool large : {pixels > 128, pixels <= 128}) {
         QImageReader reader(FreedesktopThumbnails::cachePath(path, large));
         reader.setAllocationLimit(readerAllocationLimitMiB);
@@ -55,7 +78,7 @@ QImage cachedThumbnail(const QString& path, int pixels) {
 } // namespace
 
 QString FreedesktopThumbnails::cachePath(const QString& path, bool large) {
-    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded();
+    const QByteArray uri = nativeNames::fileUrl(QFileInfo(path).absoluteFilePath()).toEncoded();
     const QByteArray digest = QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex();
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/thumbnails/") +
            (large ? QStringLiteral("large/") : QStringLiteral("normal/")) + QString::fromLatin1(digest) +
@@ -63,10 +86,13 @@ QString FreedesktopThumbnails::cachePath(const QString& path, bool large) {
 }
 
 QImage FreedesktopThumbnails::preview(const QString& path, int pixels) {
-    if (!QFileInfo(path).isFile()) return {};
-    QImage image = cachedThumbnail(path, pixels);
+    struct stat st {};
+    const std::unique_ptr<QFile> file = openRegularFile(path, st);
+    if (!file) return {};
+    QImage image = cachedThumbnail(path, st, pixels);
     if (!image.isNull()) return image;
-    QImageReader reader(path);
+    // The extension is a hint, as it is when a reader opens the file by name.
+    QImageReader reader(file.get(), QFileInfo(path).suffix().toLower().toLatin1());
     reader.setAllocationLimit(readerAllocationLimitMiB);
     reader.setAutoTransform(true);
     const QSize size = reader.size();

@@ -176,7 +176,7 @@ void DiagnosticsPage::copyReport() {
     if (services_.systemClipboard) {
         auto data = std::make_unique<QMimeData>();
         data->setText(services_.diagnostics->plainText());
-        services_.systemClipboard->write(std::move(data));
+        services_.systemClipboard->write(std::move(data), Clipboard::Write::copy);
     }
     copy_->setText(QStringLiteral("Copied"));
     if (services_.queue)

@@ -180,8 +180,8 @@ void ClipboardManager::copyBack(const ClipboardEntry& entry) {
     if (const QString* text = entry.payload.text()) data->setText(*text);
     else if (const ClipboardImage* image = entry.payload.image()) data->setImageData(image->decode());
     else if (const QList<QUrl>* files = entry.payload.files()) data->setUrls(*files);
-    // Our own writes are never offered back.
-    clipboard_.write(std::move(data));
+    // Not offered back: the history is not changed by it.
+    clipboard_.write(std::move(data), Clipboard::Write::copyBack);
 }
 
 void ClipboardManager::togglePin(const ClipboardEntry& entry) {

@@ -3,6 +3,7 @@
 #include "app/core/diagnostic_log.h"
 #include "app/core/helpers.h"
 #include "app/core/settings.h"
+#include "platform/native_names.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,7 +37,7 @@ void DownloadWatcher::consider(const QString& path) {
 }
 
 void DownloadWatcher::announce(const QString& path) {
-    lastDownload_ = QUrl::fromLocalFile(path);
+    lastDownload_ = nativeNames::fileUrl(path);
     DiagnosticLog::write(rules().category, QStringLiteral("finished ") + QFileInfo(path).fileName());
     if (services().settings.get(key::downloadsToShelf) && services().addToShelf) services().addToShelf(*lastDownload_);
     services().notches.expandOnAll(SneakContentType::download, 1.0, QStringLiteral("arrow.down.circle.fill"), 3.0);

@@ -5,6 +5,7 @@
 #include "app/core/settings.h"
 #include "platform/desktop_settings.h"
 #include "platform/file_facts.h"
+#include "platform/native_names.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -118,6 +119,8 @@ bool ScreenshotWatcher::isCatchable(const QString& path) const {
     if (movie && !services().settings.get(key::catchScreenRecordings)) return false;
     // Pictures also holds every image the user saves.
     if (inPictures_ && !isScreenshotName(QFileInfo(path).fileName())) return false;
+    // A pipe, a device or a link that leads nowhere is no screenshot.
+    if (!fileFacts::isRegularFile(path)) return false;
     // Linux screenshot tools leave no mark on what they capture, so every new
     // image of the folder counts, as an unmarked file does.
     return isFresh(path);
@@ -132,7 +135,7 @@ void ScreenshotWatcher::consider(const QString& path) {
 }
 
 void ScreenshotWatcher::catchFile(const QString& path) {
-    const QUrl url = QUrl::fromLocalFile(path);
+    const QUrl url = nativeNames::fileUrl(path);
     if (!services().addToShelf || !services().addToShelf(url)) return;
     lastCatch_ = url;
     DiagnosticLog::write(rules().category, QStringLiteral("caught ") + QFileInfo(path).fileName());

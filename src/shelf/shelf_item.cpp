@@ -1,9 +1,13 @@
 #include "shelf/shelf_item.h"
 
+#include "platform/native_names.h"
+
 #include <QFileInfo>
 #include <QMimeDatabase>
 
 namespace tw {
+
+QString ShelfItem::path() const { return nativeNames::localPath(url); }
 
 QString ShelfItem::typeDescription() const {
     const QString extension = QFileInfo(path()).suffix();

@@ -27,7 +27,8 @@ struct ShelfItem {
     FileIdentity made;
     std::optional<QImage> thumbnail;
 
-    QString path() const { return url.toLocalFile(); }
+    // As the file system gives it (platform/native_names.h).
+    QString path() const;
     // The file type's description, else its extension in capitals.
     QString typeDescription() const;
 

@@ -5,6 +5,7 @@
 #include "app/core/helpers.h"
 #include "app/core/settings.h"
 #include "platform/file_ops.h"
+#include "platform/native_names.h"
 #include "platform/thumbnails.h"
 #include "shelf/shelf_names.h"
 
@@ -37,7 +38,7 @@ QString canonicalFolderOf(const QString& path) { return QFileInfo(parentFolder(p
 bool namesOnlyFiles(const QString& text, const QList<QUrl>& files) {
     QStringList names;
     for (const QUrl& url : files) {
-        names << url.toLocalFile() << url.toString() << QString::fromUtf8(url.toEncoded());
+        names << nativeNames::localPath(url) << url.toString() << QString::fromUtf8(url.toEncoded());
     }
     bool any = false;
     for (const QString& line : text.split(QLatin1Char('\n'))) {
@@ -103,7 +104,7 @@ void ShelfManager::setSelection(QSet<QUuid> ids) {
 ShelfItem ShelfManager::makeItem(const QString& path, bool isTemporary, Seconds addedAt) const {
     ShelfItem item;
     item.id = QUuid::createUuid();
-    item.url = QUrl::fromLocalFile(path);
+    item.url = nativeNames::fileUrl(path);
     item.name = lastPathComponent(path);
     item.size = files_.size(path);
     item.addedAt = addedAt;
@@ -112,13 +113,13 @@ ShelfItem ShelfManager::makeItem(const QString& path, bool isTemporary, Seconds 
 }
 
 bool ShelfManager::add(const QUrl& url, bool isTemporary) {
-    const QString path = url.toLocalFile();
+    const QString path = nativeNames::localPath(url);
     if (path.isEmpty() || !files_.exists(path)) {
         log(QStringLiteral("rejected, file does not exist (or is unreadable): ") + path);
         return false;
     }
     if (std::any_of(items_.begin(), items_.end(), [&](const ShelfItem& i) { return i.url == url; })) {
-        log(QStringLiteral("rejected, already on the shelf: ") + lastPathComponent(url));
+        log(QStringLiteral("rejected, already on the shelf: ") + lastPathComponent(path));
         return false;
     }
     ShelfItem item = makeItem(path, isTemporary, queue_.clock().now());
@@ -141,7 +142,7 @@ void ShelfManager::insertItem(ShelfItem item) {
 bool ShelfManager::addContents(const PasteboardSnapshot& contents) {
     log(QStringLiteral("reading drop, types=") + listText(contents.types));
     QStringList paths;
-    for (const QUrl& url : contents.fileUrls) paths.append(url.toLocalFile());
+    for (const QUrl& url : contents.fileUrls) paths.append(nativeNames::localPath(url));
     log(QStringLiteral("file URLs on pasteboard: ") + listText(paths));
 
     bool added = false;
@@ -227,10 +228,12 @@ void ShelfManager::deleteIfOurs(const ShelfItem& item) {
     if (isInsideFolder(item.path())) files_.removeRegularFile(item.path(), item.made);
 }
 
-void ShelfManager::holdFile(const QUrl& url) { ++holds_[url.toLocalFile()]; }
+void ShelfManager::holdFile(const QUrl& url) { ++holds_[nativeNames::localPath(url)]; }
+
+bool ShelfManager::isHeld(const QUrl& url) const { return holds_.contains(nativeNames::localPath(url)); }
 
 void ShelfManager::releaseFile(const QUrl& url) {
-    const QString path = url.toLocalFile();
+    const QString path = nativeNames::localPath(url);
     auto it = holds_.find(path);
     if (it == holds_.end()) return;
     if (--it.value() > 0) return;
@@ -258,13 +261,13 @@ ShelfManager::RenameResult ShelfManager::renameItem(const QUuid& id, const QStri
         clean = sanitizedFileName(*clean + QLatin1Char('.') + oldExtension);
     if (*clean == it->name) return RenameResult::unchanged;
     const QString target = parentFolder(it->path()) + QLatin1Char('/') + *clean;
-    if (files_.exists(target) || QFileInfo(target).isSymLink()) return RenameResult::nameTaken;
+    if (files_.exists(target) || files_.isLink(target)) return RenameResult::nameTaken;
     const FileResult moved = files_.move(it->path(), target);
     if (!moved.ok) {
         log(QStringLiteral("rename failed: ") + moved.error);
         return RenameResult::failed;
     }
-    it->url = QUrl::fromLocalFile(target);
+    it->url = nativeNames::fileUrl(target);
     it->name = *clean;
     // A move within the folder keeps the file; one that had to copy made a
     // new one, ours only if the old one was.
@@ -281,7 +284,7 @@ bool ShelfManager::send(const QUuid& id, const QString& folder, bool keepingOrig
     const QString destination = QDir::cleanPath(folder);
     const QString name = freeFileName(sent.name, [&](const QString& candidate) {
         const QString path = destination + QLatin1Char('/') + candidate;
-        return files_.exists(path) || QFileInfo(path).isSymLink();
+        return files_.exists(path) || files_.isLink(path);
     });
     const QString target = destination + QLatin1Char('/') + name;
     const FileResult result = keepingOriginal ? files_.copy(sent.path(), target) : files_.move(sent.path(), target);
@@ -290,6 +293,9 @@ bool ShelfManager::send(const QUuid& id, const QString& folder, bool keepingOrig
         log(QStringLiteral("send failed: ") + result.error);
         return false;
     }
+    // The shelf keeps what it makes private; a copy the user sent to a
+    // folder is theirs, as any new file there would be.
+    if (sent.isTemporary) files_.giveNewFileMode(target);
     // The file has left; nothing of ours remains to delete.
     if (!keepingOriginal) removeItem(id, false);
     log(QStringLiteral("sent %1 to %2").arg(sent.name, lastPathComponent(destination)));
@@ -313,9 +319,9 @@ QList<QUrl> ShelfManager::shareURLs() const {
 QUrl ShelfManager::uniqueURL(const QString& name) const {
     const QString free = freeFileName(name, [&](const QString& candidate) {
         const QString path = folder_ + QLatin1Char('/') + candidate;
-        return files_.exists(path) || QFileInfo(path).isSymLink();
+        return files_.exists(path) || files_.isLink(path);
     });
-    return QUrl::fromLocalFile(folder_ + QLatin1Char('/') + free);
+    return nativeNames::fileUrl(folder_ + QLatin1Char('/') + free);
 }
 
 std::optional<QUrl> ShelfManager::makeFile(const QString& name, const QByteArray& data) {
@@ -323,9 +329,10 @@ std::optional<QUrl> ShelfManager::makeFile(const QString& name, const QByteArray
     // Another writer may take the free name first: then look again.
     for (int attempt = 0; attempt < 8; ++attempt) {
         const QUrl url = uniqueURL(name);
-        const FileResult written = files_.createExclusive(url.toLocalFile(), data);
+        const QString path = nativeNames::localPath(url);
+        const FileResult written = files_.createExclusive(path, data);
         if (written.ok) {
-            madeFiles_.insert(url.toLocalFile(), written.made);
+            madeFiles_.insert(path, written.made);
             return url;
         }
         if (!written.exists) return std::nullopt;
@@ -409,7 +416,7 @@ void ShelfManager::restore() {
             unresolved_.append(value.toByteArray());
             continue;
         }
-        const QUrl url = QUrl::fromLocalFile(*path);
+        const QUrl url = nativeNames::fileUrl(*path);
         if (std::any_of(restored.begin(), restored.end(), [&](const ShelfItem& i) { return i.url == url; })) continue;
         // Ours only while it is still the file that was made; without a
         // recorded identity nothing proves it, so it is kept as the user's.

@@ -65,7 +65,7 @@ public:
     // release deletes it (unless an item stands for it again by then).
     void holdFile(const QUrl& url);
     void releaseFile(const QUrl& url);
-    bool isHeld(const QUrl& url) const { return holds_.contains(url.toLocalFile()); }
+    bool isHeld(const QUrl& url) const;
 
     // The selected items' URLs, else every item's, in shelf order.
     QList<QUrl> shareURLs() const;

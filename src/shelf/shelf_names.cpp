@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+
 namespace tw {
 namespace {
 
@@ -17,10 +19,19 @@ QString fitted(QString stem, const QString& tail) {
     return stem + tail;
 }
 
+// What follows a name's last dot is its extension only when it looks like
+// one: letters and digits (and "_" or "+"). In "..-..-evil", what a rename to
+// "../../evil" gives, the "-evil" after the last dot is not.
+bool isExtension(QStringView text) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('+');
+    });
+}
+
 void splitName(const QString& name, QString& stem, QString& extension) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     // A leading dot names a hidden file, not an extension.
-    if (dot <= 0) {
+    if (dot <= 0 || !isExtension(QStringView(name).mid(dot + 1))) {
         stem = name;
         extension.clear();
     } else {

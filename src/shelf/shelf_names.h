@@ -23,7 +23,8 @@ std::optional<QString> sanitizedFileName(const QString& name);
 // built from the sanitised name and kept within the length limit.
 QString freeFileName(const QString& name, const std::function<bool(const QString&)>& taken);
 
-// The text after the last dot of a name ("" for none or a hidden file's dot).
+// The text after the last dot of a name when it is letters and digits ("" for
+// none, a hidden file's dot, or what is no extension, as in "v1.2 draft").
 QString fileExtension(const QString& name);
 
 // The last non-empty component of a path or a URL's path: "Photos" for

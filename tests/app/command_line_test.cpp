@@ -1,5 +1,7 @@
 #include "app/shell/command_line.h"
 
+#include "app/core/app_version.h"
+
 #include <gtest/gtest.h>
 
 namespace tw {
@@ -71,6 +73,71 @@ TEST(CommandLine, TheModesThatWorkOnTheOverlayKeepTheirLogApartAndTheReportReads
         EXPECT_TRUE(CommandLine::logsApart(mode));
     EXPECT_FALSE(CommandLine::logsApart(LaunchMode::normal));
     EXPECT_FALSE(CommandLine::logsApart(LaunchMode::diagnostics));
+}
+
+struct EarlyCase {
+    const char* name;
+    QStringList arguments;
+    // -1: the launch goes on.
+    int status;
+    // What standard error says: the option it names.
+    QString named;
+};
+
+void PrintTo(const EarlyCase& c, std::ostream* os) { *os << c.name; }
+
+class Early : public ::testing::TestWithParam<EarlyCase> {};
+
+TEST_P(Early, HelpVersionAndUnknownOptionsAnswerBeforeAnythingStarts) {
+    const EarlyCase& c = GetParam();
+    const auto early = CommandLine::earlyExit(c.arguments);
+    if (c.status < 0) {
+        EXPECT_EQ(early, std::nullopt);
+        return;
+    }
+    ASSERT_TRUE(early);
+    EXPECT_EQ(early->status, c.status);
+    if (c.status == 2) {
+        EXPECT_EQ(early->output, QString());
+        EXPECT_EQ(early->error, "tarnwick: unknown option " + c.named + " (tarnwick --help lists the options)\n");
+    } else {
+        EXPECT_EQ(early->error, QString());
+        EXPECT_FALSE(early->output.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Early,
+    ::testing::Values(
+        EarlyCase{"plain", {}, -1, {}},
+        EarlyCase{"help", {"--help"}, 0, {}},
+        EarlyCase{"helpAfterAMode", {selfTest, "--help"}, 0, {}},
+        EarlyCase{"version", {"--version"}, 0, {}},
+        EarlyCase{"unknown", {"--bogus"}, 2, "--bogus"},
+        EarlyCase{"unknownBeforeHelp", {"-x", "--help"}, 2, "-x"},
+        EarlyCase{"nearMiss", {"--self-test=1"}, 2, "--self-test=1"},
+        EarlyCase{"modes", {selfTest, diagnostics}, -1, {}},
+        // The value of a mode is taken as it stands.
+        EarlyCase{"valueLooksLikeOption", {preview, "--bogus", check, "-"}, -1, {}},
+        EarlyCase{"modeValueMissing", {preview}, -1, {}},
+        // Qt's own options with their values, as a session manager or a user gives them.
+        EarlyCase{"qtOptions", {"-display", ":1", "--platform", "xcb", "-session", "1a2b", "-style=Fusion", "-reverse"}, -1, {}},
+        EarlyCase{"qtFlagWithValue", {"-reverse=1"}, 2, "-reverse=1"},
+        EarlyCase{"positional", {"notes.txt", "-"}, -1, {}},
+        // Control characters are escaped, not sent to the terminal.
+        EarlyCase{"controls", {"--\x1b[2J"}, 2, "--\\u001b[2J"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, HelpListsEveryModeOnALineAndVersionIsTheReportsRow) {
+    const QString help = CommandLine::earlyExit({"--help"})->output;
+    EXPECT_EQ(help, CommandLine::helpText());
+    for (const QString& option : {check + " <path>", selfTest, diagnostics, preview + " <folder>", QString("--help"),
+                                  QString("--version")}) {
+        const QStringList lines = help.split('\n').filter(QStringLiteral("  ") + option + ' ');
+        EXPECT_EQ(lines.size(), 1) << option.toStdString();
+    }
+    EXPECT_EQ(CommandLine::earlyExit({"--version"})->output, "Tarnwick " + versionRowText() + '\n');
+    EXPECT_TRUE(versionRowText().startsWith(appVersion() + " (" + appBuild() + ") · "));
 }
 
 } // namespace

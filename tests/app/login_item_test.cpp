@@ -63,6 +63,8 @@ protected:
     test::ManualMainQueue queue;
 };
 
+// TryExec names the same program, so once it is gone (the package removed)
+// a login starts nothing.
 TEST_F(Autostart, TheEntryRunsAnExecutableWhosePathHasSpacesAndPercent) {
     XdgAutostartLoginItem item(XdgAutostartLoginItem::standardFolder(), "app.tarnwick.Tarnwick",
                                "/home/u/My Apps/100% Tarnwick/tarnwick");
@@ -71,6 +73,7 @@ TEST_F(Autostart, TheEntryRunsAnExecutableWhosePathHasSpacesAndPercent) {
     EXPECT_EQ(readFile(), QByteArray("[Desktop Entry]\n"
                                      "Type=Application\n"
                                      "Name=Tarnwick\n"
+                                     "TryExec=/home/u/My Apps/100% Tarnwick/tarnwick\n"
                                      "Exec=\"/home/u/My Apps/100%% Tarnwick/tarnwick\"\n"
                                      "Terminal=false\n"
                                      "X-GNOME-Autostart-enabled=true\n"));

@@ -1,4 +1,6 @@
 #include "app/core/app_identity.h"
+#include "app/core/app_version.h"
+#include "app/shell/command_line.h"
 #include "app/shell/startup_lifecycle.h"
 #include "platform/app_host.h"
 #include "platform/login_item.h"
@@ -9,6 +11,7 @@
 #include "support/temp_home.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QDBusConnectionInterface>
 #include <QFile>
 #include <QJsonDocument>
@@ -195,6 +198,45 @@ TEST_F(RealBinary, ARelaunchLeavesExactlyTheNewInstance) {
     ::kill(detachedPid, SIGTERM);
     EXPECT_TRUE(test::waitFor([&] { return !nameHeld(); }, 10));
     detachedPid = 0;
+}
+
+QStringList filesUnder(const QString& folder) {
+    QStringList files;
+    for (QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        files << it.next();
+    files.sort();
+    return files;
+}
+
+// "--help", "--version" and an unknown option answer and end at once: no
+// bus name, no window, no file.
+TEST_F(RealBinary, HelpVersionAndUnknownOptionsStartNothing) {
+    const QStringList before = filesUnder(home.path());
+    struct Case {
+        QStringList arguments;
+        int status;
+    };
+    for (const Case& c : {Case{{"--help"}, 0}, Case{{"--version"}, 0}, Case{{"--bogus"}, 2}}) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        QProcess& p = launch(c.arguments);
+        ASSERT_TRUE(finished(p));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), c.status);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString errors = QString::fromUtf8(p.readAllStandardError());
+        if (c.status == 2) {
+            EXPECT_EQ(out, QString());
+            EXPECT_EQ(errors, "tarnwick: unknown option --bogus (tarnwick --help lists the options)\n");
+        } else {
+            EXPECT_EQ(errors, QString());
+            EXPECT_EQ(out, c.arguments.first() == "--help" ? CommandLine::helpText()
+                                                            : "Tarnwick " + versionRowText() + '\n');
+        }
+        EXPECT_FALSE(nameHeld());
+    }
+    EXPECT_EQ(filesUnder(home.path()), before);
 }
 
 struct NoDisplayCase {

@@ -110,8 +110,9 @@ QByteArray noisePng(QSize size) {
 }
 
 // A text far larger than one X request comes in INCR steps, and arrives
-// whole; our own writes reach other clients and are never offered back.
-TEST(X11ClipboardReader, LargeOffersArriveWholeAndOwnWritesAreNotOffered) {
+// whole; our own copies reach other clients and are offered like theirs, a
+// copy-back is not offered.
+TEST(X11ClipboardReader, LargeOffersArriveWholeAndOnlyCopyBacksAreNotOffered) {
     Reader offers;
     X11Clipboard& clipboard = offers.clipboard;
     ASSERT_TRUE(clipboard.isAvailable());
@@ -127,9 +128,17 @@ TEST(X11ClipboardReader, LargeOffersArriveWholeAndOwnWritesAreNotOffered) {
     EXPECT_TRUE(*offer->text == QString::fromUtf8(large));
     EXPECT_FALSE(offer->image);
 
+    auto back = std::make_unique<QMimeData>();
+    back->setText("copied back");
+    clipboard.write(std::move(back), Clipboard::Write::copyBack);
+    EXPECT_EQ(pasted(), "copied back");
+    const size_t before = offers.got.size();
     auto mime = std::make_unique<QMimeData>();
     mime->setText("ours");
-    clipboard.write(std::move(mime));
+    clipboard.write(std::move(mime), Clipboard::Write::copy);
+    ASSERT_TRUE(offers.arrived(before + 1));
+    ASSERT_EQ(offers.got.size(), before + 1);
+    EXPECT_EQ(offers.got.back().text, QString("ours"));
     EXPECT_EQ(pasted(), "ours");
     // Offers come in order: the next one after ours is the next copy.
     EXPECT_EQ(offers.nextOnCopying("after ours").value_or(ClipboardOffer{}).text, QString("after ours"));
@@ -197,12 +206,25 @@ TEST(X11Clipboard, CopiesOfOtherClientsAreRecordedAndStored) {
     EXPECT_EQ(image.size, QSize(700, 500));
     EXPECT_EQ(image.thumbnail.width(), ClipboardImage::thumbnailPixels);
 
+    // The shelf's Copy of a file is recorded like any other copy.
+    const QString shelved = home.path() + "/Shelved.txt";
+    QFile shelvedFile(shelved);
+    ASSERT_TRUE(shelvedFile.open(QIODevice::WriteOnly));
+    shelvedFile.close();
+    auto copied = std::make_unique<QMimeData>();
+    copied->setUrls({QUrl::fromLocalFile(shelved)});
+    clipboard.write(std::move(copied), Clipboard::Write::copy);
+    ASSERT_TRUE(waitFor([&] { return history.entries().size() == 3; }, 20));
+    ASSERT_TRUE(history.entries().front().payload.files());
+    EXPECT_EQ(*history.entries().front().payload.files(), QList<QUrl>{QUrl::fromLocalFile(shelved)});
+
     // Copied back, it reaches other clients and is not recorded again.
-    history.copyBack(history.entries()[1]);
+    history.copyBack(history.entries()[2]);
     EXPECT_EQ(QString::fromUtf8(pasted()), text);
     auto next = xclip("next");
-    ASSERT_TRUE(waitFor([&] { return history.entries().size() == 3; }, 20));
+    ASSERT_TRUE(waitFor([&] { return history.entries().size() == 4; }, 20));
     EXPECT_EQ(history.entries().front().preview(), "next");
+    EXPECT_TRUE(history.entries()[1].payload.files());
 
     owner->closeWriteChannel();
     owner->waitForFinished(5000);

@@ -208,6 +208,8 @@ TEST_F(CoalescingStoreTest, AFileThatStillDoesNotParseAfterAQuietSecondIsMovedAs
     EXPECT_EQ(bytes(aside), broken);
     ASSERT_EQ(reports.size(), 1);
     EXPECT_TRUE(reports.first().contains(path) && reports.first().contains(aside)) << reports.first().toStdString();
+    // The true reason, where an editor finds it: the comma before "}".
+    EXPECT_TRUE(reports.first().startsWith(path + " does not parse at line 1, column 54 (")) << reports.first().toStdString();
     EXPECT_TRUE(readFile()["didMigrateFromQuillfen"].toBool());
     EXPECT_EQ(bytes(aside), broken);
 
@@ -217,6 +219,50 @@ TEST_F(CoalescingStoreTest, AFileThatStillDoesNotParseAfterAQuietSecondIsMovedAs
     queue.advance(JsonDefaultsStore::settleDelay);
     EXPECT_EQ(brokenFiles().size(), 2);
     EXPECT_EQ(bytes(aside), broken);
+    ASSERT_EQ(reports.size(), 2);
+    EXPECT_TRUE(reports[1].startsWith(path + " is not a JSON object; moved it to ")) << reports[1].toStdString();
+
+    ASSERT_TRUE(written(*store)); // the settings read before went back first
+    writeFile("{\n  \"a\": 1\n  \"b\": 2\n}\n"); // no comma after the 1
+    store->value("x");
+    queue.advance(JsonDefaultsStore::settleDelay);
+    ASSERT_EQ(reports.size(), 3);
+    EXPECT_TRUE(reports[2].startsWith(path + " does not parse at line 3, column 3 (")) << reports[2].toStdString();
+}
+
+// One byte that is not UTF-8 inside a text costs that character, not the
+// settings: every key reads, the key is named, and its value goes back into
+// the file byte for byte until it is written anew.
+TEST_F(CoalescingStoreTest, AByteThatIsNotUtf8InATextKeepsEveryKey) {
+    const QByteArray history = "[\"caf\xe9\", \"plain\"]";
+    writeFile("{\"hasCompletedOnboarding\": true, \"clipboardTextHistory\": " + history +
+              ", \"gameHighScore\": 120}");
+    auto store = makeStore();
+    EXPECT_TRUE(store->value("hasCompletedOnboarding").toBool());
+    EXPECT_EQ(store->value("gameHighScore").toDouble(), 120.0);
+    EXPECT_EQ(store->value("clipboardTextHistory").toList(),
+              (QVariantList{QStringLiteral("caf\ufffd"), QStringLiteral("plain")}));
+    ASSERT_EQ(reports.size(), 1) << reports.join("\n").toStdString();
+    EXPECT_TRUE(reports.first().contains("\"clipboardTextHistory\"")) << reports.first().toStdString();
+    EXPECT_FALSE(reports.first().contains("gameHighScore"));
+
+    store->setValue("menubarIcon", false);
+    ASSERT_TRUE(store->flush());
+    EXPECT_TRUE(brokenFiles().isEmpty());
+    EXPECT_TRUE(bytes(path).contains("\"clipboardTextHistory\": " + history)) << bytes(path).constData();
+    EXPECT_EQ(store->value("clipboardTextHistory").toList().size(), 2);
+    // Read again, as the next launch does.
+    reports.clear();
+    auto next = makeStore();
+    EXPECT_EQ(next->value("menubarIcon"), QVariant(false));
+    EXPECT_TRUE(next->value("hasCompletedOnboarding").toBool());
+    EXPECT_EQ(reports.size(), 1);
+
+    next->setValue("clipboardTextHistory", QVariantList{QStringLiteral("new")});
+    ASSERT_TRUE(next->flush());
+    EXPECT_FALSE(bytes(path).contains("caf\xe9"));
+    EXPECT_EQ(readFile()["clipboardTextHistory"].toArray(), QJsonArray{"new"});
+    EXPECT_EQ(readFile()["gameHighScore"].toDouble(), 120.0);
 }
 
 // An editor saving in place (truncate, then write) leaves a half file for a

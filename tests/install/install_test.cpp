@@ -102,6 +102,7 @@ TEST_F(StagedInstall, ItsDesktopEntriesAndMetainfoValidate) {
     EXPECT_EQ(login.status, 0) << login.output.toStdString();
     EXPECT_EQ(login.output, QString());
     EXPECT_TRUE(QString::fromUtf8(item.fileContents()).contains(QStringLiteral("Exec=\"") + executable() + '"'));
+    EXPECT_TRUE(QString::fromUtf8(item.fileContents()).contains(QStringLiteral("\nTryExec=") + executable() + '\n'));
 
     const Finished metainfo = run(QStringLiteral("appstreamcli"),
                              {"validate", "--no-net", "--no-color",

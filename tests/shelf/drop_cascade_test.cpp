@@ -178,5 +178,37 @@ TEST(PasteboardSnapshot, CopiesWhatTheMimeDataOffers) {
     EXPECT_FALSE(encoded.text.has_value());
 }
 
+// Toolkits offer text under other names than Qt's "text/plain": GTK 4 only
+// as "text/plain;charset=utf-8", X11 clients as UTF8_STRING, and any plain
+// text may name its character set.
+TEST_F(DropCascade, TextOfferedUnderAnyPlainTextTypeIsTakenInItsCharset) {
+    struct Case {
+        const char* type;
+        QByteArray bytes;
+        QString text;
+    };
+    const Case cases[] = {
+        {"text/plain;charset=utf-8", "caf\xc3\xa9 from GTK 4", QStringLiteral("caf\u00e9 from GTK 4")},
+        {"UTF8_STRING", "caf\xc3\xa9 from X11", QStringLiteral("caf\u00e9 from X11")},
+        {"text/plain; charset=\"ISO-8859-1\"", "caf\xe9 in Latin-1", QStringLiteral("caf\u00e9 in Latin-1")},
+        {"text/plain;charset=UTF-16LE", QByteArray("h\0i\0", 4), QStringLiteral("hi")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        QMimeData mime;
+        mime.setData(c.type, c.bytes);
+        ASSERT_FALSE(mime.hasText());
+        const auto snapshot = PasteboardSnapshot::fromMimeData(mime);
+        EXPECT_EQ(snapshot.text, c.text);
+        const auto before = madeFiles();
+        ASSERT_TRUE(shelf->addContents(snapshot));
+        ASSERT_EQ(madeFiles().size(), before.size() + 1);
+        EXPECT_EQ(QString::fromUtf8(read(shelf->items().front().path())), c.text);
+    }
+    QMimeData other;
+    other.setData("text/html", "<b>not plain</b>");
+    EXPECT_FALSE(PasteboardSnapshot::fromMimeData(other).text);
+}
+
 } // namespace
 } // namespace tw::test

@@ -45,6 +45,17 @@ TEST(ShelfNames, FreeNamesCountFromTheFirstStem) {
     EXPECT_EQ(next.toUtf8().size(), 255);
 }
 
+// What a rename keeps and a free name counts before: the text after the last
+// dot only when it is letters and digits.
+TEST(ShelfNames, Extensions) {
+    const std::vector<std::pair<QString, QString>> cases{
+        {"Report.pdf", "pdf"},        {"archive.tar.gz", "gz"}, {"mp3.MP3", "MP3"},  {"main.c++", "c++"},
+        {".bashrc", ""},              {"notes", ""},            {"trailing.", ""},   {"..-..-evil", ""},
+        {"v1.2 draft", ""},           {"a.b-c", ""},            {"photo.2024", "2024"}, {"caf\u00e9.\u00e9t\u00e9", "\u00e9t\u00e9"},
+    };
+    for (const auto& [name, extension] : cases) EXPECT_EQ(fileExtension(name), extension) << name.toStdString();
+}
+
 TEST(ShelfNames, Timestamp) {
     const QString text = timestampText(1769846709.0);
     EXPECT_TRUE(QRegularExpression("^2026-01-3[01] \\d\\d\\.\\d5\\.09$").match(text).hasMatch()) << text.toStdString();

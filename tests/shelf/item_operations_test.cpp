@@ -50,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RenameCase{"blank", " \t ", false, "Report.pdf"},
                       RenameCase{"taken", "Taken", false, "Report.pdf"},
                       RenameCase{"slash", "a/b", true, "a-b.pdf"},
-                      RenameCase{"parent_path_stays_in_folder", "../../evil", true, "..-..-evil"},
+                      RenameCase{"parent_path_stays_in_folder", "../../evil", true, "..-..-evil.pdf"},
+                      RenameCase{"dots_between_words", "v1.2 draft", true, "v1.2 draft.pdf"},
                       RenameCase{"dot_dot", "..", false, "Report.pdf"},
                       RenameCase{"too_long", QString(300, 'n'), true, QString(251, 'n') + ".pdf"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -98,6 +99,40 @@ TEST_F(ShelfOperations, SendingAMadeFileAwayKeepsIt) {
     ASSERT_TRUE(shelf->send(made.id, home.path() + "/out", false));
     EXPECT_EQ(read(home.path() + "/out/" + made.name), "keep me");
     EXPECT_TRUE(shelf->items().empty());
+}
+
+// A file the shelf made is private to the shelf; sent to a folder it is the
+// user's, with the mode any new file there gets. The user's own files keep
+// theirs.
+TEST_F(ShelfOperations, SentMadeFilesGetTheModeOfANewFile) {
+    struct Umask {
+        mode_t old = ::umask(022);
+        ~Umask() { ::umask(old); }
+    } umask;
+    const QString out = home.path() + "/out";
+    QDir().mkpath(out);
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+    };
+    for (const bool keepingOriginal : {true, false}) {
+        SCOPED_TRACE(keepingOriginal ? "copied" : "moved");
+        PasteboardSnapshot text;
+        text.text = keepingOriginal ? "copied" : "moved";
+        ASSERT_TRUE(shelf->addContents(text));
+        const ShelfItem made = shelf->items().front();
+        EXPECT_EQ(modeOf(made.path()), 0600u);
+        ASSERT_TRUE(shelf->send(made.id, out, keepingOriginal));
+        EXPECT_EQ(modeOf(out + "/" + made.name), 0644u);
+        if (keepingOriginal) {
+            EXPECT_EQ(modeOf(made.path()), 0600u);
+        }
+    }
+    const QString mine = userFile("private.txt");
+    ASSERT_TRUE(QFile::setPermissions(mine, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(shelf->add(url(mine), false));
+    ASSERT_TRUE(shelf->send(shelf->items().front().id, out, true));
+    EXPECT_EQ(modeOf(out + "/private.txt"), 0600u);
 }
 
 TEST_F(ShelfOperations, FolderIsNeverCopiedIntoItself) {

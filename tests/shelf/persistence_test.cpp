@@ -1,6 +1,10 @@
 #include "shelf_fixture.h"
 
+#include "platform/file_facts.h"
+#include "platform/native_names.h"
+
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace tw::test {
@@ -42,6 +46,37 @@ TEST_F(ShelfPersistence, RestartKeepsOrderFlagsAndDates) {
     EXPECT_EQ(after[2].size, 5);
     EXPECT_EQ(after[1].size, 0);
     EXPECT_EQ(thumbnails.requests.size(), 6u);
+}
+
+// A Latin-1 name is the file's name in bytes: the item names that file after
+// a restart, its address carries the bytes, and a rename or a send keeps them.
+TEST_F(ShelfPersistence, ANameThatIsNotUtf8NamesItsFileThroughoutItsLife) {
+    const QByteArray raw = QFile::encodeName(home.path()) + "/caf\xe9.txt";
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "12345", 5), 5);
+    ::close(fd);
+    const QString path = nativeNames::decode(raw);
+    ASSERT_TRUE(shelf->add(nativeNames::fileUrl(path), false));
+    EXPECT_EQ(shelf->items().front().size, 5);
+
+    restart();
+    ASSERT_EQ(shelf->items().size(), 1u);
+    const ShelfItem item = shelf->items().front();
+    EXPECT_EQ(nativeNames::encode(item.path()), raw);
+    EXPECT_TRUE(item.url.toEncoded().endsWith("/caf%E9.txt")) << item.url.toEncoded().constData();
+    EXPECT_EQ(nativeNames::displayed(item.name), QStringLiteral("caf\ufffd.txt"));
+
+    ASSERT_TRUE(shelf->rename(item.id, nativeNames::decode("d\xe9j\xe0")));
+    const QByteArray renamed = QFile::encodeName(home.path()) + "/d\xe9j\xe0.txt";
+    EXPECT_EQ(nativeNames::encode(shelf->items().front().path()), renamed);
+    EXPECT_EQ(::access(renamed.constData(), F_OK), 0);
+
+    QDir().mkpath(home.path() + "/out");
+    ASSERT_TRUE(shelf->send(item.id, home.path() + "/out", true));
+    EXPECT_TRUE(fileFacts::isRegularFile(nativeNames::decode(QFile::encodeName(home.path()) + "/out/d\xe9j\xe0.txt")));
+    restart();
+    EXPECT_EQ(nativeNames::encode(shelf->items().front().path()), renamed);
 }
 
 TEST_F(ShelfPersistence, MissingFileStaysStoredAndComesBackWhenFound) {

@@ -1,6 +1,13 @@
 #include "shelf_pane_fixture.h"
 
+#include "platform/native_names.h"
+#include "shelf/clipboard_manager.h"
+#include "support/fake_frontmost_app.h"
+
 #include <QMimeData>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tw::test {
 namespace {
@@ -65,6 +72,28 @@ TEST_F(ShelfPaneTest, ToolbarCopyAndClearActOnTheSelectionElseOnEverything) {
     EXPECT_TRUE(shelf->items().empty());
     EXPECT_FALSE(QFile::exists(madePath));
     EXPECT_TRUE(h->exists("shelf.empty"));
+}
+
+// The shelf's copies are the user's: the clipboard history records them.
+TEST_F(ShelfPaneTest, TheToolbarsAndATilesCopyEnterTheClipboardHistory) {
+    FakeFrontmostApp frontmost;
+    ClipboardManager history(settings, queue, clipboard, frontmost, *shelf);
+    history.start();
+    const QUuid a = addUserFile("a.txt"), b = addUserFile("b.txt");
+    auto h = page();
+    h->clickOn("shelf.toolbar.Copy");
+    ASSERT_EQ(history.entries().size(), 1u);
+    ASSERT_TRUE(history.entries().front().payload.files());
+    EXPECT_EQ(*history.entries().front().payload.files(), (QList<QUrl>{shelf->item(b)->url, shelf->item(a)->url}));
+
+    ASSERT_TRUE(h->chooseMenuItem(tileTag(a), "Copy"));
+    ASSERT_EQ(history.entries().size(), 2u);
+    EXPECT_EQ(*history.entries().front().payload.files(), QList<QUrl>{shelf->item(a)->url});
+
+    // Its own copy-back is what the history does not record.
+    history.copyBack(history.entries().back());
+    EXPECT_EQ(history.entries().size(), 2u);
+    EXPECT_EQ(*history.entries().front().payload.files(), QList<QUrl>{shelf->item(a)->url});
 }
 
 TEST_F(ShelfPaneTest, ContextMenuInItsOrderActsOnItsOwnTile) {
@@ -230,6 +259,21 @@ TEST_F(ShelfPaneTest, HoveringATilePinsTheNotchAndShowsItsRemoveButton) {
     h->advance(0.2);
     EXPECT_FALSE(vm->pinnedOpen());
     (void)b;
+}
+
+// A name that is not UTF-8 shows its stray byte as U+FFFD; the item still
+// names the file by its bytes.
+TEST_F(ShelfPaneTest, ANameThatIsNotUtf8ShowsAReplacementCharacter) {
+    const QByteArray raw = QFile::encodeName(home.path()) + "/caf\xe9.png";
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ASSERT_TRUE(shelf->add(nativeNames::fileUrl(nativeNames::decode(raw)), false));
+    const QUuid id = shelf->items().front().id;
+    auto h = page();
+    EXPECT_TRUE(h->texts().contains(QStringLiteral("caf\ufffd.png"))) << h->texts().join(" | ").toStdString();
+    EXPECT_TRUE(h->toolTip(tileTag(id)).startsWith(QStringLiteral("caf\ufffd.png\n")));
+    renderOnBlack(*h, "shelf_name_not_utf8");
 }
 
 TEST_F(ShelfPaneTest, FolderChipsSendTheSelectionElseEverythingCopyingOrMoving) {

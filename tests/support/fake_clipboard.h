@@ -15,11 +15,12 @@ public:
         wanted = std::move(dataFormats);
         handler = std::move(h);
     }
-    // Never offered back, as the port promises.
-    void write(std::unique_ptr<QMimeData> mime) override {
+    // A copy is offered at once, a copy-back never, as the port promises.
+    void write(std::unique_ptr<QMimeData> mime, Write kind) override {
         data = std::move(mime);
         ++count;
         ++writes;
+        if (kind == Write::copy) offerCurrent();
     }
 
     void copy(std::unique_ptr<QMimeData> mime) {

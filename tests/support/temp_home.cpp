@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <ftw.h>
+#include <cstdio>
+
 namespace tw::test {
 
 TempHome::TempHome() {
@@ -22,6 +25,10 @@ TempHome::TempHome() {
 }
 
 TempHome::~TempHome() {
+    // Removed here by its bytes: Qt's own removal passes over names that are
+    // not UTF-8 and would leave the folder behind.
+    const auto removeOne = [](const char* entry, const struct stat*, int, struct FTW*) { return std::remove(entry); };
+    ::nftw(QFile::encodeName(path()).constData(), removeOne, 16, FTW_DEPTH | FTW_PHYS);
     for (const auto& [name, value] : saved_) {
         if (value) qputenv(name.constData(), *value);
         else qunsetenv(name.constData());

@@ -1,6 +1,8 @@
 #include "app/core/diagnostic_log.h"
 #include "app/core/settings.h"
+#include "platform/file_facts.h"
 #include "platform/folder_watch.h"
+#include "platform/native_names.h"
 #include "shelf/download_watcher.h"
 #include "shelf/screenshot_watcher.h"
 #include "support/child_services.h"
@@ -13,10 +15,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tw {
 namespace {
@@ -234,6 +239,58 @@ TEST_F(FolderWatchersTest, ARecordingWaitsUntilStableAndFollowsItsSwitch) {
     EXPECT_TRUE(shelved.isEmpty());
     queue.advance(1.0);
     EXPECT_EQ(shelved, QList<QUrl>{QUrl::fromLocalFile(pictures + "/Screenshots/clip.mp4")});
+}
+
+// A file whose name is the given bytes, inside `folder`.
+QString writeRaw(const QString& folder, const QByteArray& name, const QByteArray& bytes) {
+    const QByteArray path = QFile::encodeName(folder) + '/' + name;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    EXPECT_GE(fd, 0) << path.constData();
+    EXPECT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+    ::close(fd);
+    return nativeNames::decode(path);
+}
+
+// Names that are not UTF-8 (a Latin-1 "é", a stray byte) are caught under
+// the very bytes the file system holds, so the shelf finds the file.
+TEST_F(FolderWatchersTest, NamesThatAreNotUtf8AreCaughtAsTheFileSystemGivesThem) {
+    DownloadWatcher downloadsWatcher(services());
+    ScreenshotWatcher screenshots(services());
+    downloadsWatcher.start();
+    screenshots.start();
+    queue.runPending();
+
+    const QString download = writeRaw(downloads, "bad\xff.bin", "bytes");
+    const QString shot = writeRaw(pictures + "/Screenshots", "caf\xe9.png", "png bytes");
+    settle(0.8);
+    queue.advance(1.0);
+    ASSERT_EQ(shelved.size(), 2);
+    EXPECT_EQ(QSet<QUrl>(shelved.begin(), shelved.end()),
+              (QSet<QUrl>{nativeNames::fileUrl(download), nativeNames::fileUrl(shot)}));
+    for (const QUrl& url : shelved) EXPECT_TRUE(fileFacts::isRegularFile(nativeNames::localPath(url)));
+    EXPECT_EQ(nativeNames::encode(nativeNames::localPath(*screenshots.lastCatch())),
+              QFile::encodeName(pictures) + "/Screenshots/caf\xe9.png");
+    EXPECT_EQ(screenshots.lastCatch()->toEncoded(), QUrl::fromLocalFile(pictures).toEncoded() + "/Screenshots/caf%E9.png");
+    EXPECT_EQ(nativeNames::encode(nativeNames::localPath(*downloadsWatcher.lastDownload())),
+              QFile::encodeName(downloads) + "/bad\xff.bin");
+    EXPECT_EQ(announced(), (std::vector{screenshotShown, downloadShown}));
+}
+
+// Only regular files are screenshots: a pipe (which would block whoever
+// reads it), a link to one and a link that loops are passed over.
+TEST_F(FolderWatchersTest, OnlyRegularFilesAreCaughtAsScreenshots) {
+    ScreenshotWatcher watcher(services());
+    watcher.start();
+    queue.runPending();
+    const QString folder = pictures + "/Screenshots";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/Screenshot fifo.png").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(folder + "/Screenshot fifo.png", folder + "/Screenshot to fifo.png"));
+    ASSERT_TRUE(QFile::link(folder + "/Screenshot loop.png", folder + "/Screenshot loop.png"));
+    ASSERT_EQ(::mknod(QFile::encodeName(folder + "/Screenshot socket.png").constData(), S_IFSOCK | 0600, 0), 0);
+    write(folder + "/Screenshot real.png", "png bytes");
+    settle(0.6);
+    EXPECT_EQ(shelved, QList<QUrl>{QUrl::fromLocalFile(folder + "/Screenshot real.png")});
+    EXPECT_EQ(announced(), std::vector{screenshotShown});
 }
 
 // A fresh account: Pictures has no Screenshots folder yet and stands in for it.

@@ -23,6 +23,8 @@ inline const QString renderPreview = QStringLiteral("--render-preview");
 inline const QString checkFile = QStringLiteral("--check-file");
 inline const QString selfTest = QStringLiteral("--self-test");
 inline const QString diagnostics = QStringLiteral("--diagnostics");
+inline const QString help = QStringLiteral("--help");
+inline const QString version = QStringLiteral("--version");
 
 // The argument after the first `option` (whole-argument match); none when
 // the option is absent or is the last argument.
@@ -30,6 +32,20 @@ std::optional<QString> valueAfter(const QStringList& arguments, const QString& o
 
 // `arguments` without the program name.
 LaunchRequest dispatch(const QStringList& arguments);
+
+// What to print and the status to end with before anything starts: the first
+// of "--help" (the modes, one line each; 0), "--version" (the report's
+// version row; 0) and an option that is not ours nor Qt's (one line on
+// standard error; 2). None for a launch that goes on. The value after
+// "--render-preview" and "--check-file" is taken as it stands.
+struct EarlyExit {
+    int status = 0;
+    QString output;
+    QString error;
+    bool operator==(const EarlyExit&) const = default;
+};
+std::optional<EarlyExit> earlyExit(const QStringList& arguments);
+QString helpText();
 
 // The plain start and the self test put windows on an X display; the other
 // modes work without one.

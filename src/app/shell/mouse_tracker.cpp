@@ -17,9 +17,10 @@ MouseTracker::~MouseTracker() { stop(); }
 const QStringList& MouseTracker::acceptedTypes() {
     // File URLs, URLs, text, TIFF, PNG, PDF and RTF under their X11 names.
     static const QStringList types{
-        QStringLiteral("text/uri-list"), QStringLiteral("text/x-moz-url"),  QStringLiteral("text/plain"),
-        QStringLiteral("UTF8_STRING"),   QStringLiteral("image/tiff"),      QStringLiteral("image/png"),
-        QStringLiteral("application/pdf"), QStringLiteral("text/rtf"),
+        QStringLiteral("text/uri-list"),   QStringLiteral("text/x-moz-url"), QStringLiteral("text/plain"),
+        QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("UTF8_STRING"),
+        QStringLiteral("image/tiff"),      QStringLiteral("image/png"),      QStringLiteral("application/pdf"),
+        QStringLiteral("text/rtf"),
     };
     return types;
 }

@@ -18,6 +18,7 @@ const QStringList& NotchDropTarget::acceptedTypes() {
         QStringLiteral("image/tiff"),      QStringLiteral("image/png"),      QStringLiteral("application/pdf"),
         QStringLiteral("text/rtf"),        QStringLiteral("text/richtext"),  QStringLiteral("text/html"),
         QStringLiteral("application/octet-stream"), QStringLiteral("UTF8_STRING"),
+        QStringLiteral("text/plain;charset=utf-8"),
     };
     return types;
 }

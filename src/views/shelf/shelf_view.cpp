@@ -3,9 +3,12 @@
 #include "app/core/settings.h"
 #include "app/notch/notch_view_model.h"
 #include "platform/clipboard.h"
+#include "platform/file_facts.h"
 #include "platform/file_previewer.h"
+#include "platform/native_names.h"
 #include "platform/outside_text.h"
 #include "platform/workspace.h"
+#include "shelf/shelf_names.h"
 #include "ui/symbols/symbols.h"
 #include "views/controls/tones.h"
 
@@ -76,9 +79,9 @@ QString ShelfPane::countText(int count) {
 }
 
 QString ShelfPane::nameWithoutExtension(const QString& name) {
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    // A hidden file's leading dot is not an extension.
-    return dot > 0 ? name.left(dot) : name;
+    // The same extension the shelf keeps on a rename.
+    const QString extension = fileExtension(name);
+    return extension.isEmpty() ? name : name.left(name.size() - extension.size() - 1);
 }
 
 QString ShelfPane::refusalText(ShelfManager::RenameResult result) {
@@ -105,7 +108,7 @@ QString ShelfPane::sizeText(qint64 bytes) {
 }
 
 QString ShelfPane::toolTip(const ShelfItem& item) {
-    return item.name + QLatin1Char('\n') + sizeText(item.size) + QStringLiteral(" · ") + item.typeDescription();
+    return nativeNames::displayed(item.name) + QLatin1Char('\n') + sizeText(item.size) + QStringLiteral(" · ") + item.typeDescription();
 }
 
 // Actions.
@@ -141,7 +144,7 @@ void ShelfPane::reveal(const QUuid& id) {
     const ShelfItem* item = s_.shelf.item(id);
     if (!item) return;
     Workspace* workspace = &s_.workspace;
-    const QUrl folder = QUrl::fromLocalFile(QFileInfo(item->path()).absolutePath());
+    const QUrl folder = nativeNames::fileUrl(QFileInfo(item->path()).absolutePath());
     s_.previewer.reveal(item->url, [workspace, folder](bool shown) {
         // No file-manager service: at least its folder.
         if (!shown) workspace->openUrl(folder);
@@ -156,7 +159,8 @@ void ShelfPane::copy(const QList<QUrl>& urls) {
     // GNOME's and most file managers' form of copied files.
     data->setData(QStringLiteral("x-special/gnome-copied-files"),
                   (QStringLiteral("copy\n") + uris.join(QLatin1Char('\n'))).toUtf8());
-    s_.clipboard().write(std::move(data));
+    // Recorded by the history like any other copy.
+    s_.clipboard().write(std::move(data), Clipboard::Write::copy);
 }
 
 void ShelfPane::clear() {
@@ -216,7 +220,7 @@ QMimeData* ShelfPane::beginDrag(const QUuid& id, NotchViewModel* viewModel) {
         if (vm) vm->setPinnedOpen(false);
         if (s_.settings.get(key::autoRemoveShelfItems) && !s_.settings.get(key::copyOnDrag)) s_.shelf.remove(id);
     }));
-    QMimeData* data = QFileInfo::exists(url.toLocalFile()) ? fileData({url}) : new QMimeData;
+    QMimeData* data = fileFacts::exists(nativeNames::localPath(url)) ? fileData({url}) : new QMimeData;
     // Qt hands the data on to the drop target after the drag returns, and
     // drops it once the target says it has finished.
     QPointer<ShelfManager> shelf(&s_.shelf);
@@ -302,7 +306,7 @@ Node ShelfPane::tile(const BuildContext& context, const ShelfItem& item, NotchVi
     // The middle of a long name gives way, so its start and extension show.
     TextStyle nameStyle = textStyle(9);
     nameStyle.elidesInMiddle = true;
-    const Node name = text(cappedOutsideText(item.name), nameStyle, whiteAt(0.75))
+    const Node name = text(cappedOutsideText(nativeNames::displayed(item.name)), nameStyle, whiteAt(0.75))
                           .frame(tileWidth, std::nullopt)
                           .testTag(key + QStringLiteral(".name"));
 
