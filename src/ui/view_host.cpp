@@ -571,6 +571,7 @@ void ViewHost::announceChanges() {
     if (whole) currentShadows_.clear();
     drawn_ = std::move(now);
     casters_.reset();
+    presentedMotion_ = inMotion();
     // What each part of the tree covers, for paints of a part of the view.
     if (root_) {
         std::function<QRectF(Element&)> cover = [&](Element& e) {
@@ -681,13 +682,10 @@ void ViewHost::onFrame() {
         rebuildTimelines();
         return;
     }
-    bool exiting = false;
-    for (Element* e : index_) exiting = exiting || e->exiting;
-    const bool moving = exiting || presentation_.isMoving();
-    // The frame that finds the motion over still has its last step to show.
-    const bool settling = !moving && movedLastFrame_;
-    movedLastFrame_ = moving;
-    if (!moving && !settling) {
+    // A frame that finds the motion over still has its last step to show
+    // when what was presented last was in motion (also when this is the
+    // first frame since the change, come late).
+    if (!inMotion() && !presentedMotion_) {
         // Only custom paints that draw from the time: their areas, nothing
         // moved, so neither hover nor what was presented changes.
         repaint(perFramePaints_);
@@ -702,6 +700,12 @@ void ViewHost::onFrame() {
     announceChanges();
     repaint(perFramePaints_);
     scheduleFrames();
+}
+
+bool ViewHost::inMotion() const {
+    for (Element* e : index_)
+        if (e->exiting) return true;
+    return presentation_.isMoving();
 }
 
 void ViewHost::repaint(const QStringList& paints) {

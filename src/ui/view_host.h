@@ -198,6 +198,8 @@ private:
     QRectF drawnArea(const Element& e) const;
     void reindex();
     void onFrame();
+    // Something moves or fades out at the presentation's time.
+    bool inMotion() const;
     void dropFinishedExits();
     void scheduleFrames();
     void scheduleRepaints();
@@ -231,7 +233,8 @@ private:
     QStringList perFramePaints_, periodicPaints_;
     Seconds repaintPeriod_ = 0;
     bool timelineRepaint_ = false;
-    bool movedLastFrame_ = false;
+    // What the last announcement presented was still moving.
+    bool presentedMotion_ = false;
     Seconds lastRender_ = -1;
     // Shadow casters whose outline has not changed since they cast their shade.
     QSet<QString> currentShadows_;

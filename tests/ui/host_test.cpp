@@ -286,35 +286,39 @@ TEST_F(HostTest, MinuteTimelineRebuildsAtTheNextMinute) {
 
 // A frame that comes late, after the motion has ended, still moves what was
 // drawn to where it rests: the window's shape and the pixels follow what is
-// presented, so a last frame left out leaves them at a frame in between.
+// presented, so a last frame left out leaves them at a frame in between, or
+// where the motion began when even its first frame came too late.
 TEST_F(HostTest, AFrameThatFindsTheMotionOverPresentsWhereItEnds) {
-    bool wide = false;
-    TestHost host(queue,
-                  [&](BuildContext&) {
-                      return zstack({color(Qt::black).frame(wide ? 120 : 40, 20).testTag("bar")}, align::topLeading)
-                          .animation(Animation::easeOut(0.3), wide)
-                          .frame(200, 40, align::topLeading);
-                  },
-                  {200, 40});
-    host.host().renderImage();
-    double presentedWidth = 0;
-    QRectF damage;
-    QObject::connect(&host.host(), &ViewHost::presented, [&] {
-        const ViewHost& h = host.host();
-        presentedWidth = h.presentation().frame(*host.find("bar")).width();
-    });
-    QObject::connect(&host.host(), &ViewHost::needsDisplayIn, [&](const QRectF& r) { damage |= r; });
-    wide = true;
-    host.host().rebuild();
-    host.advance(0.1);
-    ASSERT_TRUE(host.host().isAnimating());
-    ASSERT_LT(presentedWidth, 115);
-    damage = {};
-    // The next frame runs only once the motion is over, as on a busy machine.
-    queue.manualClock().mono += 0.5;
-    queue.manualClock().wall += 0.5;
-    queue.runPending();
-    EXPECT_FALSE(host.host().isAnimating());
-    EXPECT_DOUBLE_EQ(presentedWidth, 120);
-    EXPECT_GE(damage.right(), 120);
+    for (const bool framesRanMeanwhile : {true, false}) {
+        SCOPED_TRACE(framesRanMeanwhile ? "after frames in between" : "as the first frame");
+        bool wide = false;
+        TestHost host(queue,
+                      [&](BuildContext&) {
+                          return zstack({color(Qt::black).frame(wide ? 120 : 40, 20).testTag("bar")}, align::topLeading)
+                              .animation(Animation::easeOut(0.3), wide)
+                              .frame(200, 40, align::topLeading);
+                      },
+                      {200, 40});
+        host.host().renderImage();
+        double presentedWidth = 0;
+        QRectF damage;
+        QObject::connect(&host.host(), &ViewHost::presented, [&] {
+            const ViewHost& h = host.host();
+            presentedWidth = h.presentation().frame(*host.find("bar")).width();
+        });
+        QObject::connect(&host.host(), &ViewHost::needsDisplayIn, [&](const QRectF& r) { damage |= r; });
+        wide = true;
+        host.host().rebuild();
+        if (framesRanMeanwhile) host.advance(0.1);
+        ASSERT_TRUE(host.host().isAnimating());
+        ASSERT_LT(presentedWidth, 115);
+        damage = {};
+        // The next frame runs only once the motion is over, as on a busy machine.
+        queue.manualClock().mono += 0.5;
+        queue.manualClock().wall += 0.5;
+        queue.runPending();
+        EXPECT_FALSE(host.host().isAnimating());
+        EXPECT_DOUBLE_EQ(presentedWidth, 120);
+        EXPECT_GE(damage.right(), 120);
+    }
 }
