@@ -322,3 +322,28 @@ TEST_F(HostTest, AFrameThatFindsTheMotionOverPresentsWhereItEnds) {
         EXPECT_GE(damage.right(), 120);
     }
 }
+
+// Frames keep to a beat of 60 a second: the next is due a frame after one
+// began, however long that one's work took.
+TEST_F(HostTest, FramesKeepTheirBeatWhateverTheirWorkTakes) {
+    bool wide = false;
+    TestHost host(queue,
+                  [&](BuildContext&) {
+                      return zstack({color(Qt::black).frame(wide ? 120 : 40, 20)}, align::topLeading)
+                          .animation(Animation::linear(1), wide)
+                          .frame(200, 40, align::topLeading);
+                  },
+                  {200, 40});
+    std::vector<double> frames;
+    QObject::connect(&host.host(), &ViewHost::presented, [&] {
+        frames.push_back(queue.clock().monotonic());
+        // The frame's own work takes 5 ms.
+        queue.manualClock().mono += 0.005;
+        queue.manualClock().wall += 0.005;
+    });
+    wide = true;
+    host.host().rebuild();
+    queue.advance(0.2);
+    ASSERT_GE(frames.size(), 6u);
+    for (size_t i = 2; i < frames.size(); ++i) EXPECT_NEAR(frames[i] - frames[i - 1], 1.0 / 60, 1e-6) << i;
+}
