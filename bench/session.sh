@@ -16,7 +16,7 @@ export XDG_RUNTIME_DIR="$bench_tmp/runtime"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$bench_tmp/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 "${BENCH_SCREEN:-1920x1080}x24" -nolisten tcp 3>"$bench_tmp/display" 2>/dev/null &
 bench_pids+=($!)
 for _ in $(seq 100); do [ -s "$bench_tmp/display" ] && break; sleep 0.05; done
 [ -s "$bench_tmp/display" ] || { echo "bench: the virtual X server did not start" >&2; exit 1; }

@@ -11,6 +11,8 @@ packages=(
   # X11 through xcb
   libxcb1-dev libxcb-xinput-dev libxcb-xfixes0-dev libxcb-shape0-dev libxcb-xtest0-dev
   libxcb-icccm4-dev libxcb-xkb-dev
+  # bench/opening: the panel's paints, seen from the X server
+  libxcb-damage0-dev
   # camera mirror (GStreamer's V4L2 source is in plugins-good), reverse geocoding
   qt6-multimedia-dev gstreamer1.0-plugins-good libgeocode-glib-dev
   # output volume (PulseAudio or PipeWire's pulse server)

@@ -5,20 +5,27 @@
 //   - an animation frame: nodes only move and fade, so nothing is rebuilt or
 //     measured again;
 //   - a scrolling-title repaint: the same tree with a 120-character title
-//     scrolling, painting what the host says changed.
+//     scrolling, painting what the host says changed;
+//   - an opening: the notch's root view around the same content, opened with
+//     the open spring from a collapsed notch, on a clock that moves by what
+//     each frame costs.
 // Times are CPU time per frame (the machine is shared, and waiting for a
 // core is not the view layer's cost), with the wall time beside.
+#include "app/core/settings.h"
+#include "platform/notification_center.h"
 #include "ui/marquee.h"
+#include "views/content_view.h"
+#include "views/notch_shape.h"
 #include "ui/view_host.h"
 #include "support/manual_main_queue.h"
 
 #include <QGuiApplication>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <set>
 #include <string>
 
 using namespace tw;
@@ -70,25 +77,6 @@ struct Span {
         wall += wallMs() - w;
     }
 };
-
-ShapeSpec notchShape(double top, double bottom) {
-    return ShapeSpec::custom(
-        [](const QRectF& r, const std::vector<double>& v) {
-            const double t = v[0], b = v[1];
-            QPainterPath p;
-            p.moveTo(r.left(), r.top());
-            p.quadTo(r.left() + t, r.top(), r.left() + t, r.top() + t);
-            p.lineTo(r.left() + t, r.bottom() - b);
-            p.quadTo(r.left() + t, r.bottom(), r.left() + t + b, r.bottom());
-            p.lineTo(r.right() - t - b, r.bottom());
-            p.quadTo(r.right() - t, r.bottom(), r.right() - t, r.bottom() - b);
-            p.lineTo(r.right() - t, r.top() + t);
-            p.quadTo(r.right() - t, r.top(), r.right(), r.top());
-            p.closeSubpath();
-            return p;
-        },
-        {top, bottom});
-}
 
 // What changes from frame to frame.
 struct Scene {
@@ -151,7 +139,7 @@ Node player(BuildContext& context, const QImage& art, const Scene& s) {
                   12);
 }
 
-Node openNotch(BuildContext& context, const QImage& art, const Scene& s) {
+Node openContent(BuildContext& context, const QImage& art, const Scene& s) {
     std::vector<Node> tabs;
     for (const char* t : {"Home", "Shelf", "Clipboard", "Focus", "Game", "Agenda"}) tabs.push_back(chip("sparkles", t, t[0] == 'H'));
     std::vector<Node> widgets;
@@ -167,10 +155,15 @@ Node openNotch(BuildContext& context, const QImage& art, const Scene& s) {
                            hstack(std::move(widgets), 6)},
                           10)
                        .padding(22, 12);
+    return content;
+}
+
+Node openNotch(BuildContext& context, const QImage& art, const Scene& s) {
+    Node content = openContent(context, art, s);
     // The content is taller than the body; the body is black all the same.
     Node body = zstack({color(Qt::black), content.frame(690, 216, align::top)}, align::top)
                     .frame(690, 216)
-                    .clipShape(notchShape(11, 24))
+                    .clipShape(NotchShape{11, 24, 0}.spec())
                     .shadow(QColor(0, 0, 0, 140), 14, 0, 6)
                     .testTag("notch");
     return zstack({body}, align::top).frame(730, 236, align::top);
@@ -180,6 +173,18 @@ int count(Element& e) {
     int n = 1;
     for (auto& c : e.children) n += count(*c);
     return n;
+}
+
+// What a widget's paint event does with the area it was given.
+void paintArea(ViewHost& host, QImage& target, QRectF& damage) {
+    if (damage.isEmpty()) return;
+    QPainter p(&target);
+    p.setClipRect(damage.toAlignedRect());
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(damage, Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    host.render(p);
+    damage = QRectF();
 }
 
 // A host of the tree and an image to paint it into, as a panel would: only
@@ -209,17 +214,7 @@ struct Stage {
         damage = QRectF(0, 0, 730, 236);
         paintDamage();
     }
-    // What a widget's paint event does with the area it was given.
-    void paintDamage() {
-        if (damage.isEmpty()) return;
-        QPainter p(&target);
-        p.setClipRect(damage.toAlignedRect());
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(damage, Qt::transparent);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        host.render(p);
-        damage = QRectF();
-    }
+    void paintDamage() { paintArea(host, target, damage); }
 };
 
 QImage onGrey(const QImage& picture) {
@@ -229,6 +224,148 @@ QImage onGrey(const QImage& picture) {
     QPainter(&out).drawImage(0, 0, picture);
     return out;
 }
+
+// The notch's root view (body, clip, transitions) around the content above,
+// opened the way a panel opens it: the open spring, from the collapsed
+// notch showing an artwork and a spectrum.
+struct EmptyStore final : DefaultsStore {
+    QVariant value(const QString&) const override { return {}; }
+    void setValue(const QString&, const QVariant&) override {}
+};
+
+struct OpeningStage {
+    test::ManualMainQueue queue;
+    EmptyStore store;
+    NotificationCenter notifications;
+    Settings settings{store, notifications};
+    QImage art{144, 144, QImage::Format_ARGB32_Premultiplied};
+    Scene scene;
+    ContentView::Inputs in;
+    ViewHost host;
+    QImage target;
+    QRectF damage;
+
+    OpeningStage(double dpr, bool shadow)
+        : host(queue, [this](BuildContext& c) { return ContentView::body(in, settings, c); }, notchPanelSize),
+          target((notchPanelSize * dpr).toSize(), QImage::Format_ARGB32_Premultiplied) {
+        art.fill(QColor(200, 80, 60));
+        settings.set(key::enableShadow, shadow);
+        in.contentSize = QSizeF(185 + 2 * 32, 32);
+        in.topCornerRadius = cornerRadiusInsets::closed.top;
+        in.bottomCornerRadius = cornerRadiusInsets::closed.bottom;
+        in.closedContent = [this](BuildContext&, const NotchEnvironment&) {
+            const auto bars = [](QPainter& p, const QRectF& r, Seconds now, const std::vector<double>&) {
+                for (int i = 0; i < 4; ++i) {
+                    const double h = r.height() * (0.6 + 0.4 * std::sin(now * (3 + i)));
+                    p.fillRect(QRectF(r.x() + i * r.width() / 4, r.center().y() - h / 2, r.width() / 7, h), Qt::white);
+                }
+            };
+            return hstack({image(art, true).frame(20, 20).clipShape(ShapeSpec::roundedRect(4)), spacer(),
+                           customPaint(bars).timeline(1.0 / 30).frame(18, 14)},
+                          0)
+                .padding(6, 0)
+                .frame(in.contentSize.width(), 32);
+        };
+        in.openContent = [this](BuildContext& c, const NotchEnvironment&) {
+            return openContent(c, art, scene).frame(openNotchSize.width(), openNotchSize.height(), align::top);
+        };
+        target.setDevicePixelRatio(dpr);
+        host.setDevicePixelRatio(dpr);
+        QObject::connect(&host, &ViewHost::needsDisplay, [this] { damage = QRectF(QPointF(), notchPanelSize); });
+        QObject::connect(&host, &ViewHost::needsDisplayIn, [this](const QRectF& r) { damage |= r; });
+        host.rebuild();
+        paint();
+    }
+    void open() {
+        in.notchState = NotchState::open;
+        in.contentSize = openNotchSize;
+        in.topCornerRadius = cornerRadiusInsets::opened.top;
+        in.bottomCornerRadius = cornerRadiusInsets::opened.bottom;
+        host.animateNextRebuild(curveOf(animation::notchOpen));
+        host.flush();
+    }
+    void paint() { paintArea(host, target, damage); }
+};
+
+struct OpeningFrames {
+    double first = 0;     // ms of CPU: the open's rebuild and its first paint
+    double frame = 0;     // ms of CPU: a frame after it, with its paint
+    double host = 0;      // of which the host's part
+    double presented = 0; // 60 Hz refreshes of the settle time that had a new frame
+    double refreshes = 0; // refreshes of the settle time
+};
+
+// Runs an opening on a clock that moves by what each frame costs: the next
+// frame comes 17 ms (the queue's 1/60 s) after the host's part of a frame,
+// or when the paint ends if that is later, as on a core of its own.
+OpeningFrames openingFrames(double dpr, bool shadow, bool firstInProcess) {
+    OpeningStage s(dpr, shadow);
+    if (!firstInProcess) {
+        // What an earlier opening leaves: the open content's texts measured, its glyphs drawn.
+        s.open();
+        s.paint();
+        s.host.finishAnimations();
+        s.paint();
+        s.in.notchState = NotchState::closed;
+        s.in.contentSize = QSizeF(185 + 2 * 32, 32);
+        s.in.topCornerRadius = cornerRadiusInsets::closed.top;
+        s.in.bottomCornerRadius = cornerRadiusInsets::closed.bottom;
+        s.host.rebuild();
+        s.host.finishAnimations();
+        s.paint();
+    }
+    const auto& spring = animation::notchOpen;
+    const Animation curve = Animation::spring(spring.response, spring.dampingFraction, spring.blendDuration);
+    AnimatedValue probe({0.0});
+    probe.retarget({1.0}, &curve, 0);
+    double settle = 0;
+    while (probe.isMoving(settle)) settle += 0.001;
+
+    OpeningFrames out;
+    out.refreshes = std::floor(settle * 60);
+    auto& clock = s.queue.manualClock();
+    const double start = clock.mono;
+    const auto elapse = [&](double ms) {
+        clock.mono += ms / 1000;
+        clock.wall += ms / 1000;
+    };
+    Span host, paint;
+    host.add([&] { s.open(); });
+    paint.add([&] { s.paint(); });
+    out.first = host.cpu + paint.cpu;
+    std::set<int> refreshes;
+    const auto present = [&](double hostMs, double paintMs) {
+        // The frame's timer was set as its host part ended.
+        elapse(hostMs + paintMs);
+        const double at = clock.mono - start;
+        if (at <= settle) refreshes.insert(int(at * 60));
+        elapse(std::max(0.0, 17 - paintMs));
+    };
+    present(host.cpu, paint.cpu);
+    Span frames;
+    int n = 0;
+    while (s.host.isAnimating() && n < 120) {
+        Span h, p;
+        h.add([&] { s.queue.runPending(); });
+        p.add([&] { s.paint(); });
+        present(h.cpu, p.cpu);
+        // BENCH_VIEW_PNG=<folder>: a frame of the motion and the last, for a look.
+        if (const QByteArray dir = qgetenv("BENCH_VIEW_PNG"); !dir.isEmpty() && firstInProcess && !shadow &&
+            (n == 4 || !s.host.isAnimating()))
+            onGrey(s.target).save(QString::fromLocal8Bit(dir) +
+                                  QString("/opening-%1-%2x.png").arg(n == 4 ? "moving" : "open").arg(dpr));
+        frames.cpu += h.cpu + p.cpu;
+        frames.wall += h.cpu;
+        ++n;
+    }
+    if (const QByteArray dir = qgetenv("BENCH_VIEW_PNG"); !dir.isEmpty() && firstInProcess && !shadow)
+        onGrey(s.host.renderImage(dpr)).save(QString::fromLocal8Bit(dir) + QString("/opening-fresh-%1x.png").arg(dpr));
+    out.frame = frames.cpu / std::max(n, 1);
+    out.host = frames.wall / std::max(n, 1);
+    out.presented = double(refreshes.size());
+    return out;
+}
+
 
 struct ChangeFrame {
     double build, paint, cpu;
@@ -251,6 +388,7 @@ ChangeFrame changeFrames(double dpr, int frames) {
 
 struct MovingFrame {
     double cpu, wall, measured, rebuilds;
+    double host = 0, paint = 0; // CPU of the host's frame and of its paint
 };
 
 MovingFrame animationFrames(double dpr) {
@@ -260,17 +398,16 @@ MovingFrame animationFrames(double dpr) {
     s.paintDamage();
     const long calls = s.measurer->calls;
     const int builds = s.builds;
-    Span span;
+    Span host, paint;
     int frames = 0;
     for (; frames < 55 && s.host.isAnimating(); ++frames) {
-        span.add([&] {
-            s.queue.advance(1.0 / 60);
-            s.paintDamage();
-        });
+        host.add([&] { s.queue.advance(1.0 / 60); });
+        paint.add([&] { s.paintDamage(); });
     }
     frames = std::max(frames, 1);
-    return {span.cpu / frames, span.wall / frames, double(s.measurer->calls - calls) / frames,
-            double(s.builds - builds) / frames};
+    return {(host.cpu + paint.cpu) / frames, (host.wall + paint.wall) / frames,
+            double(s.measurer->calls - calls) / frames, double(s.builds - builds) / frames, host.cpu / frames,
+            paint.cpu / frames};
 }
 
 // Per repaint of the title; the title asks for as many a second as it moves
@@ -327,15 +464,34 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-    // A second argument runs one kind of frame only (for a profiler): change, animation or scrolling.
+    // A second argument runs one kind of frame only (for a profiler): change,
+    // animation, scrolling or opening.
     const std::string only = argc > 2 ? argv[2] : "";
     const auto runs = [&](const char* kind) { return only.empty() || only == kind; };
+    // A third, a scale only (1 or 2).
+    std::vector<double> scales{1.0, 2.0};
+    if (argc > 3) scales = {std::atof(argv[3])};
+    // First, while nothing of the open content has been measured or drawn
+    // in this process: the first opening at a scale pays for its texts and glyphs.
+    if (runs("opening")) {
+        for (double dpr : scales) {
+            for (const bool shadow : {false, true}) {
+                const OpeningFrames first = openingFrames(dpr, shadow, true);
+                const OpeningFrames later = openingFrames(dpr, shadow, false);
+                std::printf("%.0fx opening%s: first of the process %.1f ms, then %.3f ms a frame (the host's part "
+                            "%.3f ms), %.0f of %.0f refreshes shown; a later one %.1f ms, then %.3f ms a frame (%.3f "
+                            "ms), %.0f of %.0f shown\n",
+                            dpr, shadow ? " (shadow on)" : "", first.first, first.frame, first.host, first.presented,
+                            first.refreshes, later.first, later.frame, later.host, later.presented, later.refreshes);
+            }
+        }
+    }
     {
         Stage warm(1); // fonts, symbols
         std::printf("nodes in the tree: %d\n", count(*warm.host.root()));
     }
     changeFrames(1, 10);
-    for (double dpr : {1.0, 2.0}) {
+    for (double dpr : scales) {
         if (runs("change")) {
             const ChangeFrame c = changeFrames(dpr, frames);
             const double fill = plainFill(dpr, frames);
@@ -345,9 +501,9 @@ int main(int argc, char** argv) {
         }
         if (runs("animation")) {
             const MovingFrame a = animationFrames(dpr);
-            std::printf("%.0fx animation frame: CPU %.3f ms (wall %.3f ms); texts measured per frame %.1f, "
-                        "rebuilds per frame %.2f\n",
-                        dpr, a.cpu, a.wall, a.measured, a.rebuilds);
+            std::printf("%.0fx animation frame: CPU %.3f ms (wall %.3f ms; the host's frame %.3f ms, its paint "
+                        "%.3f ms); texts measured per frame %.1f, rebuilds per frame %.2f\n",
+                        dpr, a.cpu, a.wall, a.host, a.paint, a.measured, a.rebuilds);
         }
         if (runs("scrolling")) {
             double perSecond = 0;
@@ -357,6 +513,7 @@ int main(int argc, char** argv) {
                         dpr, m.cpu, m.wall, perSecond, m.cpu * perSecond / 10, m.measured);
         }
     }
-    std::printf("targets: a 2x change frame under 8 ms; an animation frame measures no text\n");
+    std::printf("targets: a 2x change frame under 8 ms; an animation frame measures no text; a 2x animation frame "
+                "under 4 ms; an opening shows at least 80 %% of the refreshes\n");
     return 0;
 }

@@ -178,14 +178,18 @@ bool AnimatedValue::isMoving(Seconds now) const {
     if (!curve_.isSpring()) {
         if (curve_.isForever()) return true;
         const double runs = 1 + curve_.repeat_;
-        return t < runs * (curve_.pause_ + curve_.duration_);
+        if (t < runs * (curve_.pause_ + curve_.duration_)) return true;
+        finish();
+        return false;
     }
-    const auto v = raw(now), dv = velocity(now);
     double span = 1;
-    for (size_t i = 0; i < v.size(); ++i) span = std::max(span, std::abs(from_[i] - target_[i]));
-    for (size_t i = 0; i < v.size(); ++i) {
-        if (std::abs(v[i] - target_[i]) > settleDistance * span || std::abs(dv[i]) > settleSpeed * span) return true;
+    for (size_t i = 0; i < target_.size(); ++i) span = std::max(span, std::abs(from_[i] - target_[i]));
+    const double k = curve_.stiffness(), c = curve_.damping();
+    for (size_t i = 0; i < target_.size(); ++i) {
+        const auto s = springAt(k, c, from_[i] - target_[i], v0_[i], t);
+        if (std::abs(s.x) > settleDistance * span || std::abs(s.v) > settleSpeed * span) return true;
     }
+    finish();
     return false;
 }
 

@@ -77,7 +77,7 @@ public:
     const std::vector<double>& target() const { return target_; }
     bool isMoving(Seconds now) const;
     // Stands at its target from now on.
-    void finish() {
+    void finish() const {
         from_ = target_;
         v0_.assign(target_.size(), 0);
         animating_ = false;
@@ -87,8 +87,11 @@ private:
     std::vector<double> raw(Seconds now) const;
     double easeAt(Seconds t) const;
 
-    std::vector<double> target_, from_, v0_;
-    bool animating_ = false;
+    std::vector<double> target_;
+    // A motion found over stands at its target from then on: a settled
+    // spring is not worked out again on every question.
+    mutable std::vector<double> from_, v0_;
+    mutable bool animating_ = false;
     Animation curve_;
     Seconds start_ = 0;
 };

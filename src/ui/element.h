@@ -46,6 +46,11 @@ struct Element {
 
     std::vector<std::pair<Proposal, QSizeF>> measured; // layout cache of one pass
 
+    // Where a presentation keeps the element's animated values (its own
+    // business; see Presentation).
+    mutable const void* presentedBy = nullptr;
+    mutable void* presented = nullptr;
+
     const NodeData& data() const { return node.data(); }
     NodeKind kind() const { return node.kind(); }
     bool isInteractive() const {

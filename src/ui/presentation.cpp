@@ -29,12 +29,36 @@ AnimatedValue* Presentation::Properties::find(const QString& property) {
 }
 
 const AnimatedValue* Presentation::find(const QString& identity, const QString& property) const {
-    auto it = values_.constFind(identity);
-    return it == values_.constEnd() ? nullptr : it->find(property);
+    auto it = values_.find(identity);
+    return it == values_.end() ? nullptr : it->second.find(property);
+}
+
+Presentation::Properties* Presentation::properties(const Element& e) const {
+    if (e.presentedBy == this && e.presented) return static_cast<Properties*>(e.presented);
+    auto it = values_.find(e.identity);
+    if (it == values_.end()) return nullptr;
+    e.presentedBy = this;
+    e.presented = &it->second;
+    return &it->second;
+}
+
+const AnimatedValue* Presentation::find(const Element& e, const QString& property) const {
+    const Properties* props = properties(e);
+    return props ? props->find(property) : nullptr;
 }
 
 void Presentation::set(const Element& e, const QString& property, const std::vector<double>& target) {
-    set(e.identity, property, target, e.transaction ? &*e.transaction : nullptr);
+    Properties* props = properties(e);
+    if (!props) {
+        props = &values_[e.identity];
+        e.presentedBy = this;
+        e.presented = props;
+    }
+    const Animation* curve = e.transaction ? &*e.transaction : nullptr;
+    if (AnimatedValue* value = props->find(property))
+        value->retarget(target, curve, now_);
+    else
+        props->entries.emplace_back(property, AnimatedValue(target));
 }
 
 void Presentation::set(const QString& identity, const QString& property, const std::vector<double>& target,
@@ -56,18 +80,29 @@ std::vector<double> Presentation::value(const QString& identity, const QString& 
     return value ? value->value(now_) : fallback;
 }
 
-double Presentation::scalar(const QString& identity, const QString& property, double fallback) const {
-    const AnimatedValue* value = find(identity, property);
+std::vector<double> Presentation::value(const Element& e, const QString& property,
+                                        const std::vector<double>& fallback) const {
+    const AnimatedValue* value = find(e, property);
+    return value ? value->value(now_) : fallback;
+}
+
+namespace {
+double scalarOf(const AnimatedValue* value, Seconds now, double fallback) {
     if (!value) return fallback;
     // A value at rest is read where it is kept.
     const std::vector<double>& target = value->target();
-    if (!value->isMoving(now_)) return target.empty() ? fallback : target[0];
-    const auto v = value->value(now_);
+    if (!value->isMoving(now)) return target.empty() ? fallback : target[0];
+    const auto v = value->value(now);
     return v.empty() ? fallback : v[0];
+}
+} // namespace
+
+double Presentation::scalar(const QString& identity, const QString& property, double fallback) const {
+    return scalarOf(find(identity, property), now_, fallback);
 }
 
 QRectF Presentation::frame(const Element& e) const {
-    const AnimatedValue* value = find(e.identity, QStringLiteral("frame"));
+    const AnimatedValue* value = find(e, QStringLiteral("frame"));
     const auto rect = [](const std::vector<double>& v) {
         return QRectF(v[0], v[1], std::max(0.0, v[2]), std::max(0.0, v[3]));
     };
@@ -77,7 +112,7 @@ QRectF Presentation::frame(const Element& e) const {
 }
 
 QColor Presentation::color(const Element& e, const QString& property, const QColor& fallback) const {
-    const AnimatedValue* value = find(e.identity, property);
+    const AnimatedValue* value = find(e, property);
     if (!value) return colorFrom(colorValues(fallback));
     if (!value->isMoving(now_)) return colorFrom(value->target());
     return colorFrom(value->value(now_));
@@ -85,14 +120,14 @@ QColor Presentation::color(const Element& e, const QString& property, const QCol
 
 double Presentation::transitionProgress(const Element& e) const {
     if (!e.data().transition) return 1;
-    return scalar(e.identity, QStringLiteral("transition"), 1.0);
+    return scalarOf(find(e, QStringLiteral("transition")), now_, 1.0);
 }
 
 double Presentation::opacity(const Element& e) const {
     const auto& d = e.data();
     double o = 1;
     if (e.kind() == NodeKind::effect)
-        o = scalar(e.identity, QStringLiteral("opacity"), d.opacity);
+        o = scalarOf(find(e, QStringLiteral("opacity")), now_, d.opacity);
     if (d.transition && d.transition->fade) o *= transitionProgress(e);
     return std::clamp(o, 0.0, 1.0);
 }
@@ -105,11 +140,17 @@ QTransform Presentation::transform(const Element& e) const {
     QPointF offset;
     double rotation = 0;
     if (e.kind() == NodeKind::effect) {
-        const auto o = value(e.identity, QStringLiteral("offset"), {d.offset.x(), d.offset.y()});
-        offset = QPointF(o[0], o[1]);
-        s = scalar(e.identity, QStringLiteral("scale"), d.scale);
+        if (const AnimatedValue* o = find(e, QStringLiteral("offset")); o && o->isMoving(now_)) {
+            const auto v = o->value(now_);
+            offset = QPointF(v[0], v[1]);
+        } else if (o && o->target().size() == 2) {
+            offset = QPointF(o->target()[0], o->target()[1]);
+        } else {
+            offset = d.offset;
+        }
+        s = scalarOf(find(e, QStringLiteral("scale")), now_, d.scale);
         anchor = d.scaleAnchor;
-        rotation = scalar(e.identity, QStringLiteral("rotation"), d.rotation);
+        rotation = scalarOf(find(e, QStringLiteral("rotation")), now_, d.rotation);
     }
     double ts = 1;
     if (d.transition && d.transition->scale != 1) {
@@ -147,12 +188,12 @@ QTransform Presentation::accumulated(const Element& e) const {
 }
 
 void Presentation::finishAll() {
-    for (Properties& props : values_)
+    for (auto& [identity, props] : values_)
         for (auto& [name, value] : props.entries) value.finish();
 }
 
 bool Presentation::isMoving() const {
-    for (const Properties& props : values_)
+    for (const auto& [identity, props] : values_)
         for (const auto& [name, value] : props.entries)
             if (value.isMoving(now_)) return true;
     return false;
@@ -163,9 +204,23 @@ bool Presentation::isMoving(const QString& identity, const QString& property) co
     return value && value->isMoving(now_);
 }
 
+bool Presentation::isMoving(const Element& e, const QString& property) const {
+    const AnimatedValue* value = find(e, property);
+    return value && value->isMoving(now_);
+}
+
+bool Presentation::isScaling(const Element& e) const {
+    const auto& d = e.data();
+    if (e.kind() == NodeKind::effect && (isMoving(e, QStringLiteral("scale")) || isMoving(e, QStringLiteral("rotation"))))
+        return true;
+    return d.transition && d.transition->scale != 1 && isMoving(e, QStringLiteral("transition"));
+}
+
 void Presentation::retain(const QSet<QString>& live) {
+    // Only identities no element of the tree has any more go: the places
+    // the elements keep stay good.
     for (auto it = values_.begin(); it != values_.end();) {
-        if (live.contains(it.key())) ++it; else it = values_.erase(it);
+        if (live.contains(it->first)) ++it; else it = values_.erase(it);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSet>
 #include <QTransform>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,7 @@ public:
              const Animation* curve);
     std::vector<double> value(const QString& identity, const QString& property,
                               const std::vector<double>& fallback) const;
+    std::vector<double> value(const Element& e, const QString& property, const std::vector<double>& fallback) const;
     bool has(const QString& identity, const QString& property) const;
     // The first number of a value (a scalar property).
     double scalar(const QString& identity, const QString& property, double fallback) const;
@@ -44,6 +46,10 @@ public:
     // Every value at its target at once.
     void finishAll();
     bool isMoving(const QString& identity, const QString& property) const;
+    bool isMoving(const Element& e, const QString& property) const;
+    // Whether the element's own scale (its modifier or its transition) is
+    // on its way somewhere.
+    bool isScaling(const Element& e) const;
     // Forgets every identity not in `live`.
     void retain(const QSet<QString>& live);
 
@@ -56,7 +62,15 @@ private:
         AnimatedValue* find(const QString& property);
     };
     const AnimatedValue* find(const QString& identity, const QString& property) const;
-    QHash<QString, Properties> values_;
+    // An element keeps where its properties are, so that drawing it does not
+    // look its identity up again and again.
+    const AnimatedValue* find(const Element& e, const QString& property) const;
+    Properties* properties(const Element& e) const;
+    struct Hash {
+        size_t operator()(const QString& s) const { return qHash(s); }
+    };
+    // Node-based: an element's properties stay where they are while others come and go.
+    mutable std::unordered_map<QString, Properties, Hash> values_;
     Seconds now_ = 0;
 };
 

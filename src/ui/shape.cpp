@@ -16,24 +16,36 @@ QPainterPath ShapeSpec::path(const QRectF& rect, const std::vector<double>& valu
 
 ShapeSpec ShapeSpec::rect() { return custom({}); }
 
+namespace {
+// The band of a rounded rectangle between its corners, along its longer side.
+QRectF betweenCorners(const QRectF& r, double radius) {
+    return r.width() >= r.height() ? r.adjusted(radius, 0, -radius, 0) : r.adjusted(0, radius, 0, -radius);
+}
+} // namespace
+
 ShapeSpec ShapeSpec::roundedRect(double radius) {
+    const auto clamped = [](const QRectF& r, const std::vector<double>& v) {
+        return std::clamp(v.empty() ? 0.0 : v[0], 0.0, std::min(r.width(), r.height()) / 2);
+    };
     return custom(
-        [](const QRectF& r, const std::vector<double>& v) {
+        [clamped](const QRectF& r, const std::vector<double>& v) {
             QPainterPath p;
-            const double rad = std::clamp(v.empty() ? 0.0 : v[0], 0.0, std::min(r.width(), r.height()) / 2);
+            const double rad = clamped(r, v);
             p.addRoundedRect(r, rad, rad);
             return p;
         },
-        {radius});
+        {radius}, [clamped](const QRectF& r, const std::vector<double>& v) { return betweenCorners(r, clamped(r, v)); });
 }
 
 ShapeSpec ShapeSpec::capsule() {
-    return custom([](const QRectF& r, const std::vector<double>&) {
-        QPainterPath p;
-        const double rad = std::min(r.width(), r.height()) / 2;
-        p.addRoundedRect(r, rad, rad);
-        return p;
-    });
+    return custom(
+        [](const QRectF& r, const std::vector<double>&) {
+            QPainterPath p;
+            const double rad = std::min(r.width(), r.height()) / 2;
+            p.addRoundedRect(r, rad, rad);
+            return p;
+        },
+        {}, [](const QRectF& r, const std::vector<double>&) { return betweenCorners(r, std::min(r.width(), r.height()) / 2); });
 }
 
 ShapeSpec ShapeSpec::circle() {
@@ -45,10 +57,11 @@ ShapeSpec ShapeSpec::circle() {
     });
 }
 
-ShapeSpec ShapeSpec::custom(Builder builder, std::vector<double> params) {
+ShapeSpec ShapeSpec::custom(Builder builder, std::vector<double> params, Interior interior) {
     ShapeSpec s;
     s.build = std::move(builder);
     s.params = std::move(params);
+    s.interior = std::move(interior);
     return s;
 }
 

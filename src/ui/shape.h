@@ -14,6 +14,11 @@ struct ShapeSpec {
     using Builder = std::function<QPainterPath(const QRectF&, const std::vector<double>&)>;
     Builder build;
     std::vector<double> params;
+    // A rectangle wholly inside the shape in a rectangle, with given
+    // parameters, where a shape knows one: a clip by the shape leaves what
+    // lies in it as it is, with no edge to smooth.
+    using Interior = std::function<QRectF(const QRectF&, const std::vector<double>&)>;
+    Interior interior;
     // Paths are filled by the non-zero rule unless a shape says otherwise
     // (the notch outline overlaps itself where its curves meet).
     Qt::FillRule fillRule = Qt::WindingFill;
@@ -25,7 +30,7 @@ struct ShapeSpec {
     static ShapeSpec roundedRect(double radius);
     static ShapeSpec capsule();
     static ShapeSpec circle();
-    static ShapeSpec custom(Builder builder, std::vector<double> params = {});
+    static ShapeSpec custom(Builder builder, std::vector<double> params = {}, Interior interior = {});
     ShapeSpec withFillRule(Qt::FillRule rule) const {
         ShapeSpec s = *this;
         s.fillRule = rule;

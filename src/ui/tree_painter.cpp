@@ -6,6 +6,8 @@
 #include <QLinearGradient>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
+#include <QScopeGuard>
 #include <QStaticText>
 
 #include <cmath>
@@ -22,19 +24,28 @@ QRect devicePixels(const QPaintDevice* dev) {
 
 // Layer images are reused from frame to frame: a fresh image of a few
 // megabytes per layer and frame costs more in page faults than its drawing.
+// A layer takes the smallest kept buffer it fits in; buffers are made a
+// little larger than asked, so that an area that grows from frame to frame
+// (a notch opening) finds one.
 std::vector<QImage>& imagePool() {
     static std::vector<QImage>& pool = *new std::vector<QImage>;
     return pool;
 }
 QImage pooledImage(QSize size) {
     auto& pool = imagePool();
+    auto best = pool.end();
     for (auto it = pool.begin(); it != pool.end(); ++it) {
-        if (it->size() != size || it->devicePixelRatio() != 1) continue;
-        QImage img = std::move(*it);
-        pool.erase(it);
+        if (it->width() < size.width() || it->height() < size.height()) continue;
+        if (best == pool.end() || qint64(it->width()) * it->height() < qint64(best->width()) * best->height())
+            best = it;
+    }
+    if (best != pool.end()) {
+        QImage img = std::move(*best);
+        pool.erase(best);
         return img;
     }
-    return QImage(size, QImage::Format_ARGB32_Premultiplied);
+    const auto roundUp = [](int n) { return (n + 63) / 64 * 64; };
+    return QImage(roundUp(size.width()), roundUp(size.height()), QImage::Format_ARGB32_Premultiplied);
 }
 void returnImage(QImage&& img) {
     auto& pool = imagePool();
@@ -167,6 +178,12 @@ SmallCache<TextImageKey>& textImages() {
     static auto& c = *new SmallCache<TextImageKey>;
     return c;
 }
+size_t qHash(const TextImageKey& k, size_t seed = 0) { return qHashMulti(seed, k.text, k.face, k.color, k.scale); }
+// Pictures of the texts of a group whose scale is on its way somewhere.
+QHash<TextImageKey, QImage>& scalingTexts() {
+    static auto& c = *new QHash<TextImageKey, QImage>;
+    return c;
+}
 // A digest of an image's alpha: what a shadow is made of.
 size_t silhouetteOf(const QImage& img) {
     size_t h = 1469598103934665603ull;
@@ -184,6 +201,7 @@ qint64 TreePainter::releaseFrameCaches() {
     const qint64 held = frameCacheBytes();
     std::vector<QImage>().swap(imagePool());
     decltype(textImages().entries)().swap(textImages().entries);
+    QHash<TextImageKey, QImage>().swap(scalingTexts());
     decltype(shadowCache().entries)().swap(shadowCache().entries);
     std::vector<CastShade>().swap(castShades());
     return held;
@@ -193,6 +211,7 @@ qint64 TreePainter::frameCacheBytes() {
     qint64 bytes = 0;
     for (const QImage& img : imagePool()) bytes += img.sizeInBytes();
     for (const auto& [key, img] : textImages().entries) bytes += img.sizeInBytes();
+    for (const QImage& img : scalingTexts()) bytes += img.sizeInBytes();
     for (const auto& [key, img] : shadowCache().entries) bytes += img.sizeInBytes();
     for (const CastShade& c : castShades())
         if (!shadowCache().find(c.shadeKey)) bytes += c.shade.sizeInBytes(); // else shared with the cache
@@ -206,10 +225,10 @@ void TreePainter::drawTextLine(QPainter& painter, QPointF topLeft, const QString
         painter.drawStaticText(topLeft + QPointF(x, 0), run);
 }
 
-const QImage& TreePainter::textImage(const QString& text, const TextStyle& style, const QColor& color, double scale) {
+namespace {
+
+QImage makeTextImage(const QString& text, const TextStyle& style, const QColor& color, double scale) {
     const TextFace& face = textFace(style);
-    const TextImageKey key{text, face.index * 2 + (style.monospacedDigits ? 1 : 0), color.rgba(), scale};
-    if (const QImage* found = textImages().find(key)) return *found;
     const PreparedLine& line = preparedLine(text, face, style.monospacedDigits);
     double width = 0;
     for (const auto& [x, run] : line.runs) width = std::max(width, x + run.size().width());
@@ -225,39 +244,63 @@ const QImage& TreePainter::textImage(const QString& text, const TextStyle& style
         const double top = (face.lineHeight - face.metrics.height()) / 2;
         for (const auto& [x, run] : line.runs) p.drawStaticText(QPointF(x, top), run);
     }
-    textImages().insert(key, std::move(image));
+    return image;
+}
+
+TextImageKey textImageKey(const QString& text, const TextStyle& style, const QColor& color, double scale) {
+    return {text, textFace(style).index * 2 + (style.monospacedDigits ? 1 : 0), color.rgba(), scale};
+}
+
+} // namespace
+
+const QImage& TreePainter::textImage(const QString& text, const TextStyle& style, const QColor& color, double scale) {
+    const TextImageKey key = textImageKey(text, style, color, scale);
+    if (const QImage* found = textImages().find(key)) return *found;
+    textImages().insert(key, makeTextImage(text, style, color, scale));
     return textImages().entries.back().second;
+}
+
+const QImage& TreePainter::scaledTextPicture(const QString& text, const TextStyle& style, const QColor& color,
+                                             double scale) {
+    auto& pictures = scalingTexts();
+    const TextImageKey key = textImageKey(text, style, color, scale);
+    if (auto it = pictures.constFind(key); it != pictures.constEnd()) return *it;
+    // A few hundred texts show at once; more than that are not all moving.
+    if (pictures.size() >= 512) pictures.clear();
+    return *pictures.insert(key, makeTextImage(text, style, color, scale));
 }
 
 namespace {
 
-// A transparent layer covering `pixels` of the device; its painter draws in
-// the same coordinates as `painter`.
+// A transparent layer covering `area` of the device; drawn through
+// `transform`, it takes the same coordinates as `painter`.
 struct Layer {
+    QImage buffer; // from the pool; `image` is the part of it in use
     QImage image;
-    QRect pixels;
     QTransform transform;
     Layer(const QPainter& painter, const QRect& area)
-        : image(pooledImage(area.size())), pixels(area),
+        : buffer(pooledImage(area.size())),
+          image(buffer.bits(), area.width(), area.height(), buffer.bytesPerLine(), QImage::Format_ARGB32_Premultiplied),
           transform(painter.deviceTransform() * QTransform::fromTranslate(-area.x(), -area.y())) {
         image.fill(Qt::transparent);
     }
-    ~Layer() { returnImage(std::move(image)); }
-    Layer(const Layer&) = delete;
-    void begin(QPainter& p) {
-        p.begin(&image);
-        p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
-        p.setWorldTransform(transform);
+    ~Layer() {
+        image = QImage();
+        returnImage(std::move(buffer));
     }
+    Layer(const Layer&) = delete;
 };
 
 // Draws a device-pixel image at its place, whatever the painter's transform.
+// Pixel for pixel, so with no smoothing asked for: with it Qt takes its
+// transforming path (and its threads) even for a copy.
 void drawPixels(QPainter& painter, const QImage& image, const QRect& pixels, double opacity) {
     const double dpr = painter.device()->devicePixelRatioF();
     painter.save();
-    painter.setWorldTransform(QTransform());
+    painter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.setOpacity(painter.opacity() * opacity);
-    painter.drawImage(QRectF(QPointF(pixels.topLeft()) / dpr, QSizeF(pixels.size()) / dpr), image);
+    painter.drawImage(QRectF(pixels), image, QRectF(QPointF(), QSizeF(pixels.size())));
     painter.restore();
 }
 
@@ -283,12 +326,19 @@ void boxPass(std::vector<int>& a, int w, int h, int r, bool horizontal) {
 
 // Draws a device-pixel image at its place through `path` (in the painter's
 // coordinates), antialiased at the path's edge: a curved clip in one pass.
+// With `cut`, only the part of the shape over the image is filled.
 void drawPixelsThrough(QPainter& painter, const QImage& image, const QRect& pixels, const QPainterPath& path,
-                       double opacity) {
+                       double opacity, bool cut = false) {
     const double dpr = painter.device()->devicePixelRatioF();
-    const QPainterPath devicePath = painter.deviceTransform().map(path);
+    QPainterPath devicePath = painter.deviceTransform().map(path);
+    if (cut) {
+        QPainterPath pixelsPath;
+        pixelsPath.addRect(QRectF(pixels));
+        devicePath = devicePath.intersected(pixelsPath);
+    }
     painter.save();
     painter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.setOpacity(painter.opacity() * opacity);
     painter.setPen(Qt::NoPen);
     QBrush brush(image);
@@ -356,6 +406,15 @@ void TreePainter::paintElement(QPainter& painter, const Element& e, const QRect&
     // children do not show through each other.
     const bool groupOpacity = opacity < 0.999 && !e.isLeaf();
 
+    // Text under a scale on its way somewhere is drawn from pictures made at
+    // the scale it rests at: its glyphs would be laid out and rasterised
+    // again on every frame. It settles sharp, drawn as it is.
+    const bool scaling = !e.isLeaf() && scalingScale_ == 0 && transform.type() > QTransform::TxTranslate &&
+                         p_.isScaling(e);
+    if (scaling) scalingScale_ = std::sqrt(std::abs(painter.deviceTransform().determinant()));
+    const auto endScaling = qScopeGuard([&] {
+        if (scaling) scalingScale_ = 0;
+    });
     if (!curvedClip && !shadow && !groupOpacity) {
         const bool clips = (effect && d.clip) || e.kind() == NodeKind::scroll;
         const bool plain = opacity >= 0.999 && transform.isIdentity() && !clips;
@@ -405,17 +464,10 @@ void TreePainter::paintElement(QPainter& painter, const Element& e, const QRect&
         painter.restore();
         return;
     }
-    if (curvedClip && !shadow && !groupOpacity && area != whole) {
-        // A part wholly inside the shape has no curved edge to smooth: it is
-        // painted in place, clipped to its rectangle.
-        const QRectF part = painter.deviceTransform().inverted().mapRect(QRectF(area));
-        const auto params = p_.value(e.identity, QStringLiteral("clip"), d.clip->params);
-        if (d.clip->path(p_.frame(e), params).contains(part)) {
-            painter.setClipRect(part, Qt::IntersectClip);
-            paintContent(painter, e, area);
-            painter.restore();
-            return;
-        }
+    if (curvedClip && !shadow && !groupOpacity) {
+        paintClipped(painter, e, area, opacity);
+        painter.restore();
+        return;
     }
     // The shade cast last is drawn again when the outline cannot have changed
     // since: on a paint of a part of the group, or when the host says so.
@@ -426,9 +478,10 @@ void TreePainter::paintElement(QPainter& painter, const Element& e, const QRect&
         painter.setClipRect(painter.deviceTransform().inverted().mapRect(QRectF(area)), Qt::IntersectClip);
         drawPixels(painter, cast->shade, whole.translated(cast->offset), opacity);
         painter.restore();
-        if (!curvedClip && !groupOpacity) {
-            // The group itself needs no layer: it goes straight on the device.
-            paintContent(painter, e, dirty);
+        if (!groupOpacity) {
+            // The group itself needs no layer of its own.
+            if (curvedClip) paintClipped(painter, e, area, opacity);
+            else paintContent(painter, e, dirty);
             painter.restore();
             return;
         }
@@ -436,14 +489,7 @@ void TreePainter::paintElement(QPainter& painter, const Element& e, const QRect&
     // A new shade needs the whole group drawn; else only the part painted.
     const QRect layerArea = shadow && !reuseShade ? whole : area;
     Layer layer(painter, layerArea);
-    {
-        QPainter lp;
-        layer.begin(lp);
-        const QTransform outside = viewToDevice_;
-        viewToDevice_ = outside * QTransform::fromTranslate(-layerArea.x(), -layerArea.y());
-        paintContent(lp, e, layerArea.translated(-layerArea.topLeft()));
-        viewToDevice_ = outside;
-    }
+    paintContentInto(layer.image, layer.transform, e, layerArea);
     if (shadow && !reuseShade) {
         // Shadows are soft: blur a smaller copy of the alpha and scale it back.
         const double scale = std::sqrt(std::abs(painter.deviceTransform().determinant()));
@@ -481,7 +527,7 @@ void TreePainter::paintElement(QPainter& painter, const Element& e, const QRect&
     }
     if (curvedClip) {
         // Antialiased curved clip: the layer shows only through the shape.
-        const auto params = p_.value(e.identity, QStringLiteral("clip"), d.clip->params);
+        const auto params = p_.value(e, QStringLiteral("clip"), d.clip->params);
         drawPixelsThrough(painter, layer.image, layerArea, d.clip->path(p_.frame(e), params), opacity);
     } else {
         drawPixels(painter, layer.image, layerArea, opacity);
@@ -489,10 +535,79 @@ void TreePainter::paintElement(QPainter& painter, const Element& e, const QRect&
     painter.restore();
 }
 
+void TreePainter::paintContentInto(QImage& image, const QTransform& transform, const Element& e,
+                                   const QRect& pixels) const {
+    QPainter p(&image);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    p.setWorldTransform(transform);
+    const QTransform outside = viewToDevice_;
+    viewToDevice_ = outside * QTransform::fromTranslate(-pixels.x(), -pixels.y());
+    paintContent(p, e, pixels.translated(-pixels.topLeft()));
+    viewToDevice_ = outside;
+}
+
+void TreePainter::paintClipped(QPainter& painter, const Element& e, const QRect& shown, double opacity) const {
+    const auto& d = e.data();
+    const QRectF frame = p_.frame(e);
+    const auto params = p_.value(e, QStringLiteral("clip"), d.clip->params);
+    const QPainterPath path = d.clip->path(frame, params);
+    const QTransform toDevice = painter.deviceTransform();
+    const QTransform fromDevice = toDevice.inverted();
+    // Nothing shows outside the shape.
+    const QRect pathPixels = toDevice.mapRect(path.boundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
+    const QRect area = shown & pathPixels;
+    if (area.isEmpty()) return;
+    // What lies wholly inside the shape has no edge to smooth: it is painted
+    // in place; only what lies along the edge goes through layers.
+    const auto inside = [&](const QRect& part) { return path.contains(fromDevice.mapRect(QRectF(part))); };
+    const auto inPlace = [&](const QRect& part) {
+        painter.save();
+        painter.setClipRect(fromDevice.mapRect(QRectF(part)), Qt::IntersectClip);
+        paintContent(painter, e, part);
+        painter.restore();
+    };
+    const auto throughLayer = [&](const QRect& part) {
+        Layer layer(painter, part);
+        paintContentInto(layer.image, layer.transform, e, part);
+        // A shape far larger than the part is cut to it first: the
+        // rasteriser would otherwise work through all of it.
+        const bool cut = qint64(pathPixels.width()) * pathPixels.height() > 32 * qint64(part.width()) * part.height();
+        drawPixelsThrough(painter, layer.image, part, path, opacity, cut);
+    };
+    if (inside(area)) {
+        inPlace(area);
+        return;
+    }
+    // A small area (a spectrum's tick) is not worth cutting up.
+    QRect interior;
+    if (d.clip->interior && toDevice.type() <= QTransform::TxScale && qint64(area.width()) * area.height() > 64 * 64) {
+        const QRectF r = toDevice.mapRect(d.clip->interior(frame, params));
+        if (!r.isEmpty()) {
+            // Whole pixels only.
+            interior = QRect(QPoint(int(std::ceil(r.left())), int(std::ceil(r.top()))),
+                             QPoint(int(std::floor(r.right())) - 1, int(std::floor(r.bottom())) - 1)) &
+                       area;
+        }
+    }
+    if (interior.isEmpty()) {
+        throughLayer(area);
+        return;
+    }
+    inPlace(interior);
+    for (const QRect& part : QRegion(area) - interior) {
+        if (inside(part)) inPlace(part);
+        else throughLayer(part);
+    }
+}
+
 QRectF TreePainter::bounds(const Element& e) const {
     const QRectF frame = p_.frame(e);
     QRectF r = frame;
-    for (const Element* c : e.drawOrder()) r |= p_.transform(*c).mapRect(bounds(*c));
+    for (const auto& c : e.children) {
+        // Only effects and transitions move what is below them.
+        const bool moves = c->kind() == NodeKind::effect || (c->data().transition && c->data().transition->scale != 1);
+        r |= moves ? p_.transform(*c).mapRect(bounds(*c)) : bounds(*c);
+    }
     // Nothing shows outside a clip, however far the content reaches.
     const bool clips = (e.kind() == NodeKind::effect && e.data().clip) || e.kind() == NodeKind::scroll;
     return clips ? r & frame : r;
@@ -503,16 +618,19 @@ void TreePainter::paintContent(QPainter& painter, const Element& e, const QRect&
     const QRectF r = p_.frame(e);
     switch (e.kind()) {
     case NodeKind::color:
-        painter.fillRect(r, p_.color(e, QStringLiteral("fill"), d.color.value_or(e.foreground)));
+        if (const QColor c = p_.color(e, QStringLiteral("fill"), d.color.value_or(e.foreground)); c.alpha() > 0)
+            painter.fillRect(r, c);
         break;
     case NodeKind::shape: {
-        const auto params = p_.value(e.identity, QStringLiteral("shape"), d.shape.params);
+        const auto params = p_.value(e, QStringLiteral("shape"), d.shape.params);
         QPainterPath path = d.shape.path(r, params);
-        const auto trim = p_.value(e.identity, QStringLiteral("trim"), {d.trimFrom, d.trimTo});
+        const auto trim = p_.value(e, QStringLiteral("trim"), {d.trimFrom, d.trimTo});
         if (trim[0] > 0 || trim[1] < 1) path = trimmedPath(path, trim[0], trim[1]);
         if (d.fill) {
             if (d.fill->stops.empty()) {
-                painter.fillPath(path, p_.color(e, QStringLiteral("fill"), d.fill->color));
+                // A clear fill (a background shown only when selected) draws nothing.
+                if (const QColor c = p_.color(e, QStringLiteral("fill"), d.fill->color); c.alpha() > 0)
+                    painter.fillPath(path, c);
             } else {
                 QLinearGradient g(r.x() + r.width() * d.fill->start.x(), r.y() + r.height() * d.fill->start.y(),
                                   r.x() + r.width() * d.fill->end.x(), r.y() + r.height() * d.fill->end.y());
@@ -560,7 +678,7 @@ void TreePainter::paintContent(QPainter& painter, const Element& e, const QRect&
     case NodeKind::customPaint:
         if (d.paint) {
             painter.save();
-            d.paint(painter, r, p_.now(), p_.value(e.identity, QStringLiteral("paint"), d.paintValues));
+            d.paint(painter, r, p_.now(), p_.value(e, QStringLiteral("paint"), d.paintValues));
             painter.restore();
         }
         break;
@@ -621,8 +739,13 @@ void TreePainter::paintText(QPainter& painter, const Element& e, const QRectF& r
     double y = r.y();
     for (const QString& text : e.lines) {
         const double top = y + (line - face.metrics.height()) / 2;
-        for (const auto& [x, run] : preparedLine(text, face, d.textStyle.monospacedDigits).runs)
-            painter.drawStaticText(QPointF(r.x() + x, top), run);
+        if (scalingScale_ > 0) {
+            const QImage& picture = scaledTextPicture(text, d.textStyle, color, scalingScale_);
+            painter.drawImage(QPointF(r.x(), top - (face.lineHeight - face.metrics.height()) / 2), picture);
+        } else {
+            for (const auto& [x, run] : preparedLine(text, face, d.textStyle.monospacedDigits).runs)
+                painter.drawStaticText(QPointF(r.x() + x, top), run);
+        }
         if (d.textStyle.strikeOut && !text.isEmpty()) {
             // Through the middle of each line's own glyphs.
             const double baseline = top + face.metrics.ascent();

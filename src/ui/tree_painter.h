@@ -40,6 +40,10 @@ public:
     // title) is drawn from it instead of from its glyphs. Kept with the
     // frame caches.
     static const QImage& textImage(const QString& text, const TextStyle& style, const QColor& color, double scale);
+    // The same for the many texts of a group being scaled (kept with the
+    // frame caches too).
+    static const QImage& scaledTextPicture(const QString& text, const TextStyle& style, const QColor& color,
+                                           double scale);
     // One line of text with its top left at `topLeft`, in the painter's pen,
     // from glyphs laid out once.
     static void drawTextLine(QPainter& painter, QPointF topLeft, const QString& text, const TextStyle& style);
@@ -49,6 +53,11 @@ private:
     void paintElement(QPainter& painter, const Element& e, const QRect& dirty) const;
     void paintContent(QPainter& painter, const Element& e, const QRect& dirty) const;
     void paintText(QPainter& painter, const Element& e, const QRectF& r) const;
+    // The element's content into a layer image covering `pixels` of the
+    // device, drawn through `transform` (the device's, moved to the layer).
+    void paintContentInto(QImage& image, const QTransform& transform, const Element& e, const QRect& pixels) const;
+    // `area` (device pixels) of a group clipped to a curved shape.
+    void paintClipped(QPainter& painter, const Element& e, const QRect& area, double opacity) const;
     // Everything the element and its children cover, in its own coordinates.
     QRectF bounds(const Element& e) const;
     void paintField(QPainter& painter, const Element& e, const QRectF& r) const;
@@ -56,6 +65,9 @@ private:
     Shadows shadows_;
     // From view coordinates to the device pixels of the painter in use.
     mutable QTransform viewToDevice_;
+    // Inside a group whose scale is on its way somewhere: the device pixels
+    // a point where that group starts (0 elsewhere).
+    mutable double scalingScale_ = 0;
 };
 
 // Blurs the alpha of a premultiplied image in place (three box passes).

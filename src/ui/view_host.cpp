@@ -483,12 +483,12 @@ bool isWithin(const QString& identity, const QString& ancestor) {
 // repaints everything, unless it lies on an opaque fill of that group which
 // itself stays as it was drawn: there the outline is the fill's, whatever is
 // drawn over it.
-std::vector<ViewHost::ShadowCaster> ViewHost::shadowCasters() const {
+std::vector<ViewHost::ShadowCaster> ViewHost::shadowCasters(const Transforms* transforms) const {
     std::vector<ShadowCaster> casters;
     for (Element* e : index_) {
         if (e->exiting || e->kind() != NodeKind::effect || !e->data().shadow) continue;
         if (presentation_.color(*e, QStringLiteral("shadow"), e->data().shadow->color).alpha() == 0) continue;
-        ShadowCaster c{e->identity, {}};
+        ShadowCaster c{e->identity, e, {}};
         std::function<void(const Element&, double)> walk = [&](const Element& x, double opacity) {
             if (x.exiting) return;
             opacity *= presentation_.opacity(x);
@@ -496,8 +496,9 @@ std::vector<ViewHost::ShadowCaster> ViewHost::shadowCasters() const {
                 presentation_.color(x, QStringLiteral("fill"), x.data().color.value_or(x.foreground)).alpha() == 255) {
                 const auto drawn = drawn_.constFind(x.identity);
                 const size_t sig = digest(x, presentation_);
-                if (sig != 0 && drawn != drawn_.constEnd() && drawn->first == sig && drawn->second == drawnArea(x))
-                    c.backdrops.push_back(presentation_.accumulated(x).mapRect(presentation_.frame(x)));
+                if (sig != 0 && drawn != drawn_.constEnd() && drawn->first == sig &&
+                    drawn->second == drawnArea(x, transforms))
+                    c.backdrops.push_back(transformOf(x, transforms).mapRect(presentation_.frame(x)));
             }
             for (const auto& child : x.children) walk(*child, opacity);
         };
@@ -507,12 +508,22 @@ std::vector<ViewHost::ShadowCaster> ViewHost::shadowCasters() const {
     return casters;
 }
 
-bool ViewHost::movesAShadow(const std::vector<ShadowCaster>& casters, const QString& identity, const QRectF& where,
-                            const QRectF& before) {
+bool ViewHost::movesAShadow(const std::vector<ShadowCaster>& casters, const QString& identity, const Element* e,
+                            const QRectF& where, const QRectF& before, const Transforms* transforms) {
     bool moves = false;
     for (const ShadowCaster& c : casters) {
         if (!isWithin(identity, c.identity)) continue;
-        const auto covered = [&](const QRectF& r) {
+        // Nothing shows outside a clip between the change and the caster, so
+        // only what falls inside it can change the outline.
+        std::optional<QRectF> clip;
+        for (const Element* x = e ? e->parent : nullptr; x && x != c.element; x = x->parent) {
+            const bool clips = (x->kind() == NodeKind::effect && x->data().clip) || x->kind() == NodeKind::scroll;
+            if (!clips) continue;
+            const QRectF r = transformOf(*x, transforms).mapRect(presentation_.frame(*x));
+            clip = clip ? *clip & r : r;
+        }
+        const auto covered = [&](QRectF r) {
+            if (clip) r &= *clip;
             if (r.isEmpty()) return true;
             for (const QRectF& b : c.backdrops)
                 if (b.contains(r)) return true;
@@ -526,8 +537,27 @@ bool ViewHost::movesAShadow(const std::vector<ShadowCaster>& casters, const QStr
     return moves;
 }
 
-QRectF ViewHost::drawnArea(const Element& e) const {
-    const QRectF r = presentation_.accumulated(e).mapRect(presentation_.frame(e));
+ViewHost::Transforms ViewHost::presentedTransforms() const {
+    Transforms out;
+    out.reserve(index_.size());
+    std::function<void(const Element&, const QTransform&)> walk = [&](const Element& e, const QTransform& above) {
+        const QTransform t = presentation_.transform(e) * above;
+        out.insert(&e, t);
+        for (const auto& c : e.children) walk(*c, t);
+    };
+    if (root_) walk(*root_, QTransform());
+    return out;
+}
+
+QTransform ViewHost::transformOf(const Element& e, const Transforms* transforms) const {
+    if (transforms) {
+        if (auto it = transforms->constFind(&e); it != transforms->constEnd()) return *it;
+    }
+    return presentation_.accumulated(e);
+}
+
+QRectF ViewHost::drawnArea(const Element& e, const Transforms* transforms) const {
+    const QRectF r = transformOf(e, transforms).mapRect(presentation_.frame(e));
     // A stroke or antialiasing reaches a little beyond the frame.
     const double reach = e.data().stroke ? e.data().stroke->width + 2 : 2;
     return r.adjusted(-reach, -reach, reach, reach);
@@ -543,27 +573,29 @@ void ViewHost::announceChanges() {
     // Everything is painted again, and nothing is known of what changed.
     if (whole) currentShadows_.clear();
 
-    const std::vector<ShadowCaster> casters = shadowCasters();
-    const auto shadows = [&](const QString& identity, const QRectF& where, const QRectF& before) {
-        return movesAShadow(casters, identity, where, before);
+    // Every element's place on the view, worked out once from the root down.
+    const Transforms transforms = presentedTransforms();
+    const std::vector<ShadowCaster> casters = shadowCasters(&transforms);
+    const auto shadows = [&](const QString& identity, const Element* e, const QRectF& where, const QRectF& before) {
+        return movesAShadow(casters, identity, e, where, before, &transforms);
     };
 
     for (Element* e : index_) {
         const size_t sig = digest(*e, presentation_);
-        const QRectF where = drawnArea(*e);
+        const QRectF where = drawnArea(*e, &transforms);
         now.insert(e->identity, {sig, where});
         auto old = drawn_.constFind(e->identity);
         const bool same = sig != 0 && old != drawn_.constEnd() && old->first == sig && old->second == where;
         if (same || whole) continue;
         const QRectF before = old != drawn_.constEnd() ? old->second : QRectF();
-        if (shadows(e->identity, where, before)) whole = true;
+        if (shadows(e->identity, e, where, before)) whole = true;
         damage |= where;
         damage |= before;
     }
     if (!whole) {
         for (auto it = drawn_.constBegin(); it != drawn_.constEnd() && !whole; ++it) {
             if (now.contains(it.key())) continue;
-            if (shadows(it.key(), it->second, {})) whole = true;
+            if (shadows(it.key(), nullptr, it->second, {})) whole = true;
             damage |= it->second;
         }
     }
@@ -571,6 +603,7 @@ void ViewHost::announceChanges() {
     if (whole) currentShadows_.clear();
     drawn_ = std::move(now);
     casters_.reset();
+    presentedMotion_ = inMotion();
     // What each part of the tree covers, for paints of a part of the view.
     if (root_) {
         std::function<QRectF(Element&)> cover = [&](Element& e) {
@@ -628,6 +661,7 @@ void ViewHost::setTargets(Element& e) {
 
 void ViewHost::reindex() {
     index_.clear();
+    casters_.reset();
     QSet<QString> live;
     if (root_) {
         preorder(*root_, [&](Element& e) {
@@ -674,20 +708,18 @@ void ViewHost::dropFinishedExits() {
 }
 
 void ViewHost::onFrame() {
-    presentation_.setTime(queue_.clock().monotonic());
+    frameStarted_ = queue_.clock().monotonic();
+    presentation_.setTime(frameStarted_);
     dropFinishedExits();
     if (perFrameTimelines_) {
         // Rebuilding the timelines announces and schedules by itself.
         rebuildTimelines();
         return;
     }
-    bool exiting = false;
-    for (Element* e : index_) exiting = exiting || e->exiting;
-    const bool moving = exiting || presentation_.isMoving();
-    // The frame that finds the motion over still has its last step to show.
-    const bool settling = !moving && movedLastFrame_;
-    movedLastFrame_ = moving;
-    if (!moving && !settling) {
+    // A frame that finds the motion over still has its last step to show
+    // when what was presented last was in motion (also when this is the
+    // first frame since the change, come late).
+    if (!inMotion() && !presentedMotion_) {
         // Only custom paints that draw from the time: their areas, nothing
         // moved, so neither hover nor what was presented changes.
         repaint(perFramePaints_);
@@ -704,6 +736,12 @@ void ViewHost::onFrame() {
     scheduleFrames();
 }
 
+bool ViewHost::inMotion() const {
+    for (Element* e : index_)
+        if (e->exiting) return true;
+    return presentation_.isMoving();
+}
+
 void ViewHost::repaint(const QStringList& paints) {
     QRectF damage;
     for (const QString& id : paints) {
@@ -712,7 +750,7 @@ void ViewHost::repaint(const QStringList& paints) {
         const QRectF where = drawnArea(*e);
         // Nothing else changed since the last announcement: its casters hold.
         if (!casters_) casters_ = shadowCasters();
-        if (movesAShadow(*casters_, id, where, where)) {
+        if (movesAShadow(*casters_, id, e, where, where)) {
             emit needsDisplay();
             return;
         }
@@ -767,7 +805,13 @@ void ViewHost::scheduleFrames() {
         }
     }
     if (perFrame || perFrameTimelines_ || exiting || presentation_.isMoving()) {
-        if (!frame_.isPending()) frame_ = queue_.after(frameInterval, [this] { onFrame(); });
+        if (!frame_.isPending()) {
+            // Frames keep to their beat: the next is due a frame after this
+            // one began, not after the work it did.
+            const Seconds since = queue_.clock().monotonic() - frameStarted_;
+            const Seconds delay = since >= 0 && since < frameInterval ? frameInterval - since : frameInterval;
+            frame_ = queue_.after(delay, [this] { onFrame(); });
+        }
     } else {
         frame_.cancel();
     }

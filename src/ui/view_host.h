@@ -186,22 +186,30 @@ private:
     void editField(const Node& field, const QString& text, int caret);
     void startDrag(const Node& node);
     void announceChanges();
+    // The transforms from the root down to each element, as presented now.
+    using Transforms = QHash<const Element*, QTransform>;
+    Transforms presentedTransforms() const;
+    QTransform transformOf(const Element& e, const Transforms* transforms) const;
     struct ShadowCaster {
         QString identity;
-        std::vector<QRectF> backdrops; // opaque fills below it, unchanged since drawn
+        const Element* element = nullptr; // only while the tree it was found in stands
+        std::vector<QRectF> backdrops;    // opaque fills below it, unchanged since drawn
     };
-    std::vector<ShadowCaster> shadowCasters() const;
-    // Whether a change at `where` (drawn at `before` last time) may change the
-    // outline of a shadow; the shades it may change are no longer current.
-    bool movesAShadow(const std::vector<ShadowCaster>& casters, const QString& identity, const QRectF& where,
-                      const QRectF& before);
+    std::vector<ShadowCaster> shadowCasters(const Transforms* transforms = nullptr) const;
+    // Whether a change at `where` (drawn at `before` last time) of the
+    // element `e` (none when it is gone) may change the outline of a shadow;
+    // the shades it may change are no longer current.
+    bool movesAShadow(const std::vector<ShadowCaster>& casters, const QString& identity, const Element* e,
+                      const QRectF& where, const QRectF& before, const Transforms* transforms = nullptr);
     // Repaints the areas of custom paints that draw from the time.
     void repaint(const QStringList& paints);
     // Where an element draws, in view coordinates, with what antialiasing
     // and strokes add.
-    QRectF drawnArea(const Element& e) const;
+    QRectF drawnArea(const Element& e, const Transforms* transforms = nullptr) const;
     void reindex();
     void onFrame();
+    // Something moves or fades out at the presentation's time.
+    bool inMotion() const;
     void dropFinishedExits();
     void scheduleFrames();
     void scheduleRepaints();
@@ -235,8 +243,10 @@ private:
     QStringList perFramePaints_, periodicPaints_;
     Seconds repaintPeriod_ = 0;
     bool timelineRepaint_ = false;
-    bool movedLastFrame_ = false;
+    // What the last announcement presented was still moving.
+    bool presentedMotion_ = false;
     Seconds lastRender_ = -1;
+    Seconds frameStarted_ = -1; // when the last frame began
     // Shadow casters whose outline has not changed since they cast their shade.
     QSet<QString> currentShadows_;
     // The casters as the last announcement left them, for repaints between.

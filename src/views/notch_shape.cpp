@@ -35,7 +35,15 @@ ui::ShapeSpec NotchShape::spec() const {
     const double in = inset;
     return ui::ShapeSpec::custom(
         [in](const QRectF& r, const std::vector<double>& v) { return buildPath(r, v.at(0), v.at(1), in, true); },
-        {topCornerRadius, bottomCornerRadius});
+        {topCornerRadius, bottomCornerRadius},
+        // Between the flares' feet, from the top edge down to where the
+        // bottom corners begin.
+        [in](const QRectF& rect, const std::vector<double>& v) {
+            const QRectF r = rect.adjusted(in, in, -in, -in);
+            const double t = v.at(0) + in, b = std::max(0.0, v.at(1) - in);
+            const QRectF inner = r.adjusted(t, 0, -t, -b);
+            return inner.isValid() ? inner : QRectF();
+        });
 }
 
 QPainterPath NotchOutline::path(const QRectF& rect) const {

@@ -141,7 +141,9 @@ TEST_F(DrawingTest, AnUnchangedRebuildPaintsNothingAndAChangeOnlyItsArea) {
 
 // A paint of only what changed, over the picture before, gives the picture
 // a whole paint gives: inside a shadowed body with curved corners, with
-// parts of the tree passed over and the shade drawn again from before.
+// parts of the tree passed over and the shade drawn again from before. The
+// bar reaches past the body: what the clip cuts off cannot change the
+// shadow's outline, so it too repaints only its area.
 TEST_F(DrawingTest, APaintOfWhatChangedGivesWhatAWholePaintGives) {
     double level = 0.3;
     const auto body = [](const QRectF& r, const std::vector<double>& v) {
@@ -156,8 +158,8 @@ TEST_F(DrawingTest, APaintOfWhatChangedGivesWhatAWholePaintGives) {
                                          p.fillRect(QRectF(r.left(), r.top(), r.width() * v[0], r.height()), Qt::white);
                                      },
                                      {level}, level)
-                                     .frame(60, 10);
-                      Node content = vstack({text("Label", 10).testTag("label"), bar, color(Qt::red).frame(30, 8)}, 6);
+                                     .frame(60, 70);
+                      Node content = vstack({text("Label", 10).testTag("label"), color(Qt::red).frame(30, 8), bar}, 6);
                       return zstack({zstack({color(Qt::black), content})
                                          .frame(160, 80)
                                          .clipShape(ShapeSpec::custom(body, {18}))
@@ -197,6 +199,96 @@ TEST_F(DrawingTest, APaintOfWhatChangedGivesWhatAWholePaintGives) {
                 }
             EXPECT_LE(worst, 2) << ratio << " " << next;
         }
+    }
+}
+
+// A clip by a shape that knows its inside paints that part in place and only
+// the parts along its edge through layers: the picture is the one a clip
+// through a single layer gives, corners smoothed, nothing past the edge.
+TEST_F(DrawingTest, AClipPaintsItsInsideInPlaceAndItsEdgeSmoothed) {
+    const auto rounded = [](const QRectF& r, const std::vector<double>& v) {
+        QPainterPath p;
+        p.addRoundedRect(r, v[0], v[0]);
+        return p;
+    };
+    const auto picture = [&](const ShapeSpec& shape, double ratio) {
+        TestHost host(queue,
+                      [&](BuildContext&) {
+                          // A bar that crosses the right edge and the corners.
+                          return zstack({zstack({color(QColor(20, 20, 20)),
+                                                 color(QColor(255, 255, 255, 180)).frame(200, 24).offset(90, 30),
+                                                 text("Label", 12)},
+                                                align::topLeading)
+                                             .frame(160, 80)
+                                             .clipShape(shape)})
+                              .frame(200, 120);
+                      },
+                      {200, 120}, std::make_shared<QtTextMeasurer>());
+        return host.render(ratio);
+    };
+    for (double ratio : {1.0, 2.0}) {
+        const QImage inPlace = picture(ShapeSpec::roundedRect(16), ratio);
+        const QImage layered = picture(ShapeSpec::custom(rounded, {16}), ratio);
+        int worst = 0;
+        for (int y = 0; y < inPlace.height(); ++y)
+            for (int x = 0; x < inPlace.width(); ++x) {
+                const QRgb a = inPlace.pixel(x, y), b = layered.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        EXPECT_LE(worst, 2) << ratio;
+        // Past the edge nothing, in a corner's curve part of a pixel.
+        EXPECT_EQ(qAlpha(inPlace.pixel(int(182 * ratio), int(45 * ratio))), 0) << ratio;
+        const int corner = qAlpha(inPlace.pixel(int(24.5 * ratio), int(24.5 * ratio)));
+        EXPECT_GT(corner, 0) << ratio;
+        EXPECT_LT(corner, 255) << ratio;
+    }
+}
+
+// Text in a group whose scale is on its way somewhere is drawn from pictures
+// of itself (its glyphs are not laid out again for every frame's scale):
+// where the glyphs of that scale would be, and sharp again once it rests.
+TEST_F(DrawingTest, TextOfAGroupThatScalesIsDrawnWhereItsGlyphsWouldBe) {
+    double scale = 1;
+    bool animated = true;
+    const auto view = [&](BuildContext&) {
+        Node label = text("Scaled label", 14).foreground(Qt::white).padding(10).scaleEffect(scale, {0, 0});
+        if (animated) label = label.animation(Animation::linear(1), scale);
+        return zstack({label}, align::topLeading).frame(200, 60, align::topLeading);
+    };
+    TestHost moving(queue, view, {200, 60}, std::make_shared<QtTextMeasurer>());
+    const auto inkedBounds = [](const QImage& img) {
+        QRect r;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qAlpha(img.pixel(x, y)) > 100) r |= QRect(x, y, 1, 1);
+        return r;
+    };
+    for (double ratio : {1.0, 2.0}) {
+        scale = 1;
+        moving.host().rebuild();
+        moving.advance(2);
+        scale = 0.7;
+        moving.host().rebuild();
+        moving.advance(0.5);
+        ASSERT_TRUE(moving.host().isAnimating());
+        const QImage middle = moving.render(ratio);
+        // The glyphs of the same scale, drawn still.
+        animated = false;
+        scale = 0.85;
+        TestHost still(queue, view, {200, 60}, std::make_shared<QtTextMeasurer>());
+        const QRect want = inkedBounds(still.render(ratio)), got = inkedBounds(middle);
+        EXPECT_LE(std::abs(got.left() - want.left()), 1) << ratio;
+        EXPECT_LE(std::abs(got.top() - want.top()), 1) << ratio;
+        EXPECT_LE(std::abs(got.right() - want.right()), 2) << ratio;
+        EXPECT_LE(std::abs(got.bottom() - want.bottom()), 2) << ratio;
+        animated = true;
+        moving.advance(1);
+        ASSERT_FALSE(moving.host().isAnimating());
+        animated = false;
+        scale = 0.7;
+        TestHost rest(queue, view, {200, 60}, std::make_shared<QtTextMeasurer>());
+        animated = true;
+        EXPECT_EQ(moving.render(ratio), rest.render(ratio)) << ratio;
     }
 }
 

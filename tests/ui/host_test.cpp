@@ -286,35 +286,64 @@ TEST_F(HostTest, MinuteTimelineRebuildsAtTheNextMinute) {
 
 // A frame that comes late, after the motion has ended, still moves what was
 // drawn to where it rests: the window's shape and the pixels follow what is
-// presented, so a last frame left out leaves them at a frame in between.
+// presented, so a last frame left out leaves them at a frame in between, or
+// where the motion began when even its first frame came too late.
 TEST_F(HostTest, AFrameThatFindsTheMotionOverPresentsWhereItEnds) {
+    for (const bool framesRanMeanwhile : {true, false}) {
+        SCOPED_TRACE(framesRanMeanwhile ? "after frames in between" : "as the first frame");
+        bool wide = false;
+        TestHost host(queue,
+                      [&](BuildContext&) {
+                          return zstack({color(Qt::black).frame(wide ? 120 : 40, 20).testTag("bar")}, align::topLeading)
+                              .animation(Animation::easeOut(0.3), wide)
+                              .frame(200, 40, align::topLeading);
+                      },
+                      {200, 40});
+        host.host().renderImage();
+        double presentedWidth = 0;
+        QRectF damage;
+        QObject::connect(&host.host(), &ViewHost::presented, [&] {
+            const ViewHost& h = host.host();
+            presentedWidth = h.presentation().frame(*host.find("bar")).width();
+        });
+        QObject::connect(&host.host(), &ViewHost::needsDisplayIn, [&](const QRectF& r) { damage |= r; });
+        wide = true;
+        host.host().rebuild();
+        if (framesRanMeanwhile) host.advance(0.1);
+        ASSERT_TRUE(host.host().isAnimating());
+        ASSERT_LT(presentedWidth, 115);
+        damage = {};
+        // The next frame runs only once the motion is over, as on a busy machine.
+        queue.manualClock().mono += 0.5;
+        queue.manualClock().wall += 0.5;
+        queue.runPending();
+        EXPECT_FALSE(host.host().isAnimating());
+        EXPECT_DOUBLE_EQ(presentedWidth, 120);
+        EXPECT_GE(damage.right(), 120);
+    }
+}
+
+// Frames keep to a beat of 60 a second: the next is due a frame after one
+// began, however long that one's work took.
+TEST_F(HostTest, FramesKeepTheirBeatWhateverTheirWorkTakes) {
     bool wide = false;
     TestHost host(queue,
                   [&](BuildContext&) {
-                      return zstack({color(Qt::black).frame(wide ? 120 : 40, 20).testTag("bar")}, align::topLeading)
-                          .animation(Animation::easeOut(0.3), wide)
+                      return zstack({color(Qt::black).frame(wide ? 120 : 40, 20)}, align::topLeading)
+                          .animation(Animation::linear(1), wide)
                           .frame(200, 40, align::topLeading);
                   },
                   {200, 40});
-    host.host().renderImage();
-    double presentedWidth = 0;
-    QRectF damage;
+    std::vector<double> frames;
     QObject::connect(&host.host(), &ViewHost::presented, [&] {
-        const ViewHost& h = host.host();
-        presentedWidth = h.presentation().frame(*host.find("bar")).width();
+        frames.push_back(queue.clock().monotonic());
+        // The frame's own work takes 5 ms.
+        queue.manualClock().mono += 0.005;
+        queue.manualClock().wall += 0.005;
     });
-    QObject::connect(&host.host(), &ViewHost::needsDisplayIn, [&](const QRectF& r) { damage |= r; });
     wide = true;
     host.host().rebuild();
-    host.advance(0.1);
-    ASSERT_TRUE(host.host().isAnimating());
-    ASSERT_LT(presentedWidth, 115);
-    damage = {};
-    // The next frame runs only once the motion is over, as on a busy machine.
-    queue.manualClock().mono += 0.5;
-    queue.manualClock().wall += 0.5;
-    queue.runPending();
-    EXPECT_FALSE(host.host().isAnimating());
-    EXPECT_DOUBLE_EQ(presentedWidth, 120);
-    EXPECT_GE(damage.right(), 120);
+    queue.advance(0.2);
+    ASSERT_GE(frames.size(), 6u);
+    for (size_t i = 2; i < frames.size(); ++i) EXPECT_NEAR(frames[i] - frames[i - 1], 1.0 / 60, 1e-6) << i;
 }

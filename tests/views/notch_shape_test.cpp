@@ -104,3 +104,39 @@ TEST(NotchShapeTest, InsetByAddsAndKeepsRadii) {
 }
 
 } // namespace
+
+namespace {
+
+// What a clip by the body leaves as it is (painted in place, no edge to
+// smooth) must lie inside the body: a point of it outside would show
+// content past the curve.
+TEST(NotchShapeTest, ItsInteriorLiesInsideIt) {
+    struct Body {
+        double top, bottom, inset;
+        QRectF rect;
+    };
+    for (const Body& b : {Body{11, 24, 0, QRectF(20, 0, 690, 216)}, Body{5, 14, 0, QRectF(272.5, 0, 185, 32)},
+                          Body{11, 24, 1.5, QRectF(20, 0, 690, 216)}, Body{5, 2, 3, QRectF(0, 0, 100, 40)},
+                          Body{11, 24, 0, QRectF(20, 0, 20, 30)}}) {
+        const auto spec = NotchShape{b.top, b.bottom, b.inset}.spec();
+        const QPainterPath path = spec.path(b.rect);
+        const QRectF inner = spec.interior(b.rect, spec.params);
+        SCOPED_TRACE(::testing::Message() << b.top << "/" << b.bottom << "/" << b.inset << " in " << b.rect.width());
+        if (inner.isEmpty()) {
+            // Only a body too narrow for its flares has none.
+            EXPECT_LT(b.rect.width() - 2 * b.inset, 2 * (b.top + b.inset));
+            continue;
+        }
+        for (int i = 0; i <= 20; ++i)
+            for (int j = 0; j <= 20; ++j) {
+                const QPointF p(inner.left() + 0.01 + (inner.width() - 0.02) * i / 20,
+                                inner.top() + 0.01 + (inner.height() - 0.02) * j / 20);
+                EXPECT_TRUE(path.contains(p)) << p.x() << "," << p.y();
+            }
+        // It reaches the screen edge and the feet of the bottom corners.
+        EXPECT_DOUBLE_EQ(inner.top(), b.rect.top() + b.inset);
+        EXPECT_DOUBLE_EQ(inner.bottom(), b.rect.bottom() - b.inset - std::max(0.0, b.bottom - b.inset));
+    }
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QSvgRenderer>
 
+#include <cmath>
 #include <memory>
 
 static void initSymbolResources() { Q_INIT_RESOURCE(symbols); }
@@ -189,6 +190,19 @@ void Symbols::draw(QPainter& painter, const QRectF& rect, const QString& name, c
     const double scale = std::max(1.0, painter.worldTransform().m11()) * dpr;
     const QSize px((rect.size() * scale).toSize().expandedTo(QSize(1, 1)));
     QImage img = image(name, px, color);
+    // Where the picture lands pixel for pixel (no rotation, no scale in
+    // between), it is copied there: smoothing would take Qt's slow path.
+    const QTransform device = painter.deviceTransform();
+    const QRectF onDevice = device.mapRect(rect);
+    if (device.type() <= QTransform::TxScale && std::abs(onDevice.width() - px.width()) < 0.5 &&
+        std::abs(onDevice.height() - px.height()) < 0.5) {
+        painter.save();
+        painter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(QPointF(std::round(onDevice.x()), std::round(onDevice.y())), img);
+        painter.restore();
+        return;
+    }
     painter.drawImage(rect, img);
 }
 
