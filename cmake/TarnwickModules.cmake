@@ -1,36 +1,36 @@
-# tw_module(<name> <folder> [FILES <globs>...] [DEPS <targets>...] [PRIVATE <targets>...])
+# tw_module(<name> <folder> [DEPS <targets>...] [PRIVATE <targets>...])
 # One static library per source folder; the folder's .cpp files are picked up
-# automatically, so adding a file needs no edit here.
+# automatically, so adding a file needs no edit here. A subfolder that is a
+# module of its own (platform/x11) belongs to that module, not to this one.
 #   DEPS     linked PUBLIC: our modules below this one, and libraries whose
 #            types the module's headers show.
 #   PRIVATE  libraries only the module's own sources use; they reach no user.
-#   FILES    the module is only these files of the folder (globs relative to
-#            it, e.g. x11_*): a small adapter module split off the folder's
-#            own, which gives those files up. Declare it after the folder's.
 # scripts/check-includes.py reads these calls: a source may include headers of
 # its own module and of the modules it depends on, nothing else.
 function(tw_module name folder)
-  cmake_parse_arguments(ARG "" "" "FILES;DEPS;PRIVATE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
-  string(MAKE_C_IDENTIFIER "${folder}" folder_id)
-  if(ARG_FILES)
-    set(patterns)
-    foreach(pattern ${ARG_FILES})
-      list(APPEND patterns ${dir}/${pattern})
-    endforeach()
-    file(GLOB sources CONFIGURE_DEPENDS ${patterns})
-    list(FILTER sources INCLUDE REGEX "\\.(cpp|h|qrc)$")
-    get_property(owner GLOBAL PROPERTY TW_FOLDER_OWNER_${folder_id})
-    if(owner)
-      get_target_property(owned ${owner} SOURCES)
-      list(REMOVE_ITEM owned ${sources})
-      set_property(TARGET ${owner} PROPERTY SOURCES ${owned})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  get_property(folders GLOBAL PROPERTY TW_MODULE_FOLDERS)
+  foreach(entry ${folders})
+    string(REPLACE "=" ";" entry ${entry})
+    list(GET entry 0 other_dir)
+    list(GET entry 1 other)
+    # Declared before and enclosing this one: it gives this folder's files up.
+    string(FIND "${dir}/" "${other_dir}/" at)
+    if(at EQUAL 0)
+      get_target_property(owned ${other} SOURCES)
+      list(FILTER owned EXCLUDE REGEX "^${dir}/")
+      set_property(TARGET ${other} PROPERTY SOURCES ${owned})
     endif()
-  else()
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)
-    list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
-    set_property(GLOBAL PROPERTY TW_FOLDER_OWNER_${folder_id} ${name})
-  endif()
+    # Declared before and inside this one: its files are not this module's.
+    string(FIND "${other_dir}/" "${dir}/" at)
+    if(at EQUAL 0)
+      list(FILTER sources EXCLUDE REGEX "^${other_dir}/")
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY TW_MODULE_FOLDERS "${dir}=${name}")
   add_library(${name} STATIC ${sources})
   # An empty folder still yields a linkable target.
   if(NOT sources)

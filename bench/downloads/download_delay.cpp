@@ -3,8 +3,8 @@
 // the real main queue. Prints the delay from the small file's completion to
 // its announcement, and how often the main thread woke while the large file
 // was written. Built by run.sh against this tree or an older one.
-#include "app/core/diagnostic_log.h"
-#include "app/core/settings.h"
+#include "core/diagnostic_log.h"
+#include "core/settings.h"
 #include "platform/folder_watch.h"
 #include "platform/notification_center.h"
 #include "platform/qt_main_queue.h"

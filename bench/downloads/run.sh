@@ -15,12 +15,12 @@ out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 libexec="$(qmake6 -query QT_INSTALL_LIBEXECS 2>/dev/null || echo /usr/lib/qt6/libexec)"
 flags="$(pkg-config --cflags Qt6Gui) -fPIC -std=c++20 -O2 -DNDEBUG -I$src"
-for h in "$src"/shelf/folder_catcher.h "$src"/shelf/download_watcher.h "$src"/app/core/settings.h; do
+for h in "$src"/shelf/folder_catcher.h "$src"/shelf/download_watcher.h "$src"/core/settings.h; do
     "$libexec/moc" -I"$src" "$h" -o "$out/moc_$(basename "$h" .h).cpp"
 done
 printf '%s\n' "$here/download_delay.cpp" "$src"/shelf/folder_catcher.cpp "$src"/shelf/download_watcher.cpp \
-    "$src"/app/core/settings.cpp "$src"/app/core/settings_keys.cpp "$src"/app/core/option_types.cpp \
-    "$src"/app/core/diagnostic_log.cpp "$src"/app/core/helpers.cpp "$src"/platform/main_queue.cpp \
+    "$src"/core/settings.cpp "$src"/core/settings_keys.cpp "$src"/core/option_types.cpp \
+    "$src"/core/diagnostic_log.cpp "$src"/core/helpers.cpp "$src"/platform/main_queue.cpp \
     "$src"/platform/qt_main_queue.cpp "$src"/platform/notification_center.cpp "$src"/platform/file_facts.cpp \
     "$src"/platform/folder_watch_inotify.cpp "$out"/moc_*.cpp |
     xargs -P 4 -I{} sh -c 'g++ '"$flags"' -c "$1" -o "$2/$(echo "$1" | md5sum | cut -c1-12).o"' _ {} "$out"

@@ -17,7 +17,7 @@
 // a second; the figure is how many of those refreshes had a new frame of the
 // notch to show, with the delay before its first frame and how much of the
 // way the first outline that moved went.
-#include "app/notch/notch_types.h"
+#include "notch/notch_types.h"
 #include "ui/animation.h"
 
 #include <xcb/damage.h>

@@ -11,7 +11,7 @@
 //     each frame costs.
 // Times are CPU time per frame (the machine is shared, and waiting for a
 // core is not the view layer's cost), with the wall time beside.
-#include "app/core/settings.h"
+#include "core/settings.h"
 #include "platform/notification_center.h"
 #include "ui/marquee.h"
 #include "views/content_view.h"

@@ -1,6 +1,6 @@
 #include "agenda/agenda_item.h"
 
-#include "app/core/helpers.h"
+#include "core/helpers.h"
 
 #include <cmath>
 

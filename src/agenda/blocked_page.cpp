@@ -1,7 +1,7 @@
 #include "agenda/blocked_page.h"
 
-#include "app/core/app_identity.h"
-#include "app/core/helpers.h"
+#include "core/app_identity.h"
+#include "core/helpers.h"
 
 #include <QDateTime>
 #include <QDir>

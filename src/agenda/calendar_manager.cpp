@@ -1,7 +1,7 @@
 #include "agenda/calendar_manager.h"
 
 #include "agenda/meeting_link_finder.h"
-#include "app/core/settings.h"
+#include "core/settings.h"
 #include "platform/outside_text.h"
 #include "platform/workspace.h"
 

@@ -1,9 +1,9 @@
 #include "agenda/focus_manager.h"
 
 #include "agenda/focus_music_control.h"
-#include "app/core/diagnostic_log.h"
-#include "app/core/helpers.h"
-#include "app/core/settings.h"
+#include "core/diagnostic_log.h"
+#include "core/helpers.h"
+#include "core/settings.h"
 #include "platform/app_windows.h"
 #include "platform/script_engine.h"
 #include "platform/shortcut_runner.h"

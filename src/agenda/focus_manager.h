@@ -2,8 +2,8 @@
 
 #include "agenda/blocked_page.h"
 #include "agenda/website_blocker.h"
-#include "app/feeds/notch_announcements.h"
-#include "app/feeds/notch_feeds.h"
+#include "feeds/notch_announcements.h"
+#include "feeds/notch_feeds.h"
 #include "platform/main_queue.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "agenda/website_blocker.h"
 
-#include "app/core/helpers.h"
-#include "app/core/settings.h"
+#include "core/helpers.h"
+#include "core/settings.h"
 #include "platform/browser_tabs.h"
 #include "platform/script_engine.h"
 

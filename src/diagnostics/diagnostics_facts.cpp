@@ -1,6 +1,6 @@
 #include "diagnostics/diagnostics_facts.h"
 
-#include "app/core/app_version.h"
+#include "core/app_version.h"
 #include "monitors/hud_manager.h"
 
 #include <algorithm>

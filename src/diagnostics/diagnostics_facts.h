@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/option_types.h"
+#include "core/option_types.h"
 #include "diagnostics/diagnostics_report.h"
 #include "monitors/weather_manager.h"
 #include "platform/camera.h"

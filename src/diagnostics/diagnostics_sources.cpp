@@ -2,9 +2,9 @@
 
 #include "agenda/calendar_manager.h"
 #include "agenda/focus_manager.h"
-#include "app/core/app_version.h"
-#include "app/core/diagnostic_log.h"
-#include "app/core/settings.h"
+#include "core/app_version.h"
+#include "core/diagnostic_log.h"
+#include "core/settings.h"
 #include "media/music_manager.h"
 #include "monitors/hud_manager.h"
 #include "monitors/system_activity_monitor.h"

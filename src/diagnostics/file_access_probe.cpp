@@ -1,6 +1,6 @@
 #include "diagnostics/file_access_probe.h"
 
-#include "app/core/helpers.h"
+#include "core/helpers.h"
 #include "platform/bookmarks.h"
 #include "shelf/shelf_manager.h"
 

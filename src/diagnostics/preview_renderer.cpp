@@ -1,8 +1,8 @@
 #include "diagnostics/preview_renderer.h"
 
 #include "agenda/focus_manager.h"
-#include "app/core/settings.h"
-#include "app/notch/notch_view_model.h"
+#include "core/settings.h"
+#include "notch/notch_view_model.h"
 #include "diagnostics/preview_readouts.h"
 #include "game/breakout_game.h"
 #include "media/music_manager.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/feeds/track_info.h"
+#include "feeds/track_info.h"
 
 #include <QImage>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "diagnostics/self_test.h"
 
-#include "app/core/diagnostic_log.h"
-#include "app/core/helpers.h"
+#include "core/diagnostic_log.h"
+#include "core/helpers.h"
 
 #include <QLocale>
 #include <QtGlobal>

@@ -1,6 +1,6 @@
 #include "game/breakout_game.h"
 
-#include "app/core/settings.h"
+#include "core/settings.h"
 
 #include <QtMath>
 #include <algorithm>

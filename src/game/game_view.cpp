@@ -1,8 +1,8 @@
 #include "game/game_view.h"
 
-#include "app/core/diagnostic_log.h"
-#include "app/core/settings.h"
-#include "app/feeds/pointer_moves.h"
+#include "core/diagnostic_log.h"
+#include "core/settings.h"
+#include "feeds/pointer_moves.h"
 #include "game/breakout_game.h"
 
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "media/browser_media_controller.h"
 
-#include "app/core/diagnostic_log.h"
+#include "core/diagnostic_log.h"
 #include "media/artwork_downloads.h"
-#include "media/script_runner.h"
+#include "media/apple_script_runner.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The fixed tables and pure text functions of the browser media source.
-#include "app/core/helpers.h"
+#include "core/helpers.h"
 #include "media/browser_media_controller.h"
-#include "media/script_runner.h"
+#include "media/apple_script_runner.h"
 
 #include <QRegularExpression>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/option_types.h"
-#include "app/feeds/track_info.h"
+#include "core/option_types.h"
+#include "feeds/track_info.h"
 
 #include <functional>
 

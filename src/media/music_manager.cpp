@@ -1,6 +1,6 @@
 #include "media/music_manager.h"
 
-#include "app/core/settings.h"
+#include "core/settings.h"
 #include "media/dominant_colors.h"
 #include "platform/apps.h"
 

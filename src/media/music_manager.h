@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/feeds/notch_announcements.h"
-#include "app/feeds/notch_feeds.h"
+#include "feeds/notch_announcements.h"
+#include "feeds/notch_feeds.h"
 #include "media/media_controller.h"
 #include "media/media_source_factory.h"
 #include "platform/main_queue.h"

@@ -1,7 +1,7 @@
 #include "monitors/battery_manager.h"
 
-#include "app/core/settings.h"
-#include "app/feeds/notch_announcements.h"
+#include "core/settings.h"
+#include "feeds/notch_announcements.h"
 #include "platform/power_sources.h"
 
 #include <QPointer>

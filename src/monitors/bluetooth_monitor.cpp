@@ -1,8 +1,8 @@
 #include "monitors/bluetooth_monitor.h"
 
-#include "app/core/diagnostic_log.h"
-#include "app/core/settings.h"
-#include "app/feeds/notch_announcements.h"
+#include "core/diagnostic_log.h"
+#include "core/settings.h"
+#include "feeds/notch_announcements.h"
 #include "platform/bluetooth.h"
 
 #include <QPointer>

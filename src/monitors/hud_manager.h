@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/feeds/notch_announcements.h"
+#include "feeds/notch_announcements.h"
 #include "platform/audio_output.h"
 #include "platform/backlight.h"
 #include "platform/main_queue.h"

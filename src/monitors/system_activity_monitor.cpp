@@ -1,6 +1,6 @@
 #include "monitors/system_activity_monitor.h"
 
-#include "app/core/diagnostic_log.h"
+#include "core/diagnostic_log.h"
 #include "platform/activity_events.h"
 
 namespace tw {

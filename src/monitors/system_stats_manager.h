@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/feeds/notch_feeds.h"
+#include "feeds/notch_feeds.h"
 #include "platform/main_queue.h"
 #include "platform/system_stats.h"
 

@@ -1,7 +1,7 @@
 #include "settings/about_page.h"
 
-#include "app/core/app_version.h"
-#include "app/core/settings.h"
+#include "core/app_version.h"
+#include "core/settings.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

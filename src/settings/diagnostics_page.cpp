@@ -1,6 +1,6 @@
 #include "settings/diagnostics_page.h"
 
-#include "app/core/diagnostic_log.h"
+#include "core/diagnostic_log.h"
 #include "platform/clipboard.h"
 
 #include <QFrame>

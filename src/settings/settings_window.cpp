@@ -1,6 +1,6 @@
 #include "settings/settings_window.h"
 
-#include "app/core/settings.h"
+#include "core/settings.h"
 #include "platform/window_activation.h"
 #include "settings/page_kit.h"
 #include "ui/symbols/symbols.h"

@@ -1,7 +1,7 @@
 #include "settings/themes_page.h"
 
-#include "app/core/notch_theme.h"
-#include "app/core/option_types.h"
+#include "core/notch_theme.h"
+#include "core/option_types.h"
 #include "ui/symbols/symbols.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/option_types.h"
+#include "core/option_types.h"
 
 #include <QWidget>
 #include <functional>

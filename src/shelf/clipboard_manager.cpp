@@ -1,7 +1,7 @@
 #include "shelf/clipboard_manager.h"
 
-#include "app/core/diagnostic_log.h"
-#include "app/core/settings.h"
+#include "core/diagnostic_log.h"
+#include "core/settings.h"
 #include "platform/clipboard.h"
 #include "platform/frontmost_app.h"
 #include "shelf/shelf_manager.h"

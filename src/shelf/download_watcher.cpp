@@ -1,8 +1,8 @@
 #include "shelf/download_watcher.h"
 
-#include "app/core/diagnostic_log.h"
-#include "app/core/helpers.h"
-#include "app/core/settings.h"
+#include "core/diagnostic_log.h"
+#include "core/helpers.h"
+#include "core/settings.h"
 #include "platform/native_names.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "shelf/folder_catcher.h"
 
-#include "app/core/diagnostic_log.h"
-#include "app/core/settings.h"
+#include "core/diagnostic_log.h"
+#include "core/settings.h"
 #include "platform/file_facts.h"
 #include "platform/folder_watch.h"
 

@@ -1,8 +1,8 @@
 #include "shelf/screenshot_watcher.h"
 
-#include "app/core/diagnostic_log.h"
-#include "app/core/helpers.h"
-#include "app/core/settings.h"
+#include "core/diagnostic_log.h"
+#include "core/helpers.h"
+#include "core/settings.h"
 #include "platform/desktop_settings.h"
 #include "platform/file_facts.h"
 #include "platform/native_names.h"

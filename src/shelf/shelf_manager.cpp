@@ -1,9 +1,9 @@
 #include "shelf/shelf_manager.h"
 
-#include "app/core/app_identity.h"
-#include "app/core/diagnostic_log.h"
-#include "app/core/helpers.h"
-#include "app/core/settings.h"
+#include "core/app_identity.h"
+#include "core/diagnostic_log.h"
+#include "core/helpers.h"
+#include "core/settings.h"
 #include "platform/file_ops.h"
 #include "platform/native_names.h"
 #include "platform/thumbnails.h"

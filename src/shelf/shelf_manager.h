@@ -3,7 +3,7 @@
 #include "platform/bookmarks.h"
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
-#include "shelf/pasteboard_snapshot.h"
+#include "shelf/clipboard_snapshot.h"
 #include "shelf/shelf_item.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "views/content_view.h"
 
-#include "app/core/settings.h"
+#include "core/settings.h"
 #include "views/notch_shape.h"
 
 namespace tw {

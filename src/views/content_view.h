@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/notch/notch_types.h"
+#include "notch/notch_types.h"
 #include "ui/view_host.h"
 
 #include <QColor>

@@ -1,7 +1,7 @@
 #include "views/notch_content_widget.h"
 
-#include "app/core/settings.h"
-#include "app/notch/notch_view_model.h"
+#include "core/settings.h"
+#include "notch/notch_view_model.h"
 #include "media/music_manager.h"
 #include "ui/hit_testing.h"
 

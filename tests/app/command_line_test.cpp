@@ -1,6 +1,6 @@
-#include "app/shell/command_line.h"
+#include "shell/command_line.h"
 
-#include "app/core/app_version.h"
+#include "core/app_version.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "app/core/diagnostic_log.h"
-#include "app/shell/startup_lifecycle.h"
+#include "core/diagnostic_log.h"
+#include "shell/startup_lifecycle.h"
 #include "app_fakes.h"
 #include "platform/login_item.h"
 #include "support/manual_main_queue.h"

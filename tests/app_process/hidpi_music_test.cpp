@@ -1,4 +1,4 @@
-#include "app/core/app_identity.h"
+#include "core/app_identity.h"
 #include "support/child_services.h"
 #include "support/mpv_player.h"
 #include "support/paint_warnings.h"

@@ -1,5 +1,5 @@
 #include "agenda/calendar_manager.h"
-#include "app/core/settings.h"
+#include "core/settings.h"
 #include "fake_workspace.h"
 #include "scoped_time_zone.h"
 #include "support/fake_calendar_store.h"

@@ -1,6 +1,6 @@
 #include "agenda/calendar_manager.h"
-#include "app/core/settings.h"
-#include "platform/eds_calendar_store.h"
+#include "core/settings.h"
+#include "platform/eds/eds_calendar_store.h"
 #include "platform/workspace.h"
 #include "platform/qt_main_queue.h"
 #include "support/child_services.h"

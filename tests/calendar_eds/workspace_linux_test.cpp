@@ -1,4 +1,4 @@
-#include "platform/workspace_linux.h"
+#include "platform/gio/linux_workspace.h"
 #include "support/child_services.h"
 #include "shared_home.h"
 #include "support/temp_home.h"

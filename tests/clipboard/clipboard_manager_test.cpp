@@ -1,5 +1,5 @@
-#include "app/core/diagnostic_log.h"
-#include "app/core/settings.h"
+#include "core/diagnostic_log.h"
+#include "core/settings.h"
 #include "platform/bookmarks.h"
 #include "platform/file_ops.h"
 #include "shelf/clipboard_manager.h"

@@ -1,4 +1,4 @@
-#include "app/core/settings.h"
+#include "core/settings.h"
 #include "platform/bookmarks.h"
 #include "platform/file_ops.h"
 #include "shelf/clipboard_manager.h"

@@ -1,4 +1,4 @@
-#include "app/core/diagnostic_log.h"
+#include "core/diagnostic_log.h"
 #include "support/temp_home.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/core/helpers.h"
+#include "core/helpers.h"
 #include "support/temp_home.h"
 
 #include <QDir>

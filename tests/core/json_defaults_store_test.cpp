@@ -1,4 +1,4 @@
-#include "app/core/settings.h"
+#include "core/settings.h"
 #include "platform/json_defaults_store.h"
 #include "support/child_services.h"
 #include "support/manual_main_queue.h"

@@ -1,5 +1,5 @@
-#include "app/core/notch_theme.h"
-#include "app/core/settings.h"
+#include "core/notch_theme.h"
+#include "core/settings.h"
 #include "support/memory_defaults_store.h"
 #include "support/temp_home.h"
 

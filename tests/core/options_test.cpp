@@ -1,4 +1,4 @@
-#include "app/core/option_types.h"
+#include "core/option_types.h"
 
 #include <gtest/gtest.h>
 

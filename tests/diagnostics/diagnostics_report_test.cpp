@@ -1,5 +1,5 @@
-#include "app/core/diagnostic_log.h"
-#include "app/core/settings.h"
+#include "core/diagnostic_log.h"
+#include "core/settings.h"
 #include "diagnostics/diagnostics_facts.h"
 #include "diagnostics/diagnostics_sources.h"
 #include "monitors/hud_manager.h"

@@ -1,5 +1,5 @@
 #include "agenda/website_blocker.h"
-#include "app/core/settings.h"
+#include "core/settings.h"
 #include "support/fake_browser_tabs.h"
 #include "support/fake_script_engine.h"
 #include "support/memory_defaults_store.h"

@@ -1,4 +1,4 @@
-#include "platform/app_windows_x11.h"
+#include "platform/x11/x11_app_windows.h"
 #include "support/child_services.h"
 
 #include <QDir>

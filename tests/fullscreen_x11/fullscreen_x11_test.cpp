@@ -1,12 +1,12 @@
 // The fullscreen detector on a virtual X server with a real window manager:
 // a client asks openbox for fullscreen the way applications do, and the
 // notch of the screen it covers hides as "hideNotchOption" says.
-#include "app/core/settings.h"
-#include "app/notch/fullscreen_media_detector.h"
-#include "app/notch/notch_view_model.h"
-#include "platform/fullscreen_probe_x11.h"
+#include "core/settings.h"
+#include "notch/fullscreen_media_detector.h"
+#include "notch/notch_view_model.h"
+#include "platform/x11/x11_fullscreen_probe.h"
 #include "platform/qt_main_queue.h"
-#include "platform/x11_connection.h"
+#include "platform/x11/x11_connection.h"
 #include "support/child_services.h"
 #include "support/fake_screens.h"
 #include "support/fake_view_model_directory.h"

@@ -1,4 +1,4 @@
-#include "app/core/settings.h"
+#include "core/settings.h"
 #include "game/breakout_game.h"
 #include "support/memory_defaults_store.h"
 

@@ -1,4 +1,4 @@
-#include "platform/audio_output_pulse.h"
+#include "platform/pulse/pulse_audio_output.h"
 
 #include <gtest/gtest.h>
 #include <ostream>

@@ -1,7 +1,7 @@
 #include "monitors/hud_manager.h"
 
-#include "app/core/diagnostic_log.h"
-#include "app/core/settings.h"
+#include "core/diagnostic_log.h"
+#include "core/settings.h"
 #include "support/fake_audio_output.h"
 #include "support/fake_backlight.h"
 #include "support/fake_media_keys.h"

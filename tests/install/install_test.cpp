@@ -1,4 +1,4 @@
-#include "app/core/app_identity.h"
+#include "core/app_identity.h"
 #include "platform/login_item.h"
 #include "platform/module_entry.h"
 #include "support/child_services.h"

@@ -1,6 +1,6 @@
 #include "media/dominant_colors.h"
 
-#include "app/core/helpers.h"
+#include "core/helpers.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>

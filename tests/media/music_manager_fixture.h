@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/settings.h"
+#include "core/settings.h"
 #include "media/music_manager.h"
 #include "platform/apps.h"
 #include "support/manual_main_queue.h"

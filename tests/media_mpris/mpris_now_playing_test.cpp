@@ -1,5 +1,5 @@
-#include "platform/mpris_now_playing.h"
-#include "platform/mpris_player_choice.h"
+#include "platform/dbus/mpris_now_playing.h"
+#include "platform/dbus/mpris_player_choice.h"
 #include "platform/outside_text.h"
 #include "support/child_services.h"
 #include "support/manual_main_queue.h"

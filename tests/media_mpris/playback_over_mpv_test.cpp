@@ -1,4 +1,4 @@
-#include "app/notch/fullscreen_media_detector.h"
+#include "notch/fullscreen_media_detector.h"
 #include "support/mpv_player.h"
 #include "notch/view_model_fixture.h"
 #include "playback_road.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/core/settings.h"
+#include "core/settings.h"
 #include "media/media_source_factory.h"
 #include "media/music_manager.h"
-#include "platform/apps_linux.h"
-#include "platform/mpris_now_playing.h"
+#include "platform/dbus/linux_apps.h"
+#include "platform/dbus/mpris_now_playing.h"
 #include "platform/qt_main_queue.h"
 #include "support/child_services.h"
 #include "support/memory_defaults_store.h"

@@ -1,4 +1,4 @@
-#include "app/core/diagnostic_log.h"
+#include "core/diagnostic_log.h"
 #include "media/browser_media_controller.h"
 #include "script_fixture.h"
 

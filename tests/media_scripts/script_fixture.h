@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/core/diagnostic_log.h"
+#include "core/diagnostic_log.h"
 #include "media/artwork_downloads.h"
-#include "media/script_runner.h"
+#include "media/apple_script_runner.h"
 #include "support/fake_browser_tabs.h"
 #include "support/fake_script_engine.h"
 #include "support/manual_main_queue.h"

@@ -1,5 +1,5 @@
-#include "app/core/diagnostic_log.h"
-#include "media/script_runner.h"
+#include "core/diagnostic_log.h"
+#include "media/apple_script_runner.h"
 #include "support/fake_script_engine.h"
 #include "support/manual_main_queue.h"
 #include "script_fixture.h"

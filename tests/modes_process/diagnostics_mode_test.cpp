@@ -1,4 +1,4 @@
-#include "app/core/app_identity.h"
+#include "core/app_identity.h"
 #include "binary_session.h"
 
 #include <QDBusConnection>

@@ -1,4 +1,4 @@
-#include "app/core/settings.h"
+#include "core/settings.h"
 #include "monitors/battery_manager.h"
 #include "platform/power_sources.h"
 #include "support/fake_power_sources.h"

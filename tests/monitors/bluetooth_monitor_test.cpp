@@ -1,5 +1,5 @@
-#include "app/core/diagnostic_log.h"
-#include "app/core/settings.h"
+#include "core/diagnostic_log.h"
+#include "core/settings.h"
 #include "monitors/bluetooth_monitor.h"
 #include "support/fake_bluetooth.h"
 #include "support/manual_main_queue.h"

@@ -1,4 +1,4 @@
-#include "app/core/diagnostic_log.h"
+#include "core/diagnostic_log.h"
 #include "monitors/system_activity_monitor.h"
 #include "support/fake_activity_events.h"
 #include "support/temp_home.h"

@@ -1,4 +1,4 @@
-#include "app/notch/fullscreen_media_detector.h"
+#include "notch/fullscreen_media_detector.h"
 #include "support/fake_fullscreen_probe.h"
 #include "support/fake_view_model_directory.h"
 #include "view_model_fixture.h"

@@ -1,4 +1,4 @@
-#include "app/feeds/track_info.h"
+#include "feeds/track_info.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/settings.h"
-#include "app/notch/notch_view_model.h"
+#include "core/settings.h"
+#include "notch/notch_view_model.h"
 #include "platform/haptics.h"
 #include "support/fake_screens.h"
 #include "support/manual_main_queue.h"

@@ -1,6 +1,6 @@
 #include "view_model_fixture.h"
 
-#include "app/notch/notch_types.h"
+#include "notch/notch_types.h"
 
 namespace tw::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/dbus_file_previewer.h"
+#include "platform/dbus/dbus_file_previewer.h"
 #include "support/child_services.h"
 #include "support/temp_home.h"
 

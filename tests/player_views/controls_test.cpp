@@ -1,4 +1,4 @@
-#include "app/core/settings.h"
+#include "core/settings.h"
 #include "render.h"
 #include "support/manual_main_queue.h"
 #include "support/memory_defaults_store.h"

@@ -1,6 +1,6 @@
 #include "agenda/focus_manager.h"
 #include "agenda/focus_music_control.h"
-#include "app/core/settings.h"
+#include "core/settings.h"
 #include "render.h"
 #include "support/fake_app_windows.h"
 #include "support/fake_browser_tabs.h"

@@ -1,4 +1,4 @@
-#include "app/notch/notch_view_model.h"
+#include "notch/notch_view_model.h"
 #include "media/music_manager_fixture.h"
 #include "support/fake_screens.h"
 #include "render.h"

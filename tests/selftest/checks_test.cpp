@@ -4,7 +4,7 @@
 #include "diagnostics/self_test.h"
 #include "diagnostics/self_test_checks.h"
 #include "game/breakout_game.h"
-#include "media/script_runner.h"
+#include "media/apple_script_runner.h"
 #include "monitors/battery_manager.h"
 #include "monitors/hud_manager.h"
 #include "shelf/clipboard_manager.h"

@@ -1,4 +1,4 @@
-#include "app/core/diagnostic_log.h"
+#include "core/diagnostic_log.h"
 #include "settings/calendar_page.h"
 #include "settings/devices_page.h"
 #include "settings/diagnostics_page.h"

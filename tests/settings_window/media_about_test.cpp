@@ -1,4 +1,4 @@
-#include "app/core/app_version.h"
+#include "core/app_version.h"
 #include "settings/about_page.h"
 #include "settings/general_page.h"
 #include "settings/media_page.h"

@@ -1,6 +1,6 @@
 // Names and messages that come from outside (files, devices, calendars,
 // themes, the log) are shown as they are on every page, never read as markup.
-#include "app/core/notch_theme.h"
+#include "core/notch_theme.h"
 #include "settings/calendar_page.h"
 #include "settings/devices_page.h"
 #include "settings/diagnostics_page.h"

@@ -1,4 +1,4 @@
-#include "app/core/settings.h"
+#include "core/settings.h"
 #include "support/memory_defaults_store.h"
 #include "platform/notification_center.h"
 #include "settings/page_kit.h"

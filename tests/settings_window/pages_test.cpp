@@ -1,5 +1,5 @@
-#include "app/core/notch_theme.h"
-#include "app/core/settings.h"
+#include "core/notch_theme.h"
+#include "core/settings.h"
 #include "support/memory_defaults_store.h"
 #include "platform/notification_center.h"
 #include "settings/appearance_page.h"

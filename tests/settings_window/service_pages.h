@@ -3,7 +3,7 @@
 #include "agenda/calendar_manager.h"
 #include "agenda/focus_manager.h"
 #include "agenda/focus_music_control.h"
-#include "app/core/settings.h"
+#include "core/settings.h"
 #include "diagnostics/diagnostics_report.h"
 #include "monitors/bluetooth_monitor.h"
 #include "platform/bookmarks.h"

@@ -1,6 +1,6 @@
 // Every page as the window shows it, over services that hold something. With
 // TW_RENDER_DIR set the pictures are kept there for a look.
-#include "app/core/notch_theme.h"
+#include "core/notch_theme.h"
 #include "monitors/webcam_manager.h"
 #include "settings/about_page.h"
 #include "settings/settings_window.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/diagnostic_log.h"
-#include "app/core/settings.h"
+#include "core/diagnostic_log.h"
+#include "core/settings.h"
 #include "platform/bookmarks.h"
 #include "platform/file_ops.h"
 #include "shelf/shelf_manager.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/notch/notch_view_model.h"
+#include "notch/notch_view_model.h"
 #include "calendar/fake_workspace.h"
 #include "player_views/render.h"
 #include "shelf/shelf_fixture.h"
@@ -8,7 +8,7 @@
 #include "support/fake_file_previewer.h"
 #include "support/fake_screens.h"
 #include "ui/test_host.h"
-#include "views/shelf/shelf_view.h"
+#include "views/shelf/shelf_pane.h"
 
 namespace tw::test {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/shell/notch_drop_target.h"
-#include "app/shell/notch_panel.h"
+#include "shell/notch_drop_target.h"
+#include "shell/notch_panel.h"
 
 #include <deque>
 #include <functional>

@@ -1,5 +1,5 @@
-#include "app/core/settings.h"
-#include "app/shell/hud_status_adapter.h"
+#include "core/settings.h"
+#include "shell/hud_status_adapter.h"
 #include "monitors/hud_manager.h"
 #include "support/fake_audio_output.h"
 #include "support/fake_backlight.h"

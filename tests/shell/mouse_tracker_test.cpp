@@ -1,4 +1,4 @@
-#include "app/shell/mouse_tracker.h"
+#include "shell/mouse_tracker.h"
 
 #include "shell_fixture.h"
 #include "support/fake_drag_probe.h"

@@ -1,7 +1,7 @@
-#include "app/shell/notch_drop_target.h"
+#include "shell/notch_drop_target.h"
 
-#include "app/shell/notch_drag_handling.h"
-#include "shelf/pasteboard_snapshot.h"
+#include "shell/notch_drag_handling.h"
+#include "shelf/clipboard_snapshot.h"
 #include "shell_fixture.h"
 
 #include <QMimeData>

@@ -1,9 +1,9 @@
-#include "app/shell/notch_window_manager.h"
+#include "shell/notch_window_manager.h"
 
-#include "app/notch/notch_view_model.h"
-#include "app/shell/mouse_tracker.h"
+#include "notch/notch_view_model.h"
+#include "shell/mouse_tracker.h"
 #include "fake_notch_panel.h"
-#include "shelf/pasteboard_snapshot.h"
+#include "shelf/clipboard_snapshot.h"
 #include "shell_fixture.h"
 #include "support/fake_drag_probe.h"
 #include "support/fake_pointer_events.h"

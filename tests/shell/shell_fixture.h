@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/diagnostic_log.h"
-#include "app/core/settings.h"
+#include "core/diagnostic_log.h"
+#include "core/settings.h"
 #include "support/memory_defaults_store.h"
 #include "support/temp_home.h"
 

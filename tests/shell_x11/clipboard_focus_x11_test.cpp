@@ -1,7 +1,7 @@
 #include "live_notches.h"
 #include "platform/bookmarks.h"
 #include "platform/file_ops.h"
-#include "platform/x11_input_focus.h"
+#include "platform/x11/x11_input_focus.h"
 #include "shelf/clipboard_manager.h"
 #include "shelf/shelf_manager.h"
 #include "support/child_services.h"

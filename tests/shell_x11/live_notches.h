@@ -1,15 +1,15 @@
 #pragma once
 
-#include "app/core/settings.h"
-#include "app/notch/notch_view_model.h"
-#include "app/shell/mouse_tracker.h"
-#include "app/shell/notch_window_manager.h"
-#include "app/shell/x11_notch_panel.h"
+#include "core/settings.h"
+#include "notch/notch_view_model.h"
+#include "shell/mouse_tracker.h"
+#include "shell/notch_window_manager.h"
+#include "shell/x11_notch_panel.h"
 #include "platform/qt_main_queue.h"
-#include "platform/screens_qt.h"
-#include "platform/x11_drag_probe.h"
-#include "platform/x11_pointer_events.h"
-#include "shelf/pasteboard_snapshot.h"
+#include "platform/qt_screens.h"
+#include "platform/x11/x11_drag_probe.h"
+#include "platform/x11/x11_pointer_events.h"
+#include "shelf/clipboard_snapshot.h"
 #include "support/memory_defaults_store.h"
 
 namespace tw::test {

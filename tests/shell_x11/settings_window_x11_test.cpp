@@ -1,8 +1,8 @@
 // The settings window as openbox manages it: minimised by the user or behind
 // another window, it comes back at the front on the next request.
-#include "app/core/settings.h"
+#include "core/settings.h"
 #include "platform/notification_center.h"
-#include "platform/window_activation_x11.h"
+#include "platform/x11/x11_window_activation.h"
 #include "settings/settings_window.h"
 #include "support/child_services.h"
 #include "support/memory_defaults_store.h"

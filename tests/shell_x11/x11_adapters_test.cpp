@@ -1,5 +1,5 @@
-#include "platform/x11_drag_probe.h"
-#include "platform/x11_pointer_events.h"
+#include "platform/x11/x11_drag_probe.h"
+#include "platform/x11/x11_pointer_events.h"
 #include "support/child_services.h"
 #include "support/x11_input.h"
 

@@ -1,7 +1,7 @@
-#include "app/shell/x11_notch_panel.h"
+#include "shell/x11_notch_panel.h"
 
-#include "app/core/settings.h"
-#include "app/shell/notch_drag_handling.h"
+#include "core/settings.h"
+#include "shell/notch_drag_handling.h"
 #include "support/child_services.h"
 #include "support/memory_defaults_store.h"
 #include "support/x11_input.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/notch/view_model_directory.h"
+#include "notch/view_model_directory.h"
 
 namespace tw::test {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/feeds/notch_announcements.h"
+#include "feeds/notch_announcements.h"
 
 #include <QString>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "app/core/settings.h"
+#include "core/settings.h"
 #include "support/manual_main_queue.h"
 #include "support/memory_defaults_store.h"
 #include "views/notch_content_widget.h"
@@ -50,7 +50,7 @@ TEST(NotchContentWidgetTest, DrawsFollowsSettingsAndForwardsClicks) {
 
 } // namespace
 
-#include "app/notch/notch_view_model.h"
+#include "notch/notch_view_model.h"
 #include "support/fake_screens.h"
 
 namespace {

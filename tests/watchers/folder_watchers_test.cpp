@@ -1,5 +1,5 @@
-#include "app/core/diagnostic_log.h"
-#include "app/core/settings.h"
+#include "core/diagnostic_log.h"
+#include "core/settings.h"
 #include "platform/file_facts.h"
 #include "platform/folder_watch.h"
 #include "platform/native_names.h"

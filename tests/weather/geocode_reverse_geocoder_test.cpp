@@ -1,4 +1,4 @@
-#include "platform/geocode_reverse_geocoder.h"
+#include "platform/geocode/geocode_reverse_geocoder.h"
 #include "platform/lazy_reverse_geocoder.h"
 #include "support/child_services.h"
 #include "support/manual_main_queue.h"

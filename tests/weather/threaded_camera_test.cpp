@@ -1,6 +1,6 @@
 #include "monitors/webcam_manager.h"
 #include "platform/capture_format.h"
-#include "platform/qt_camera.h"
+#include "platform/camera/qt_capture_backend.h"
 #include "platform/threaded_camera.h"
 #include "support/child_services.h"
 

@@ -1,6 +1,6 @@
-#include "app/core/app_identity.h"
+#include "core/app_identity.h"
 #include "monitors/weather_manager.h"
-#include "platform/geoclue_location.h"
+#include "platform/dbus/geoclue_location.h"
 #include "support/child_services.h"
 #include "support/fake_wifi.h"
 #include "support/manual_main_queue.h"

@@ -1,4 +1,4 @@
-#include "platform/networkmanager_wifi.h"
+#include "platform/dbus/networkmanager_wifi.h"
 #include "support/child_services.h"
 #include "weather_dbus/mock_service.h"
 

@@ -2,7 +2,7 @@
 
 #include "agenda/agenda_item.h"
 #include "agenda/calendar_manager.h"
-#include "app/core/settings.h"
+#include "core/settings.h"
 #include "views/controls/tones.h"
 
 namespace tw {

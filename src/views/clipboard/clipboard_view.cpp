@@ -1,6 +1,6 @@
 #include "views/clipboard/clipboard_view.h"
 
-#include "app/core/settings.h"
+#include "core/settings.h"
 #include "platform/outside_text.h"
 #include "shelf/clipboard_manager.h"
 #include "views/controls/tones.h"

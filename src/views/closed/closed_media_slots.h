@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/feeds/track_info.h"
+#include "feeds/track_info.h"
 #include "ui/node.h"
 #include "ui/view_host.h"
 

@@ -1,7 +1,7 @@
 #include "views/closed/closed_notch_view.h"
 
-#include "app/core/settings.h"
-#include "app/notch/notch_view_model.h"
+#include "core/settings.h"
+#include "notch/notch_view_model.h"
 #include "views/closed/activity_views.h"
 #include "views/closed/closed_media_slots.h"
 

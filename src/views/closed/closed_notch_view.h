@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/notch/notch_view_model.h"
+#include "notch/notch_view_model.h"
 #include "ui/combined_preference.h"
 #include "views/closed/closed_sources.h"
 #include "views/closed/widget_row.h"

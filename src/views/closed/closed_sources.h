@@ -1,7 +1,7 @@
 #pragma once
 
 #include "agenda/agenda_item.h"
-#include "app/feeds/track_info.h"
+#include "feeds/track_info.h"
 
 #include <QColor>
 #include <QObject>

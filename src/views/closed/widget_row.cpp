@@ -1,8 +1,8 @@
 #include "views/closed/widget_row.h"
 
 #include "agenda/calendar_manager.h"
-#include "app/core/settings.h"
-#include "app/notch/notch_view_model.h"
+#include "core/settings.h"
+#include "notch/notch_view_model.h"
 #include "views/closed/readout_widgets.h"
 
 #include <cmath>

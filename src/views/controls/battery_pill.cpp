@@ -1,6 +1,6 @@
 #include "views/controls/battery_pill.h"
 
-#include "app/core/settings.h"
+#include "core/settings.h"
 #include "views/controls/tones.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "views/focus/focus_view.h"
 
 #include "agenda/focus_manager.h"
-#include "app/core/helpers.h"
-#include "app/core/settings.h"
+#include "core/helpers.h"
+#include "core/settings.h"
 #include "views/controls/tones.h"
 
 #include <QDateTime>

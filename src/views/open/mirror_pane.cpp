@@ -1,6 +1,6 @@
 #include "views/open/mirror_pane.h"
 
-#include "app/core/settings.h"
+#include "core/settings.h"
 #include "views/controls/tones.h"
 
 namespace tw {

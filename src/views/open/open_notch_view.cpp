@@ -1,7 +1,7 @@
 #include "views/open/open_notch_view.h"
 
-#include "app/core/settings.h"
-#include "app/notch/notch_view_model.h"
+#include "core/settings.h"
+#include "notch/notch_view_model.h"
 #include "views/controls/hover_button.h"
 #include "views/controls/tones.h"
 #include "views/open/tab_chip.h"

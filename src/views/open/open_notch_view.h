@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/notch/notch_types.h"
+#include "notch/notch_types.h"
 #include "views/content_view.h"
 #include "views/controls/battery_pill.h"
 

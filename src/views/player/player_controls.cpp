@@ -1,6 +1,6 @@
 #include "views/player/player_controls.h"
 
-#include "app/core/settings.h"
+#include "core/settings.h"
 #include "media/music_manager.h"
 #include "ui/marquee.h"
 #include "views/controls/hover_button.h"

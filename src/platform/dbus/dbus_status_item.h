@@ -1,0 +1,95 @@
+#pragma once
+
+#include "platform/main_queue.h"
+#include "platform/status_item.h"
+#include "platform/dbus/status_notifier_types.h"
+
+#include <QDBusConnection>
+#include <QObject>
+#include <memory>
+
+class QDBusServiceWatcher;
+class QMenu;
+
+namespace tw {
+
+class QtStatusItem;
+
+// The status item as a StatusNotifierItem of our own, with its menu as
+// com.canonical.dbusmenu, on the session bus. It follows the watcher's name:
+// a tray host that starts after the app (a login race, a panel restart) gets
+// the item when it appears. While no watcher runs, Qt's XEmbed tray icon
+// stands in.
+class DBusStatusItem final : public QObject, public StatusItem {
+    Q_OBJECT
+public:
+    static constexpr const char* watcherService = "org.kde.StatusNotifierWatcher";
+
+    DBusStatusItem(MainQueue& queue, const QDBusConnection& bus = QDBusConnection::sessionBus());
+    ~DBusStatusItem() override;
+
+    bool isHostAvailable() const override;
+    bool isInstalled() const override { return installed_; }
+    void install(std::vector<StatusMenuEntry> menu, std::function<void()> menuWillOpen) override;
+    void remove() override;
+    void setImage(const StatusImage& image) override;
+    void setTitle(const QString& title) override;
+    void setEntry(int tag, const QString& title, bool enabled) override;
+
+    // The item's name on the bus while installed.
+    QString serviceName() const { return service_; }
+    // True while a watcher runs and the item is registered with it.
+    bool isRegistered() const { return registered_; }
+
+    // What the bus adaptors read and call.
+    QString iconName() const { return image_.iconName; }
+    QString iconThemePath() const { return image_.themeFolder; }
+    const sni::Pixmaps& iconPixmaps() const { return pixmaps_; }
+    sni::ToolTip toolTip() const;
+    QString label() const { return title_; }
+    // The menu opened at a point of the screen (0, 0: at the pointer).
+    void popUpMenu(int x, int y);
+    uint menuRevision() const { return revision_; }
+    sni::MenuLayout menuLayout(int parentId, const QStringList& names) const;
+    std::optional<QVariantMap> menuItem(int id, const QStringList& names) const;
+    // A host opens the menu: its status lines are retitled; true when any changed.
+    bool menuOpening();
+    // A host clicked the item `id`.
+    void menuClicked(int id);
+
+signals:
+    void iconChanged();
+    void toolTipChanged();
+    void menuLayoutChanged(uint revision);
+
+private:
+    void followWatcher(bool running);
+    void registerWithWatcher();
+    void showOnXEmbedTray();
+    QVariantMap properties(std::size_t index) const;
+
+    MainQueue& queue_;
+    QDBusConnection bus_;
+    QDBusServiceWatcher* watcher_ = nullptr;
+    QObject* itemObject_ = nullptr;
+    QObject* menuObject_ = nullptr;
+    bool installed_ = false;
+    bool registered_ = false;
+    bool exported_ = false;
+    int installs_ = 0;
+    QString service_;
+    std::vector<StatusMenuEntry> entries_;
+    std::function<void()> menuWillOpen_;
+    std::unique_ptr<QMenu> menu_;
+    bool opening_ = false;
+    bool retitled_ = false;
+    // Gone with the item, so a click still queued then does nothing.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    uint revision_ = 1;
+    StatusImage image_;
+    sni::Pixmaps pixmaps_;
+    QString title_;
+    std::unique_ptr<QtStatusItem> xembed_;
+};
+
+} // namespace tw

@@ -1,8 +1,0 @@
-// The entry point of the camera module, the one symbol it exports.
-#include "platform/camera_module.h"
-#include "platform/qt_camera.h"
-#include "platform/threaded_camera.h"
-
-extern "C" Q_DECL_EXPORT tw::Camera* tarnwick_make_camera() {
-    return new tw::ThreadedCamera(std::make_unique<tw::QtCaptureBackend>());
-}

@@ -1,0 +1,93 @@
+#include "platform/x11/x11_connection.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cstdlib>
+#include <xcb/xcb.h>
+
+namespace tw {
+
+X11Connection::DisplayHold X11Connection::holdDisplay() {
+    DisplayHold none(nullptr, xcb_disconnect);
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) return none;
+    DisplayHold held(xcb_connect(nullptr, nullptr), xcb_disconnect);
+    return held && xcb_connection_has_error(held.get()) == 0 ? std::move(held) : std::move(none);
+}
+
+X11Connection::X11Connection(const QString& displayName, QObject* parent) : QObject(parent) {
+    const QByteArray name = displayName.toLocal8Bit();
+    int screenNumber = 0;
+    xcb_connection_t* c = xcb_connect(name.isEmpty() ? nullptr : name.constData(), &screenNumber);
+    if (!c || xcb_connection_has_error(c)) {
+        if (c) xcb_disconnect(c);
+        return;
+    }
+    connection_ = c;
+    auto it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; it.rem && i < screenNumber; ++i) xcb_screen_next(&it);
+    screen_ = it.data;
+    notifier_ = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] { drain(); });
+}
+
+std::shared_ptr<X11Connection> X11Connection::shared(const QString& displayName) {
+    static std::map<QString, std::weak_ptr<X11Connection>> open;
+    if (auto existing = open[displayName].lock()) return existing;
+    auto made = std::make_shared<X11Connection>(displayName);
+    open[displayName] = made;
+    return made;
+}
+
+X11Connection::~X11Connection() {
+    delete notifier_;
+    if (connection_) xcb_disconnect(connection_);
+}
+
+unsigned X11Connection::root() const { return screen_ ? screen_->root : 0; }
+
+unsigned X11Connection::atom(const char* name) {
+    if (!connection_) return 0;
+    const QByteArray key(name);
+    if (auto found = atoms_.find(key); found != atoms_.end()) return found->second;
+    auto cookie = xcb_intern_atom(connection_, 0, key.size(), key.constData());
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection_, cookie, nullptr);
+    const unsigned value = reply ? reply->atom : 0;
+    std::free(reply);
+    if (value) atoms_[key] = value;
+    scheduleDrain();
+    return value;
+}
+
+int X11Connection::addEventHandler(EventHandler handler) {
+    handlers_[nextHandler_] = std::move(handler);
+    return nextHandler_++;
+}
+
+void X11Connection::scheduleDrain() {
+    if (drainScheduled_ || !connection_) return;
+    drainScheduled_ = true;
+    QTimer::singleShot(0, this, [this] { drain(); });
+}
+
+void X11Connection::flush() {
+    if (connection_) xcb_flush(connection_);
+}
+
+void X11Connection::drain() {
+    drainScheduled_ = false;
+    if (!connection_) return;
+    if (xcb_connection_has_error(connection_)) {
+        // The server went away; stop listening rather than spin on a dead socket.
+        notifier_->setEnabled(false);
+        return;
+    }
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        // A handler may remove handlers while it runs.
+        const auto handlers = handlers_;
+        for (const auto& [id, handler] : handlers)
+            if (handlers_.count(id)) handler(event);
+        std::free(event);
+    }
+}
+
+} // namespace tw

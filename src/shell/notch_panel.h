@@ -1,0 +1,60 @@
+#pragma once
+
+#include "notch/notch_types.h"
+#include "platform/pointer_events.h"
+
+#include <QRectF>
+#include <QSizeF>
+#include <memory>
+
+namespace tw {
+
+class NotchDragHandling;
+class NotchViewModel;
+
+// The visible notch inside a panel, in panel coordinates, for windows that
+// must cut themselves to it.
+struct NotchBody {
+    QRectF rect;
+    double topRadius = 0;
+    double bottomRadius = 0;
+    bool operator==(const NotchBody&) const = default;
+};
+
+// One notch window: borderless, above everything, never focused, letting
+// clicks through outside its active rectangle. Coordinates are logical
+// points; the frame is in desktop coordinates, the rest in the panel's own.
+class NotchPanel {
+public:
+    static constexpr QSizeF windowSize = notchPanelSize;
+
+    virtual ~NotchPanel() = default;
+    virtual void setFrame(const QRectF& frame) = 0;
+    virtual QRectF frame() const = 0;
+    // The only part of the panel that takes the pointer; empty for none.
+    virtual void setActiveRect(const QRectF& rect) = 0;
+    virtual void setBody(const NotchBody& body) = 0;
+    // Keeps the panel out of screen captures where the system can.
+    virtual void setHiddenFromCapture(bool hidden) = 0;
+    virtual void orderFront() = 0;
+    // Hides the panel and lets go of its content.
+    virtual void orderOut() = 0;
+
+    // Whether a press at `point` lands on a part of the content that acts on
+    // a click by itself (a widget of the collapsed notch), not on the body.
+    virtual bool contentTakesPressAt(QPointF point) = 0;
+    // The notch opened on the press made at `time`. That press and its
+    // release belong to the body under it: should they reach the panel only
+    // now, they go to nothing of what the open notch shows there.
+    virtual void pressOpenedNotch(EventTime time) = 0;
+};
+
+class NotchPanelFactory {
+public:
+    virtual ~NotchPanelFactory() = default;
+    // The panel shows `viewModel`'s notch and reports drops to `dragHandler`;
+    // both outlive it.
+    virtual std::unique_ptr<NotchPanel> makePanel(NotchViewModel& viewModel, NotchDragHandling& dragHandler) = 0;
+};
+
+} // namespace tw

@@ -1,0 +1,101 @@
+#include "shell/notch_window_controller.h"
+
+#include "core/diagnostic_log.h"
+#include "core/settings.h"
+#include "notch/notch_view_model.h"
+#include "shell/mouse_tracker.h"
+
+namespace tw {
+
+NotchWindowController::NotchWindowController(const QRectF& screenFrame, std::unique_ptr<NotchViewModel> viewModel,
+                                             Services services)
+    : viewModel_(std::move(viewModel)), services_(std::move(services)) {
+    panel_ = services_.panels.makePanel(*viewModel_, *this);
+    connect(viewModel_.get(), &NotchViewModel::changed, this, &NotchWindowController::updatePanel);
+    connect(&services_.settings, &Settings::changed, this, &NotchWindowController::updatePanel);
+    place(screenFrame);
+    updatePanel();
+    panel_->orderFront();
+}
+
+NotchWindowController::~NotchWindowController() {
+    // The panel refers to us and to the view model: it goes first.
+    panel_.reset();
+}
+
+QRectF NotchWindowController::liveRect(QSizeF contentSize, bool collapsed, bool dragDetectorTargeting,
+                                       bool extendHoverArea) {
+    const QSizeF window = NotchPanel::windowSize;
+    if (dragDetectorTargeting && collapsed) return QRectF(0, 0, window.width(), dragCatchHeight);
+    // Content wider than the panel would reach past its edges.
+    const double w = std::min(contentSize.width(), window.width());
+    const double h = std::min(contentSize.height(), window.height());
+    QRectF rect((window.width() - w) / 2, 0, w, h);
+    if (collapsed && extendHoverArea) rect.adjust(-hoverExtension, 0, hoverExtension, hoverExtension);
+    return rect;
+}
+
+QRectF NotchWindowController::liveRect(const NotchViewModel& vm, const Settings& settings) {
+    if (vm.hiddenForFullscreen()) return {};
+    return liveRect(vm.contentSize(), vm.notchState() == NotchState::closed, vm.dragDetectorTargeting(),
+                    settings.get(key::extendHoverArea));
+}
+
+QRectF NotchWindowController::hoverRect() const {
+    const QRectF live = liveRect(*viewModel_, services_.settings);
+    return live.isEmpty() ? QRectF() : live.translated(panel_->frame().topLeft());
+}
+
+QRectF NotchWindowController::panelFrame(const QRectF& screenFrame) {
+    const QSizeF size = NotchPanel::windowSize;
+    return QRectF(screenFrame.center().x() - size.width() / 2, screenFrame.top(), size.width(), size.height());
+}
+
+void NotchWindowController::place(const QRectF& screenFrame) {
+    panel_->setFrame(panelFrame(screenFrame));
+    panel_->setHiddenFromCapture(services_.settings.get(key::hideFromScreenRecording));
+}
+
+void NotchWindowController::retire() {
+    disconnect(viewModel_.get(), nullptr, this, nullptr);
+    disconnect(&services_.settings, nullptr, this, nullptr);
+    panel_->orderOut();
+}
+
+void NotchWindowController::updatePanel() {
+    const NotchViewModel& vm = *viewModel_;
+    panel_->setActiveRect(liveRect(vm, services_.settings));
+    const QSizeF size = vm.hiddenForFullscreen() ? QSizeF() : vm.contentSize().boundedTo(NotchPanel::windowSize);
+    const QRectF body((NotchPanel::windowSize.width() - size.width()) / 2, 0, size.width(), size.height());
+    panel_->setBody({body, vm.topCornerRadius(), vm.bottomCornerRadius()});
+}
+
+void NotchWindowController::dragDidEnter() {
+    DiagnosticLog::write(QStringLiteral("drag"), QStringLiteral("notch accepted the drag, opening the shelf"));
+    services_.mouseTracker.noteDragInProgress();
+    NotchViewModel& vm = *viewModel_;
+    vm.setDragDetectorTargeting(true);
+    vm.setDropTargeted(true);
+    vm.setPinnedOpen(true);
+    vm.open();
+    if (services_.settings.get(key::openShelfByDefault)) vm.setCurrentTab(NotchTab::shelf);
+}
+
+bool NotchWindowController::dragDidDrop(const PasteboardSnapshot& content) {
+    const bool taken = services_.shelfDrop && services_.shelfDrop(content);
+    NotchViewModel& vm = *viewModel_;
+    vm.setDropTargeted(false);
+    vm.setPinnedOpen(false);
+    if (taken) {
+        vm.setCurrentTab(NotchTab::shelf);
+        vm.open();
+    }
+    return taken;
+}
+
+void NotchWindowController::dragDidEnd() {
+    viewModel_->setDropTargeted(false);
+    viewModel_->setPinnedOpen(false);
+}
+
+} // namespace tw

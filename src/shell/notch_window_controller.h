@@ -1,0 +1,66 @@
+#pragma once
+
+#include "shell/notch_drag_handling.h"
+#include "shell/notch_panel.h"
+
+#include <QObject>
+#include <QRectF>
+#include <functional>
+#include <memory>
+
+namespace tw {
+
+class MouseTracker;
+class NotchViewModel;
+class Settings;
+struct PasteboardSnapshot;
+
+// Takes dropped content into the shelf; true when something was kept.
+using ShelfDrop = std::function<bool(const PasteboardSnapshot&)>;
+
+// One screen's notch: its view model and its panel, kept in step.
+class NotchWindowController : public QObject, public NotchDragHandling {
+    Q_OBJECT
+public:
+    static constexpr double dragCatchHeight = 130;
+    static constexpr double hoverExtension = 12;
+
+    struct Services {
+        Settings& settings;
+        MouseTracker& mouseTracker;
+        NotchPanelFactory& panels;
+        ShelfDrop shelfDrop;
+    };
+
+    // Places the panel at the top centre of `screenFrame` and shows it.
+    NotchWindowController(const QRectF& screenFrame, std::unique_ptr<NotchViewModel> viewModel, Services services);
+    ~NotchWindowController() override;
+
+    NotchViewModel& viewModel() const { return *viewModel_; }
+    NotchPanel& panel() const { return *panel_; }
+
+    // The part of the panel that takes the pointer, in panel coordinates.
+    static QRectF liveRect(const NotchViewModel& viewModel, const Settings& settings);
+    static QRectF liveRect(QSizeF contentSize, bool collapsed, bool dragDetectorTargeting, bool extendHoverArea);
+    // The live rectangle on the desktop.
+    QRectF hoverRect() const;
+    static QRectF panelFrame(const QRectF& screenFrame);
+
+    // Moves the panel onto `screenFrame` again and re-reads the capture setting.
+    void place(const QRectF& screenFrame);
+    // Hides the panel for good; the controller is released next.
+    void retire();
+
+    void dragDidEnter() override;
+    bool dragDidDrop(const PasteboardSnapshot& content) override;
+    void dragDidEnd() override;
+
+private:
+    void updatePanel();
+
+    std::unique_ptr<NotchViewModel> viewModel_;
+    Services services_;
+    std::unique_ptr<NotchPanel> panel_;
+};
+
+} // namespace tw

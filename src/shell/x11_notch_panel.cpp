@@ -1,0 +1,331 @@
+#include "shell/x11_notch_panel.h"
+
+#include "notch/notch_view_model.h"
+#include "platform/x11/x11_connection.h"
+#include "views/notch_content_widget.h"
+#include "views/notch_shape.h"
+
+#include <QDragEnterEvent>
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+#include <QMimeData>
+#include <QPainterPath>
+#include <QRegion>
+#include <cstdlib>
+#include <vector>
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+namespace tw {
+
+namespace {
+
+xcb_connection_t* qtConnection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The X screen number Qt's connection opened, from $DISPLAY (":0.1" → 1).
+int screenNumber() {
+    const QByteArray display = qgetenv("DISPLAY");
+    const int dot = display.lastIndexOf('.');
+    const int colon = display.lastIndexOf(':');
+    return dot > colon ? display.mid(dot + 1).toInt() : 0;
+}
+
+QByteArray compositorSelection() { return "_NET_WM_CM_S" + QByteArray::number(screenNumber()); }
+
+std::vector<xcb_rectangle_t> deviceRects(const QRegion& region, const QRect& bounds) {
+    std::vector<xcb_rectangle_t> rects;
+    for (const QRect& r : X11NotchPanel::shapeRects(region, bounds))
+        rects.push_back({static_cast<int16_t>(r.x()), static_cast<int16_t>(r.y()), static_cast<uint16_t>(r.width()),
+                         static_cast<uint16_t>(r.height())});
+    return rects;
+}
+
+} // namespace
+
+std::vector<QRect> X11NotchPanel::shapeRects(const QRegion& region, const QRect& bounds) {
+    // X holds 16-bit positions and sizes; the window never needs more.
+    const QRect limit = bounds.intersected(QRect(0, 0, INT16_MAX, INT16_MAX));
+    std::vector<QRect> rects;
+    for (const QRect& r : region) {
+        // Edges compared, never widths taken: a region of absurd sizes would
+        // overflow them.
+        const int left = std::max(r.left(), limit.left()), right = std::min(r.right(), limit.right());
+        const int top = std::max(r.top(), limit.top()), bottom = std::min(r.bottom(), limit.bottom());
+        if (left > right || top > bottom) continue;
+        rects.push_back(QRect(QPoint(left, top), QPoint(right, bottom)));
+    }
+    return rects;
+}
+
+X11NotchPanel::X11NotchPanel(Settings& settings, NotchDragHandling& dragHandler, QWidget* content)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
+                           Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+      dropTarget_(settings, &dragHandler), content_(content), focus_(qtConnection()) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_X11DoNotAcceptFocus);
+    // Qt shows tool tips only in the active window, which this never is.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
+    setFocusPolicy(Qt::NoFocus);
+    setAcceptDrops(true);
+    setFixedSize(windowSize.toSize());
+    if (content_) {
+        content_->setParent(this);
+        content_->setGeometry(rect());
+        content_->show();
+    }
+    if (auto* notch = qobject_cast<NotchContentWidget*>(content_.data())) {
+        connect(notch, &NotchContentWidget::drawnBodyChanged, this, [this, notch] {
+            const auto b = notch->drawnBody();
+            drawn_ = NotchBody{b.rect, b.topRadius, b.bottomRadius};
+            if (!compositor_) applyBounding();
+        });
+    }
+    if (auto* view = qobject_cast<ui::ViewWidget*>(content_.data()))
+        connect(&view->host(), &ui::ViewHost::keyboardFocusWanted, this, &X11NotchPanel::keyboardWanted);
+    if (qtConnection()) watchCompositor();
+    if (!watching_) compositor_ = compositorRunning();
+}
+
+X11NotchPanel::~X11NotchPanel() {
+    focus_.giveBack();
+    dropTarget_.setHandler(nullptr);
+    if (watch_) watch_->removeEventHandler(watchHandler_);
+}
+
+void X11NotchPanel::watchCompositor() {
+    watch_ = X11Connection::shared();
+    xcb_connection_t* c = watch_->get();
+    if (!c) return;
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_xfixes_id);
+    if (!ext || !ext->present) return;
+    std::free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 1, 0), nullptr));
+    const unsigned selection = watch_->atom(compositorSelection().constData());
+    xcb_xfixes_select_selection_input(c, watch_->root(), selection,
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    // One question now; from here on the owner's changes come as events.
+    auto* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    compositor_ = !owner || owner->owner != XCB_NONE;
+    std::free(owner);
+    watch_->scheduleDrain();
+    watching_ = true;
+    const int notify = ext->first_event + XCB_XFIXES_SELECTION_NOTIFY;
+    watchHandler_ = watch_->addEventHandler([this, notify, selection](const void* event) {
+        const auto* e = static_cast<const xcb_xfixes_selection_notify_event_t*>(event);
+        if ((e->response_type & 0x7f) != notify || e->selection != selection) return;
+        const bool running = e->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && e->owner != XCB_NONE;
+        if (running == compositor_) return;
+        compositor_ = running;
+        applyShapes();
+    });
+}
+
+void X11NotchPanel::keyboardWanted(bool wanted) {
+    if (wanted == focus_.isHeld()) return;
+    if (wanted) {
+        if (!isVisible()) return;
+        focus_.take(static_cast<uint32_t>(winId()));
+    } else {
+        focus_.giveBack();
+    }
+    if (onKeyboardHeld) onKeyboardHeld(wanted);
+}
+
+void X11NotchPanel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The focus went elsewhere (a click on another window): the field lets go.
+    if (event->type() != QEvent::ActivationChange || isActiveWindow() || !focus_.isHeld()) return;
+    if (X11InputFocus::focused(qtConnection()) == static_cast<uint32_t>(winId())) return;
+    if (auto* view = qobject_cast<ui::ViewWidget*>(content_.data())) view->host().focusField({});
+    keyboardWanted(false);
+}
+
+void X11NotchPanel::setFrame(const QRectF& frame) {
+    setGeometry(frame.toRect());
+}
+
+QRectF X11NotchPanel::frame() const { return QRectF(geometry()); }
+
+void X11NotchPanel::setActiveRect(const QRectF& rect) {
+    if (rect == activeRect_) return;
+    activeRect_ = rect;
+    applyShapes();
+    // Windows mapped since may have covered us; unmanaged windows are not
+    // kept on top by anyone else.
+    if (isVisible()) raise();
+}
+
+void X11NotchPanel::setBody(const NotchBody& body) {
+    if (body == body_) return;
+    body_ = body;
+    applyShapes();
+}
+
+void X11NotchPanel::orderFront() {
+    show();
+    raise();
+    applyShapes();
+    if (!registered_) {
+        registered_ = true;
+        dropTarget_.registered();
+    }
+}
+
+void X11NotchPanel::orderOut() {
+    keyboardWanted(false);
+    dropTarget_.setHandler(nullptr);
+    hide();
+    delete content_;
+}
+
+bool X11NotchPanel::contentTakesPressAt(QPointF point) {
+    auto* notch = qobject_cast<NotchContentWidget*>(content_.data());
+    return notch && notch->takesPressAt(point);
+}
+
+void X11NotchPanel::pressOpenedNotch(EventTime time) {
+    // The window hears of the press with the same time stamp, before or
+    // after the pointer monitor did.
+    if (auto* notch = qobject_cast<NotchContentWidget*>(content_.data())) notch->ignorePress(time);
+}
+
+bool X11NotchPanel::compositorRunning() {
+    xcb_connection_t* c = qtConnection();
+    if (!c) return true;
+    const QByteArray name = compositorSelection();
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, name.size(), name.constData()), nullptr);
+    if (!atom) return true;
+    auto* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+    const bool running = owner && owner->owner != XCB_NONE;
+    std::free(atom);
+    std::free(owner);
+    return running;
+}
+
+namespace {
+
+// The window's shape of `kind` as the server holds it contains `device`.
+bool shapeContains(xcb_connection_t* c, xcb_window_t window, xcb_shape_kind_t kind, const QPoint& device) {
+    auto* reply = xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, window, kind), nullptr);
+    if (!reply) return false;
+    const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(reply);
+    bool inside = false;
+    for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply) && !inside; ++i)
+        inside = QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height).contains(device);
+    std::free(reply);
+    return inside;
+}
+
+} // namespace
+
+X11NotchPanel::ShapesAt X11NotchPanel::serverShapesAt(const QPointF& point) const {
+    xcb_connection_t* c = qtConnection();
+    if (!c || !isVisible()) return {};
+    const auto window = static_cast<xcb_window_t>(winId());
+    const QPoint device = (point * devicePixelRatioF()).toPoint();
+    return {shapeContains(c, window, XCB_SHAPE_SK_BOUNDING, device), shapeContains(c, window, XCB_SHAPE_SK_INPUT, device)};
+}
+
+void X11NotchPanel::applyShapes() {
+    xcb_connection_t* c = qtConnection();
+    if (!c || !isVisible()) return;
+    const auto window = static_cast<xcb_window_t>(winId());
+    const double ratio = devicePixelRatioF();
+    const QRectF panel(QPointF(0, 0), windowSize);
+    auto scaled = [ratio](const QRectF& r) {
+        return QRectF(r.topLeft() * ratio, r.size() * ratio).toAlignedRect();
+    };
+
+    const QRectF active = activeRect_.intersected(panel);
+    const auto input = deviceRects(active.isEmpty() ? QRegion() : QRegion(scaled(active)), scaled(panel));
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
+                         input.size(), input.data());
+
+    bounding_.clear();
+    applyBounding();
+    xcb_flush(c);
+}
+
+void X11NotchPanel::applyBounding() {
+    xcb_connection_t* c = qtConnection();
+    if (!c || !isVisible()) return;
+    const auto window = static_cast<xcb_window_t>(winId());
+    if (compositor_) {
+        if (bounding_.size() == 1) return;
+        bounding_ = {0};
+        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window, 0, 0, XCB_NONE);
+        xcb_flush(c);
+        return;
+    }
+    // The body as drawn now where the content says, else the target body.
+    const NotchBody& body = drawn_ ? *drawn_ : body_;
+    const double ratio = devicePixelRatioF();
+    QTransform toDevice;
+    toDevice.scale(ratio, ratio);
+    // A body far past the panel (from absurd sizes) is cut to a margin
+    // around it first: what shows inside stays the same, the numbers sane.
+    const QRectF panel(QPointF(0, 0), windowSize);
+    const QRectF bodyRect = body.rect.intersected(panel.adjusted(-panel.width(), -panel.height(), panel.width(),
+                                                                 panel.height()));
+    const QPolygon outline =
+        toDevice.map(NotchShape{body.topRadius, body.bottomRadius}.path(bodyRect)).toFillPolygon().toPolygon();
+    const QRect device = QRectF(QPointF(0, 0), windowSize * ratio).toAlignedRect();
+    auto rects = deviceRects(bodyRect.isEmpty() ? QRegion() : QRegion(outline), device);
+    std::vector<unsigned> key;
+    for (const auto& r : rects) key.insert(key.end(), {unsigned(r.x), unsigned(r.y), r.width, r.height});
+    key.push_back(2); // never the compositor's single entry
+    if (key == bounding_) return;
+    bounding_ = std::move(key);
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
+                         rects.size(), rects.data());
+    xcb_flush(c);
+}
+
+void X11NotchPanel::dragEnterEvent(QDragEnterEvent* event) {
+    const Qt::DropAction action = dropTarget_.entered(event->mimeData()->formats());
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
+    event->accept();
+}
+
+void X11NotchPanel::dragMoveEvent(QDragMoveEvent* event) {
+    const Qt::DropAction action = dropTarget_.updated();
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
+    event->accept();
+}
+
+void X11NotchPanel::dragLeaveEvent(QDragLeaveEvent*) { dropTarget_.exited(); }
+
+void X11NotchPanel::dropEvent(QDropEvent* event) {
+    const bool taken = dropTarget_.prepare() && dropTarget_.perform(*event->mimeData());
+    if (taken) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+    dropTarget_.concluded();
+}
+
+std::unique_ptr<NotchPanel> X11NotchPanelFactory::makePanel(NotchViewModel& viewModel, NotchDragHandling& dragHandler) {
+    QWidget* content =
+        makeContent_ ? makeContent_(viewModel) : new NotchContentWidget(viewModel, settings_, queue_);
+    auto panel = std::make_unique<X11NotchPanel>(settings_, dragHandler, content);
+    panel->onKeyboardHeld = [&viewModel](bool held) { viewModel.setHoldsKeyboard(held); };
+    return panel;
+}
+
+} // namespace tw

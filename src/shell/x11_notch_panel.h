@@ -1,0 +1,120 @@
+#pragma once
+
+#include "shell/notch_drop_target.h"
+#include "shell/notch_panel.h"
+#include "platform/main_queue.h"
+#include "platform/x11/x11_input_focus.h"
+
+#include <QPointer>
+#include <QRect>
+#include <QRegion>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tw {
+
+class Settings;
+class X11Connection;
+
+// A notch panel as an override-redirect ARGB window. Clicks pass through
+// everywhere but the active rectangle (the X input shape); without a
+// compositor, whose absence would turn the transparent shadow room black,
+// the window is also cut to the notch body (the bounding shape), following
+// the body as the content draws it on every frame of an animation. Whether
+// a compositor runs is read once and then followed through the owner of
+// the `_NET_WM_CM_S<n>` selection (XFixes), never asked per shape.
+//
+// The panel never takes the keyboard by itself. While a text field of its
+// content wants the keyboard it holds the X input focus, set explicitly
+// (no window manager focuses an override-redirect window), and hands it
+// back to the window that had it when the field lets go (left, Escape, or
+// gone because the notch closed); a click elsewhere that moves the focus
+// away makes the field let go.
+class X11NotchPanel final : public QWidget, public NotchPanel {
+    Q_OBJECT
+public:
+    // `content` fills the panel and draws the notch.
+    X11NotchPanel(Settings& settings, NotchDragHandling& dragHandler, QWidget* content = nullptr);
+    ~X11NotchPanel() override;
+
+    void setFrame(const QRectF& frame) override;
+    QRectF frame() const override;
+    void setActiveRect(const QRectF& rect) override;
+    void setBody(const NotchBody& body) override;
+    void setHiddenFromCapture(bool) override {}
+    void orderFront() override;
+    void orderOut() override;
+    bool contentTakesPressAt(QPointF point) override;
+    void pressOpenedNotch(EventTime time) override;
+
+    QRectF activeRect() const { return activeRect_; }
+    // Which of the window's shapes, as the X server holds them now, contain
+    // `point` (logical, window coordinates). The server gives the pointer
+    // there to this window only when both do. None without a connection or
+    // while the panel is not shown.
+    struct ShapesAt {
+        bool bounding = false, input = false;
+        bool takesInput() const { return bounding && input; }
+    };
+    ShapesAt serverShapesAt(const QPointF& point) const;
+    // True when a compositing manager runs on the panel's X screen (asks
+    // the server).
+    static bool compositorRunning();
+    // Told when a text field of the content takes (true) or lets go of the keyboard.
+    std::function<void(bool)> onKeyboardHeld;
+    bool holdsKeyboard() const { return focus_.isHeld(); }
+    // What the panel last learnt of the selection owner.
+    bool followsCompositor() const { return compositor_; }
+    // The parts of `region` inside `bounds` (device pixels), each small
+    // enough for an X rectangle, whatever sizes the region was made from.
+    static std::vector<QRect> shapeRects(const QRegion& region, const QRect& bounds);
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void applyShapes();
+    void applyBounding();
+    void watchCompositor();
+    void keyboardWanted(bool wanted);
+
+    NotchDropTarget dropTarget_;
+    QPointer<QWidget> content_;
+    QRectF activeRect_;
+    NotchBody body_;
+    // The body as the content draws it, when the content says.
+    std::optional<NotchBody> drawn_;
+    bool compositor_ = true;
+    bool watching_ = false;
+    std::vector<unsigned> bounding_; // the last bounding shape sent, as x, y, w, h
+    bool registered_ = false;
+    // Our own connection tells us when a compositing manager comes or goes.
+    std::shared_ptr<X11Connection> watch_;
+    int watchHandler_ = -1;
+    X11InputFocus focus_;
+};
+
+// Makes X11 panels. `makeContent` builds the widget that draws a notch
+// (the start-up gives the content widget its closed and open views and the
+// sources it follows); by default a bare NotchContentWidget.
+class X11NotchPanelFactory final : public NotchPanelFactory {
+public:
+    using ContentMaker = std::function<QWidget*(NotchViewModel&)>;
+    X11NotchPanelFactory(Settings& settings, MainQueue& queue, ContentMaker makeContent = {})
+        : settings_(settings), queue_(queue), makeContent_(std::move(makeContent)) {}
+    std::unique_ptr<NotchPanel> makePanel(NotchViewModel& viewModel, NotchDragHandling& dragHandler) override;
+
+private:
+    Settings& settings_;
+    MainQueue& queue_;
+    ContentMaker makeContent_;
+};
+
+} // namespace tw
