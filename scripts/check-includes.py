@@ -8,7 +8,9 @@ Fails when
   - a source includes a header of a module that is neither its own nor among
     its dependencies (directly or through them),
   - a source includes a third-party header whose library its module does not
-    link, directly or through a PUBLIC dependency.
+    link, directly or through a PUBLIC dependency,
+  - a module declares one of ours, or a library whose headers are known here,
+    that none of its files includes.
 
 With --compile-commands <compile_commands.json> it checks the build too:
 a source's compile flags show the include paths of GLib, Evolution or QtDBus
@@ -19,7 +21,6 @@ Usage: check-includes.py [root] [--compile-commands <file>]
        (default root: the repository holding this script)
 """
 
-import fnmatch
 import json
 import os
 import re
@@ -41,9 +42,10 @@ LIBRARY_HEADERS = [
 ]
 
 
-# Include paths in compile flags, and the link targets that may bring them.
+# Include paths in compile flags, and the link targets that may bring them
+# (geocode-glib requires GIO, so its flags carry GLib's).
 LIBRARY_PATHS = [
-    (re.compile(r"/glib-2\.0\b|/gio-unix-2\.0\b"), "GLib", "PkgConfig::GIO PkgConfig::ECAL"),
+    (re.compile(r"/glib-2\.0\b|/gio-unix-2\.0\b"), "GLib", "PkgConfig::GIO PkgConfig::ECAL PkgConfig::GEOCODE"),
     (re.compile(r"/evolution-data-server\b|/libical\b"), "Evolution", "PkgConfig::ECAL"),
     (re.compile(r"/QtDBus\b"), "QtDBus", "Qt6::DBus"),
 ]
@@ -53,7 +55,7 @@ class Module:
     def __init__(self, name, folder, files, deps, private, order):
         self.name = name
         self.folder = folder  # relative to src/, or None for an executable
-        self.files = files    # patterns relative to the folder, or explicit paths
+        self.files = files    # an executable's sources
         self.deps = deps      # linked PUBLIC
         self.private = private
         self.order = order
@@ -88,8 +90,8 @@ def read_modules(src):
     text = open(os.path.join(src, "CMakeLists.txt"), encoding="utf-8").read()
     modules = {}
     for args in calls(text, "tw_module"):
-        (name, folder), parts = split_keywords(args, ("FILES", "DEPS", "PRIVATE"))
-        modules[name] = Module(name, folder, parts["FILES"], parts["DEPS"], parts["PRIVATE"], len(modules))
+        (name, folder), parts = split_keywords(args, ("DEPS", "PRIVATE"))
+        modules[name] = Module(name, os.path.normpath(folder), [], parts["DEPS"], parts["PRIVATE"], len(modules))
     links = {}
     for args in calls(text, "target_link_libraries"):
         target, parts = split_keywords(args, ("PUBLIC", "PRIVATE", "INTERFACE"))
@@ -101,29 +103,27 @@ def read_modules(src):
 
 
 def assign_sources(src, modules):
-    """Every source file under src/ to the module that builds it."""
+    """Every source file under src/ to the module that builds it: an
+    executable's listed files, else the module of the innermost folder that
+    holds it (a module's subfolder can be a module of its own)."""
     owner = {}
-    # Folder modules take their whole folder (but an executable's main.cpp);
-    # modules listing FILES then take those files from their folder's owner.
-    for module in sorted(modules.values(), key=lambda m: (bool(m.files), m.order)):
-        if module.folder is None:
-            for path in module.files:
-                owner[os.path.normpath(path)] = module
-        elif not module.files:
-            base = os.path.join(src, module.folder)
-            for dirpath, _, names in os.walk(base):
-                for n in names:
-                    if n.endswith(SOURCE_SUFFIXES) and n != "main.cpp":
-                        owner[os.path.relpath(os.path.join(dirpath, n), src)] = module
-        else:
-            # Like CMake's file(GLOB): a pattern's "*" never crosses a "/".
-            base = os.path.join(src, module.folder)
-            for dirpath, _, names in os.walk(base):
-                for n in names:
-                    rel = os.path.relpath(os.path.join(dirpath, n), base)
-                    if n.endswith(SOURCE_SUFFIXES) and any(
-                            rel.count("/") == p.count("/") and fnmatch.fnmatch(rel, p) for p in module.files):
-                        owner[os.path.join(module.folder, rel)] = module
+    folders = {m.folder: m for m in modules.values() if m.folder is not None}
+    listed = {os.path.normpath(path): m for m in modules.values() if m.folder is None for path in m.files}
+    for dirpath, _, names in os.walk(src):
+        for n in names:
+            if not n.endswith(SOURCE_SUFFIXES):
+                continue
+            rel = os.path.relpath(os.path.join(dirpath, n), src)
+            if rel in listed:
+                owner[rel] = listed[rel]
+                continue
+            if n == "main.cpp":
+                continue
+            folder = os.path.dirname(rel)
+            while folder and folder not in folders:
+                folder = os.path.dirname(folder)
+            if folder:
+                owner[rel] = folders[folder]
     return owner
 
 
@@ -215,6 +215,7 @@ def check(root, commands=None):
                                 % (module.name, dep))
 
     include = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
+    used = {name: set() for name in modules}
     for path, module in sorted(owner.items()):
         allowed = closure(modules, module.name) | {module.name}
         libraries = visible_libraries(modules, module.name)
@@ -223,14 +224,24 @@ def check(root, commands=None):
             if kind == '"':
                 local = os.path.normpath(os.path.join(os.path.dirname(path), header))
                 target = owner.get(local) or owner.get(os.path.normpath(header))
+                if target:
+                    used[module.name].add(target.name)
                 if target and target.name not in allowed:
                     problems.append('src/%s: includes "%s" of %s, which %s does not depend on'
                                     % (path, header, target.name, module.name))
             else:
                 for pattern, providers in LIBRARY_HEADERS:
+                    if pattern.match(header):
+                        used[module.name].update(providers.split())
                     if pattern.match(header) and not set(providers.split()) & libraries:
                         problems.append("src/%s: includes <%s> but %s does not link %s"
                                         % (path, header, module.name, " or ".join(providers.split())))
+    checkable = {p for _, providers in LIBRARY_HEADERS for p in providers.split()}
+    for module in modules.values():
+        for dep in module.deps + module.private:
+            if (dep in modules or dep in checkable) and dep not in used[module.name]:
+                problems.append("src/CMakeLists.txt: %s declares %s, but none of its files includes it"
+                                % (module.name, dep))
     if commands:
         problems += check_compile_commands(root, modules, owner, commands)
     return problems

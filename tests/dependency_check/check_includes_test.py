@@ -41,7 +41,7 @@ class CheckIncludes(unittest.TestCase):
             ("upward include", "low/base.cpp", '#include "high/user.h"', ["src/low/base.cpp", "tw_high"]),
             ("upward include in a header", "low/base.h", '#include "high/user.h"', ["src/low/base.h", "tw_high"]),
             ("relative upward include", "low/base.cpp", '#include "../high/user.h"', ["tw_high"]),
-            ("into an adapter split off the same folder", "low/base.cpp", '#include "low/x11_port.h"',
+            ("into an adapter in a subfolder", "low/base.cpp", '#include "low/x11/x11_port.h"',
              ["src/low/base.cpp", "tw_low_x11"]),
             ("a library private to another module", "high/user.cpp", "#include <xcb/xcb.h>",
              ["src/high/user.cpp", "PkgConfig::XCB"]),
@@ -65,11 +65,30 @@ class CheckIncludes(unittest.TestCase):
         self.assertEqual(code, 1, out)
         self.assertIn("tw_low depends on tw_high, which is declared below it", out)
 
+    def test_a_declared_dependency_that_no_file_uses_fails(self):
+        cases = [
+            ("one of our modules", "tw_module(tw_high high DEPS tw_low)", "tw_module(tw_high high DEPS tw_low tw_low_x11)",
+             "tw_high declares tw_low_x11, but none of its files includes it"),
+            ("a library", "tw_module(tw_high high DEPS tw_low)", "tw_module(tw_high high DEPS tw_low PRIVATE PkgConfig::XCB)",
+             "tw_high declares PkgConfig::XCB, but none of its files includes it"),
+        ]
+        for name, before, after, expected in cases:
+            with self.subTest(name):
+                self.setUp()
+                cmake = os.path.join(self.root, "src", "CMakeLists.txt")
+                with open(cmake, encoding="utf-8") as f:
+                    text = f.read()
+                with open(cmake, "w", encoding="utf-8") as f:
+                    f.write(text.replace(before, after))
+                code, out = self.run_check()
+                self.assertEqual(code, 1, out)
+                self.assertIn(expected, out)
+
     def compile_commands(self, view_flags):
         """A build whose view test is compiled with `view_flags`."""
         entries = [
             ("src/low/base.cpp", "-isystem /usr/include/x86_64-linux-gnu/qt6/QtCore"),
-            ("src/low/x11_port.cpp", "-isystem /usr/include/x86_64-linux-gnu/qt6/QtCore"),
+            ("src/low/x11/x11_port.cpp", "-isystem /usr/include/x86_64-linux-gnu/qt6/QtCore"),
             ("tests/view/view_test.cpp", view_flags),
             ("build/generated/mocs_compilation.cpp", "-isystem /usr/include/glib-2.0"),
         ]
