@@ -5,7 +5,7 @@
 // was written. Built by run.sh against this tree or an older one.
 #include "core/diagnostic_log.h"
 #include "core/settings.h"
-#include "platform/folder_watch.h"
+#include "platform/inotify_folder_watch.h"
 #include "platform/notification_center.h"
 #include "platform/qt_main_queue.h"
 #include "shelf/download_watcher.h"

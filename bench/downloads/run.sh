@@ -20,9 +20,10 @@ for h in "$src"/shelf/folder_catcher.h "$src"/shelf/download_watcher.h "$src"/co
 done
 printf '%s\n' "$here/download_delay.cpp" "$src"/shelf/folder_catcher.cpp "$src"/shelf/download_watcher.cpp \
     "$src"/core/settings.cpp "$src"/core/settings_keys.cpp "$src"/core/option_types.cpp \
-    "$src"/core/diagnostic_log.cpp "$src"/core/helpers.cpp "$src"/platform/main_queue.cpp \
+    "$src"/core/diagnostic_log.cpp "$src"/core/escaped_controls.cpp "$src"/core/standard_folders.cpp \
+    "$src"/platform/main_queue.cpp \
     "$src"/platform/qt_main_queue.cpp "$src"/platform/notification_center.cpp "$src"/platform/file_facts.cpp \
-    "$src"/platform/folder_watch_inotify.cpp "$out"/moc_*.cpp |
+    "$src"/platform/inotify_folder_watch.cpp "$out"/moc_*.cpp |
     xargs -P 4 -I{} sh -c 'g++ '"$flags"' -c "$1" -o "$2/$(echo "$1" | md5sum | cut -c1-12).o"' _ {} "$out"
 # shellcheck disable=SC2046
 g++ "$out"/*.o -o "$out/download_delay" $(pkg-config --libs Qt6Gui)

@@ -1,6 +1,6 @@
 #include "agenda/agenda_item.h"
 
-#include "core/helpers.h"
+#include "core/clock_format.h"
 
 #include <cmath>
 

@@ -1,7 +1,8 @@
 #include "agenda/blocked_page.h"
 
 #include "core/app_identity.h"
-#include "core/helpers.h"
+#include "core/clock_format.h"
+#include "core/standard_folders.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "agenda/focus_music_control.h"
 #include "core/diagnostic_log.h"
-#include "core/helpers.h"
+#include "core/url_host.h"
 #include "core/settings.h"
 #include "platform/app_windows.h"
 #include "platform/script_engine.h"

@@ -1,6 +1,6 @@
 #include "agenda/website_blocker.h"
 
-#include "core/helpers.h"
+#include "core/url_host.h"
 #include "core/settings.h"
 #include "platform/browser_tabs.h"
 #include "platform/script_engine.h"

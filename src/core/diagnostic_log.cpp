@@ -1,7 +1,7 @@
 #include "core/diagnostic_log.h"
 
 #include "core/app_identity.h"
-#include "core/helpers.h"
+#include "core/escaped_controls.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "diagnostics/diagnostics_report.h"
 
-#include "core/helpers.h"
+#include "core/escaped_controls.h"
 #include "platform/main_queue.h"
 
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "diagnostics/file_access_probe.h"
 
-#include "core/helpers.h"
+#include "core/escaped_controls.h"
 #include "platform/bookmarks.h"
 #include "shelf/shelf_manager.h"
 

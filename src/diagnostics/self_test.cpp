@@ -1,7 +1,7 @@
 #include "diagnostics/self_test.h"
 
 #include "core/diagnostic_log.h"
-#include "core/helpers.h"
+#include "core/escaped_controls.h"
 
 #include <QLocale>
 #include <QtGlobal>

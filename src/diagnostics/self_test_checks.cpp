@@ -3,7 +3,7 @@
 #include "agenda/calendar_manager.h"
 #include "agenda/focus_manager.h"
 #include "agenda/meeting_link_finder.h"
-#include "core/helpers.h"
+#include "core/colors.h"
 #include "core/notch_theme.h"
 #include "core/option_types.h"
 #include "core/settings.h"

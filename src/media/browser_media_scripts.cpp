@@ -1,5 +1,5 @@
 // The fixed tables and pure text functions of the browser media source.
-#include "core/helpers.h"
+#include "core/url_host.h"
 #include "media/browser_media_controller.h"
 #include "media/apple_script_runner.h"
 

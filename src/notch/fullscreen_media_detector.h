@@ -1,6 +1,7 @@
 #pragma once
 
-#include "feeds/notch_feeds.h"
+#include "feeds/feed_observers.h"
+#include "feeds/track_feed.h"
 #include "platform/fullscreen_probe.h"
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/option_types.h"
-#include "feeds/notch_feeds.h"
+#include "feeds/feed_observers.h"
+#include "feeds/focus_feed.h"
+#include "feeds/track_feed.h"
 #include "notch/notch_types.h"
 #include "feeds/track_info.h"
 #include "platform/main_queue.h"

@@ -13,10 +13,4 @@ public:
     virtual int hide(const QStringList& applicationIds) = 0;
 };
 
-// Hides nothing: for runs that must leave the desktop as it is.
-class UnavailableAppWindows final : public AppWindows {
-public:
-    int hide(const QStringList&) override { return 0; }
-};
-
 } // namespace tw

@@ -28,12 +28,4 @@ public:
                                                     std::function<void()> gone) = 0;
 };
 
-// The same through inotify.
-class InotifyFolderWatch final : public FolderWatch {
-public:
-    std::unique_ptr<FolderWatchToken> watch(const QString& folder,
-                                            std::function<void(const QStringList& appeared)> changed,
-                                            std::function<void()> gone) override;
-};
-
 } // namespace tw

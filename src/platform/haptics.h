@@ -12,10 +12,4 @@ public:
     virtual void performAlignment() = 0;
 };
 
-class UnavailableHaptics final : public Haptics {
-public:
-    bool isAvailable() const override { return false; }
-    void performAlignment() override {}
-};
-
 } // namespace tw

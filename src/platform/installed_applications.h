@@ -24,11 +24,4 @@ public:
     virtual std::optional<InstalledApplication> find(const QString& id) const = 0;
 };
 
-// GIO's view of the desktop files (XDG_DATA_DIRS and the user's own).
-class GioInstalledApplications final : public InstalledApplications {
-public:
-    std::vector<InstalledApplication> list() const override;
-    std::optional<InstalledApplication> find(const QString& id) const override;
-};
-
 } // namespace tw

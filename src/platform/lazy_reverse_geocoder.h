@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/location.h"
+#include "platform/unavailable_reverse_geocoder.h"
 #include "platform/main_queue.h"
 
 #include <QString>

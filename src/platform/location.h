@@ -50,10 +50,4 @@ public:
     virtual void locality(const Coordinate& at, std::function<void(const QString&)> done) = 0;
 };
 
-// No reverse geocoding on this system: every answer is empty.
-class UnavailableReverseGeocoder final : public ReverseGeocoder {
-public:
-    void locality(const Coordinate&, std::function<void(const QString&)>) override {}
-};
-
 } // namespace tw

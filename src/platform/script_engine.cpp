@@ -9,9 +9,4 @@ QString scriptStringLiteral(const QString& text) {
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
-void UnavailableScriptEngine::run(const QString&, Completion completion) {
-    if (!completion) return;
-    queue_.post([completion = std::move(completion)] { completion(unavailableMessage(), ScriptReply()); });
-}
-
 } // namespace tw

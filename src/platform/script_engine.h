@@ -6,8 +6,6 @@
 #include <memory>
 #include <optional>
 
-#include "platform/main_queue.h"
-
 namespace tw {
 
 // What a script gave back: its value coerced to text (none when it has no
@@ -43,21 +41,5 @@ public:
 // `text` as a double-quoted script string literal, so that quotes and
 // backslashes in it can never end the literal early.
 QString scriptStringLiteral(const QString& text);
-
-// The Linux engine: there is no desktop scripting bridge, so every run fails.
-// The failure is still delivered later through the queue, like a real reply,
-// so callers never see their completion run inside `run`.
-class UnavailableScriptEngine final : public ScriptEngine {
-public:
-    explicit UnavailableScriptEngine(MainQueue& queue) : queue_(queue) {}
-    static QString unavailableMessage() {
-        return QStringLiteral("AppleScript is not available on this system");
-    }
-    bool isAvailable() const override { return false; }
-    void run(const QString& script, Completion completion) override;
-
-private:
-    MainQueue& queue_;
-};
 
 } // namespace tw

@@ -13,13 +13,4 @@ public:
     virtual std::optional<QString> launch(const QString& name) = 0;
 };
 
-// Linux has no shortcuts tool; every launch fails with this reason.
-class UnavailableShortcutRunner final : public ShortcutRunner {
-public:
-    static QString unavailableMessage() {
-        return QStringLiteral("Shortcuts are not available on this system");
-    }
-    std::optional<QString> launch(const QString&) override { return unavailableMessage(); }
-};
-
 } // namespace tw

@@ -11,10 +11,4 @@ public:
     virtual void write(const QString& line) = 0;
 };
 
-// syslog(3), facility user.
-class Syslog final : public SystemLog {
-public:
-    void write(const QString& line) override;
-};
-
 } // namespace tw

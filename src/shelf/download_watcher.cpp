@@ -1,7 +1,7 @@
 #include "shelf/download_watcher.h"
 
 #include "core/diagnostic_log.h"
-#include "core/helpers.h"
+#include "core/standard_folders.h"
 #include "core/settings.h"
 #include "platform/native_names.h"
 

@@ -1,7 +1,7 @@
 #include "shelf/screenshot_watcher.h"
 
 #include "core/diagnostic_log.h"
-#include "core/helpers.h"
+#include "core/standard_folders.h"
 #include "core/settings.h"
 #include "platform/desktop_settings.h"
 #include "platform/file_facts.h"

@@ -2,7 +2,7 @@
 
 #include "core/app_identity.h"
 #include "core/diagnostic_log.h"
-#include "core/helpers.h"
+#include "core/standard_folders.h"
 #include "core/settings.h"
 #include "platform/file_ops.h"
 #include "platform/native_names.h"

@@ -2,7 +2,7 @@
 
 #include "core/app_identity.h"
 #include "core/app_version.h"
-#include "core/helpers.h"
+#include "core/escaped_controls.h"
 
 #include <QSet>
 

@@ -1,7 +1,7 @@
 #include "shell/status_item_icons.h"
 
 #include "core/app_identity.h"
-#include "core/helpers.h"
+#include "core/standard_folders.h"
 #include "ui/symbols/symbols.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "feeds/notch_feeds.h"
+#include "feeds/feed_observers.h"
 #include "platform/main_queue.h"
 #include "ui/view_widget.h"
 #include "views/content_view.h"

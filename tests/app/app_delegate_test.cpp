@@ -2,7 +2,7 @@
 #include "core/settings.h"
 #include "notch/notch_view_model.h"
 #include "shell/app_delegate.h"
-#include "shell/startup_lifecycle.h"
+#include "shell/login_item_manager.h"
 #include "app_fakes.h"
 #include "support/fake_screens.h"
 #include "support/fake_view_model_directory.h"

@@ -2,7 +2,7 @@
 
 #include "platform/app_host.h"
 #include "platform/login_item.h"
-#include "platform/dbus/single_instance.h"
+#include "platform/single_instance.h"
 #include "platform/system_log.h"
 
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "core/diagnostic_log.h"
-#include "shell/startup_lifecycle.h"
+#include "shell/login_item_manager.h"
 #include "app_fakes.h"
-#include "platform/login_item.h"
+#include "platform/xdg_autostart_login_item.h"
 #include "support/manual_main_queue.h"
 #include "support/temp_home.h"
 

@@ -1,6 +1,6 @@
 #include "core/settings.h"
-#include "platform/bookmarks.h"
-#include "platform/file_ops.h"
+#include "platform/file_bookmarks.h"
+#include "platform/local_file_ops.h"
 #include "shelf/clipboard_manager.h"
 #include "shelf/shelf_manager.h"
 #include "support/fake_clipboard.h"

@@ -1,4 +1,7 @@
-#include "core/helpers.h"
+#include "core/colors.h"
+#include "core/clock_format.h"
+#include "core/standard_folders.h"
+#include "core/url_host.h"
 #include "support/temp_home.h"
 
 #include <QDir>

@@ -5,6 +5,7 @@
 #include "monitors/hud_manager.h"
 #include "monitors/webcam_manager.h"
 #include "platform/notification_center.h"
+#include "platform/unavailable_reverse_geocoder.h"
 #include "support/fake_audio_output.h"
 #include "support/fake_backlight.h"
 #include "support/fake_camera.h"

@@ -1,6 +1,6 @@
 #include "media/dominant_colors.h"
 
-#include "core/helpers.h"
+#include "core/colors.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "core/diagnostic_log.h"
 #include "media/apple_script_runner.h"
+#include "platform/unavailable_script_engine.h"
 #include "support/fake_script_engine.h"
 #include "support/manual_main_queue.h"
 #include "script_fixture.h"

@@ -1,4 +1,4 @@
-#include "platform/app_host.h"
+#include "platform/qt_app_host.h"
 
 #include <gtest/gtest.h>
 #include <csignal>

@@ -1,5 +1,6 @@
 #include "monitors_dbus/dbus_mock.h"
 #include "platform/bookmarks.h"
+#include "platform/file_bookmarks.h"
 #include "support/child_services.h"
 #include "support/pulse_server.h"
 #include "support/temp_home.h"

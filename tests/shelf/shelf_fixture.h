@@ -2,8 +2,9 @@
 
 #include "core/diagnostic_log.h"
 #include "core/settings.h"
-#include "platform/bookmarks.h"
+#include "platform/file_bookmarks.h"
 #include "platform/file_ops.h"
+#include "platform/local_file_ops.h"
 #include "shelf/shelf_manager.h"
 #include "support/fake_thumbnails.h"
 #include "support/manual_main_queue.h"

@@ -1,4 +1,4 @@
-#include "platform/thumbnails.h"
+#include "platform/freedesktop_thumbnails.h"
 #include "support/child_services.h"
 #include "support/manual_main_queue.h"
 #include "support/temp_home.h"

@@ -1,6 +1,6 @@
 #include "live_notches.h"
-#include "platform/bookmarks.h"
-#include "platform/file_ops.h"
+#include "platform/file_bookmarks.h"
+#include "platform/local_file_ops.h"
 #include "platform/x11/x11_input_focus.h"
 #include "shelf/clipboard_manager.h"
 #include "shelf/shelf_manager.h"

@@ -1,7 +1,7 @@
 #include "core/diagnostic_log.h"
 #include "core/settings.h"
 #include "platform/file_facts.h"
-#include "platform/folder_watch.h"
+#include "platform/inotify_folder_watch.h"
 #include "platform/native_names.h"
 #include "shelf/download_watcher.h"
 #include "shelf/screenshot_watcher.h"

@@ -1,6 +1,7 @@
 #include "core/app_identity.h"
 #include "monitors/weather_manager.h"
 #include "platform/dbus/geoclue_location.h"
+#include "platform/unavailable_reverse_geocoder.h"
 #include "support/child_services.h"
 #include "support/fake_wifi.h"
 #include "support/manual_main_queue.h"

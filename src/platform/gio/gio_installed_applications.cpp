@@ -1,4 +1,5 @@
 #include "platform/installed_applications.h"
+#include "platform/gio/gio_installed_applications.h"
 
 #include <QCollator>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "views/closed/readout_widgets.h"
 
 #include "agenda/calendar_manager.h"
-#include "core/helpers.h"
+#include "core/clock_format.h"
 #include "monitors/moon_phase.h"
 #include "views/closed/closed_media_slots.h"
 #include "views/closed/closed_style.h"

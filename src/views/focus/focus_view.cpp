@@ -1,7 +1,7 @@
 #include "views/focus/focus_view.h"
 
 #include "agenda/focus_manager.h"
-#include "core/helpers.h"
+#include "core/clock_format.h"
 #include "core/settings.h"
 #include "views/controls/tones.h"
 

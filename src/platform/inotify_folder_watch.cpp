@@ -1,4 +1,4 @@
-#include "platform/folder_watch.h"
+#include "platform/inotify_folder_watch.h"
 #include "platform/native_names.h"
 
 #include <QSocketNotifier>

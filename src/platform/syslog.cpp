@@ -1,4 +1,4 @@
-#include "platform/system_log.h"
+#include "platform/syslog.h"
 
 #include <syslog.h>
 

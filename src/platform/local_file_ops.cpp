@@ -1,4 +1,4 @@
-#include "platform/file_ops.h"
+#include "platform/local_file_ops.h"
 
 #include "platform/native_names.h"
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "feeds/track_info.h"
-
 #include <QtGlobal>
 #include <algorithm>
 #include <functional>
@@ -68,23 +66,6 @@ private:
     };
     std::shared_ptr<std::vector<Entry>> entries_ = std::make_shared<std::vector<Entry>>();
     quint64 nextId_ = 0;
-};
-
-// The playback owner's current track, as the notch follows it. Every
-// published track is delivered on the main thread, changed or not.
-class TrackFeed {
-public:
-    virtual ~TrackFeed() = default;
-    virtual TrackInfo currentTrack() const = 0;
-    [[nodiscard]] virtual FeedSubscription observeTrack(std::function<void(const TrackInfo&)> observer) = 0;
-};
-
-// Whether a focus session runs; every assignment is delivered on the main thread.
-class FocusFeed {
-public:
-    virtual ~FocusFeed() = default;
-    virtual bool isActive() const = 0;
-    [[nodiscard]] virtual FeedSubscription observeActive(std::function<void(const bool&)> observer) = 0;
 };
 
 } // namespace tw

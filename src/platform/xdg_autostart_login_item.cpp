@@ -1,4 +1,4 @@
-#include "platform/login_item.h"
+#include "platform/xdg_autostart_login_item.h"
 #include "platform/desktop_entry.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/thumbnails.h"
+#include "platform/freedesktop_thumbnails.h"
 
 #include "platform/main_queue.h"
 #include "platform/native_names.h"

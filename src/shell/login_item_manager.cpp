@@ -1,11 +1,11 @@
-#include "shell/startup_lifecycle.h"
+#include "shell/login_item_manager.h"
 
 #include "core/app_identity.h"
 #include "core/diagnostic_log.h"
 #include "platform/app_host.h"
 #include "platform/login_item.h"
 #include "platform/main_queue.h"
-#include "platform/dbus/single_instance.h"
+#include "platform/single_instance.h"
 #include "platform/system_log.h"
 
 namespace tw {

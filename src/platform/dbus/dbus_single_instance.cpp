@@ -1,4 +1,4 @@
-#include "platform/dbus/single_instance.h"
+#include "platform/dbus/dbus_single_instance.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>

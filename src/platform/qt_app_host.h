@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/app_host.h"
+
+#include <functional>
+
+namespace tw {
+
+// Over QCoreApplication and the standard streams. `flushLog` runs before
+// the process ends, whichever way it ends.
+class QtAppHost final : public AppHost {
+public:
+    explicit QtAppHost(std::function<void()> flushLog) : flushLog_(std::move(flushLog)) {}
+    QString executablePath() const override;
+    bool startDetached(const QString& program, const QStringList& arguments, QString* error) override;
+    void quit() override;
+    void exit(int status) override;
+    void writeOutput(const QString& text) override;
+    void writeError(const QString& text) override;
+
+    // The log and the standard streams.
+    void flushAll() const;
+    // SIGTERM, SIGINT and SIGHUP (the session or terminal going away) end
+    // the event loop the normal way (status 0), so the termination handlers
+    // run and pending writes and the log are flushed.
+    static void quitOnTerminationSignals();
+
+private:
+    std::function<void()> flushLog_;
+};
+
+} // namespace tw
