@@ -33,11 +33,9 @@ namespace {
 // session bus whose services keep their files apart.
 class DesktopSession : public test::RealBinarySession {
 protected:
-    DesktopSession() : RealBinarySession(true) {}
+    DesktopSession() : RealBinarySession(&x, true) {}
     void SetUp() override {
         RealBinarySession::SetUp();
-        if (HasFatalFailure()) return;
-        showOn(x);
         if (HasFatalFailure()) return;
         // The temporary folder and the runtime folder live outside HOME, as
         // on a usual system; files there are not the run's either.

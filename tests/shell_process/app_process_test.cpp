@@ -27,10 +27,9 @@ namespace {
 // server and session bus, and a connection to that bus to watch its name.
 class AppSession : public test::RealBinarySession {
 protected:
+    AppSession() : RealBinarySession(&x) {}
     void SetUp() override {
         RealBinarySession::SetUp();
-        if (HasFatalFailure()) return;
-        showOn(x);
         if (HasFatalFailure()) return;
         connection = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus.address(), "app-process-test"));
         ASSERT_TRUE(connection->isConnected());

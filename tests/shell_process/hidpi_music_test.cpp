@@ -20,10 +20,9 @@ namespace {
 // while the pointer opens and closes the notch.
 class HiDpiWithMusic : public test::RealBinarySession {
 protected:
+    HiDpiWithMusic() : RealBinarySession(&x) {}
     void SetUp() override {
         RealBinarySession::SetUp();
-        if (HasFatalFailure()) return;
-        showOn(x);
         if (HasFatalFailure()) return;
         ASSERT_TRUE(test::writeSilence(files.filePath("silence.wav"), 600));
         player = std::make_unique<test::MpvPlayer>(bus.address(), files.filePath("mpv.socket"),
