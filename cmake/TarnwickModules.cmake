@@ -43,15 +43,19 @@ function(tw_module name folder)
   endif()
 endfunction()
 
-# tw_test(<name> [OWN_MAIN] [LIBS <targets>...]): one GoogleTest executable
-# from the .cpp files of the calling folder. OWN_MAIN: the folder brings its
-# own main (for example to pick the xcb platform before the application).
+# tw_test(<name> [OWN_MAIN | X11_MAIN] [LIBS <targets>...]): one GoogleTest
+# executable from the .cpp files of the calling folder. OWN_MAIN: the folder
+# brings its own main (for example to pick the xcb platform before the
+# application). X11_MAIN: the shared main that runs every test on an X server
+# of its own.
 function(tw_test name)
-  cmake_parse_arguments(ARG "OWN_MAIN" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN;X11_MAIN" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tw_testsupport)
-  if(NOT ARG_OWN_MAIN)
+  if(ARG_X11_MAIN)
+    target_link_libraries(${name} PRIVATE tw_x11testmain)
+  elseif(NOT ARG_OWN_MAIN)
     target_link_libraries(${name} PRIVATE tw_testmain)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST

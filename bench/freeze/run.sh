@@ -20,7 +20,7 @@ bench_root=$(cd "$(dirname "$0")/../.." && pwd)
 scenario=${1:?usage: run.sh hung|copies|history|title}
 tools=${FREEZE_TOOLS:-$bench_root/build/dev}
 probe="$tools/bench/tarnwick-freeze-probe"
-hung="$tools/tests/clipboard_x11/hung_clipboard_owner"
+hung="$tools/tests/platform_x11_clipboard/hung_clipboard_owner"
 source "$bench_root/bench/session.sh"
 command -v xclip >/dev/null || { echo "freeze: xclip is needed" >&2; exit 1; }
 

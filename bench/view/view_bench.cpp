@@ -17,7 +17,7 @@
 #include "views/content_view.h"
 #include "views/notch_shape.h"
 #include "ui/view_host.h"
-#include "support/manual_main_queue.h"
+#include "platform/manual_main_queue.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -190,7 +190,7 @@ void paintArea(ViewHost& host, QImage& target, QRectF& damage) {
 // A host of the tree and an image to paint it into, as a panel would: only
 // what the host says changed is painted.
 struct Stage {
-    test::ManualMainQueue queue;
+    ManualMainQueue queue;
     QImage art{144, 144, QImage::Format_ARGB32_Premultiplied};
     Scene scene;
     int builds = 0;
@@ -234,7 +234,7 @@ struct EmptyStore final : DefaultsStore {
 };
 
 struct OpeningStage {
-    test::ManualMainQueue queue;
+    ManualMainQueue queue;
     EmptyStore store;
     NotificationCenter notifications;
     Settings settings{store, notifications};

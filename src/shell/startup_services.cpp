@@ -18,7 +18,6 @@
 #include "diagnostics/file_access_probe.h"
 #include "shell/status_bar_controller.h"
 #include "shell/x11_notch_panel.h"
-#include "diagnostics/frozen_main_queue.h"
 #include "diagnostics/preview_readouts.h"
 #include "diagnostics/preview_renderer.h"
 #include "game/breakout_game.h"
@@ -36,6 +35,7 @@
 #include "monitors/system_stats_manager.h"
 #include "monitors/weather_manager.h"
 #include "monitors/webcam_manager.h"
+#include "platform/manual_main_queue.h"
 #include "platform/unavailable_accessibility.h"
 #include "platform/app_host.h"
 #include "platform/x11/x11_app_windows.h"
@@ -345,12 +345,14 @@ DiagnosticsServices StartupServices::diagnosticsServices() {
 bool StartupServices::renderPreview(const QString& folder, QString* error) {
     if (!PreviewRenderer::prepareFolder(folder, error)) return false;
     // 2026-08-01 10:24:11 UTC: every run draws the same clock and agenda day.
-    FrozenMainQueue frozen(1785579851.0);
+    // Nothing advances it: only what is due now runs, on a clock that stands still.
+    ManualMainQueue frozen;
+    frozen.manualClock().wall = 1785579851.0;
     StartupServices stage(settings_, notifications_, frozen);
     return stage.drawPreview(folder, frozen, error);
 }
 
-bool StartupServices::drawPreview(const QString& folder, FrozenMainQueue& frozen, QString* error) {
+bool StartupServices::drawPreview(const QString& folder, ManualMainQueue& frozen, QString* error) {
     Parts& p = *parts_;
     auto readouts = std::make_unique<PreviewReadouts>();
     PreviewReadouts& sampleReadouts = *readouts;
@@ -380,7 +382,7 @@ bool StartupServices::drawPreview(const QString& folder, FrozenMainQueue& frozen
                                                           parts.music.get(), parts.focus.get(), &parts.haptics});
             },
         .makeContent = p.contentFactory,
-        .settle = [&frozen] { frozen.drain(); },
+        .settle = [&frozen] { frozen.runPending(); },
         .now = queue_.clock().now(),
     };
     return PreviewRenderer::render(folder, stage, error);

@@ -19,7 +19,7 @@ class ClipboardManager;
 class FocusManager;
 class HUDManager;
 class HudStatus;
-class FrozenMainQueue;
+class ManualMainQueue;
 class MainQueue;
 class MusicManager;
 class NotchWindowManager;
@@ -95,7 +95,7 @@ private:
     ShelfManager& shelf();
     // Made unstarted: the preview's history is what it injects.
     ClipboardManager& clipboardHistory();
-    bool drawPreview(const QString& folder, FrozenMainQueue& frozen, QString* error);
+    bool drawPreview(const QString& folder, ManualMainQueue& frozen, QString* error);
     FocusManager& focus();
     NotchWindowManager& windowManager();
 

@@ -1,7 +1,7 @@
 #include "core/settings.h"
 #include "platform/json_defaults_store.h"
 #include "support/child_services.h"
-#include "support/manual_main_queue.h"
+#include "platform/manual_main_queue.h"
 #include "support/temp_home.h"
 #include "support/unprivileged_rerun.h"
 
@@ -140,7 +140,7 @@ protected:
     static bool written(const JsonDefaultsStore& store) {
         return test::waitFor([&] { return !store.hasPendingWrites(); }, 20);
     }
-    test::ManualMainQueue queue;
+    ManualMainQueue queue;
     QStringList reports;
 };
 

@@ -12,7 +12,7 @@
 #include "support/fake_location.h"
 #include "support/fake_media_keys.h"
 #include "support/fake_wifi.h"
-#include "support/manual_main_queue.h"
+#include "platform/manual_main_queue.h"
 #include "support/memory_defaults_store.h"
 #include "support/recording_notches.h"
 #include "support/temp_home.h"
@@ -405,7 +405,7 @@ TEST(DiagnosticsReport, RecentLogKeepsTheLastFortyNonEmptyLines) {
 }
 
 TEST(DiagnosticsReport, PlainTextLaysTheReportOut) {
-    test::ManualMainQueue queue;
+    ManualMainQueue queue;
     DiagnosticsFacts f;
     f.version = "0.1.0";
     f.build = "7";
@@ -470,7 +470,7 @@ TEST(DiagnosticsReport, PlainTextLaysTheReportOut) {
 }
 
 TEST(DiagnosticsReport, OutsideTextStaysOnTheLineOfItsRow) {
-    test::ManualMainQueue queue;
+    ManualMainQueue queue;
     DiagnosticsFacts f;
     f.trackTitle = "Song\n## Forged";
     f.trackArtist = "Band\r";
@@ -499,7 +499,7 @@ TEST(DiagnosticsReport, TheTitleDateIsNumericWithTheWholeYearAndAShortTime) {
 }
 
 TEST(DiagnosticsReport, GenerationTimeIsTheClockAtTheLastRefresh) {
-    test::ManualMainQueue queue;
+    ManualMainQueue queue;
     DiagnosticsReport report([] { return DiagnosticsReport::Content{}; }, queue.clock());
     queue.advance(120);
     report.refresh();
@@ -515,7 +515,7 @@ TEST(DiagnosticsSources, GatherReadsTheServicesAndTheLogTail) {
     DiagnosticLog::write("test", "forged\nline");
     DiagnosticLog::flush();
 
-    test::ManualMainQueue queue;
+    ManualMainQueue queue;
     test::MemoryDefaultsStore store;
     NotificationCenter notifications;
     Settings settings(store, notifications);
@@ -572,7 +572,7 @@ public:
 // The camera's presence and the weather's last try reach the report from
 // the services themselves.
 TEST(DiagnosticsSources, GatherReadsTheCameraAndTheWeathersLastTry) {
-    test::ManualMainQueue queue;
+    ManualMainQueue queue;
     test::MemoryDefaultsStore store;
     NotificationCenter notifications;
     Settings settings(store, notifications);

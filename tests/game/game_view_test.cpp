@@ -3,10 +3,10 @@
 #include "feeds/pointer_moves.h"
 #include "game/breakout_game.h"
 #include "game/game_view.h"
-#include "support/manual_main_queue.h"
+#include "platform/manual_main_queue.h"
 #include "support/memory_defaults_store.h"
 #include "support/temp_home.h"
-#include "ui/test_host.h"
+#include "support/test_host.h"
 
 #include <QFile>
 #include <QPainter>
@@ -33,7 +33,7 @@ protected:
     test::MemoryDefaultsStore store;
     NotificationCenter notifications;
     Settings settings{store, notifications};
-    test::ManualMainQueue queue;
+    ManualMainQueue queue;
     BreakoutGame game{settings, 11};
     RecordingPointer pointer;
     bool showing = true;

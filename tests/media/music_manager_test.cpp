@@ -1,4 +1,4 @@
-#include "music_manager_fixture.h"
+#include "support/music_manager_fixture.h"
 
 #include <gtest/gtest.h>
 

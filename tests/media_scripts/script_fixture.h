@@ -5,7 +5,7 @@
 #include "media/apple_script_runner.h"
 #include "support/fake_browser_tabs.h"
 #include "support/fake_script_engine.h"
-#include "support/manual_main_queue.h"
+#include "platform/manual_main_queue.h"
 #include "support/temp_home.h"
 
 #include <QBuffer>

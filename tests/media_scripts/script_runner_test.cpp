@@ -2,7 +2,7 @@
 #include "media/apple_script_runner.h"
 #include "platform/unavailable_script_engine.h"
 #include "support/fake_script_engine.h"
-#include "support/manual_main_queue.h"
+#include "platform/manual_main_queue.h"
 #include "script_fixture.h"
 
 #include <gtest/gtest.h>

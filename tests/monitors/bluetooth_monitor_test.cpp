@@ -2,7 +2,7 @@
 #include "core/settings.h"
 #include "monitors/bluetooth_monitor.h"
 #include "support/fake_bluetooth.h"
-#include "support/manual_main_queue.h"
+#include "platform/manual_main_queue.h"
 #include "support/memory_defaults_store.h"
 #include "support/recording_notches.h"
 #include "support/temp_home.h"

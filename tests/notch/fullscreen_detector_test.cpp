@@ -1,7 +1,7 @@
 #include "notch/fullscreen_media_detector.h"
 #include "support/fake_fullscreen_probe.h"
 #include "support/fake_view_model_directory.h"
-#include "view_model_fixture.h"
+#include "support/view_model_fixture.h"
 
 namespace tw::test {
 namespace {

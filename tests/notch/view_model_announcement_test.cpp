@@ -1,4 +1,4 @@
-#include "view_model_fixture.h"
+#include "support/view_model_fixture.h"
 
 namespace tw::test {
 namespace {

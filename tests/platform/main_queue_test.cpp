@@ -1,14 +1,14 @@
 #include "platform/notification_center.h"
 #include "platform/qt_main_queue.h"
 #include "support/child_services.h"
-#include "support/manual_main_queue.h"
+#include "platform/manual_main_queue.h"
 
 #include <gtest/gtest.h>
 
 using namespace tw;
 
 TEST(ManualMainQueue, RunsDueWorkInTimeOrderAndCancelsWithTheToken) {
-    test::ManualMainQueue queue;
+    ManualMainQueue queue;
     std::vector<std::string> ran;
     auto late = queue.after(0.3, [&] { ran.push_back("late"); });
     auto early = queue.after(0.1, [&] { ran.push_back("early"); });
@@ -26,7 +26,7 @@ TEST(ManualMainQueue, RunsDueWorkInTimeOrderAndCancelsWithTheToken) {
 }
 
 TEST(ManualMainQueue, RepeatingWorkSeesItsOwnTimeAndJumpMovesOnlyTheWallClock) {
-    test::ManualMainQueue queue;
+    ManualMainQueue queue;
     std::vector<double> at;
     const double start = queue.clock().monotonic();
     auto tick = queue.every(1.0, [&] { at.push_back(queue.clock().monotonic() - start); });
@@ -39,7 +39,7 @@ TEST(ManualMainQueue, RepeatingWorkSeesItsOwnTimeAndJumpMovesOnlyTheWallClock) {
 }
 
 TEST(ManualMainQueue, DebouncerRunsOnceAfterTheLastTrigger) {
-    test::ManualMainQueue queue;
+    ManualMainQueue queue;
     int runs = 0;
     Debouncer debouncer(queue, 0.3, [&] { ++runs; });
     debouncer.trigger();

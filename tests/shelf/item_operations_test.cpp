@@ -1,4 +1,4 @@
-#include "shelf_fixture.h"
+#include "support/shelf_fixture.h"
 
 #include <QTemporaryDir>
 

@@ -1,4 +1,4 @@
-#include "shelf_fixture.h"
+#include "support/shelf_fixture.h"
 
 #include "platform/file_facts.h"
 #include "platform/native_names.h"

@@ -4,7 +4,7 @@
 #include "support/fake_audio_output.h"
 #include "support/fake_backlight.h"
 #include "support/fake_media_keys.h"
-#include "support/manual_main_queue.h"
+#include "platform/manual_main_queue.h"
 #include "support/memory_defaults_store.h"
 #include "support/recording_notches.h"
 

@@ -3,7 +3,7 @@
 #include "shell_fixture.h"
 #include "support/fake_drag_probe.h"
 #include "support/fake_pointer_events.h"
-#include "support/manual_main_queue.h"
+#include "platform/manual_main_queue.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -21,7 +21,7 @@ protected:
         tracker.onDragStateChange = [this](bool d) { dragReports.push_back(d); };
         tracker.start();
     }
-    test::ManualMainQueue queue;
+    ManualMainQueue queue;
     test::FakePointerEvents pointer;
     test::FakeDragProbe drag;
     MouseTracker tracker{pointer, drag, settings, queue};

@@ -8,7 +8,7 @@
 #include "support/fake_drag_probe.h"
 #include "support/fake_pointer_events.h"
 #include "support/fake_screens.h"
-#include "support/manual_main_queue.h"
+#include "platform/manual_main_queue.h"
 
 #include <QMimeData>
 #include <QUrl>
@@ -53,7 +53,7 @@ protected:
     // The middle of the collapsed notch on the left screen.
     static QPointF notchCentre() { return {960, 10}; }
 
-    test::ManualMainQueue queue;
+    ManualMainQueue queue;
     test::FakeScreens screens;
     test::FakePointerEvents pointer;
     test::FakeDragProbe drag;

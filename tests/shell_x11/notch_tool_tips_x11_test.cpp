@@ -1,7 +1,7 @@
-#include "closed_views/closed_fixture.h"
+#include "support/closed_fixture.h"
 #include "live_notches.h"
 #include "support/child_services.h"
-#include "support/manual_main_queue.h"
+#include "platform/manual_main_queue.h"
 #include "views/closed/closed_notch_view.h"
 #include "views/notch_content_widget.h"
 #include "support/x11_input.h"
@@ -21,7 +21,7 @@ const QPoint panelOrigin(595, 0);
 
 // What the readouts show; made before the panels and gone after them.
 struct ReadoutFakes {
-    test::ManualMainQueue pollQueue;
+    ManualMainQueue pollQueue;
     test::FakeClosedSources sources{pollQueue};
 };
 

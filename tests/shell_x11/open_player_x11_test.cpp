@@ -1,5 +1,5 @@
 #include "live_notches.h"
-#include "media/music_manager_fixture.h"
+#include "support/music_manager_fixture.h"
 #include "support/child_services.h"
 #include "support/fake_view_model_directory.h"
 #include "views/notch_content_widget.h"

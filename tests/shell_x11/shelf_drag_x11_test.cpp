@@ -3,7 +3,7 @@
 #include "shell/mouse_tracker.h"
 #include "shell/notch_window_manager.h"
 #include "shell/x11_notch_panel.h"
-#include "calendar/fake_workspace.h"
+#include "support/fake_workspace.h"
 #include "platform/file_bookmarks.h"
 #include "platform/local_file_ops.h"
 #include "platform/qt_main_queue.h"

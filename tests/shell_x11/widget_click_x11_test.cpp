@@ -1,4 +1,4 @@
-#include "closed_views/fake_closed_sources.h"
+#include "support/fake_closed_sources.h"
 #include "live_notches.h"
 #include "presented_frame.h"
 #include "support/child_services.h"

@@ -159,7 +159,7 @@ TEST_F(X11NotchPanelTest, WithoutACompositorTheWindowIsCutToTheBody) {
 
 } // namespace
 
-#include "support/manual_main_queue.h"
+#include "platform/manual_main_queue.h"
 #include "views/notch_content_widget.h"
 
 namespace {
@@ -172,7 +172,7 @@ TEST(X11NotchPanelAnimation, WithoutACompositorTheShapeFollowsTheDrawnBody) {
     NotificationCenter notifications;
     Settings settings{store, notifications};
     NoDrops drops;
-    test::ManualMainQueue queue;
+    ManualMainQueue queue;
     test::X11TestClient x;
     bool open = false;
     auto* content = new NotchContentWidget(settings, queue, [&] {

@@ -129,7 +129,17 @@ WindowManagerProcess::WindowManagerProcess(const QString& display) : process_(st
 
 WindowManagerProcess::~WindowManagerProcess() { stop(process_); }
 
-PrivateBus::PrivateBus() : process_(std::make_unique<QProcess>()) {
+PrivateBus::PrivateBus() : PrivateBus(QString()) {}
+
+PrivateBus::PrivateBus(const QString& servicesHome) : process_(std::make_unique<QProcess>()) {
+    if (!servicesHome.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(QStringLiteral("HOME"), servicesHome);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), servicesHome);
+        process_->setProcessEnvironment(environment);
+    }
     process_->start(QStringLiteral("dbus-daemon"),
                     {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     if (!process_->waitForStarted(5000)) return;

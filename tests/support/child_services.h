@@ -38,6 +38,9 @@ private:
 class PrivateBus {
 public:
     PrivateBus();
+    // The services the bus starts run with `servicesHome` as their HOME (and
+    // runtime folder), so what they keep stays out of the test's HOME.
+    explicit PrivateBus(const QString& servicesHome);
     ~PrivateBus();
     bool isRunning() const { return !address_.isEmpty(); }
     const QString& address() const { return address_; }

@@ -1,4 +1,4 @@
-#include "support/manual_main_queue.h"
+#include "platform/manual_main_queue.h"
 #include "ui/combined_preference.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@ namespace {
 enum class Side { left, right };
 
 TEST(CombinedPreference, DeliversOneMapPerTurnKeepingTheLargerValueAndEarlierKeys) {
-    test::ManualMainQueue queue;
+    ManualMainQueue queue;
     std::vector<std::map<Side, double>> deliveries;
     CombinedPreference<Side> pref(queue, [&](const auto& map) { deliveries.push_back(map); });
 
@@ -31,7 +31,7 @@ TEST(CombinedPreference, DeliversOneMapPerTurnKeepingTheLargerValueAndEarlierKey
 }
 
 TEST(CombinedPreference, GoneBeforeTheTurnDeliversNothing) {
-    test::ManualMainQueue queue;
+    ManualMainQueue queue;
     int deliveries = 0;
     {
         CombinedPreference<Side> pref(queue, [&](const auto&) { ++deliveries; });

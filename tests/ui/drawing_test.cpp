@@ -1,6 +1,6 @@
-#include "support/manual_main_queue.h"
+#include "platform/manual_main_queue.h"
 #include "support/temp_home.h"
-#include "ui/test_host.h"
+#include "support/test_host.h"
 #include "ui/tree_painter.h"
 
 #include <QPainter>
@@ -14,7 +14,7 @@ namespace {
 
 struct DrawingTest : ::testing::Test {
     tw::test::TempHome home;
-    tw::test::ManualMainQueue queue;
+    tw::ManualMainQueue queue;
 };
 
 bool inked(const QImage& img, int x, int y) { return qAlpha(img.pixel(x, y)) > 128; }

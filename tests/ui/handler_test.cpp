@@ -1,6 +1,6 @@
-#include "support/manual_main_queue.h"
+#include "platform/manual_main_queue.h"
 #include "support/temp_home.h"
-#include "ui/test_host.h"
+#include "support/test_host.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 // that); rebuilds wait until the event is handled and run once.
 struct AnimatingHandlers : ::testing::Test {
     tw::test::TempHome home;
-    tw::test::ManualMainQueue queue;
+    tw::ManualMainQueue queue;
     int builds = 0;
     bool hovered = false;
     int taps = 0;

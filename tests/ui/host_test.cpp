@@ -1,5 +1,5 @@
-#include "support/manual_main_queue.h"
-#include "ui/test_host.h"
+#include "platform/manual_main_queue.h"
+#include "support/test_host.h"
 
 #include "support/temp_home.h"
 
@@ -11,7 +11,7 @@ namespace {
 
 struct HostTest : ::testing::Test {
     tw::test::TempHome home;
-    tw::test::ManualMainQueue queue;
+    tw::ManualMainQueue queue;
 };
 
 TEST_F(HostTest, ExitTransitionKeepsNodeDrawnButNotHittableUntilItEnds) {

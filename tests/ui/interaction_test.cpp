@@ -1,5 +1,5 @@
-#include "support/manual_main_queue.h"
-#include "ui/test_host.h"
+#include "platform/manual_main_queue.h"
+#include "support/test_host.h"
 
 #include <QMimeData>
 #include "support/temp_home.h"
@@ -12,7 +12,7 @@ namespace {
 
 struct InteractionTest : ::testing::Test {
     tw::test::TempHome home;
-    tw::test::ManualMainQueue queue;
+    tw::ManualMainQueue queue;
 };
 
 Node tiles(int count) {

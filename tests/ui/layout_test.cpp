@@ -1,5 +1,5 @@
-#include "support/manual_main_queue.h"
-#include "ui/test_host.h"
+#include "platform/manual_main_queue.h"
+#include "support/test_host.h"
 
 #include "support/temp_home.h"
 
@@ -25,7 +25,7 @@ class LayoutTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(LayoutTest, PlacesChildren) {
     tw::test::TempHome home;
-    tw::test::ManualMainQueue queue;
+    tw::ManualMainQueue queue;
     const Case& c = GetParam();
     TestHost host(queue, [&](BuildContext&) { return c.view().frame(200, 100, align::topLeading); }, {200, 100});
     for (const auto& [tag, expected] : c.frames) {
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LayoutText, ElidesWithTailEllipsisAndWraps) {
     tw::test::TempHome home;
-    tw::test::ManualMainQueue queue;
+    tw::ManualMainQueue queue;
     TextStyle wrap;
     wrap.size = 10;
     wrap.wraps = true;
@@ -127,7 +127,7 @@ TEST(LayoutText, ElidesWithTailEllipsisAndWraps) {
 
 TEST(LayoutBackground, SecondaryTakesTheMainSize) {
     tw::test::TempHome home;
-    tw::test::ManualMainQueue queue;
+    tw::ManualMainQueue queue;
     TestHost host(queue,
                   [](BuildContext&) {
                       return label("abcd", "t")

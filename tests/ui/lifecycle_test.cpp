@@ -1,6 +1,6 @@
-#include "support/manual_main_queue.h"
+#include "platform/manual_main_queue.h"
 #include "support/temp_home.h"
-#include "ui/test_host.h"
+#include "support/test_host.h"
 
 #include <QMimeData>
 
@@ -12,7 +12,7 @@ namespace {
 
 struct LifecycleTest : ::testing::Test {
     tw::test::TempHome home;
-    tw::test::ManualMainQueue queue;
+    tw::ManualMainQueue queue;
 };
 
 // A counter with state of its own, shown or not.

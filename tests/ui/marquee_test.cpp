@@ -1,6 +1,6 @@
-#include "support/manual_main_queue.h"
+#include "platform/manual_main_queue.h"
 #include "ui/marquee.h"
-#include "ui/test_host.h"
+#include "support/test_host.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ TEST(MarqueeOffset, RestsThenMovesOnePassAndStartsAgain) {
 }
 
 struct MarqueeTest : ::testing::Test {
-    test::ManualMainQueue queue;
+    ManualMainQueue queue;
     QString text;
     double boxWidth = 100;
     int builds = 0;

@@ -1,6 +1,6 @@
-#include "support/manual_main_queue.h"
+#include "platform/manual_main_queue.h"
 #include "support/temp_home.h"
-#include "ui/test_host.h"
+#include "support/test_host.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -31,7 +31,7 @@ void keys(TestHost& h, std::initializer_list<int> list, Qt::KeyboardModifiers m 
 class TextFieldEdits : public ::testing::TestWithParam<Edit> {
 protected:
     tw::test::TempHome home;
-    tw::test::ManualMainQueue queue;
+    tw::ManualMainQueue queue;
 };
 
 TEST_P(TextFieldEdits, EditAsTheKeysSay) {
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TextFieldFocus, TheHostIsAskedForTheKeyboardWhileAFieldHasIt) {
     tw::test::TempHome home;
-    tw::test::ManualMainQueue queue;
+    tw::ManualMainQueue queue;
     bool shown = true;
     QString value;
     std::vector<bool> wanted, focus;
@@ -184,7 +184,7 @@ TEST(TextFieldFocus, TheHostIsAskedForTheKeyboardWhileAFieldHasIt) {
 
 TEST(TextFieldFocus, AFieldFadingOutWithItsViewLetsGoAtOnce) {
     tw::test::TempHome home;
-    tw::test::ManualMainQueue queue;
+    tw::ManualMainQueue queue;
     bool shown = true;
     std::vector<bool> wanted;
     TestHost host(queue,

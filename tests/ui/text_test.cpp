@@ -1,6 +1,6 @@
-#include "support/manual_main_queue.h"
+#include "platform/manual_main_queue.h"
 #include "support/temp_home.h"
-#include "ui/test_host.h"
+#include "support/test_host.h"
 #include "ui/text_measurer.h"
 
 #include <QTextBoundaryFinder>

@@ -1,4 +1,4 @@
-#include "support/manual_main_queue.h"
+#include "platform/manual_main_queue.h"
 #include "ui/view_widget.h"
 
 #include <QApplication>
@@ -15,7 +15,7 @@ namespace {
 
 TEST(ViewWidgetTest, ForwardsClicksWheelAndKeys) {
     tw::test::TempHome home;
-    tw::test::ManualMainQueue queue;
+    tw::ManualMainQueue queue;
     QString typed;
     int taps = 0;
     ViewHost host(
@@ -72,7 +72,7 @@ protected:
 // change still waits for the event loop, coalesced with the rest.
 TEST(ViewWidgetTest, ATimelineTickPaintsAtOnceOtherChangesWait) {
     tw::test::TempHome home;
-    tw::test::ManualMainQueue queue;
+    tw::ManualMainQueue queue;
     QColor fill = Qt::white;
     ViewHost host(
         queue,

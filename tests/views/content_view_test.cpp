@@ -1,8 +1,8 @@
 #include "core/settings.h"
-#include "support/manual_main_queue.h"
+#include "platform/manual_main_queue.h"
 #include "support/memory_defaults_store.h"
 #include "support/temp_home.h"
-#include "ui/test_host.h"
+#include "support/test_host.h"
 #include "views/content_view.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ struct ContentViewTest : ::testing::Test {
     test::MemoryDefaultsStore store;
     NotificationCenter notifications;
     Settings settings{store, notifications};
-    test::ManualMainQueue queue;
+    ManualMainQueue queue;
     ContentView::Inputs in;
     int opens = 0;
 

@@ -1,5 +1,5 @@
 #include "core/settings.h"
-#include "support/manual_main_queue.h"
+#include "platform/manual_main_queue.h"
 #include "support/memory_defaults_store.h"
 #include "views/notch_content_widget.h"
 
@@ -17,7 +17,7 @@ TEST(NotchContentWidgetTest, DrawsFollowsSettingsAndForwardsClicks) {
     test::MemoryDefaultsStore store;
     NotificationCenter notifications;
     Settings settings{store, notifications};
-    test::ManualMainQueue queue;
+    ManualMainQueue queue;
     int opens = 0;
     NotchContentWidget widget(settings, queue, [&] {
         ContentView::Inputs in;
@@ -67,7 +67,7 @@ TEST(NotchContentWidgetTest, FollowsTheViewModel) {
     test::MemoryDefaultsStore store;
     NotificationCenter notifications;
     Settings settings{store, notifications};
-    test::ManualMainQueue queue;
+    ManualMainQueue queue;
     test::FakeScreens screens;
     screens.setScreens({test::FakeScreens::plain("Monitor", 1, QRectF(0, 0, 1920, 1080), 32)});
     const ScreenInfo screen = screens.list.front();

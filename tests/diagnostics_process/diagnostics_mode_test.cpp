@@ -1,0 +1,81 @@
+#include "core/app_identity.h"
+#include "support/real_binary_session.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace tw {
+namespace {
+
+// The diagnostics mode, printing a report made here or by a running instance.
+class DiagnosticsMode : public test::RealBinarySession {
+protected:
+    void SetUp() override {
+        RealBinarySession::SetUp();
+        environment.remove("DISPLAY");
+    }
+    void TearDown() override {
+        if (instance.state() != QProcess::NotRunning) {
+            instance.terminate();
+            if (!instance.waitForFinished(5000)) instance.kill();
+            instance.waitForFinished(2000);
+        }
+    }
+    struct Result {
+        int status = -1;
+        QStringList lines;
+        QString text;
+    };
+    Result diagnostics() {
+        const Run r = runToEnd({"--diagnostics"}, 30);
+        return {r.status, r.output.split('\n'), r.output};
+    }
+
+    QProcess instance;
+};
+
+// A new user asks for the report: it is built here, and the account's
+// settings folder stays as it was, empty.
+TEST_F(DiagnosticsMode, AloneItBuildsTheReportItselfSaysSoAndStoresNothing) {
+    environment.insert("LC_ALL", "en_US.UTF-8");
+    const Result r = diagnostics();
+    EXPECT_EQ(r.status, 0);
+    ASSERT_GE(r.lines.size(), 3) << r.text.toStdString();
+    EXPECT_EQ(r.lines[0], "(no running instance: services were not started)");
+    const QRegularExpression title(QStringLiteral("^Tarnwick diagnostics — \\d{1,2}/\\d{1,2}/\\d{4}, \\d{1,2}:\\d{2}\\s[AP]M$"));
+    EXPECT_TRUE(title.match(r.lines[1]).hasMatch()) << r.lines[1].toStdString();
+    EXPECT_TRUE(r.lines.contains("## Permissions"));
+    EXPECT_TRUE(r.lines.contains("  Backend: Browser")) << r.text.toStdString();
+    EXPECT_TRUE(r.lines.contains("  Calendars: not asked yet")) << r.text.toStdString();
+    EXPECT_TRUE(r.lines.contains("  Last error: no script engine on this system, so no script has run"));
+    EXPECT_TRUE(r.text.endsWith("\n\n"));
+    EXPECT_TRUE(QDir(home.config()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+        << QDir(home.config()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+}
+
+TEST_F(DiagnosticsMode, BesideARunningInstanceItPrintsThatInstancesReport) {
+    test::VirtualXServer x;
+    ASSERT_TRUE(x.isRunning());
+    QProcessEnvironment withDisplay = environment;
+    withDisplay.insert("DISPLAY", x.display());
+    instance.setProcessEnvironment(withDisplay);
+    instance.start(binary, QStringList());
+    QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), "diagnostics-mode-test");
+    ASSERT_TRUE(test::waitFor([&] { return connection.interface()->isServiceRegistered(appId).value(); }, 20));
+
+    const Result r = diagnostics();
+    QDBusConnection::disconnectFromBus("diagnostics-mode-test");
+    EXPECT_EQ(r.status, 0);
+    ASSERT_GE(r.lines.size(), 3) << r.text.toStdString();
+    EXPECT_TRUE(r.lines[0].startsWith("Tarnwick diagnostics — ")) << r.text.toStdString();
+    // The running playback owner found no browser source and reads MPRIS.
+    EXPECT_TRUE(r.lines.contains("  Backend: set to Browser, actually reading Now Playing")) << r.text.toStdString();
+    EXPECT_EQ(instance.state(), QProcess::Running);
+}
+
+} // namespace
+} // namespace tw

@@ -1,0 +1,105 @@
+// Every page as the window shows it, over services that hold something. With
+// TW_RENDER_DIR set the pictures are kept there for a look.
+#include "core/notch_theme.h"
+#include "monitors/webcam_manager.h"
+#include "settings/about_page.h"
+#include "settings/settings_window.h"
+#include "service_pages.h"
+#include "support/fake_camera.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+
+namespace tw::test {
+namespace {
+
+namespace k = key;
+
+class SettingsWindowPictures : public ServicePages {
+protected:
+    SettingsWindowPictures() {
+        services.diagnostics = &report;
+        services.camera = &webcam;
+        services.loginEnabled = [] { return true; };
+        settings.set(k::showMirror, true);
+        settings.set(k::shelfFolderTargets, QStringList{home.path() + "/Invoices", "/srv/shared/Design reviews"});
+        for (const char* name : {"report.pdf", "notes.txt"}) {
+            const QString path = home.path() + "/" + name;
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            EXPECT_TRUE(shelf.add(QUrl::fromLocalFile(path), false));
+        }
+        systemClipboard.copyText("Meeting notes");
+        queue.runPending();
+        applications.apps = {{"org.gnome.Nautilus", "Files", QIcon()}};
+        settings.set(k::focusBlockedApps, QStringList{"org.gnome.Nautilus", "org.example.Gone"});
+        pairedDevices.devices = std::vector<PairedDevice>{{"AA:01", QString("Ana's Headphones"), true, 4, 0, 80},
+                                                          {"AA:02", QString("Keyboard"), false, 5, 0x40, std::nullopt}};
+        bluetooth.start();
+        calendarStore.eventCalendars = {{"work", "Work", QColor("#ff9500")}, {"home", "Home", QColor("#34c759")}};
+        calendar.start();
+        queue.runPending();
+        EXPECT_TRUE(saveThemes(settings, {currentTheme(settings, "Evening")}));
+    }
+
+    FakeCamera camera = [] {
+        FakeCamera notAsked;
+        notAsked.status = CameraAuthorization::notDetermined;
+        return notAsked;
+    }();
+    WebcamManager webcam{camera};
+    DiagnosticsReport report{[] { return sampleReport({"2026-01-31T09:00:00Z [media] Now Playing source started"}); },
+                             queue.clock()};
+};
+
+TEST_F(SettingsWindowPictures, EveryPageShowsWhatItHolds) {
+    SettingsNavigation navigation;
+    SettingsWindowController controller(settings, navigation,
+                                        [this](SettingsTab tab) { return makeSettingsPage(tab, services); });
+    controller.show();
+    const QString dir = qEnvironmentVariable("TW_RENDER_DIR");
+    for (const auto& info : settingsTabs) {
+        const QString title = QString::fromUtf8(info.title);
+        navigation.setTab(info.tab);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        SettingsPage* page = controller.page(info.tab);
+        ASSERT_TRUE(page->isVisible()) << info.title;
+        expectPlainLabels(*page, title);
+        if (auto* form = qobject_cast<FormPage*>(page)) expectRowsShow(*form, title);
+        const QImage picture = controller.window()->grab().toImage();
+        EXPECT_EQ(picture.size(), QSize(660, 520) * picture.devicePixelRatio());
+        if (!dir.isEmpty()) {
+            const QString name = dir + QString("/%1-%2").arg(int(info.tab) + 1, 2, 10, QChar('0')).arg(title);
+            picture.save(name + ".png");
+            // The whole column, below the fold too.
+            if (auto* column = page->findChild<QScrollArea*>()) {
+                QWidget* content = column->widget();
+                const QSize shown = content->size();
+                content->resize(shown.width(), content->sizeHint().height());
+                content->grab().save(name + "-all.png");
+                content->resize(shown);
+            }
+        }
+    }
+
+    // The two pages that are not forms.
+    auto* diagnostics = controller.page(SettingsTab::diagnostics);
+    const auto sections = diagnostics->findChildren<QWidget*>("section");
+    ASSERT_EQ(sections.size(), 2);
+    for (QWidget* row : diagnostics->findChildren<QWidget*>("row"))
+        for (const char* part : {"verdict", "label", "text"}) {
+            auto* label = row->findChild<QLabel*>(part);
+            EXPECT_TRUE(label && label->isVisibleTo(diagnostics)) << row->property("label").toString().toStdString();
+        }
+    auto* about = static_cast<AboutPage*>(controller.page(SettingsTab::about));
+    EXPECT_TRUE(about->shownVersion().startsWith("Version "));
+    for (const char* button : {"Reset all settings", "Restart", "Quit"})
+        EXPECT_TRUE(about->button(button) && about->button(button)->isVisibleTo(about)) << button;
+}
+
+} // namespace
+} // namespace tw::test

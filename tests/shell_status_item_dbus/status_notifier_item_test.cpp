@@ -1,0 +1,356 @@
+#include "shell/status_item_icons.h"
+#include "support/dbus_mock.h"
+#include "platform/dbus/dbus_status_item.h"
+#include "platform/dbus/status_notifier_types.h"
+#include "support/child_services.h"
+#include "platform/manual_main_queue.h"
+#include "support/temp_home.h"
+
+#include <QApplication>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSvgRenderer>
+#include <QUuid>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tw::test {
+namespace {
+
+const QString watcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
+const QString menuInterface = QStringLiteral("com.canonical.dbusmenu");
+const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+
+class SignalCounter : public QObject {
+    Q_OBJECT
+public:
+    int count = 0;
+public slots:
+    void hit() { ++count; }
+};
+
+// The panel colours of common desktops, dark and light.
+const QColor darkPanel(0x2e, 0x34, 0x36);
+const QColor lightPanel(0xf6, 0xf5, 0xf4);
+
+double luminance(const QColor& c) {
+    const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+// The contrast ratio of two colours, from 1 (the same) to 21 (black on white).
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// How many pixels of a painted panel stand out from it at least as much as
+// a graphic needs to be seen (a contrast of 3).
+int visiblePixels(const QImage& painted, const QColor& panel) {
+    int n = 0;
+    for (int y = 0; y < painted.height(); ++y)
+        for (int x = 0; x < painted.width(); ++x)
+            n += contrast(painted.pixelColor(x, y), panel) >= 3.0;
+    return n;
+}
+
+// One 24-point cell of a tray panel.
+QImage cell(const QColor& panel) {
+    QImage image(24, 24, QImage::Format_RGB32);
+    image.fill(panel);
+    return image;
+}
+
+// The item on a private bus, seen by a tray host through a connection of its
+// own, with a python StatusNotifierWatcher that can start and stop.
+class DBusStatusItemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!DBusMock::available()) GTEST_SKIP() << "python3-dbusmock is not installed for /usr/bin/python3";
+        ASSERT_TRUE(bus.isRunning());
+        const QString id = QUuid::createUuid().toString();
+        host = QDBusConnection::connectToBus(bus.address(), "host-" + id);
+        itemBus = QDBusConnection::connectToBus(bus.address(), "item-" + id);
+        item = std::make_unique<DBusStatusItem>(queue, itemBus);
+    }
+    void TearDown() override {
+        item.reset();
+        QDBusConnection::disconnectFromBus(host.name());
+        QDBusConnection::disconnectFromBus(itemBus.name());
+    }
+
+    // A host's call, answered by the item on this same thread.
+    QDBusMessage ask(const QString& service, const QString& path, const QString& interface, const QString& method,
+                     const QVariantList& arguments = {}) {
+        QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+        message.setArguments(arguments);
+        QDBusPendingCall call = host.asyncCall(message, 10000);
+        EXPECT_TRUE(waitFor([&] {
+            queue.runPending();
+            return call.isFinished();
+        }));
+        EXPECT_FALSE(call.isError()) << method.toStdString() << ": " << call.error().message().toStdString();
+        return call.reply();
+    }
+    QVariant itemProperty(const QString& name) {
+        const QDBusMessage reply =
+            ask(item->serviceName(), "/StatusNotifierItem", propertiesInterface, "Get", {itemInterface, name});
+        return reply.arguments().value(0).value<QDBusVariant>().variant();
+    }
+    QStringList registeredItems() {
+        const QDBusMessage reply = ask(watcherName, "/StatusNotifierWatcher", propertiesInterface, "Get",
+                                       {watcherName, QStringLiteral("RegisteredStatusNotifierItems")});
+        return reply.arguments().value(0).value<QDBusVariant>().variant().toStringList();
+    }
+    bool registeredSoon() {
+        return waitFor([&] {
+            queue.runPending();
+            return item->isRegistered();
+        }) && registeredItems().contains(item->serviceName());
+    }
+    sni::MenuLayout layout() {
+        const QDBusMessage reply =
+            ask(item->serviceName(), "/MenuBar", menuInterface, "GetLayout", {0, -1, QStringList()});
+        return qdbus_cast<sni::MenuLayout>(reply.arguments().value(1));
+    }
+    static QStringList labels(const sni::MenuLayout& root) {
+        QStringList out;
+        for (const sni::MenuLayout& child : root.children)
+            out << (child.properties.value("type") == "separator" ? "-" : child.properties.value("label").toString());
+        return out;
+    }
+    void install() {
+        std::vector<StatusMenuEntry> entries{
+            {"Nothing playing", {}, 100, {}, false},
+            StatusMenuEntry::divider(),
+            {"Open Notch", [this] { chosen << "open"; }, 0, "o"},
+            {"Shelf_Items", [this] { chosen << "shelf"; }, 101},
+            StatusMenuEntry::divider(),
+            {"Quit Tarnwick", [this] { chosen << "quit"; }, 0, "q"},
+        };
+        item->install(std::move(entries), [this] {
+            ++openings;
+            item->setEntry(100, QString("▶︎  Song %1 — Band").arg(openings), false);
+        });
+    }
+    // A tray host of the plainest kind: it finds the item through the
+    // watcher, asks it for its icon by name and theme folder (or for its
+    // pixmaps), loads the file of that name in the folder through Qt's icon
+    // engines as Qt-based panels do, and paints it at 16 points on a
+    // 24-point panel cell, recolouring nothing.
+    QImage paintByName(const QColor& panel) {
+        const QString service = registeredItems().value(0);
+        const QString name = itemProperty("IconName").toString();
+        const QString folder = itemProperty("IconThemePath").toString();
+        QIcon icon;
+        for (const QString& type : {QStringLiteral(".svg"), QStringLiteral(".png")})
+            if (icon.isNull() && QFile::exists(folder + "/" + name + type)) icon = QIcon(folder + "/" + name + type);
+        EXPECT_FALSE(icon.isNull()) << name.toStdString() << " in " << folder.toStdString();
+        EXPECT_EQ(service, item->serviceName());
+        QImage image = cell(panel);
+        QPainter p(&image);
+        icon.paint(&p, QRect(4, 4, 16, 16));
+        return image;
+    }
+    // The item's 16-pixel pixmap, painted on `panel`.
+    QImage paintPixmap(const QColor& panel) {
+        const auto pixmaps = qdbus_cast<QList<sni::Pixmap>>(itemProperty("IconPixmap"));
+        QImage image = cell(panel);
+        for (const sni::Pixmap& pixmap : pixmaps) {
+            if (pixmap.width != 16 || pixmap.bytes.size() != 16 * 16 * 4) continue;
+            QImage argb(16, 16, QImage::Format_ARGB32);
+            const auto* px = reinterpret_cast<const uchar*>(pixmap.bytes.constData());
+            // ARGB32 in network byte order.
+            for (int i = 0; i < 16 * 16; ++i, px += 4) argb.setPixel(i % 16, i / 16, qRgba(px[1], px[2], px[3], px[0]));
+            QPainter p(&image);
+            p.drawImage(4, 4, argb);
+        }
+        return image;
+    }
+    static void save(const QImage& image, const QString& name) {
+        const QString dir = qEnvironmentVariable("TW_RENDER_DIR");
+        if (!dir.isEmpty()) image.scaled(96, 96).save(dir + "/" + name + ".png");
+    }
+
+    StatusImage image(const QString& name) const {
+        QPixmap white(16, 16);
+        white.fill(Qt::white);
+        return {name, home.path() + "/icons", QIcon(white)};
+    }
+
+    TempHome home;
+    PrivateBus bus;
+    ManualMainQueue queue;
+    QDBusConnection host{QString()};
+    QDBusConnection itemBus{QString()};
+    std::unique_ptr<DBusStatusItem> item;
+    int openings = 0;
+    QStringList chosen;
+};
+
+TEST_F(DBusStatusItemTest, RegistersWithTheWatcherAndOffersANamedIconWithWhitePixmaps) {
+    DBusMock watcher(bus.address(), WATCHER_TEMPLATE, watcherName);
+    ASSERT_TRUE(watcher.start());
+    item->setImage(image("tarnwick-notch-symbolic"));
+    install();
+    ASSERT_TRUE(registeredSoon());
+
+    EXPECT_EQ(itemProperty("IconName"), "tarnwick-notch-symbolic");
+    EXPECT_EQ(itemProperty("IconThemePath"), home.path() + "/icons");
+    EXPECT_EQ(itemProperty("ItemIsMenu"), true);
+    EXPECT_EQ(itemProperty("Menu").value<QDBusObjectPath>().path(), "/MenuBar");
+    const auto pixmaps = qdbus_cast<QList<sni::Pixmap>>(itemProperty("IconPixmap"));
+    ASSERT_FALSE(pixmaps.isEmpty());
+    EXPECT_EQ(pixmaps.front().width, 16);
+    EXPECT_EQ(pixmaps.front().bytes.left(4), QByteArray("\xff\xff\xff\xff", 4)) << "ARGB, network order";
+
+    // The readout: the tooltip for hosts that show icons only, the label beside it for the others.
+    EXPECT_EQ(qdbus_cast<sni::ToolTip>(itemProperty("ToolTip")).title, "Tarnwick");
+    item->setTitle(" 50%");
+    EXPECT_EQ(qdbus_cast<sni::ToolTip>(itemProperty("ToolTip")).title, "50%");
+    EXPECT_EQ(itemProperty("XAyatanaLabel"), "50%");
+}
+
+// A login race or a panel restart: the item reaches a watcher that starts after it.
+TEST_F(DBusStatusItemTest, AWatcherThatStartsLaterGetsTheItem) {
+    install();
+    EXPECT_FALSE(item->isRegistered());
+    DBusMock watcher(bus.address(), WATCHER_TEMPLATE, watcherName);
+    ASSERT_TRUE(watcher.start());
+    ASSERT_TRUE(registeredSoon());
+
+    watcher.stop();
+    ASSERT_TRUE(waitFor([&] { return !item->isRegistered(); }));
+    ASSERT_TRUE(watcher.start());
+    EXPECT_TRUE(registeredSoon());
+}
+
+TEST_F(DBusStatusItemTest, TheMenuIsServedAsDBusMenuAndRetitledOnEachOpening) {
+    install();
+    sni::MenuLayout root = layout();
+    EXPECT_EQ(root.properties.value("children-display"), "submenu");
+    EXPECT_EQ(labels(root), QStringList({"Nothing playing", "-", "Open Notch", "Shelf__Items", "-", "Quit Tarnwick"}));
+    EXPECT_EQ(root.children[0].properties.value("enabled"), false);
+    EXPECT_EQ(root.children[2].properties.value("enabled"), true);
+    EXPECT_EQ(qdbus_cast<QList<QStringList>>(root.children[2].properties.value("shortcut")),
+              QList<QStringList>({{"Control", "o"}}));
+
+    // The host opens the menu: the status line is retitled and the host told to read it again.
+    const QDBusMessage shown = ask(item->serviceName(), "/MenuBar", menuInterface, "AboutToShow", {0});
+    EXPECT_EQ(shown.arguments().value(0), true);
+    EXPECT_EQ(openings, 1);
+    root = layout();
+    EXPECT_EQ(root.children[0].properties.value("label"), "▶︎  Song 1 — Band");
+
+    // A click runs the entry's command once the host has its answer.
+    ask(item->serviceName(), "/MenuBar", menuInterface, "Event",
+        {3, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    EXPECT_TRUE(waitFor([&] {
+        queue.runPending();
+        return chosen == QStringList{"open"};
+    }));
+}
+
+// A left click opens the same menu as a right click.
+TEST_F(DBusStatusItemTest, ALeftClickOpensTheMenu) {
+    install();
+    ask(item->serviceName(), "/StatusNotifierItem", itemInterface, "Activate", {10, 10});
+    EXPECT_TRUE(waitFor([&] { return QApplication::activePopupWidget() != nullptr; }));
+    EXPECT_EQ(openings, 1);
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+}
+
+TEST_F(DBusStatusItemTest, HostsAreToldOfANewIconOrTooltipOnlyOnAChange) {
+    install();
+    SignalCounter icons, tips;
+    ASSERT_TRUE(host.connect(item->serviceName(), "/StatusNotifierItem", itemInterface, "NewIcon", &icons, SLOT(hit())));
+    ASSERT_TRUE(host.connect(item->serviceName(), "/StatusNotifierItem", itemInterface, "NewToolTip", &tips,
+                             SLOT(hit())));
+    item->setImage(image("tarnwick-notch-symbolic"));
+    item->setImage(image("tarnwick-notch-symbolic"));
+    item->setTitle(" 2");
+    item->setTitle(" 2");
+    item->setImage(image("tarnwick-bolt-symbolic"));
+    ASSERT_TRUE(waitFor([&] { return icons.count == 2 && tips.count == 1; }));
+    // Anything still under way arrives before the answer to a later call.
+    itemProperty("IconName");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(icons.count, 2);
+    EXPECT_EQ(tips.count, 1);
+}
+
+// A host that recolours nothing draws the icon in the file's own colour
+// and the pixmaps as they come: both must stand out on a dark panel and on
+// a light one. At 16 pixels the notch glyph's outline and pill cover about
+// 30 whole pixels; a dark glyph on the dark panel, or a white one on the
+// light panel, shows none.
+TEST_F(DBusStatusItemTest, AHostThatDoesNotRecolourShowsTheIconOnDarkAndLightPanels) {
+    DBusMock watcher(bus.address(), WATCHER_TEMPLATE, watcherName);
+    ASSERT_TRUE(watcher.start());
+    item->setImage(trayImage(QStringLiteral("rectangle.topthird.inset.filled"), home.path() + "/icons"));
+    install();
+    ASSERT_TRUE(registeredSoon());
+    for (const QColor& panel : {darkPanel, lightPanel}) {
+        const QImage named = paintByName(panel), pixmap = paintPixmap(panel);
+        const QString shade = panel == darkPanel ? "dark" : "light";
+        save(named, "tray_named_on_" + shade);
+        save(pixmap, "tray_pixmap_on_" + shade);
+        EXPECT_GE(visiblePixels(named, panel), 20) << "the named icon on the " << shade.toStdString() << " panel";
+        EXPECT_GE(visiblePixels(pixmap, panel), 20) << "the pixmap on the " << shade.toStdString() << " panel";
+    }
+}
+
+// Hosts that recolour find the convention's hooks in every glyph's file:
+// a "-symbolic" name, and one colour set in the style sheet that KDE's icon
+// loader replaces ("current-color-scheme", class "ColorScheme-Text",
+// fill="currentColor"). Replacing it as that loader does gives the host's
+// colour. (GTK recolours a symbolic icon's fills whatever their colour.)
+TEST(TrayIcons, EveryGlyphTakesTheColourAHostSetsInItsStyleSheet) {
+    TempHome home;
+    for (const char* symbol : {"rectangle.topthird.inset.filled", "sparkles", "circle.dashed", "bolt.horizontal.fill"}) {
+        const StatusImage image = trayImage(QString::fromLatin1(symbol), home.path() + "/icons");
+        ASSERT_TRUE(image.iconName.endsWith("-symbolic")) << symbol;
+        QFile file(image.themeFolder + "/" + image.iconName + ".svg");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << symbol;
+        QString svg = QString::fromUtf8(file.readAll());
+        EXPECT_FALSE(svg.contains(QRegularExpression("fill=\"#"))) << symbol << ": a fixed colour the style misses";
+        const QRegularExpression scheme(R"((<style id="current-color-scheme"[^>]*>)[^<]*(</style>))");
+        ASSERT_TRUE(svg.contains(scheme)) << symbol;
+        svg.replace(scheme, R"(\1.ColorScheme-Text { color: #ff0000; }\2)");
+
+        QSvgRenderer renderer(svg.toUtf8());
+        ASSERT_TRUE(renderer.isValid()) << symbol;
+        QImage painted = cell(darkPanel);
+        {
+            QPainter p(&painted);
+            renderer.render(&p, QRectF(4, 4, 16, 16));
+        }
+        // Every drawn pixel is the host's red over the panel, edges mixing the two.
+        int red = 0, other = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x) {
+                const QColor c = painted.pixelColor(x, y);
+                if (c == darkPanel) continue;
+                const double cover = std::clamp(1.0 - double(c.green()) / darkPanel.green(), 0.0, 1.0);
+                const double r = cover * 255 + (1 - cover) * darkPanel.red(), b = (1 - cover) * darkPanel.blue();
+                (std::abs(c.red() - r) <= 16 && std::abs(c.blue() - b) <= 16 ? red : other)++;
+            }
+        EXPECT_GE(red, 20) << symbol;
+        EXPECT_EQ(other, 0) << symbol << ": parts left in another colour";
+    }
+}
+
+} // namespace
+} // namespace tw::test
+
+#include "status_notifier_item_test.moc"
