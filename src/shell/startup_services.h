@@ -3,6 +3,7 @@
 #include "notch/view_model_directory.h"
 #include "shell/app_delegate.h"
 #include "diagnostics/diagnostics_sources.h"
+#include "views/content_view.h"
 
 #include <functional>
 #include <memory>
@@ -16,21 +17,27 @@ class BatteryManager;
 class BrowserScriptAccess;
 class BluetoothMonitor;
 class ClipboardManager;
+class DiagnosticsReport;
 class FocusManager;
+struct FolderCatcherServices;
 class HUDManager;
 class HudStatus;
 class ManualMainQueue;
+class LoginItemManager;
 class MainQueue;
 class MusicManager;
+class NotchContentWidget;
 class NotchWindowManager;
 class NotificationCenter;
 class Settings;
 class ShelfManager;
 struct SettingsServices;
+class SingleInstance;
 class SystemActivityMonitor;
 class SystemStatsManager;
 class WeatherManager;
 class WebcamManager;
+struct NotchContentServices;
 
 // The running application's services, made on first start so that a
 // command-line mode never builds what it does not use. Until the window
@@ -40,25 +47,34 @@ public:
     StartupServices(Settings& settings, NotificationCenter& notifications, MainQueue& queue);
     ~StartupServices() override;
 
+    // What the app around the services lends them: its host, its claim on
+    // the session and its login item, for the modes, the tray item and the
+    // settings window. `openSettings` is the app's reopen path, which the
+    // tray item, the open notch's gear and the player's hint call.
+    struct AppControls {
+        AppHost& host;
+        SingleInstance& instance;
+        LoginItemManager& loginItems;
+        bool loginStartsBuild = false;
+        std::function<void()> openSettings;
+    };
+    // Also makes the diagnostics report and the settings window, unshown.
+    void attach(AppControls controls);
+
     LongLivedServices longLived();
-    // The file probe and the self test end the process through `host`.
-    CommandLineModes modes(AppHost& host);
+    // Needs the app's controls: the modes end the process through its host.
+    CommandLineModes modes();
     // What the diagnostics report reads: the services made so far.
     DiagnosticsServices diagnosticsServices();
     // Draws the preview pictures into `folder` with services of their own on
     // a clock that stands still; starts nothing. False with `error` when a
     // picture could not be written.
     bool renderPreview(const QString& folder, QString* error);
-    // The tray item; `commands` are the app's own restart, quit and settings.
-    struct AppCommands {
-        std::function<void()> openSettings, restart, quit;
-    };
-    void makeStatusBar(bool show, AppCommands commands);
+    // The tray item, installed when `show` is on.
+    void makeStatusBar(bool show);
+    void showSettingsWindow();
     void stopPointerTracking();
     void stopCamera();
-    // What the open notch's gear and the player's hint call to show the
-    // settings (the delegate's reopen path until there is a settings window).
-    void setShowSettings(std::function<void()> show) { showSettings_ = std::move(show); }
 
     // The monitors, made on first use; the views read them.
     SystemActivityMonitor& activity();
@@ -79,10 +95,6 @@ public:
     // The settings window's switch for browsers' page access.
     BrowserScriptAccess& browserScriptAccess();
 
-    // Hands the settings pages the services they show; called when the
-    // window is made, after start-up, so the long-lived ones exist.
-    void completeSettingsServices(SettingsServices& pages);
-
     std::vector<NotchViewModel*> viewModels() const override;
     NotchViewModel* activeViewModel() const override;
 
@@ -95,9 +107,22 @@ private:
     ShelfManager& shelf();
     // Made unstarted: the preview's history is what it injects.
     ClipboardManager& clipboardHistory();
+    void startCalendar();
+    void startFullscreenMediaDetector();
+    FolderCatcherServices catcherServices();
     bool drawPreview(const QString& folder, ManualMainQueue& frozen, QString* error);
     FocusManager& focus();
+
     NotchWindowManager& windowManager();
+    void makePointerTracking();
+    void makeShelfPane();
+    NotchContentServices contentServices();
+    std::function<ContentBuilder(NotchContentWidget&)> gamePages();
+
+    // Hands the settings pages the services they show; called when the
+    // window is made, after start-up, so the long-lived ones exist.
+    void completeSettingsServices(SettingsServices& pages);
+    void makeSettingsWindow(const AppControls& controls);
 
     struct SelfTestSubjects startForSelfTest(const QString& runFolder);
 
@@ -106,7 +131,9 @@ private:
     NotificationCenter& notifications_;
     MainQueue& queue_;
     std::unique_ptr<Parts> parts_;
-    std::function<void()> showSettings_;
+    // The app's controls; none on the preview's stage.
+    std::unique_ptr<AppControls> controls_;
+    std::function<void()> restart_, quit_;
     // A focus session of the self test hides nothing, pauses nothing and
     // writes its blocked page into the run's own folder.
     bool selfTesting_ = false;

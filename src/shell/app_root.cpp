@@ -1,0 +1,121 @@
+#include "shell/app_root.h"
+
+#include "core/app_identity.h"
+#include "core/diagnostic_log.h"
+#include "core/settings.h"
+#include "platform/app_host.h"
+#include "platform/single_instance.h"
+#include "platform/json_defaults_store.h"
+#include "platform/login_item.h"
+#include "platform/notification_center.h"
+#include "platform/overlay_defaults_store.h"
+#include "platform/qt_main_queue.h"
+#include "platform/system_log.h"
+#include "shell/app_delegate.h"
+#include "shell/login_item_manager.h"
+#include "shell/startup_services.h"
+#include "platform/dbus/dbus_single_instance.h"
+#include "platform/qt_app_host.h"
+#include "platform/syslog.h"
+#include "platform/xdg_autostart_login_item.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace tw {
+
+namespace {
+
+std::unique_ptr<QTemporaryDir> logApartIfAsked(LaunchMode mode) {
+    if (!CommandLine::logsApart(mode)) return nullptr;
+    auto folder = std::make_unique<QTemporaryDir>();
+    if (folder->isValid()) DiagnosticLog::useFile(folder->filePath(QStringLiteral("tarnwick.log")));
+    return folder;
+}
+
+} // namespace
+
+// Declared in the order they are made.
+struct AppRoot::Parts {
+    explicit Parts(LaunchMode mode);
+    AppDelegate::Dependencies delegateDependencies();
+
+    // The modes that leave no trace log into a folder of their own.
+    std::unique_ptr<QTemporaryDir> runLog;
+    QtAppHost host;
+    QtMainQueue queue;
+    JsonDefaultsStore store;
+    NotificationCenter notifications;
+    // The preview pictures, the file probe, the self test and the report
+    // work on the real services but never change what the user stored,
+    // however they end.
+    OverlayDefaultsStore overlay;
+    Settings settings;
+    Syslog systemLog;
+    XdgAutostartLoginItem loginItem;
+    DBusSingleInstance instance;
+    LoginItemManager loginItems;
+    StartupServices services;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+AppRoot::Parts::Parts(LaunchMode mode)
+    : runLog(logApartIfAsked(mode)),
+      host(&DiagnosticLog::flush),
+      // On Linux there is no other utility's domain to take over.
+      store(JsonDefaultsStore::standardPath(), &queue,
+            [](const QString& message) { DiagnosticLog::write(QStringLiteral("defaults"), message); }),
+      overlay(store),
+      settings(CommandLine::isolatesSettings(mode) ? static_cast<DefaultsStore&>(overlay) : store, notifications),
+      loginItem(XdgAutostartLoginItem::standardFolder(), appId, host.executablePath()),
+      instance(QDBusConnection::sessionBus(), appId),
+      loginItems(loginItem, systemLog, instance, host, queue),
+      services(settings, notifications, queue) {
+    QtAppHost::quitOnTerminationSignals();
+    services.attach({
+        .host = host,
+        .instance = instance,
+        .loginItems = loginItems,
+        .loginStartsBuild = loginItem.startsABuild(),
+        .openSettings = [this] { delegate->applicationShouldHandleReopen(); },
+    });
+    delegate = std::make_unique<AppDelegate>(delegateDependencies());
+}
+
+AppDelegate::Dependencies AppRoot::Parts::delegateDependencies() {
+    return {
+        .settings = settings,
+        .queue = queue,
+        .host = host,
+        .instance = instance,
+        .loginItems = loginItems,
+        .notches = services,
+        .modes = services.modes(),
+        .services = services.longLived(),
+        .makeStatusBar = [this](bool show) { services.makeStatusBar(show); },
+        .showSettings = [this] { services.showSettingsWindow(); },
+        .stopPointerTracking = [this] { services.stopPointerTracking(); },
+        .stopCamera = [this] { services.stopCamera(); },
+    };
+}
+
+AppRoot::AppRoot(LaunchMode mode) : parts_(std::make_unique<Parts>(mode)) {}
+
+AppRoot::~AppRoot() = default;
+
+int AppRoot::run(const QStringList& arguments) {
+    Parts& p = *parts_;
+    QApplication::setQuitOnLastWindowClosed(false);
+    QCoreApplication* app = QCoreApplication::instance();
+    QObject::connect(app, &QCoreApplication::aboutToQuit, [&p] { p.delegate->applicationWillTerminate(); });
+    // After the delegate, which may still store something on its way out.
+    QObject::connect(app, &QCoreApplication::aboutToQuit, [&p] { p.store.flush(); });
+    QTimer::singleShot(0, app, [&p, &arguments] { p.delegate->applicationDidFinishLaunching(arguments); });
+    const int status = QApplication::exec();
+    p.host.flushAll();
+    return status;
+}
+
+} // namespace tw

@@ -1,0 +1,176 @@
+#include "shell/startup_services.h"
+
+#include "core/app_identity.h"
+#include "core/settings.h"
+#include "diagnostics/diagnostics_sources.h"
+#include "diagnostics/file_access_probe.h"
+#include "platform/manual_main_queue.h"
+#include "diagnostics/preview_readouts.h"
+#include "diagnostics/preview_renderer.h"
+#include "media/browser_media_controller.h"
+#include "notch/notch_view_model.h"
+#include "platform/app_host.h"
+#include "platform/single_instance.h"
+#include "platform/x11/x11_private_selection.h"
+#include "shell/self_test_mode.h"
+#include "shell/startup_services_parts.h"
+#include "platform/freedesktop_thumbnails.h"
+
+#include <QDir>
+
+// The command-line modes that run on the services: the file probe, the self
+// test, the preview pictures and the diagnostics report.
+
+namespace tw {
+
+namespace {
+// The preview's game plays the same rally on every run.
+constexpr std::uint64_t previewGameSeed = 20260801;
+} // namespace
+
+CommandLineModes StartupServices::modes() {
+    AppHost& host = controls_->host;
+    CommandLineModes modes;
+    modes.checkFile = [this, &host](const QString& path) {
+        isolated_ = true;
+        const QStringList lines = FileAccessProbe::run(path, shelf(), parts_->bookmarks);
+        host.writeOutput(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        host.exit(0);
+    };
+    modes.selfTest = [this, &host] {
+        isolated_ = true;
+        if (!parts_->screens) parts_->screens = std::make_unique<QtScreens>();
+        runSelfTest({settings_, queue_, host, *parts_->screens,
+                     [this](const QString& runFolder) { return startForSelfTest(runFolder); }});
+    };
+    modes.renderPreview = [this, &host](const QString& folder) {
+        QString error;
+        const bool written = renderPreview(folder, &error);
+        if (!written) host.writeError(QStringLiteral("%1: %2\n").arg(productName, error));
+        host.exit(written ? 0 : 1);
+    };
+    modes.diagnosticsReport = [report = parts_->diagnosticsReport.get(), &instance = controls_->instance] {
+        if (const auto live = instance.askForDiagnostics(); live && !live->isEmpty()) return *live;
+        report->refresh();
+        return QStringLiteral("(no running instance: services were not started)\n") + report->plainText();
+    };
+    return modes;
+}
+
+SelfTestSubjects StartupServices::startForSelfTest(const QString& runFolder) {
+    selfTesting_ = true;
+    selfTestFolder_ = runFolder;
+    // Without a folder of its own the run's shelf files fail where the
+    // folder could not be made, never land in the user's.
+    isolatedShelfFolder_ = (runFolder.isEmpty() ? QDir::tempPath() + QStringLiteral("/tarnwick-selftest") : runFolder) +
+                           QStringLiteral("/Shelf");
+    LongLivedServices services = longLived();
+    for (auto* start : {&services.musicManager, &services.batteryManager, &services.calendarManager,
+                        &services.screenshotWatcher, &services.clipboardManager, &services.bluetoothMonitor})
+        (*start)();
+    Parts& p = *parts_;
+    // Shows readings, takes no keys: never started here.
+    HUDManager& levels = hud();
+    NotchWindowManager& windows = windowManager();
+    if (!p.game) p.game = std::make_unique<BreakoutGame>(settings_);
+    if (!p.selfTestReport)
+        p.selfTestReport = std::make_unique<DiagnosticsReport>(diagnostics::builder(diagnosticsServices()), queue_.clock());
+    return {
+        .shelf = shelf(),
+        .focus = focus(),
+        .clipboard = *p.clipboardHistory,
+        .game = *p.game,
+        .battery = battery(),
+        .bluetooth = bluetooth(),
+        .stats = systemStats(),
+        .hud = levels,
+        .music = music(),
+        .windows = windows,
+        .mouse = *p.mouseTracker,
+        .report = *p.selfTestReport,
+        .powerSources = *p.powerSources,
+        .pairedDevices = *p.pairedDevices,
+        .soundServerReached = [audio = p.audio.get()] { return audio && audio->isConnected(); },
+        .scriptErrors = scriptRunner().errors(),
+        .installedBrowsers = BrowserMediaController::supportedInstalledBrowsers(p.browserTabs, scriptRunner().isAvailable()),
+        .locationAuthorization = [this] { return int(weather().authorization()); },
+        // Read only: nothing asks for the camera.
+        .cameraAuthorization = [this] { return int(webcam().authorizationStatus()); },
+        .selectionRoundTrip = [](const QString& selection, const QString& text) -> std::optional<QString> {
+            const auto read = x11SelectionRoundTrip(selection.toUtf8(), text.toUtf8());
+            return read ? std::optional<QString>(QString::fromUtf8(*read)) : std::nullopt;
+        },
+    };
+}
+
+DiagnosticsServices StartupServices::diagnosticsServices() {
+    DiagnosticsServices d{.settings = settings_};
+    Parts* p = parts_.get();
+    d.music = [p] { return p->music.get(); };
+    d.calendar = [p] { return p->calendar.get(); };
+    // Whether there is a camera is read from the device nodes: no camera starts.
+    d.webcam = [this] { return &webcam(); };
+    d.weather = [p] { return p->weather.get(); };
+    d.activity = [p] { return p->activity.get(); };
+    d.focus = [p] { return p->focus.get(); };
+    d.hud = [p] { return p->hud.get(); };
+    // Reading the levels starts nothing.
+    d.backlight = [this] { return &backlight(); };
+    d.scriptFailures = [p] {
+        std::vector<ScriptFailure> failures;
+        if (!p->scriptRunner) return failures;
+        for (const ScriptErrors::Failure& f : p->scriptRunner->errors().current())
+            failures.push_back({f.application, f.message, QDateTime::fromMSecsSinceEpoch(qint64(f.date * 1000))});
+        return failures;
+    };
+    d.scriptEngineAvailable = [p] { return p->scriptEngine && p->scriptEngine->isAvailable(); };
+    return d;
+}
+
+bool StartupServices::renderPreview(const QString& folder, QString* error) {
+    if (!PreviewRenderer::prepareFolder(folder, error)) return false;
+    // 2026-08-01 10:24:11 UTC: every run draws the same clock and agenda day.
+    // Nothing advances it: only what is due now runs, on a clock that stands still.
+    ManualMainQueue frozen;
+    frozen.manualClock().wall = 1785579851.0;
+    StartupServices stage(settings_, notifications_, frozen);
+    return stage.drawPreview(folder, frozen, error);
+}
+
+bool StartupServices::drawPreview(const QString& folder, ManualMainQueue& frozen, QString* error) {
+    Parts& p = *parts_;
+    auto readouts = std::make_unique<PreviewReadouts>();
+    PreviewReadouts& sampleReadouts = *readouts;
+    p.readouts = std::move(readouts);
+    p.game = std::make_unique<BreakoutGame>(settings_, previewGameSeed);
+    // Never started: the shelf neither loads nor expires anything.
+    p.thumbnails = std::make_unique<FreedesktopThumbnails>(queue_);
+    p.shelf = std::make_unique<ShelfManager>(settings_, queue_, p.files, p.bookmarks, *p.thumbnails);
+    // The agenda column shows the sample agenda: no calendar store is asked.
+    settings_.set(key::showSampleAgenda, true);
+    p.calendarStore = std::make_unique<LazyCalendarStore>(queue_, [] { return std::unique_ptr<CalendarStore>(); });
+    p.calendar = std::make_unique<CalendarManager>(*p.calendarStore, p.workspace, settings_, queue_, notifications_);
+    p.calendar->start();
+    windowManager();
+    PreviewStage stage{
+        .settings = settings_,
+        .music = music(),
+        .focus = focus(),
+        .clipboard = clipboardHistory(),
+        .game = *p.game,
+        .readouts = sampleReadouts,
+        .makeViewModel =
+            [this] {
+                Parts& parts = *parts_;
+                return std::make_unique<NotchViewModel>(
+                    nullptr, NotchViewModel::Dependencies{settings_, queue_, notifications_, *parts.screens,
+                                                          parts.music.get(), parts.focus.get(), &parts.haptics});
+            },
+        .makeContent = p.contentFactory,
+        .settle = [&frozen] { frozen.runPending(); },
+        .now = queue_.clock().now(),
+    };
+    return PreviewRenderer::render(folder, stage, error);
+}
+
+} // namespace tw
