@@ -29,6 +29,17 @@ QString GeneralPage::heldElsewhereNote(const std::set<MediaKey>& keys) {
 }
 
 GeneralPage::GeneralPage(SettingsServices& services) : FormPage(services.settings), services_(services) {
+    addStartupSection();
+    addDisplaysSection();
+    addOpeningSection();
+    addGesturesSection();
+    addHudSection();
+    addPrivacySection();
+    followChanges();
+    readLoginState();
+}
+
+void GeneralPage::addStartupSection() {
     Settings& s = settings_;
     namespace k = key;
 
@@ -58,6 +69,11 @@ GeneralPage::GeneralPage(SettingsServices& services) : FormPage(services.setting
     startup->note(QStringLiteral("The readout only refreshes while something is set, so an unused menu bar item costs "
                                  "nothing. A tray item always shows an icon here, so \"No icon\" shows the notch "
                                  "glyph; the readout sits beside it where the panel shows text, else in its tool tip."));
+}
+
+void GeneralPage::addDisplaysSection() {
+    Settings& s = settings_;
+    namespace k = key;
 
     auto* displays = section(QStringLiteral("Displays"));
     displays->toggle(QStringLiteral("Show on all displays"), k::showOnAllDisplays);
@@ -84,6 +100,11 @@ GeneralPage::GeneralPage(SettingsServices& services) : FormPage(services.setting
                 if (index >= 0 && index < ids.size()) s.set(k::preferredScreenName, ids[index]);
             }))
         ->hiddenUnless([&s] { return !s.get(k::showOnAllDisplays) && !s.get(k::automaticallySwitchDisplay); });
+}
+
+void GeneralPage::addOpeningSection() {
+    Settings& s = settings_;
+    namespace k = key;
 
     auto* opening = section(QStringLiteral("Opening"));
     opening->toggle(QStringLiteral("Open on hover"), k::openNotchOnHover);
@@ -96,6 +117,11 @@ GeneralPage::GeneralPage(SettingsServices& services) : FormPage(services.setting
     opening->toggle(QStringLiteral("Extend the hover area below the notch"), k::extendHoverArea);
     opening->toggle(QStringLiteral("Haptic feedback"), k::enableHaptics)->disabledUnless([] { return false; });
     opening->note(QStringLiteral("This system gives apps no haptic feedback, so this switch has no effect here."));
+}
+
+void GeneralPage::addGesturesSection() {
+    Settings& s = settings_;
+    namespace k = key;
 
     auto* gestures = section(QStringLiteral("Gestures"));
     auto gesturesOn = [&s] { return s.get(k::enableGestures); };
@@ -107,6 +133,11 @@ GeneralPage::GeneralPage(SettingsServices& services) : FormPage(services.setting
     // Only the slider dims; the label stays as it is.
     sensitivity->dimControlOnly();
     sensitivity->disabledUnless(gesturesOn);
+}
+
+void GeneralPage::addHudSection() {
+    Settings& s = settings_;
+    namespace k = key;
 
     auto* hud = section(QStringLiteral("HUD"));
     auto hudOn = [&s] { return s.get(k::hudEnabled); };
@@ -125,6 +156,11 @@ GeneralPage::GeneralPage(SettingsServices& services) : FormPage(services.setting
     hud->toggle(QStringLiteral("Keyboard backlight"), k::hudShowsBacklight)->disabledUnless([this, hudOn] {
         return hudOn() && services_.hud && services_.hud->hasKeyboardBacklight();
     });
+    addHudStateRows(hud, hudOn);
+}
+
+// What the key grab came to, a retry, and what is left to the system.
+void GeneralPage::addHudStateRows(FormSection* hud, const std::function<bool()>& hudOn) {
     hud->add(new LabelRow([this]() -> LabelRow::State {
            if (!services_.hud)
                return {QStringLiteral("circle.dashed"), QStringLiteral("The HUD's state is not known in this build."),
@@ -168,22 +204,28 @@ GeneralPage::GeneralPage(SettingsServices& services) : FormPage(services.setting
     hud->note(QStringLiteral("The only way to replace the system panels is to catch the key before the desktop does, "
                              "apply the change here, and swallow it — which is why the keys are grabbed. Categories "
                              "left off are passed straight through and keep their normal HUD."));
+}
+
+void GeneralPage::addPrivacySection() {
+    namespace k = key;
 
     auto* privacy = section(QStringLiteral("Privacy"));
     privacy->toggle(QStringLiteral("Hide from screen recordings"), k::hideFromScreenRecording)
         ->disabledUnless([] { return false; });
     privacy->note(QStringLiteral("X11 lets every program read the screen, so this switch has no effect here."));
     privacy->toggle(QStringLiteral("Show on the lock screen"), k::showOnLockScreen);
+}
 
+// The HUD's state and a reset change what the page shows.
+void GeneralPage::followChanges() {
     if (services_.hud) connect(services_.hud, &HudStatus::changed, this, [this] {
             if (isVisible()) refresh();
         });
-    resets_ = s.notifications().observe(notice::settingsChanged, [this](const Notification& n) {
+    resets_ = settings_.notifications().observe(notice::settingsChanged, [this](const Notification& n) {
         if (n.key) return;
         readLoginState();
         if (isVisible()) refresh();
     });
-    readLoginState();
 }
 
 void GeneralPage::readLoginState() { launchAtLogin_ = services_.loginEnabled && services_.loginEnabled(); }

@@ -22,6 +22,15 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // One section each, top to bottom.
+    void addStartupSection();
+    void addDisplaysSection();
+    void addOpeningSection();
+    void addGesturesSection();
+    void addHudSection();
+    void addHudStateRows(FormSection* hud, const std::function<bool()>& hudOn);
+    void addPrivacySection();
+    void followChanges();
     // The login item changes outside the switch too (a reset): read it
     // whenever the page shows and after a reset.
     void readLoginState();

@@ -118,151 +118,98 @@ Node Node::foreground(QColor color) const {
     return effect([&](NodeData& d) { d.foreground = color; });
 }
 
-Node Node::id(const QString& id) const& {
-    return with([&](NodeData& d) { d.id = id; });
-}
 Node Node::id(const QString& id) && {
     return std::move(*this).with([&](NodeData& d) { d.id = id; });
 }
 
-Node Node::testTag(const QString& tag) const& {
-    return with([&](NodeData& d) { d.tag = tag; });
-}
 Node Node::testTag(const QString& tag) && {
     return std::move(*this).with([&](NodeData& d) { d.tag = tag; });
 }
 
-Node Node::transition(Transition t) const& {
-    return with([&](NodeData& d) { d.transition = t; });
-}
 Node Node::transition(Transition t) && {
     return std::move(*this).with([&](NodeData& d) { d.transition = t; });
 }
 
-Node Node::animation(std::optional<Animation> curve, QVariant value) const& {
-    return with([&](NodeData& d) { d.animations.push_back({curve, std::move(value)}); });
-}
 Node Node::animation(std::optional<Animation> curve, QVariant value) && {
     return std::move(*this).with([&](NodeData& d) { d.animations.push_back({curve, std::move(value)}); });
 }
 
-Node Node::allowsHitTesting(bool on) const& {
-    return with([&](NodeData& d) { d.hitTesting = on; });
-}
 Node Node::allowsHitTesting(bool on) && {
     return std::move(*this).with([&](NodeData& d) { d.hitTesting = on; });
 }
 
-Node Node::onTap(std::function<void()> fn) const& {
-    return with([&](NodeData& d) { d.onTap = std::move(fn); });
-}
 Node Node::onTap(std::function<void()> fn) && {
     return std::move(*this).with([&](NodeData& d) { d.onTap = std::move(fn); });
 }
 
-Node Node::onDoubleTap(std::function<void()> fn) const& {
-    return with([&](NodeData& d) { d.onDoubleTap = std::move(fn); });
-}
 Node Node::onDoubleTap(std::function<void()> fn) && {
     return std::move(*this).with([&](NodeData& d) { d.onDoubleTap = std::move(fn); });
 }
 
-Node Node::button(std::function<void()> action, bool enabled) const& {
-    return with([&](NodeData& d) { d.buttonAction = std::move(action); d.buttonEnabled = enabled; });
-}
 Node Node::button(std::function<void()> action, bool enabled) && {
-    return std::move(*this).with([&](NodeData& d) { d.buttonAction = std::move(action); d.buttonEnabled = enabled; });
+    return std::move(*this).with([&](NodeData& d) {
+        d.buttonAction = std::move(action);
+        d.buttonEnabled = enabled;
+    });
 }
 
-Node Node::onHover(std::function<void(bool)> fn) const& {
-    return with([&](NodeData& d) { d.onHover = std::move(fn); });
-}
 Node Node::onHover(std::function<void(bool)> fn) && {
     return std::move(*this).with([&](NodeData& d) { d.onHover = std::move(fn); });
 }
 
-Node Node::onDrag(DragHandlers handlers) const& {
-    return with([&](NodeData& d) { d.drag = std::move(handlers); });
-}
 Node Node::onDrag(DragHandlers handlers) && {
     return std::move(*this).with([&](NodeData& d) { d.drag = std::move(handlers); });
 }
 
-Node Node::onAppear(std::function<void()> fn) const& {
-    return with([&](NodeData& d) { d.onAppear = std::move(fn); });
-}
 Node Node::onAppear(std::function<void()> fn) && {
     return std::move(*this).with([&](NodeData& d) { d.onAppear = std::move(fn); });
 }
 
-Node Node::onDisappear(std::function<void()> fn) const& {
-    return with([&](NodeData& d) { d.onDisappear = std::move(fn); });
-}
 Node Node::onDisappear(std::function<void()> fn) && {
     return std::move(*this).with([&](NodeData& d) { d.onDisappear = std::move(fn); });
 }
 
-Node Node::onSizeChange(std::function<void(QSizeF)> fn) const& {
-    return with([&](NodeData& d) { d.onSizeChange = std::move(fn); });
-}
 Node Node::onSizeChange(std::function<void(QSizeF)> fn) && {
     return std::move(*this).with([&](NodeData& d) { d.onSizeChange = std::move(fn); });
 }
 
-Node Node::onFrameChange(std::function<void(QRectF)> fn) const& {
-    return with([&](NodeData& d) { d.onFrameChange = std::move(fn); });
-}
 Node Node::onFrameChange(std::function<void(QRectF)> fn) && {
     return std::move(*this).with([&](NodeData& d) { d.onFrameChange = std::move(fn); });
 }
 
-Node Node::toolTip(const QString& text) const& {
-    return with([&](NodeData& d) { d.toolTip = text; });
-}
 Node Node::toolTip(const QString& text) && {
     return std::move(*this).with([&](NodeData& d) { d.toolTip = text; });
 }
 
-Node Node::timeline(Seconds period) const& {
-    return with([&](NodeData& d) { d.timeline = period; });
-}
 Node Node::timeline(Seconds period) && {
     return std::move(*this).with([&](NodeData& d) { d.timeline = period; });
 }
 
-Node Node::contextMenu(std::vector<MenuItem> items) const& {
-    return with([&](NodeData& d) { d.contextMenu = std::move(items); });
-}
 Node Node::contextMenu(std::vector<MenuItem> items) && {
     return std::move(*this).with([&](NodeData& d) { d.contextMenu = std::move(items); });
 }
 
-Node Node::dragSource(std::function<QMimeData*()> data) const& {
-    return with([&](NodeData& d) { d.dragSource = std::move(data); });
-}
 Node Node::dragSource(std::function<QMimeData*()> data) && {
     return std::move(*this).with([&](NodeData& d) { d.dragSource = std::move(data); });
 }
 
-Node Node::dragSource(DragSource source) const& {
-    return with([&](NodeData& d) { d.dragSource = std::move(source.data); d.dragPreview = std::move(source.preview); d.onDragEnded = std::move(source.ended); });
-}
 Node Node::dragSource(DragSource source) && {
-    return std::move(*this).with([&](NodeData& d) { d.dragSource = std::move(source.data); d.dragPreview = std::move(source.preview); d.onDragEnded = std::move(source.ended); });
+    return std::move(*this).with([&](NodeData& d) {
+        d.dragSource = std::move(source.data);
+        d.dragPreview = std::move(source.preview);
+        d.onDragEnded = std::move(source.ended);
+    });
 }
 
-Node Node::onFocusChange(std::function<void(bool)> fn) const& {
-    return with([&](NodeData& d) { d.onFocusChange = std::move(fn); });
-}
 Node Node::onFocusChange(std::function<void(bool)> fn) && {
     return std::move(*this).with([&](NodeData& d) { d.onFocusChange = std::move(fn); });
 }
 
-Node Node::trim(double from, double to) const& {
-    return with([&](NodeData& d) { d.trimFrom = std::clamp(from, 0.0, 1.0); d.trimTo = std::clamp(to, 0.0, 1.0); });
-}
 Node Node::trim(double from, double to) && {
-    return std::move(*this).with([&](NodeData& d) { d.trimFrom = std::clamp(from, 0.0, 1.0); d.trimTo = std::clamp(to, 0.0, 1.0); });
+    return std::move(*this).with([&](NodeData& d) {
+        d.trimFrom = std::clamp(from, 0.0, 1.0);
+        d.trimTo = std::clamp(to, 0.0, 1.0);
+    });
 }
 
 Node textField(const QString& value, const QString& placeholder, const TextStyle& style,

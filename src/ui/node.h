@@ -274,56 +274,62 @@ public:
     Node shadow(QColor color, double radius, double x = 0, double y = 0) const;
     Node foreground(QColor color) const;
 
-    // Behaviour (set on this node, no wrapper).
-    Node id(const QString& id) const&;
+    // Behaviour (set on this node, no wrapper). The edit is written once, for
+    // a temporary; a node held elsewhere edits a new handle to its data,
+    // which copies the data first.
+    Node id(const QString& id) const& { return Node(*this).id(id); }
     Node id(const QString& id) &&;
-    Node testTag(const QString& tag) const&;
+    Node testTag(const QString& tag) const& { return Node(*this).testTag(tag); }
     Node testTag(const QString& tag) &&;
-    Node transition(Transition t) const&;
+    Node transition(Transition t) const& { return Node(*this).transition(t); }
     Node transition(Transition t) &&;
-    Node animation(std::optional<Animation> curve, QVariant value) const&;
+    Node animation(std::optional<Animation> curve, QVariant value) const& {
+        return Node(*this).animation(curve, std::move(value));
+    }
     Node animation(std::optional<Animation> curve, QVariant value) &&;
-    Node allowsHitTesting(bool on) const&;
+    Node allowsHitTesting(bool on) const& { return Node(*this).allowsHitTesting(on); }
     Node allowsHitTesting(bool on) &&;
-    Node onTap(std::function<void()> fn) const&;
+    Node onTap(std::function<void()> fn) const& { return Node(*this).onTap(std::move(fn)); }
     Node onTap(std::function<void()> fn) &&;
-    Node button(std::function<void()> action, bool enabled = true) const&;
+    Node button(std::function<void()> action, bool enabled = true) const& {
+        return Node(*this).button(std::move(action), enabled);
+    }
     Node button(std::function<void()> action, bool enabled = true) &&;
-    Node onHover(std::function<void(bool)> fn) const&;
+    Node onHover(std::function<void(bool)> fn) const& { return Node(*this).onHover(std::move(fn)); }
     Node onHover(std::function<void(bool)> fn) &&;
-    Node onDrag(DragHandlers handlers) const&;
+    Node onDrag(DragHandlers handlers) const& { return Node(*this).onDrag(std::move(handlers)); }
     Node onDrag(DragHandlers handlers) &&;
-    Node onAppear(std::function<void()> fn) const&;
+    Node onAppear(std::function<void()> fn) const& { return Node(*this).onAppear(std::move(fn)); }
     Node onAppear(std::function<void()> fn) &&;
-    Node onDisappear(std::function<void()> fn) const&;
+    Node onDisappear(std::function<void()> fn) const& { return Node(*this).onDisappear(std::move(fn)); }
     Node onDisappear(std::function<void()> fn) &&;
-    Node onSizeChange(std::function<void(QSizeF)> fn) const&;
+    Node onSizeChange(std::function<void(QSizeF)> fn) const& { return Node(*this).onSizeChange(std::move(fn)); }
     Node onSizeChange(std::function<void(QSizeF)> fn) &&;
-    Node onFrameChange(std::function<void(QRectF)> fn) const&;
+    Node onFrameChange(std::function<void(QRectF)> fn) const& { return Node(*this).onFrameChange(std::move(fn)); }
     Node onFrameChange(std::function<void(QRectF)> fn) &&;
-    Node toolTip(const QString& text) const&;
+    Node toolTip(const QString& text) const& { return Node(*this).toolTip(text); }
     Node toolTip(const QString& text) &&;
-    Node timeline(Seconds period) const&;
+    Node timeline(Seconds period) const& { return Node(*this).timeline(period); }
     Node timeline(Seconds period) &&;
-    Node contextMenu(std::vector<MenuItem> items) const&;
+    Node contextMenu(std::vector<MenuItem> items) const& { return Node(*this).contextMenu(std::move(items)); }
     Node contextMenu(std::vector<MenuItem> items) &&;
-    Node dragSource(std::function<QMimeData*()> data) const&;
+    Node dragSource(std::function<QMimeData*()> data) const& { return Node(*this).dragSource(std::move(data)); }
     Node dragSource(std::function<QMimeData*()> data) &&;
     // A second tap on the node soon after the first (the first still taps):
     //   .onDoubleTap([=] { rename(item); })
-    Node onDoubleTap(std::function<void()> fn) const&;
+    Node onDoubleTap(std::function<void()> fn) const& { return Node(*this).onDoubleTap(std::move(fn)); }
     Node onDoubleTap(std::function<void()> fn) &&;
     // Drag out with a preview under the pointer and the drop result reported:
     //   .dragSource({[=] { return mime(); }, thumb, [=](Qt::DropAction a) { ended(a); }})
-    Node dragSource(DragSource source) const&;
+    Node dragSource(DragSource source) const& { return Node(*this).dragSource(std::move(source)); }
     Node dragSource(DragSource source) &&;
     // Text field: told when it gains (true) or loses the keyboard.
-    Node onFocusChange(std::function<void(bool)> fn) const&;
+    Node onFocusChange(std::function<void(bool)> fn) const& { return Node(*this).onFocusChange(std::move(fn)); }
     Node onFocusChange(std::function<void(bool)> fn) &&;
     // Shape: draws only the part of its outline between two fractions
     // (animatable), e.g. a progress ring:
     //   strokedShape(ShapeSpec::circle(), ring).trim(0, progress).rotationEffect(-90)
-    Node trim(double from, double to) const&;
+    Node trim(double from, double to) const& { return Node(*this).trim(from, to); }
     Node trim(double from, double to) &&;
 
     // For the leaf builders.

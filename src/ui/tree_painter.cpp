@@ -350,6 +350,44 @@ void drawPixelsThrough(QPainter& painter, const QImage& image, const QRect& pixe
     painter.restore();
 }
 
+// The shade of a layer's silhouette for `key`, tinted: soft, so blurred
+// from a smaller copy of the alpha, scaled back once here rather than on
+// every frame that draws it.
+const QImage& shadeOf(const QImage& layer, const ShadowKey& key, const QColor& color) {
+    if (const QImage* cached = shadowCache().find(key)) return *cached;
+    const int k = key.radius >= 8 ? 4 : key.radius >= 4 ? 2 : 1;
+    QImage shade = k == 1 ? layer.copy()
+                          : layer.scaled(std::max(1, key.size.width() / k), std::max(1, key.size.height() / k),
+                                         Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    blurImage(shade, int(std::lround(key.radius / k)));
+    {
+        QPainter sp(&shade);
+        sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        sp.fillRect(shade.rect(), color);
+    }
+    if (k != 1) shade = shade.scaled(key.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    shadowCache().insert(key, std::move(shade));
+    return shadowCache().entries.back().second;
+}
+
+// Where a group's cast shade is kept: its own, or a new one in place of the
+// oldest of eight.
+CastShade& castShadeSlot(CastShade* cast) {
+    if (cast) return *cast;
+    if (castShades().size() >= 8) castShades().erase(castShades().begin());
+    castShades().push_back({});
+    return castShades().back();
+}
+
+// A cast shade at its place (`whole`, the group's device pixels), drawn only
+// over `area`.
+void drawShade(QPainter& painter, const CastShade& cast, const QRect& whole, const QRect& area, double opacity) {
+    painter.save();
+    painter.setClipRect(painter.deviceTransform().inverted().mapRect(QRectF(area)), Qt::IntersectClip);
+    drawPixels(painter, cast.shade, whole.translated(cast.offset), opacity);
+    painter.restore();
+}
+
 } // namespace
 
 void blurImage(QImage& image, int radius) {
@@ -387,6 +425,19 @@ void TreePainter::paint(QPainter& painter, const Element& root, const QRectF& ar
     painter.restore();
 }
 
+// How an element is drawn now, and whether it goes through a layer.
+struct TreePainter::Look {
+    double opacity = 1;
+    QTransform transform;
+    bool curvedClip = false;
+    QColor shadowColor; // with a shadow only
+    bool shadow = false;
+    // A group drawn at partial opacity goes through a layer so that its
+    // children do not show through each other.
+    bool groupOpacity = false;
+    bool needsLayer() const { return curvedClip || shadow || groupOpacity; }
+};
+
 void TreePainter::paintElement(QPainter& painter, const Element& e, const QRect& dirty) const {
     // A part of the tree wholly outside what is painted costs nothing.
     if (shadows_.boundsHold && !e.paintBounds.isEmpty() &&
@@ -394,145 +445,123 @@ void TreePainter::paintElement(QPainter& painter, const Element& e, const QRect&
         return;
     const double opacity = p_.opacity(e);
     if (opacity <= 0.001) return;
-    const auto& d = e.data();
-    const QTransform transform = p_.transform(e);
-
-    const bool effect = e.kind() == NodeKind::effect;
-    const bool curvedClip = effect && d.clip && d.clip->build;
-    QColor shadowColor;
-    if (effect && d.shadow) shadowColor = p_.color(e, QStringLiteral("shadow"), d.shadow->color);
-    const bool shadow = shadowColor.isValid() && shadowColor.alpha() > 0 && d.shadow;
-    // A group drawn at partial opacity goes through a layer so that its
-    // children do not show through each other.
-    const bool groupOpacity = opacity < 0.999 && !e.isLeaf();
+    const Look look = lookOf(e, opacity);
 
     // Text under a scale on its way somewhere is drawn from pictures made at
     // the scale it rests at: its glyphs would be laid out and rasterised
     // again on every frame. It settles sharp, drawn as it is.
-    const bool scaling = !e.isLeaf() && scalingScale_ == 0 && transform.type() > QTransform::TxTranslate &&
+    const bool scaling = !e.isLeaf() && scalingScale_ == 0 && look.transform.type() > QTransform::TxTranslate &&
                          p_.isScaling(e);
     if (scaling) scalingScale_ = std::sqrt(std::abs(painter.deviceTransform().determinant()));
     const auto endScaling = qScopeGuard([&] {
         if (scaling) scalingScale_ = 0;
     });
-    if (!curvedClip && !shadow && !groupOpacity) {
-        const bool clips = (effect && d.clip) || e.kind() == NodeKind::scroll;
-        const bool plain = opacity >= 0.999 && transform.isIdentity() && !clips;
-        if (e.isLeaf()) {
-            // A leaf wholly outside what is painted costs nothing.
-            const double reach = d.stroke ? d.stroke->width + 2 : 2;
-            const QRectF r = p_.frame(e).adjusted(-reach, -reach, reach, reach);
-            if (!painter.deviceTransform().mapRect(transform.mapRect(r)).toAlignedRect().intersects(dirty))
-                return;
-        }
-        if (plain) {
-            paintContent(painter, e, dirty);
-            return;
-        }
-        painter.save();
-        if (!transform.isIdentity()) painter.setTransform(transform, true);
-        painter.setOpacity(painter.opacity() * opacity);
-        if (clips) painter.setClipRect(p_.frame(e), Qt::IntersectClip);
-        paintContent(painter, e, dirty);
-        painter.restore();
+    if (!look.needsLayer()) {
+        paintWithoutLayer(painter, e, dirty, look);
         return;
     }
-
     painter.save();
-    painter.setTransform(transform, true);
+    painter.setTransform(look.transform, true);
+    paintThroughLayer(painter, e, dirty, look);
+    painter.restore();
+}
+
+TreePainter::Look TreePainter::lookOf(const Element& e, double opacity) const {
+    const auto& d = e.data();
+    const bool effect = e.kind() == NodeKind::effect;
+    Look look;
+    look.opacity = opacity;
+    look.transform = p_.transform(e);
+    look.curvedClip = effect && d.clip && d.clip->build;
+    if (effect && d.shadow) look.shadowColor = p_.color(e, QStringLiteral("shadow"), d.shadow->color);
+    look.shadow = look.shadowColor.isValid() && look.shadowColor.alpha() > 0 && d.shadow;
+    look.groupOpacity = opacity < 0.999 && !e.isLeaf();
+    return look;
+}
+
+void TreePainter::paintWithoutLayer(QPainter& painter, const Element& e, const QRect& dirty, const Look& look) const {
+    const auto& d = e.data();
+    const bool clips = (e.kind() == NodeKind::effect && d.clip) || e.kind() == NodeKind::scroll;
+    if (e.isLeaf()) {
+        // A leaf wholly outside what is painted costs nothing.
+        const double reach = d.stroke ? d.stroke->width + 2 : 2;
+        const QRectF r = p_.frame(e).adjusted(-reach, -reach, reach, reach);
+        if (!painter.deviceTransform().mapRect(look.transform.mapRect(r)).toAlignedRect().intersects(dirty)) return;
+    }
+    if (look.opacity >= 0.999 && look.transform.isIdentity() && !clips) {
+        paintContent(painter, e, dirty);
+        return;
+    }
+    painter.save();
+    if (!look.transform.isIdentity()) painter.setTransform(look.transform, true);
+    painter.setOpacity(painter.opacity() * look.opacity);
+    if (clips) painter.setClipRect(p_.frame(e), Qt::IntersectClip);
+    paintContent(painter, e, dirty);
+    painter.restore();
+}
+
+QRect TreePainter::layerReach(const QPainter& painter, const Element& e, const Look& look) const {
+    const auto& d = e.data();
+    // Nothing shows outside a clip.
+    QRectF reach = look.curvedClip ? p_.frame(e) : bounds(e);
+    if (look.shadow) {
+        const double spread = d.shadow->radius * 1.5;
+        reach |= reach.translated(d.shadow->offset).adjusted(-spread, -spread, spread, spread);
+    }
+    return painter.deviceTransform().mapRect(reach.adjusted(-2, -2, 2, 2)).toAlignedRect() &
+           devicePixels(painter.device());
+}
+
+void TreePainter::paintThroughLayer(QPainter& painter, const Element& e, const QRect& dirty, const Look& look) const {
+    const auto& d = e.data();
     // A shadow is made from the whole group's outline; while the host says
     // that outline has not changed, the shade it cast last still holds.
-    CastShade* cast = shadow ? castShadeOf(shadows_.owner, e.identity) : nullptr;
+    CastShade* cast = look.shadow ? castShadeOf(shadows_.owner, e.identity) : nullptr;
     const bool current = cast && cast->device == painter.deviceTransform() && shadows_.current &&
                          shadows_.current->contains(e.identity);
     // Only the part of the device the group can touch goes through the layer,
-    // and of that only what this paint changes. Nothing shows outside a clip.
-    QRect whole;
-    if (current) {
-        whole = cast->area;
-    } else {
-        QRectF reach = curvedClip ? p_.frame(e) : bounds(e);
-        if (shadow) {
-            const double spread = d.shadow->radius * 1.5;
-            reach |= reach.translated(d.shadow->offset).adjusted(-spread, -spread, spread, spread);
-        }
-        whole = painter.deviceTransform().mapRect(reach.adjusted(-2, -2, 2, 2)).toAlignedRect() &
-                devicePixels(painter.device());
-    }
+    // and of that only what this paint changes.
+    const QRect whole = current ? cast->area : layerReach(painter, e, look);
     const QRect area = whole & dirty;
-    if (area.isEmpty()) {
-        painter.restore();
-        return;
-    }
-    if (curvedClip && !shadow && !groupOpacity) {
-        paintClipped(painter, e, area, opacity);
-        painter.restore();
+    if (area.isEmpty()) return;
+    if (look.curvedClip && !look.shadow && !look.groupOpacity) {
+        paintClipped(painter, e, area, look.opacity);
         return;
     }
     // The shade cast last is drawn again when the outline cannot have changed
     // since: on a paint of a part of the group, or when the host says so.
-    const bool reuseShade = shadow && cast && cast->area == whole && cast->device == painter.deviceTransform() &&
-                            (area != whole || current);
-    if (shadow && reuseShade) {
-        painter.save();
-        painter.setClipRect(painter.deviceTransform().inverted().mapRect(QRectF(area)), Qt::IntersectClip);
-        drawPixels(painter, cast->shade, whole.translated(cast->offset), opacity);
-        painter.restore();
-        if (!groupOpacity) {
+    const bool reuseShade = look.shadow && cast && cast->area == whole &&
+                            cast->device == painter.deviceTransform() && (area != whole || current);
+    if (reuseShade) {
+        drawShade(painter, *cast, whole, area, look.opacity);
+        if (!look.groupOpacity) {
             // The group itself needs no layer of its own.
-            if (curvedClip) paintClipped(painter, e, area, opacity);
+            if (look.curvedClip) paintClipped(painter, e, area, look.opacity);
             else paintContent(painter, e, dirty);
-            painter.restore();
             return;
         }
     }
     // A new shade needs the whole group drawn; else only the part painted.
-    const QRect layerArea = shadow && !reuseShade ? whole : area;
+    const QRect layerArea = look.shadow && !reuseShade ? whole : area;
     Layer layer(painter, layerArea);
     paintContentInto(layer.image, layer.transform, e, layerArea);
-    if (shadow && !reuseShade) {
-        // Shadows are soft: blur a smaller copy of the alpha and scale it back.
+    if (look.shadow && !reuseShade) {
         const double scale = std::sqrt(std::abs(painter.deviceTransform().determinant()));
-        const double radius = d.shadow->radius * scale;
-        const int k = radius >= 8 ? 4 : radius >= 4 ? 2 : 1;
-        const ShadowKey key{silhouetteOf(layer.image), whole.size(), shadowColor.rgba(), radius};
-        const QImage* cached = shadowCache().find(key);
-        if (!cached) {
-            QImage shade = k == 1 ? layer.image.copy()
-                                  : layer.image.scaled(std::max(1, whole.width() / k), std::max(1, whole.height() / k),
-                                                       Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            blurImage(shade, int(std::lround(radius / k)));
-            {
-                QPainter sp(&shade);
-                sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-                sp.fillRect(shade.rect(), shadowColor);
-            }
-            // Scaled back once here rather than on every frame that draws it.
-            if (k != 1) shade = shade.scaled(whole.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            shadowCache().insert(key, std::move(shade));
-            cached = &shadowCache().entries.back().second;
-        }
+        const ShadowKey key{silhouetteOf(layer.image), whole.size(), look.shadowColor.rgba(), d.shadow->radius * scale};
+        const QImage& shade = shadeOf(layer.image, key, look.shadowColor);
         const QPointF off = painter.deviceTransform().map(d.shadow->offset) - painter.deviceTransform().map(QPointF());
-        if (!cast) {
-            if (castShades().size() >= 8) castShades().erase(castShades().begin());
-            castShades().push_back({});
-            cast = &castShades().back();
-        }
-        *cast = {shadows_.owner, e.identity, whole, *cached, off.toPoint(), key, painter.deviceTransform()};
+        CastShade& slot = castShadeSlot(cast);
+        slot = {shadows_.owner, e.identity, whole, shade, off.toPoint(), key, painter.deviceTransform()};
         if (shadows_.cast) shadows_.cast->insert(e.identity);
-        painter.save();
-        painter.setClipRect(painter.deviceTransform().inverted().mapRect(QRectF(area)), Qt::IntersectClip);
-        drawPixels(painter, cast->shade, whole.translated(cast->offset), opacity);
-        painter.restore();
+        drawShade(painter, slot, whole, area, look.opacity);
     }
-    if (curvedClip) {
+    if (look.curvedClip) {
         // Antialiased curved clip: the layer shows only through the shape.
         const auto params = p_.value(e, QStringLiteral("clip"), d.clip->params);
-        drawPixelsThrough(painter, layer.image, layerArea, d.clip->path(p_.frame(e), params), opacity);
+        drawPixelsThrough(painter, layer.image, layerArea, d.clip->path(p_.frame(e), params), look.opacity);
     } else {
-        drawPixels(painter, layer.image, layerArea, opacity);
+        drawPixels(painter, layer.image, layerArea, look.opacity);
     }
-    painter.restore();
 }
 
 void TreePainter::paintContentInto(QImage& image, const QTransform& transform, const Element& e,

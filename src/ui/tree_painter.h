@@ -49,8 +49,17 @@ public:
     static void drawTextLine(QPainter& painter, QPointF topLeft, const QString& text, const TextStyle& style);
 
 private:
+    struct Look;
     // `dirty`: the device pixels of `painter` that this paint may change.
     void paintElement(QPainter& painter, const Element& e, const QRect& dirty) const;
+    Look lookOf(const Element& e, double opacity) const;
+    // Straight onto the painter, through its transform, opacity and clip.
+    void paintWithoutLayer(QPainter& painter, const Element& e, const QRect& dirty, const Look& look) const;
+    // A group with a shadow, a curved clip or an opacity of its own, in the
+    // element's coordinates.
+    void paintThroughLayer(QPainter& painter, const Element& e, const QRect& dirty, const Look& look) const;
+    // The device pixels a group drawn through a layer can touch.
+    QRect layerReach(const QPainter& painter, const Element& e, const Look& look) const;
     void paintContent(QPainter& painter, const Element& e, const QRect& dirty) const;
     void paintText(QPainter& painter, const Element& e, const QRectF& r) const;
     // The element's content into a layer image covering `pixels` of the

@@ -217,41 +217,71 @@ void ViewHost::rebuildTimelines() {
     buildTree(tree_, true);
 }
 
+// What one rebuild compares and what it has to tell once the new tree stands.
+struct ViewHost::TreeChange {
+    std::unique_ptr<Element> old;
+    QHash<QString, Element*> oldAll; // every element of the old tree
+    QSet<QString> oldLive;           // those of them not leaving
+    std::vector<Element*> fresh;     // the new tree in preorder
+    QSet<QString> freshIds;
+    // Handlers to call (appear, disappear, size and frame changes), in order.
+    std::vector<std::function<void()>> calls;
+};
+
 void ViewHost::buildTree(const Node& tree, bool timelinesOnly) {
-    std::unique_ptr<Element> old = std::move(root_);
-    QHash<QString, Element*> oldAll;
-    QSet<QString> oldLive;
-    if (old) {
-        std::function<void(Element&, bool)> walk = [&](Element& e, bool leaving) {
-            leaving = leaving || e.exiting;
-            oldAll.insert(e.identity, &e);
-            if (!leaving) oldLive.insert(e.identity);
-            for (auto& c : e.children) walk(*c, leaving);
-        };
-        walk(*old, false);
-    }
+    TreeChange change;
+    change.old = std::move(root_);
+    if (change.old) indexOldTree(change);
 
     root_ = build(tree, nullptr, 0, Qt::white, timelinesOnly ? std::nullopt : transaction_);
     if (!timelinesOnly) transaction_.reset();
-
-    std::vector<Element*> fresh;
-    QSet<QString> freshIds;
     preorder(*root_, [&](Element& e) {
-        fresh.push_back(&e);
-        freshIds.insert(e.identity);
+        change.fresh.push_back(&e);
+        change.freshIds.insert(e.identity);
     });
 
-    std::vector<std::function<void()>> calls;
-    // Removed children of surviving parents leave (with their exit
-    // transition, still drawn) or go at once; ones already leaving carry on.
-    for (Element* f : fresh) {
-        Element* o = oldAll.value(f->identity);
+    keepLeavingChildren(change);
+    startAppearing(change);
+    change.old.reset();
+    dropGoneViewStates(change.freshIds);
+    layOut(change.fresh);
+    setTargetsAndReportGeometry(change);
+    reindex();
+    forgetGoneElements(change.fresh);
+    building_ = false;
+
+    HandlerScope scope(*this);
+    updateHover();
+    if (!scope.alive()) return;
+    scheduleFrames();
+    announceChanges();
+    for (auto& call : change.calls) {
+        call();
+        if (!scope.alive()) return;
+    }
+}
+
+void ViewHost::indexOldTree(TreeChange& change) {
+    std::function<void(Element&, bool)> walk = [&](Element& e, bool leaving) {
+        leaving = leaving || e.exiting;
+        change.oldAll.insert(e.identity, &e);
+        if (!leaving) change.oldLive.insert(e.identity);
+        for (auto& c : e.children) walk(*c, leaving);
+    };
+    walk(*change.old, false);
+}
+
+// Removed children of surviving parents leave (with their exit transition,
+// still drawn) or go at once; ones already leaving carry on.
+void ViewHost::keepLeavingChildren(TreeChange& change) {
+    for (Element* f : change.fresh) {
+        Element* o = change.oldAll.value(f->identity);
         if (!o) continue;
         bool moved = false;
         for (auto& c : o->children) {
-            if (!c || freshIds.contains(c->identity)) continue;
+            if (!c || change.freshIds.contains(c->identity)) continue;
             if (!c->exiting) {
-                collectDisappear(*c, calls);
+                collectDisappear(*c, change.calls);
                 if (!c->data().transition || !f->transaction) continue;
                 c->exiting = true;
                 presentation_.set(c->identity, transitionKey, {0.0}, &*f->transaction);
@@ -265,22 +295,27 @@ void ViewHost::buildTree(const Node& tree, bool timelinesOnly) {
                              [](const auto& a, const auto& b) { return a->slot < b->slot; });
         }
     }
-    // New nodes appear; an inserted one fades (or scales) in.
-    for (Element* f : fresh) {
-        if (oldLive.contains(f->identity)) continue;
-        if (f->data().onAppear) calls.push_back(f->data().onAppear);
+}
+
+// New nodes appear; an inserted one fades (or scales) in.
+void ViewHost::startAppearing(TreeChange& change) {
+    for (Element* f : change.fresh) {
+        if (change.oldLive.contains(f->identity)) continue;
+        if (f->data().onAppear) change.calls.push_back(f->data().onAppear);
         if (!f->data().transition) continue;
-        const bool inserted = f->parent && oldLive.contains(f->parent->identity);
+        const bool inserted = f->parent && change.oldLive.contains(f->parent->identity);
         if (inserted && f->transaction) {
-            if (!presentation_.has(f->identity, transitionKey) || !oldAll.contains(f->identity))
+            if (!presentation_.has(f->identity, transitionKey) || !change.oldAll.contains(f->identity))
                 presentation_.set(f->identity, transitionKey, {0.0}, nullptr);
             presentation_.set(f->identity, transitionKey, {1.0}, &*f->transaction);
         } else {
             presentation_.set(f->identity, transitionKey, {1.0}, nullptr);
         }
     }
-    old.reset();
-    // State of views that went is dropped: shown again, they start afresh.
+}
+
+// State of views that went is dropped: shown again, they start afresh.
+void ViewHost::dropGoneViewStates(const QSet<QString>& freshIds) {
     for (auto it = viewStates_.begin(); it != viewStates_.end();) {
         if (freshIds.contains(it.key())) {
             ++it;
@@ -289,45 +324,52 @@ void ViewHost::buildTree(const Node& tree, bool timelinesOnly) {
             it = viewStates_.erase(it);
         }
     }
+}
 
+void ViewHost::layOut(const std::vector<Element*>& fresh) {
     for (Element* f : fresh) f->measured.clear();
     Layout layout(*measurer_);
     // The view sits in the middle of the host, like any window's content.
     const Proposal whole{size_.width(), size_.height()};
     const QPointF origin = aligned(QRectF(QPointF(), size_), layout.measure(*root_, whole), align::center);
     layout.place(*root_, origin, whole);
-    if (!scrollTarget_.isEmpty()) {
-        Element* target = nullptr;
-        for (Element* f : fresh)
-            if (!target && f->data().tag == scrollTarget_) target = f;
-        Element* view = target ? target->parent : nullptr;
-        while (view && view->kind() != NodeKind::scroll) view = view->parent;
-        if (view) {
-            const bool h = view->data().scrollsHorizontally;
-            view->scrollOffset += h ? target->frame.left() - view->frame.left() : target->frame.top() - view->frame.top();
-            for (Element* f : fresh) f->measured.clear();
-            layout.place(*root_, origin, whole);
-            scrollTarget_.clear();
-        }
-    }
-    for (Element* f : fresh) {
+    if (scrollTarget_.isEmpty()) return;
+    Element* target = nullptr;
+    for (Element* f : fresh)
+        if (!target && f->data().tag == scrollTarget_) target = f;
+    Element* view = target ? target->parent : nullptr;
+    while (view && view->kind() != NodeKind::scroll) view = view->parent;
+    if (!view) return;
+    const bool h = view->data().scrollsHorizontally;
+    view->scrollOffset += h ? target->frame.left() - view->frame.left() : target->frame.top() - view->frame.top();
+    for (Element* f : fresh) f->measured.clear();
+    layout.place(*root_, origin, whole);
+    scrollTarget_.clear();
+}
+
+void ViewHost::setTargetsAndReportGeometry(TreeChange& change) {
+    for (Element* f : change.fresh) {
         setTargets(*f);
         if (f->data().onSizeChange) {
             auto it = sizes_.find(f->identity);
             if (it == sizes_.end() || *it != f->frame.size()) {
                 sizes_.insert(f->identity, f->frame.size());
-                calls.push_back([fn = f->data().onSizeChange, s = f->frame.size()] { fn(s); });
+                change.calls.push_back([fn = f->data().onSizeChange, s = f->frame.size()] { fn(s); });
             }
         }
         if (f->data().onFrameChange) {
             auto it = frames_.find(f->identity);
             if (it == frames_.end() || *it != f->frame) {
                 frames_.insert(f->identity, f->frame);
-                calls.push_back([fn = f->data().onFrameChange, r = f->frame] { fn(r); });
+                change.calls.push_back([fn = f->data().onFrameChange, r = f->frame] { fn(r); });
             }
         }
     }
-    reindex();
+}
+
+// What is kept by identity goes with its element: bindings, scroll offsets,
+// the keyboard, reported sizes and frames.
+void ViewHost::forgetGoneElements(const std::vector<Element*>& fresh) {
     for (auto it = bindings_.begin(); it != bindings_.end();) {
         if (index_.contains(it.key().section(QLatin1Char('@'), 0, 0))) ++it; else it = bindings_.erase(it);
     }
@@ -350,17 +392,6 @@ void ViewHost::buildTree(const Node& tree, bool timelinesOnly) {
     }
     for (auto it = frames_.begin(); it != frames_.end();) {
         if (index_.contains(it.key())) ++it; else it = frames_.erase(it);
-    }
-    building_ = false;
-
-    HandlerScope scope(*this);
-    updateHover();
-    if (!scope.alive()) return;
-    scheduleFrames();
-    announceChanges();
-    for (auto& call : calls) {
-        call();
-        if (!scope.alive()) return;
     }
 }
 

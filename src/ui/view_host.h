@@ -177,7 +177,17 @@ private:
 
     std::unique_ptr<Element> build(const Node& node, Element* parent, int slot, QColor foreground,
                                    std::optional<Animation> curve);
+    // The steps of a rebuild, in order.
+    struct TreeChange;
     void buildTree(const Node& tree, bool timelinesOnly);
+    void indexOldTree(TreeChange& change);
+    void keepLeavingChildren(TreeChange& change);
+    void startAppearing(TreeChange& change);
+    void dropGoneViewStates(const QSet<QString>& freshIds);
+    void layOut(const std::vector<Element*>& fresh);
+    // Queues the size and frame changes to report.
+    void setTargetsAndReportGeometry(TreeChange& change);
+    void forgetGoneElements(const std::vector<Element*>& fresh);
     void rebuildTimelines();
     void setTargets(Element& e);
     void setFocusedField(const QString& identity);

@@ -3,6 +3,7 @@
 #include "agenda/agenda_item.h"
 #include "agenda/calendar_manager.h"
 #include "core/settings.h"
+#include "ui/hover_state.h"
 #include "views/controls/tones.h"
 
 namespace tw {
@@ -39,8 +40,8 @@ Node weekStrip(const BuildContext& context, CalendarManager& manager) {
 
 Node agendaRow(const BuildContext& context, CalendarManager& manager, const Settings& settings, const AgendaItem& item) {
     const QString tag = CalendarPane::rowTag(item);
-    const QString hoverKey = tag + QStringLiteral(".hovering");
-    const bool hovering = context.state(hoverKey, false).toBool();
+    const HoverState hover(context, tag + QStringLiteral(".hovering"));
+    const bool hovering = hover.isOn();
     const QDateTime now = momentAt(context.now());
     const bool current = item.isCurrent(now);
     const bool completed = item.kind.isReminder() && item.kind.isCompleted;
@@ -100,7 +101,7 @@ Node agendaRow(const BuildContext& context, CalendarManager& manager, const Sett
         .padding(4, 2)
         .background(shape(ShapeSpec::roundedRect(5), Fill::solid(whiteAt(hovering ? 0.08 : 0))))
         .onTap([m, copy] { m->open(copy); })
-        .onHover([context, hoverKey](bool on) { context.setState(hoverKey, on); })
+        .onHover(hover.follower())
         .id(item.id)
         .testTag(tag);
 }

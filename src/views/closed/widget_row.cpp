@@ -3,6 +3,7 @@
 #include "agenda/calendar_manager.h"
 #include "core/settings.h"
 #include "notch/notch_view_model.h"
+#include "ui/hover_state.h"
 #include "views/closed/readout_widgets.h"
 
 #include <cmath>
@@ -195,12 +196,12 @@ Node notchWidgetStack(const std::vector<NotchWidget>& widgets, NotchSide side, d
             buttons.push_back(content.id(id).testTag(QStringLiteral("widget.") + rawValue(widget)));
             continue;
         }
-        const QString hoverKey = QStringLiteral("hover/") + id;
-        const bool hovering = build.state(hoverKey, false).toBool();
+        const HoverState hover(build, QStringLiteral("hover/") + id);
+        const bool hovering = hover.isOn();
         const WidgetRowContext copy = c;
         buttons.push_back(content.scaleEffect(hovering ? hoverScale : 1.0)
                               .animation(Animation::easeOut(0.15), hovering)
-                              .onHover([ctx, hoverKey](bool on) { ctx.setState(hoverKey, on); })
+                              .onHover(hover.follower())
                               .button([widget, copy, &host = build.host()] {
                                   activateWidget(widget, copy, host.queue().clock().now());
                               })

@@ -1,12 +1,14 @@
 #include "views/controls/hover_button.h"
 
+#include "ui/hover_state.h"
+
 namespace tw {
 
 using namespace ui;
 
 Node HoverButton::view(const BuildContext& context, const QString& key) const {
-    const QString hoverKey = key + QStringLiteral(".hovering");
-    const bool hovering = context.state(hoverKey, false).toBool();
+    const HoverState hover(context, key + QStringLiteral(".hovering"));
+    const bool hovering = hover.isOn();
     const QColor iconColor = isActive ? tint : QColor(Qt::white);
 
     Node icon = symbol(systemName, size, QFont::Medium, iconColor).testTag(key + QStringLiteral(".icon"));
@@ -31,7 +33,7 @@ Node HoverButton::view(const BuildContext& context, const QString& key) const {
         .scaleEffect(hovering ? hoverScale : 1.0)
         .animation(Animation::easeOut(0.15), hovering)
         .button(action)
-        .onHover([context, hoverKey](bool on) { context.setState(hoverKey, on); })
+        .onHover(hover.follower())
         .testTag(key);
 }
 

@@ -1,5 +1,7 @@
 #include "views/controls/notch_slider.h"
 
+#include "ui/hover_state.h"
+
 #include <QPointer>
 
 #include <algorithm>
@@ -29,9 +31,9 @@ double NotchSlider::valueAt(double x, double width) const {
 }
 
 Node NotchSlider::view(const BuildContext& context, const QString& key) const {
-    const QString hoverKey = key + QStringLiteral(".hovering"), dragKey = key + QStringLiteral(".dragging"),
-                  frameKey = key + QStringLiteral(".frame");
-    const bool hovering = context.state(hoverKey, false).toBool();
+    const QString dragKey = key + QStringLiteral(".dragging"), frameKey = key + QStringLiteral(".frame");
+    const HoverState hover(context, key + QStringLiteral(".hovering"));
+    const bool hovering = hover.isOn();
     const bool dragging = context.state(dragKey, false).toBool();
     const double width = context.state(frameKey, QRectF()).toRectF().width();
     const double bar = height + (hovering || dragging ? hoverThickening : 0);
@@ -89,7 +91,7 @@ Node NotchSlider::view(const BuildContext& context, const QString& key) const {
         .frame(whole)
         .onFrameChange([context, frameKey](QRectF r) { context.setState(frameKey, r); })
         .animation(Animation::easeOut(0.15), hovering || dragging)
-        .onHover([context, hoverKey](bool on) { context.setState(hoverKey, on); })
+        .onHover(hover.follower())
         .onDrag(drag)
         .testTag(key);
 }

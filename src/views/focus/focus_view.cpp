@@ -3,6 +3,7 @@
 #include "agenda/focus_manager.h"
 #include "core/clock_format.h"
 #include "core/settings.h"
+#include "ui/hover_state.h"
 #include "views/controls/tones.h"
 
 #include <QDateTime>
@@ -21,8 +22,8 @@ namespace {
 // text) or plain.
 Node durationChip(const BuildContext& context, const QString& key, const QString& label, bool isPrimary,
                   bool isDestructive, std::function<void()> action) {
-    const QString hoverKey = key + QStringLiteral(".hovering");
-    const bool hovering = context.state(hoverKey, false).toBool();
+    const HoverState hover(context, key + QStringLiteral(".hovering"));
+    const bool hovering = hover.isOn();
     QColor textColor, fill;
     if (isDestructive) {
         textColor = Qt::white;
@@ -39,13 +40,13 @@ Node durationChip(const BuildContext& context, const QString& key, const QString
         .background(shape(ShapeSpec::capsule(), Fill::solid(fill)).testTag(key + QStringLiteral(".fill")))
         .animation(Animation::easeOut(0.15), hovering)
         .button(std::move(action))
-        .onHover([context, hoverKey](bool on) { context.setState(hoverKey, on); })
+        .onHover(hover.follower())
         .testTag(key);
 }
 
 Node countdownRing(const BuildContext& context, FocusManager& focus, const Settings& settings) {
-    const QString hoverKey = QStringLiteral("focus.ring.hovering");
-    const bool hovering = context.state(hoverKey, false).toBool();
+    const HoverState hover(context, QStringLiteral("focus.ring.hovering"));
+    const bool hovering = hover.isOn();
     const bool active = focus.isActive();
     const QColor accent = settings.effectiveAccentColor();
     const double progress = active ? std::clamp(focus.progress(), 0.0, 1.0) : 0.0;
@@ -83,7 +84,7 @@ Node countdownRing(const BuildContext& context, FocusManager& focus, const Setti
             if (f->isActive()) f->stop();
             else f->start(s->get(key::focusDefaultMinutes));
         })
-        .onHover([context, hoverKey](bool on) { context.setState(hoverKey, on); })
+        .onHover(hover.follower())
         .toolTip(active ? QStringLiteral("Stop the focus session") : QStringLiteral("Start a focus session"))
         .testTag("focus.ring");
 }

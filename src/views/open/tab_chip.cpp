@@ -1,5 +1,6 @@
 #include "views/open/tab_chip.h"
 
+#include "ui/hover_state.h"
 #include "views/controls/tones.h"
 
 namespace tw {
@@ -27,15 +28,15 @@ Node TabChip::content(NotchTab tab, bool showsLabel) {
 
 Node TabChip::view(const BuildContext& context) const {
     const QString key = tag(tab);
-    const QString hoverKey = key + QStringLiteral(".hovering");
-    const bool hovering = context.state(hoverKey, false).toBool();
+    const HoverState hover(context, key + QStringLiteral(".hovering"));
+    const bool hovering = hover.isOn();
     const double fill = isSelected ? 0.18 : hovering ? 0.1 : 0;
     return content(tab, showsLabel)
         .foreground(isSelected ? QColor(Qt::white) : whiteAt(0.55))
         .background(shape(ShapeSpec::capsule(), Fill::solid(whiteAt(fill))).testTag(key + QStringLiteral(".fill")))
         .animation(Animation::easeOut(0.15), hovering)
         .button(action)
-        .onHover([context, hoverKey](bool on) { context.setState(hoverKey, on); })
+        .onHover(hover.follower())
         .id(key)
         .testTag(key);
 }

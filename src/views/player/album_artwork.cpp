@@ -1,6 +1,7 @@
 #include "views/player/album_artwork.h"
 
 #include "media/music_manager.h"
+#include "ui/hover_state.h"
 #include "views/controls/tones.h"
 
 namespace tw {
@@ -8,8 +9,8 @@ namespace tw {
 using namespace ui;
 
 Node AlbumArtwork::view(const BuildContext& context, MusicManager& music, double side) {
-    const QString hoverKey = QStringLiteral("artwork.hovering");
-    const bool hovering = context.state(hoverKey, false).toBool();
+    const HoverState hover(context, QStringLiteral("artwork.hovering"));
+    const bool hovering = hover.isOn();
     const double radius = MusicPlayerImageSizes::openedCornerRadiusInset;
 
     const ArtworkRef& art = music.artwork();
@@ -37,7 +38,7 @@ Node AlbumArtwork::view(const BuildContext& context, MusicManager& music, double
                        .scaleEffect(hovering ? hoverScale : 1.0)
                        .animation(Animation::easeOut(0.18), hovering)
                        .button([m] { m->openPlayingApp(); }, music.canOpenPlayingApp())
-                       .onHover([context, hoverKey](bool on) { context.setState(hoverKey, on); })
+                       .onHover(hover.follower())
                        .testTag("artwork");
 
     const QIcon icon = music.sourceAppIcon();

@@ -9,6 +9,7 @@
 #include "platform/outside_text.h"
 #include "platform/workspace.h"
 #include "shelf/shelf_names.h"
+#include "ui/hover_state.h"
 #include "ui/symbols/symbols.h"
 #include "views/controls/tones.h"
 
@@ -41,14 +42,14 @@ struct CapsuleStyle {
 
 Node capsuleButton(const BuildContext& context, const QString& key, Node label, CapsuleStyle style,
                    std::function<void()> action) {
-    const QString hoverKey = key + QStringLiteral(".hovering");
-    const bool hovering = context.state(hoverKey, false).toBool();
+    const HoverState hover(context, key + QStringLiteral(".hovering"));
+    const bool hovering = hover.isOn();
     return label.foreground(whiteAt(hovering ? 1.0 : 0.7))
         .padding(7, 3)
         .background(shape(ShapeSpec::capsule(), Fill::solid(whiteAt(hovering ? style.hoverFill : style.restFill))))
         .animation(hoverCurve, hovering)
         .button(std::move(action))
-        .onHover([context, hoverKey](bool on) { context.setState(hoverKey, on); })
+        .onHover(hover.follower())
         .testTag(key);
 }
 
@@ -279,8 +280,8 @@ Node ShelfPane::toolbar(const BuildContext& context) {
 
 Node ShelfPane::tile(const BuildContext& context, const ShelfItem& item, NotchViewModel* viewModel) {
     const QString key = QStringLiteral("shelf.tile.") + idKey(item.id);
-    const QString hoverKey = key + QStringLiteral(".hovering");
-    const bool hovering = context.state(hoverKey, false).toBool();
+    const HoverState hover(context, key + QStringLiteral(".hovering"));
+    const bool hovering = hover.isOn();
     const bool selected = s_.shelf.selection().contains(item.id);
     const QUuid id = item.id;
 
@@ -317,14 +318,14 @@ Node ShelfPane::tile(const BuildContext& context, const ShelfItem& item, NotchVi
         .background(color(Qt::transparent))
         .scaleEffect(hovering ? 1.04 : 1.0)
         .animation(hoverCurve, hovering)
-        .onHover([context, hoverKey, weakVm](bool on) {
-            context.setState(hoverKey, on);
+        .onHover([hover, weakVm](bool on) {
+            hover.set(on);
             if (weakVm) weakVm->setPinnedOpen(on);
         })
         // A tile removed under the pointer never hears it leave.
-        .onDisappear([context, hoverKey, weakVm] {
-            if (!context.state(hoverKey, false).toBool()) return;
-            context.setState(hoverKey, false);
+        .onDisappear([hover, weakVm] {
+            if (!hover.isOn()) return;
+            hover.set(false);
             if (weakVm) weakVm->setPinnedOpen(false);
         })
         .onTap([this, id] { click(id); })
