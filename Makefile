@@ -5,7 +5,7 @@ BUILD ?= build/dev
 RUN_BUILD ?= build/run
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run run-build install package test sanitize clean
+.PHONY: all deps configure build run run-build install package test sanitize format clean
 
 all: build
 
@@ -49,6 +49,14 @@ sanitize: deps
 	cmake --preset debug-asan
 	cmake --build --preset debug-asan -j $(JOBS)
 	bash scripts/test-session.sh ctest --preset debug-asan -j $(JOBS)
+
+# Lays out with .clang-format the lines changed since FORMAT_BASE (by default
+# the last commit before the tree was regrouped into one folder per library),
+# uncommitted changes included; the rest keeps its hand layout.
+FORMAT_BASE ?= f8a1a2f
+format:
+	@command -v clang-format-diff >/dev/null || { echo "make format: clang-format is missing; install it with \`sudo apt-get install clang-format\`." >&2; exit 1; }
+	git diff -U0 --no-color --no-ext-diff $(FORMAT_BASE) -- '*.cpp' '*.h' | clang-format-diff -p1 -i
 
 clean:
 	rm -rf build
