@@ -1,7 +1,9 @@
 # The two entry points: `make run` and `make test`. Both install what is
 # missing, configure and build first.
+# The build folders are those of CMakePresets.json: the tests' Debug build
+# (preset dev), the optimised app of `make run` (preset release) and the
+# sanitizers' build (preset debug-asan, build/asan).
 BUILD ?= build/dev
-# `make run` builds an optimised app in a folder of its own; the tests keep $(BUILD).
 RUN_BUILD ?= build/run
 JOBS ?= $(shell nproc)
 
@@ -13,7 +15,7 @@ deps:
 	bash scripts/install-deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug
+	cmake --preset dev -B $(BUILD)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -22,7 +24,7 @@ run: run-build
 	bash scripts/run-app.sh $(RUN_BUILD)/src/tarnwick
 
 run-build: deps
-	cmake -S . -B $(RUN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --preset release -B $(RUN_BUILD)
 	cmake --build $(RUN_BUILD) -j $(JOBS) --target tarnwick
 
 # The optimised app into PREFIX (default /usr/local), stripped; DESTDIR stages it.
