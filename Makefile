@@ -1,11 +1,13 @@
 # The two entry points: `make run` and `make test`. Both install what is
 # missing, configure and build first.
+# The build folders are those of CMakePresets.json: the tests' Debug build
+# (preset dev), the optimised app of `make run` (preset release) and the
+# sanitizers' build (preset debug-asan, build/asan).
 BUILD ?= build/dev
-# `make run` builds an optimised app in a folder of its own; the tests keep $(BUILD).
 RUN_BUILD ?= build/run
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run run-build install package test sanitize clean
+.PHONY: all deps configure build run run-build install package test sanitize format clean
 
 all: build
 
@@ -13,7 +15,7 @@ deps:
 	bash scripts/install-deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug
+	cmake --preset dev -B $(BUILD)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -22,7 +24,7 @@ run: run-build
 	bash scripts/run-app.sh $(RUN_BUILD)/src/tarnwick
 
 run-build: deps
-	cmake -S . -B $(RUN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --preset release -B $(RUN_BUILD)
 	cmake --build $(RUN_BUILD) -j $(JOBS) --target tarnwick
 
 # The optimised app into PREFIX (default /usr/local), stripped; DESTDIR stages it.
@@ -49,6 +51,14 @@ sanitize: deps
 	cmake --preset debug-asan
 	cmake --build --preset debug-asan -j $(JOBS)
 	bash scripts/test-session.sh ctest --preset debug-asan -j $(JOBS)
+
+# Lays out with .clang-format the lines changed since FORMAT_BASE (by default
+# the last commit before the tree was regrouped into one folder per library),
+# uncommitted changes included; the rest keeps its hand layout.
+FORMAT_BASE ?= f8a1a2f
+format:
+	@command -v clang-format-diff >/dev/null || { echo "make format: clang-format is missing; install it with \`sudo apt-get install clang-format\`." >&2; exit 1; }
+	git diff -U0 --no-color --no-ext-diff $(FORMAT_BASE) -- '*.cpp' '*.h' | clang-format-diff -p1 -i
 
 clean:
 	rm -rf build
