@@ -47,8 +47,8 @@ std::optional<QString> plainText(const QMimeData& mime) {
 
 } // namespace
 
-PasteboardSnapshot PasteboardSnapshot::fromMimeData(const QMimeData& mime) {
-    PasteboardSnapshot snapshot;
+ClipboardSnapshot ClipboardSnapshot::fromMimeData(const QMimeData& mime) {
+    ClipboardSnapshot snapshot;
     snapshot.types = mime.formats();
     if (mime.hasUrls()) {
         for (const QUrl& url : mime.urls()) {

@@ -14,7 +14,7 @@ namespace tw {
 
 // What a drop or a clipboard offered, copied out of the QMimeData at once so
 // the shelf can read it after the drag source is gone.
-struct PasteboardSnapshot {
+struct ClipboardSnapshot {
     // The MIME types the source offered, in its order.
     QStringList types;
     // Every URL of the uri-list in order, local files included.
@@ -30,7 +30,7 @@ struct PasteboardSnapshot {
 
     bool hasImage() const { return !imageData.isEmpty(); }
 
-    static PasteboardSnapshot fromMimeData(const QMimeData& mime);
+    static ClipboardSnapshot fromMimeData(const QMimeData& mime);
 };
 
 } // namespace tw

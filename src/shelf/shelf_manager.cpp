@@ -139,7 +139,7 @@ void ShelfManager::insertItem(ShelfItem item) {
     emit changed();
 }
 
-bool ShelfManager::addContents(const PasteboardSnapshot& contents) {
+bool ShelfManager::addContents(const ClipboardSnapshot& contents) {
     log(QStringLiteral("reading drop, types=") + listText(contents.types));
     QStringList paths;
     for (const QUrl& url : contents.fileUrls) paths.append(nativeNames::localPath(url));
@@ -153,7 +153,7 @@ bool ShelfManager::addContents(const PasteboardSnapshot& contents) {
     return addText(contents).value_or(false);
 }
 
-bool ShelfManager::addWebLink(const PasteboardSnapshot& contents) {
+bool ShelfManager::addWebLink(const ClipboardSnapshot& contents) {
     if (contents.urls.isEmpty()) return false;
     const QUrl& link = contents.urls.first();
     if (!link.scheme().startsWith(QLatin1String("http"))) return false;
@@ -163,7 +163,7 @@ bool ShelfManager::addWebLink(const PasteboardSnapshot& contents) {
     return made && add(*made, true);
 }
 
-bool ShelfManager::addImage(const PasteboardSnapshot& contents) {
+bool ShelfManager::addImage(const ClipboardSnapshot& contents) {
     if (!contents.hasImage()) return false;
     const QImage image = QImage::fromData(contents.imageData);
     if (image.isNull()) return false;
@@ -175,7 +175,7 @@ bool ShelfManager::addImage(const PasteboardSnapshot& contents) {
     return made && add(*made, true);
 }
 
-std::optional<bool> ShelfManager::addText(const PasteboardSnapshot& contents) {
+std::optional<bool> ShelfManager::addText(const ClipboardSnapshot& contents) {
     if (!contents.text || contents.text->isEmpty()) return std::nullopt;
     // Files already on the shelf: their paths are not new content.
     if (!contents.fileUrls.isEmpty() && namesOnlyFiles(*contents.text, contents.fileUrls)) return std::nullopt;

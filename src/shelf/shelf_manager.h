@@ -50,7 +50,7 @@ public:
     bool add(const QUrl& url, bool isTemporary);
     // A drop: its files, else its first web link, else its image, else its
     // text. True when anything was added.
-    bool addContents(const PasteboardSnapshot& contents);
+    bool addContents(const ClipboardSnapshot& contents);
     void remove(const QUuid& id);
     void removeSelected();
     void clear();
@@ -101,9 +101,9 @@ private:
     void deleteIfOurs(const ShelfItem& item);
     bool isInsideFolder(const QString& path) const;
     void requestThumbnail(const ShelfItem& item);
-    bool addWebLink(const PasteboardSnapshot& contents);
-    bool addImage(const PasteboardSnapshot& contents);
-    std::optional<bool> addText(const PasteboardSnapshot& contents);
+    bool addWebLink(const ClipboardSnapshot& contents);
+    bool addImage(const ClipboardSnapshot& contents);
+    std::optional<bool> addText(const ClipboardSnapshot& contents);
 
     Settings& settings_;
     MainQueue& queue_;

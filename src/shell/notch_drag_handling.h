@@ -2,7 +2,7 @@
 
 namespace tw {
 
-struct PasteboardSnapshot;
+struct ClipboardSnapshot;
 
 // What a notch panel's drop target tells its window controller.
 class NotchDragHandling {
@@ -11,7 +11,7 @@ public:
     // A drag entered the panel and is accepted.
     virtual void dragDidEnter() = 0;
     // The drop happened; true when the content was taken.
-    virtual bool dragDidDrop(const PasteboardSnapshot& content) = 0;
+    virtual bool dragDidDrop(const ClipboardSnapshot& content) = 0;
     // The drag left the panel or the drop concluded.
     virtual void dragDidEnd() = 0;
 };

@@ -43,7 +43,7 @@ Qt::DropAction NotchDropTarget::updated() const { return shelfOn() ? Qt::CopyAct
 bool NotchDropTarget::prepare() const { return shelfOn(); }
 
 bool NotchDropTarget::perform(const QMimeData& data) {
-    const bool accepted = handler_ && handler_->dragDidDrop(PasteboardSnapshot::fromMimeData(data));
+    const bool accepted = handler_ && handler_->dragDidDrop(ClipboardSnapshot::fromMimeData(data));
     DiagnosticLog::write(category, QStringLiteral("performDragOperation accepted=") + QLatin1String(accepted ? "true" : "false"));
     return accepted;
 }

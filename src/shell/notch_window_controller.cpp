@@ -81,7 +81,7 @@ void NotchWindowController::dragDidEnter() {
     if (services_.settings.get(key::openShelfByDefault)) vm.setCurrentTab(NotchTab::shelf);
 }
 
-bool NotchWindowController::dragDidDrop(const PasteboardSnapshot& content) {
+bool NotchWindowController::dragDidDrop(const ClipboardSnapshot& content) {
     const bool taken = services_.shelfDrop && services_.shelfDrop(content);
     NotchViewModel& vm = *viewModel_;
     vm.setDropTargeted(false);

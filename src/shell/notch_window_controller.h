@@ -13,10 +13,10 @@ namespace tw {
 class MouseTracker;
 class NotchViewModel;
 class Settings;
-struct PasteboardSnapshot;
+struct ClipboardSnapshot;
 
 // Takes dropped content into the shelf; true when something was kept.
-using ShelfDrop = std::function<bool(const PasteboardSnapshot&)>;
+using ShelfDrop = std::function<bool(const ClipboardSnapshot&)>;
 
 // One screen's notch: its view model and its panel, kept in step.
 class NotchWindowController : public QObject, public NotchDragHandling {
@@ -52,7 +52,7 @@ public:
     void retire();
 
     void dragDidEnter() override;
-    bool dragDidDrop(const PasteboardSnapshot& content) override;
+    bool dragDidDrop(const ClipboardSnapshot& content) override;
     void dragDidEnd() override;
 
 private:

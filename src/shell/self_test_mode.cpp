@@ -483,7 +483,7 @@ void Run::dropPath(SelfTest& t) {
     const QString path = runFolder().isEmpty() ? QString() : QDir(runFolder()).filePath(QStringLiteral("tarnwick-drop-test.txt"));
     if (!path.isEmpty()) writeFile(path, QByteArrayLiteral("dropped"));
     const QUrl url = QUrl::fromLocalFile(path);
-    PasteboardSnapshot file;
+    ClipboardSnapshot file;
     file.types = {QStringLiteral("text/uri-list")};
     file.urls = file.fileUrls = {url};
     const size_t n = shelf.items().size();
@@ -499,7 +499,7 @@ void Run::dropPath(SelfTest& t) {
     if (kept) shelf.remove(kept->id);
     if (!path.isEmpty()) QFile::remove(path);
 
-    PasteboardSnapshot text;
+    ClipboardSnapshot text;
     text.types = {QStringLiteral("text/plain")};
     text.text = QStringLiteral("hello from a drag");
     const size_t count = shelf.items().size();

@@ -22,7 +22,7 @@ void StartupServices::startCalendar() {
 FocusManager& StartupServices::focus() {
     Parts& p = *parts_;
     if (!p.focus) {
-        p.appWindows = std::make_unique<XcbAppWindows>();
+        p.appWindows = std::make_unique<X11AppWindows>();
         // Looked up when a session asks, so the focus timer never makes the
         // playback owner itself. The self test's sessions leave music alone.
         p.focusMusic = std::make_unique<FunctionMusicControl>(

@@ -136,7 +136,7 @@ struct StartupServices::Parts {
 
     std::unique_ptr<FunctionMusicControl> focusMusic;
     UnavailableShortcutRunner shortcuts;
-    std::unique_ptr<XcbAppWindows> appWindows;
+    std::unique_ptr<X11AppWindows> appWindows;
     UnavailableAppWindows noAppWindows;
     std::unique_ptr<FocusManager> focus;
 

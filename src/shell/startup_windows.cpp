@@ -42,7 +42,7 @@ NotchWindowManager& StartupServices::windowManager() {
         if (parts.fullscreen) parts.fullscreen->viewModelsChanged();
         return viewModel;
     };
-    auto shelfDrop = [this](const PasteboardSnapshot& contents) { return shelf().addContents(contents); };
+    auto shelfDrop = [this](const ClipboardSnapshot& contents) { return shelf().addContents(contents); };
     p.windows = std::make_unique<NotchWindowManager>(NotchWindowManager::Dependencies{
         settings_, notifications_, queue_, *p.screens, *p.mouseTracker, *p.panels, makeViewModel, shelfDrop});
     return *p.windows;

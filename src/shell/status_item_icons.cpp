@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QSaveFile>
 
-static void initTrayIconResources() { Q_INIT_RESOURCE(status_item_icons); }
+static void initStatusItemIconResources() { Q_INIT_RESOURCE(status_item_icons); }
 
 namespace tw {
 
@@ -52,7 +52,7 @@ StatusImage trayImage(const QString& symbol, const QString& folder) {
     if (file.isEmpty()) return image;
     // The notch glyph goes by the name it is installed under in the icon theme.
     const QString name = file == QLatin1String("tarnwick-notch-symbolic") ? trayIconName : file;
-    initTrayIconResources();
+    initStatusItemIconResources();
     QFile source(QStringLiteral(":/tray/%1.svg").arg(file));
     if (!source.open(QIODevice::ReadOnly) || !QDir().mkpath(folder)) return image;
     // Without the file a host would look the name up in vain: pixmaps only then.

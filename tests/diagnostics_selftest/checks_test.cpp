@@ -162,7 +162,7 @@ TEST_F(SelfTestOnFakes, TheGroupsOfPureLogicRunAndPass) {
 
 // The round trip runs on a selection of the test's own name; only the text
 // written coming back passes.
-TEST_F(SelfTestOnFakes, ThePasteboardRoundTripPassesOnlyWhenTheTextComesBack) {
+TEST_F(SelfTestOnFakes, TheClipboardRoundTripPassesOnlyWhenTheTextComesBack) {
     struct Case {
         const char* what;
         std::function<std::optional<QString>(const QString&, const QString&)> roundTrip;

@@ -92,7 +92,7 @@ TEST(AppWindowsX11, IconifiesTheListedApplicationsButNeverOurOwnWindows) {
         return states + "panel:" + std::to_string(probe.state(panelWindow));
     }();
 
-    XcbAppWindows windows;
+    X11AppWindows windows;
     const QStringList ids = {"probeapp", "org.example.Launched.desktop", "org.example.Mapped",
                              probe.wmClass(panelWindow), "  "};
     EXPECT_EQ(windows.hide(ids), 3);
@@ -109,7 +109,7 @@ TEST(AppWindowsX11, IconifiesTheListedApplicationsButNeverOurOwnWindows) {
 }
 
 TEST(AppWindowsX11, WithoutAServerNothingHappens) {
-    XcbAppWindows windows(":999999");
+    X11AppWindows windows(":999999");
     EXPECT_EQ(windows.hide({"probeapp"}), 0);
 }
 

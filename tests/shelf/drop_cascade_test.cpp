@@ -24,7 +24,7 @@ TEST_F(DropCascade, FilesAreAddedInOrderAndDuplicatesRejected) {
 
     QMimeData mime;
     mime.setUrls({url(a), url(b), url(c)});
-    const auto snapshot = PasteboardSnapshot::fromMimeData(mime);
+    const auto snapshot = ClipboardSnapshot::fromMimeData(mime);
     EXPECT_TRUE(shelf->addContents(snapshot));
 
     EXPECT_EQ(itemNames(), (QStringList{"c.txt", "a.txt", "b.txt"}));
@@ -43,14 +43,14 @@ TEST_F(DropCascade, FilesAlreadyOnTheShelfFallThroughButTheirPathsMakeNoText) {
     ASSERT_TRUE(shelf->add(url(a), false));
 
     // A file manager's drag: the URL list plus the same paths as text.
-    PasteboardSnapshot paths;
+    ClipboardSnapshot paths;
     paths.types = {"text/uri-list", "text/plain"};
     paths.urls = paths.fileUrls = {url(a)};
     paths.text = a + "\n";
     EXPECT_FALSE(shelf->addContents(paths));
     EXPECT_TRUE(madeFiles().isEmpty());
 
-    PasteboardSnapshot withNote = paths;
+    ClipboardSnapshot withNote = paths;
     withNote.text = "a note about a.txt";
     EXPECT_TRUE(shelf->addContents(withNote));
     ASSERT_EQ(madeFiles().size(), 1);
@@ -58,7 +58,7 @@ TEST_F(DropCascade, FilesAlreadyOnTheShelfFallThroughButTheirPathsMakeNoText) {
 }
 
 TEST_F(DropCascade, MissingFileIsRejectedWithItsPath) {
-    PasteboardSnapshot snapshot;
+    ClipboardSnapshot snapshot;
     snapshot.urls = snapshot.fileUrls = {url(home.path() + "/gone.txt")};
     EXPECT_FALSE(shelf->addContents(snapshot));
     EXPECT_TRUE(logLines().contains("rejected, file does not exist (or is unreadable): " + home.path() + "/gone.txt"));
@@ -89,7 +89,7 @@ TEST_P(DropStages, MakeOneFileOfTheFirstUsableKind) {
     const StageCase& c = GetParam();
     files.failWrites = c.failWrites;
     const QString stamp = shelf->timestampSuffix();
-    PasteboardSnapshot snapshot;
+    ClipboardSnapshot snapshot;
     if (c.link) snapshot.urls = {QUrl(QString::fromUtf8(c.link))};
     if (c.text) snapshot.text = QString::fromUtf8(c.text);
     if (c.image) {
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DropCascade, MadeFilesHoldTheirContent) {
     // A shelf that has only listed has made no folder yet.
     EXPECT_FALSE(QFileInfo::exists(shelf->folder()));
-    PasteboardSnapshot link;
+    ClipboardSnapshot link;
     link.urls = {QUrl("https://example.org/a b?x=1&y=<2>")};
     ASSERT_TRUE(shelf->addContents(link));
     const QByteArray webloc = read(shelf->items().front().path());
@@ -139,12 +139,12 @@ TEST_F(DropCascade, MadeFilesHoldTheirContent) {
     EXPECT_TRUE(webloc.contains("<key>URL</key>"));
     EXPECT_TRUE(webloc.contains("<string>https://example.org/a%20b?x=1&amp;y=%3C2%3E</string>")) << webloc.constData();
 
-    PasteboardSnapshot text;
+    ClipboardSnapshot text;
     text.text = QString::fromUtf8("grüße");
     ASSERT_TRUE(shelf->addContents(text));
     EXPECT_EQ(read(shelf->items().front().path()), QByteArray("gr\xc3\xbc\xc3\x9f" "e"));
 
-    PasteboardSnapshot image;
+    ClipboardSnapshot image;
     image.imageData = pngBytes();
     ASSERT_TRUE(shelf->addContents(image));
     EXPECT_EQ(QImage(shelf->items().front().path()).size(), QSize(3, 2));
@@ -157,12 +157,12 @@ TEST_F(DropCascade, MadeFilesHoldTheirContent) {
     EXPECT_EQ(folder.st_mode & 0777, 0700u);
 }
 
-TEST(PasteboardSnapshot, CopiesWhatTheMimeDataOffers) {
+TEST(ClipboardSnapshot, CopiesWhatTheMimeDataOffers) {
     QMimeData mime;
     mime.setUrls({QUrl("https://example.org"), QUrl::fromLocalFile("/tmp/x.txt")});
     mime.setText("words");
     mime.setData("image/png", "not really png");
-    const auto snapshot = PasteboardSnapshot::fromMimeData(mime);
+    const auto snapshot = ClipboardSnapshot::fromMimeData(mime);
     EXPECT_EQ(snapshot.urls.size(), 2);
     EXPECT_EQ(snapshot.fileUrls, QList<QUrl>{QUrl::fromLocalFile("/tmp/x.txt")});
     EXPECT_EQ(snapshot.text, QString("words"));
@@ -173,7 +173,7 @@ TEST(PasteboardSnapshot, CopiesWhatTheMimeDataOffers) {
     QImage image(2, 2, QImage::Format_RGB32);
     image.fill(Qt::green);
     inProcess.setImageData(image);
-    const auto encoded = PasteboardSnapshot::fromMimeData(inProcess);
+    const auto encoded = ClipboardSnapshot::fromMimeData(inProcess);
     EXPECT_EQ(QImage::fromData(encoded.imageData).size(), QSize(2, 2));
     EXPECT_FALSE(encoded.text.has_value());
 }
@@ -198,7 +198,7 @@ TEST_F(DropCascade, TextOfferedUnderAnyPlainTextTypeIsTakenInItsCharset) {
         QMimeData mime;
         mime.setData(c.type, c.bytes);
         ASSERT_FALSE(mime.hasText());
-        const auto snapshot = PasteboardSnapshot::fromMimeData(mime);
+        const auto snapshot = ClipboardSnapshot::fromMimeData(mime);
         EXPECT_EQ(snapshot.text, c.text);
         const auto before = madeFiles();
         ASSERT_TRUE(shelf->addContents(snapshot));
@@ -207,7 +207,7 @@ TEST_F(DropCascade, TextOfferedUnderAnyPlainTextTypeIsTakenInItsCharset) {
     }
     QMimeData other;
     other.setData("text/html", "<b>not plain</b>");
-    EXPECT_FALSE(PasteboardSnapshot::fromMimeData(other).text);
+    EXPECT_FALSE(ClipboardSnapshot::fromMimeData(other).text);
 }
 
 } // namespace

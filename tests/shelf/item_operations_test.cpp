@@ -91,7 +91,7 @@ TEST_F(ShelfOperations, SendCopiesOrMovesUnderAFreeName) {
 }
 
 TEST_F(ShelfOperations, SendingAMadeFileAwayKeepsIt) {
-    PasteboardSnapshot text;
+    ClipboardSnapshot text;
     text.text = "keep me";
     ASSERT_TRUE(shelf->addContents(text));
     const ShelfItem made = shelf->items().front();
@@ -117,7 +117,7 @@ TEST_F(ShelfOperations, SentMadeFilesGetTheModeOfANewFile) {
     };
     for (const bool keepingOriginal : {true, false}) {
         SCOPED_TRACE(keepingOriginal ? "copied" : "moved");
-        PasteboardSnapshot text;
+        ClipboardSnapshot text;
         text.text = keepingOriginal ? "copied" : "moved";
         ASSERT_TRUE(shelf->addContents(text));
         const ShelfItem made = shelf->items().front();
@@ -296,7 +296,7 @@ TEST_F(ShelfOperations, AgeCountsAcrossARestart) {
 // file, which the records on disk still name.
 TEST_F(ShelfOperations, AShelfStartedWithoutExpiryKeepsExpiredItemsAndTheirFiles) {
     settings.set(key::shelfExpiryHours, 1);
-    PasteboardSnapshot text;
+    ClipboardSnapshot text;
     text.text = "an old note";
     ASSERT_TRUE(shelf->addContents(text));
     const QString made = shelf->items().front().path();

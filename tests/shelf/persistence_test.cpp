@@ -28,7 +28,7 @@ TEST_F(ShelfPersistence, RestartKeepsOrderFlagsAndDates) {
     queue.advance(10);
     ASSERT_TRUE(shelf->add(url(folder), false));
     queue.advance(10);
-    PasteboardSnapshot text;
+    ClipboardSnapshot text;
     text.text = "note";
     ASSERT_TRUE(shelf->addContents(text));
     const auto before = shelf->items();
@@ -154,7 +154,7 @@ TEST_F(ShelfPersistence, OnlyOurOwnRegularFilesAreEverDeleted) {
 // A made file that is gone must not adopt another file of the same
 // identity; the user's own records still follow a rename.
 TEST_F(ShelfPersistence, AMadeRecordResolvesOnlyToItsOwnPath) {
-    PasteboardSnapshot text;
+    ClipboardSnapshot text;
     text.text = "made";
     ASSERT_TRUE(shelf->addContents(text));
     const QString made = shelf->items().front().path();
@@ -198,7 +198,7 @@ TEST_F(ShelfPersistence, AFileAwayForAMomentKeepsItsRecord) {
 TEST_F(ShelfPersistence, RemovingDeletesOnlyMadeFiles) {
     const QString mine = userFile("mine.txt");
     ASSERT_TRUE(shelf->add(url(mine), false));
-    PasteboardSnapshot text;
+    ClipboardSnapshot text;
     text.text = "dropped";
     ASSERT_TRUE(shelf->addContents(text));
     const QString made = shelf->items().front().path();
@@ -227,7 +227,7 @@ TEST_F(ShelfPersistence, SelectionDrivesRemovalAndSharing) {
 // nothing: only the file the shelf made, still that same file, is deleted.
 TEST_F(ShelfPersistence, OnlyTheFileThatWasMadeIsEverDeleted) {
     settings.set(key::shelfExpiryHours, 1);
-    PasteboardSnapshot text;
+    ClipboardSnapshot text;
     text.text = "made";
     ASSERT_TRUE(shelf->addContents(text));
     const QString kept = shelf->items().front().path();

@@ -14,14 +14,14 @@ namespace {
 
 struct RecordingHandler : NotchDragHandling {
     void dragDidEnter() override { calls << "enter"; }
-    bool dragDidDrop(const PasteboardSnapshot& content) override {
+    bool dragDidDrop(const ClipboardSnapshot& content) override {
         calls << "drop";
         dropped = content;
         return take;
     }
     void dragDidEnd() override { calls << "end"; }
     QStringList calls;
-    PasteboardSnapshot dropped;
+    ClipboardSnapshot dropped;
     bool take = true;
 };
 

@@ -36,7 +36,7 @@ protected:
                 return std::make_unique<NotchViewModel>(
                     screen, NotchViewModel::Dependencies{settings, queue, notifications, screens});
             },
-            [this](const PasteboardSnapshot& content) {
+            [this](const ClipboardSnapshot& content) {
                 shelfReceived.push_back(content);
                 return shelfTakes;
             }});
@@ -59,7 +59,7 @@ protected:
     test::FakeDragProbe drag;
     MouseTracker tracker{pointer, drag, settings, queue};
     test::FakeNotchPanelFactory panels{settings};
-    std::vector<PasteboardSnapshot> shelfReceived;
+    std::vector<ClipboardSnapshot> shelfReceived;
     bool shelfTakes = true;
     std::unique_ptr<NotchWindowManager> manager;
 };

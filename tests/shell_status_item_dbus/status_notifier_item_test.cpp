@@ -315,7 +315,7 @@ TEST_F(DBusStatusItemTest, AHostThatDoesNotRecolourShowsTheIconOnDarkAndLightPan
 // loader replaces ("current-color-scheme", class "ColorScheme-Text",
 // fill="currentColor"). Replacing it as that loader does gives the host's
 // colour. (GTK recolours a symbolic icon's fills whatever their colour.)
-TEST(TrayIcons, EveryGlyphTakesTheColourAHostSetsInItsStyleSheet) {
+TEST(StatusItemIcons, EveryGlyphTakesTheColourAHostSetsInItsStyleSheet) {
     TempHome home;
     for (const char* symbol : {"rectangle.topthird.inset.filled", "sparkles", "circle.dashed", "bolt.horizontal.fill"}) {
         const StatusImage image = trayImage(QString::fromLatin1(symbol), home.path() + "/icons");

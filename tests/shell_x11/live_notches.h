@@ -22,7 +22,7 @@ namespace tw::test {
 template <class Pointer>
 struct LiveNotchesWith {
     explicit LiveNotchesWith(X11NotchPanelFactory::ContentMaker makeContent = {},
-                         ShelfDrop drop = [](const PasteboardSnapshot&) { return false; })
+                         ShelfDrop drop = [](const ClipboardSnapshot&) { return false; })
         : panels(settings, queue, std::move(makeContent)),
           manager({settings, notifications, queue, screens, tracker, panels,
                    [this](const ScreenInfo* screen) {

@@ -23,7 +23,7 @@ const QRect panelFrame(595, 0, 730, 236);
 class NotchWindowsX11Test : public ::testing::Test, protected test::LiveNotches {
 protected:
     NotchWindowsX11Test()
-        : LiveNotches({}, [this](const PasteboardSnapshot& content) {
+        : LiveNotches({}, [this](const ClipboardSnapshot& content) {
               dropped.push_back(content);
               return true;
           }) {
@@ -59,7 +59,7 @@ protected:
                std::abs(body.left() - notch.left()) <= 3 && std::abs(body.right() + 1 - notch.right()) <= 3;
     }
 
-    std::vector<PasteboardSnapshot> dropped;
+    std::vector<ClipboardSnapshot> dropped;
     QWidget below;
     test::X11TestClient x;
 };

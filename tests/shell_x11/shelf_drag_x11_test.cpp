@@ -117,7 +117,7 @@ protected:
                                     return std::make_unique<NotchViewModel>(
                                         screen, NotchViewModel::Dependencies{settings, queue, notifications, screens});
                                 },
-                                [](const PasteboardSnapshot&) { return false; }}};
+                                [](const ClipboardSnapshot&) { return false; }}};
     test::X11TestClient x;
     QProcess target;
     QByteArray output;
@@ -176,7 +176,7 @@ TEST_F(ShelfDragX11Test, DraggingATileOntoAnotherApplicationDropsItsFileUri) {
 TEST_F(ShelfDragX11Test, AMadeFileMovedOutIsStillThereWhenTheTargetReadsTheDrop) {
     settings.set(key::copyOnDrag, false);
     settings.set(key::autoRemoveShelfItems, true);
-    PasteboardSnapshot drop;
+    ClipboardSnapshot drop;
     drop.text = QStringLiteral("meeting notes");
     ASSERT_TRUE(shelf.addContents(drop));
     const QString path = shelf.items().front().path();

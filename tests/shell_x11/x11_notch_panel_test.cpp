@@ -18,7 +18,7 @@ namespace {
 
 struct NoDrops : NotchDragHandling {
     void dragDidEnter() override {}
-    bool dragDidDrop(const PasteboardSnapshot&) override { return false; }
+    bool dragDidDrop(const ClipboardSnapshot&) override { return false; }
     void dragDidEnd() override {}
 };
 

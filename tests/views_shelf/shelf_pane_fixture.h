@@ -41,7 +41,7 @@ protected:
         return shelf->items().front().id;
     }
     QUuid addMadeText(const QString& text) {
-        PasteboardSnapshot drop;
+        ClipboardSnapshot drop;
         drop.text = text;
         EXPECT_TRUE(shelf->addContents(drop));
         return shelf->items().front().id;

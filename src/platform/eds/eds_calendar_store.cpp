@@ -333,7 +333,7 @@ struct EdsCalendarStore::Service {
 
 EdsCalendarStore::EdsCalendarStore(MainQueue& queue)
     : queue_(queue), service_(std::make_unique<Service>(*this)),
-      thread_(std::make_unique<EdsGlibThread>([service = service_.get()] { service->release(); })) {}
+      thread_(std::make_unique<GlibThread>([service = service_.get()] { service->release(); })) {}
 
 EdsCalendarStore::~EdsCalendarStore() {
     // The thread lets go of the service's objects before it ends.

@@ -7,7 +7,7 @@
 
 namespace tw {
 
-class EdsGlibThread;
+class GlibThread;
 
 // The calendars and task lists of Evolution Data Server. The service is
 // reached on a thread of its own; answers come back through the main queue.
@@ -39,7 +39,7 @@ private:
     std::vector<CalendarInfo> eventCalendars_;
     std::vector<CalendarInfo> reminderLists_;
     std::unique_ptr<Service> service_;
-    std::unique_ptr<EdsGlibThread> thread_;
+    std::unique_ptr<GlibThread> thread_;
 };
 
 } // namespace tw

@@ -36,7 +36,7 @@ void resolved(GObject* source, GAsyncResult* result, gpointer data) {
 
 GeocodeReverseGeocoder::GeocodeReverseGeocoder(MainQueue& queue, QString baseUrl, QString maintainerEmail)
     : queue_(queue), baseUrl_(std::move(baseUrl)), maintainerEmail_(std::move(maintainerEmail)),
-      thread_(std::make_unique<EdsGlibThread>([] {})) {}
+      thread_(std::make_unique<GlibThread>([] {})) {}
 
 GeocodeReverseGeocoder::~GeocodeReverseGeocoder() = default;
 

@@ -8,7 +8,7 @@
 
 namespace tw {
 
-class EdsGlibThread;
+class GlibThread;
 
 // The locality of a coordinate from geocode-glib's Nominatim resolver, run
 // on a GLib thread of its own. With an empty base address it uses the
@@ -28,7 +28,7 @@ private:
     QString maintainerEmail_;
     // Answers after the geocoder is gone find this expired.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    std::unique_ptr<EdsGlibThread> thread_;
+    std::unique_ptr<GlibThread> thread_;
 };
 
 } // namespace tw

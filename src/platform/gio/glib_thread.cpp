@@ -4,11 +4,11 @@
 
 namespace tw {
 
-EdsGlibThread::EdsGlibThread(std::function<void()> atExit)
+GlibThread::GlibThread(std::function<void()> atExit)
     : context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)), atExit_(std::move(atExit)),
       thread_([this] { run(); }) {}
 
-EdsGlibThread::~EdsGlibThread() {
+GlibThread::~GlibThread() {
     // Quit from inside the loop: a quit before the loop starts would be lost.
     invoke([this] { g_main_loop_quit(loop_); });
     thread_.join();
@@ -16,7 +16,7 @@ EdsGlibThread::~EdsGlibThread() {
     g_main_context_unref(context_);
 }
 
-void EdsGlibThread::run() {
+void GlibThread::run() {
     // Signals of objects made here are delivered to the thread-default context.
     g_main_context_push_thread_default(context_);
     g_main_loop_run(loop_);
@@ -36,7 +36,7 @@ struct Invocation {
 };
 } // namespace
 
-void EdsGlibThread::invoke(std::function<void()> work) {
+void GlibThread::invoke(std::function<void()> work) {
     auto* heap = new Invocation{&stopped_, std::move(work)};
     g_main_context_invoke_full(
         context_, G_PRIORITY_DEFAULT,

@@ -12,12 +12,12 @@ namespace tw {
 // service's calls and signals never depend on which loop the main thread runs.
 // Objects made in `invoke`d work belong to this thread; `atExit` runs on it
 // just before it ends, to let them go.
-class EdsGlibThread {
+class GlibThread {
 public:
-    explicit EdsGlibThread(std::function<void()> atExit);
-    ~EdsGlibThread();
-    EdsGlibThread(const EdsGlibThread&) = delete;
-    EdsGlibThread& operator=(const EdsGlibThread&) = delete;
+    explicit GlibThread(std::function<void()> atExit);
+    ~GlibThread();
+    GlibThread(const GlibThread&) = delete;
+    GlibThread& operator=(const GlibThread&) = delete;
 
     // Runs `work` on the thread, in the order given; callable from any thread.
     void invoke(std::function<void()> work);

@@ -101,13 +101,13 @@ std::vector<xcb_window_t> clientWindows(xcb_connection_t* c, xcb_window_t root, 
 
 } // namespace
 
-XcbAppWindows::XcbAppWindows(QString displayName) : displayName_(std::move(displayName)) {}
+X11AppWindows::X11AppWindows(QString displayName) : displayName_(std::move(displayName)) {}
 
-XcbAppWindows::~XcbAppWindows() {
+X11AppWindows::~X11AppWindows() {
     if (connection_) xcb_disconnect(connection_);
 }
 
-bool XcbAppWindows::ensureConnected() {
+bool X11AppWindows::ensureConnected() {
     if (connection_ && !xcb_connection_has_error(connection_)) return true;
     if (connection_) xcb_disconnect(connection_);
     const QByteArray name = displayName_.toLocal8Bit();
@@ -118,7 +118,7 @@ bool XcbAppWindows::ensureConnected() {
     return false;
 }
 
-int XcbAppWindows::hide(const QStringList& applicationIds) {
+int X11AppWindows::hide(const QStringList& applicationIds) {
     QSet<QString> wanted;
     for (const QString& id : applicationIds) {
         const QString normal = normalisedId(id);

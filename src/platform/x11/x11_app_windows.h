@@ -14,14 +14,14 @@ namespace tw {
 // its WM_CLASS, the StartupWMClass of the application's desktop file, or the
 // desktop file its process was launched from (found by _NET_WM_PID in /proc)
 // names it. Windows of this process are never touched.
-class XcbAppWindows final : public AppWindows {
+class X11AppWindows final : public AppWindows {
 public:
     // An empty name means $DISPLAY. The connection is opened on first use
     // and again after it breaks.
-    explicit XcbAppWindows(QString displayName = {});
-    ~XcbAppWindows() override;
-    XcbAppWindows(const XcbAppWindows&) = delete;
-    XcbAppWindows& operator=(const XcbAppWindows&) = delete;
+    explicit X11AppWindows(QString displayName = {});
+    ~X11AppWindows() override;
+    X11AppWindows(const X11AppWindows&) = delete;
+    X11AppWindows& operator=(const X11AppWindows&) = delete;
 
     int hide(const QStringList& applicationIds) override;
 
