@@ -322,7 +322,9 @@ TEST_F(MprisNowPlayingTest, NamesOnOneConnectionAreOnePlayer) {
     ASSERT_TRUE(p->alsoOwn("chromium.instance42"));
     // Seen after both names, as the bus tells of names in order.
     auto later = player("vlc", "Paused");
-    ASSERT_TRUE(waitFor([&] { return later->reads > 0; }));
+    // An ask reads only a chosen player; the players answer on connections
+    // of their own, so the first may be chosen after the second is read.
+    ASSERT_TRUE(waitFor([&] { return current() == "org.mpris.MediaPlayer2.chromium" && later->reads > 0; }));
     ask();
     EXPECT_EQ(p->reads, 2) << "read once on appearing, once when asked";
 
