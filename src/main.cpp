@@ -26,9 +26,10 @@ int sayTheDisplayIsMissing(tw::LaunchMode mode) {
     if (mode == tw::LaunchMode::selfTest) {
         std::fputs(tw::selfTestWithoutDisplay().toUtf8().constData(), stdout);
     } else {
-        std::fputs("Tarnwick needs an X display (DISPLAY is unset or cannot be opened); run it under a virtual one with "
-                   "`xvfb-run -a tarnwick`, or use `tarnwick --render-preview <folder>`, which renders without one.\n",
-                   stderr);
+        std::fputs(
+            "Tarnwick needs an X display (DISPLAY is unset or cannot be opened); run it under a virtual one with "
+            "`xvfb-run -a tarnwick`, or use `tarnwick --render-preview <folder>`, which renders without one.\n",
+            stderr);
     }
     return 1;
 }

@@ -17,7 +17,6 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTimer>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>

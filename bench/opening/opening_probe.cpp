@@ -20,11 +20,6 @@
 #include "notch/notch_types.h"
 #include "ui/animation.h"
 
-#include <xcb/damage.h>
-#include <xcb/shape.h>
-#include <xcb/xcb.h>
-#include <xcb/xtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -32,6 +27,10 @@
 #include <cstring>
 #include <thread>
 #include <vector>
+#include <xcb/damage.h>
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 namespace {
 

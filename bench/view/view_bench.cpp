@@ -12,16 +12,15 @@
 // Times are CPU time per frame (the machine is shared, and waiting for a
 // core is not the view layer's cost), with the wall time beside.
 #include "core/settings.h"
+#include "platform/manual_main_queue.h"
 #include "platform/notification_center.h"
 #include "ui/marquee.h"
+#include "ui/view_host.h"
 #include "views/content_view.h"
 #include "views/notch_shape.h"
-#include "ui/view_host.h"
-#include "platform/manual_main_queue.h"
 
 #include <QGuiApplication>
 #include <QPainter>
-
 #include <cstdio>
 #include <ctime>
 #include <functional>

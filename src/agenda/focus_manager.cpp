@@ -2,8 +2,8 @@
 
 #include "agenda/focus_music_control.h"
 #include "core/diagnostic_log.h"
-#include "core/url_host.h"
 #include "core/settings.h"
+#include "core/url_host.h"
 #include "platform/app_windows.h"
 #include "platform/script_engine.h"
 #include "platform/shortcut_runner.h"

@@ -2,9 +2,9 @@
 
 #include "agenda/blocked_page.h"
 #include "agenda/website_blocker.h"
-#include "feeds/notch_announcements.h"
 #include "feeds/feed_observers.h"
 #include "feeds/focus_feed.h"
+#include "feeds/notch_announcements.h"
 #include "platform/main_queue.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "agenda/website_blocker.h"
 
-#include "core/url_host.h"
 #include "core/settings.h"
+#include "core/url_host.h"
 #include "platform/browser_tabs.h"
 #include "platform/script_engine.h"
 

@@ -7,7 +7,6 @@
 #include <QByteArrayList>
 #include <QHash>
 #include <QObject>
-
 #include <algorithm>
 
 namespace tw {

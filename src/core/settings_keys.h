@@ -3,7 +3,6 @@
 #include "core/option_types.h"
 
 #include <QStringList>
-
 #include <limits>
 
 namespace tw {

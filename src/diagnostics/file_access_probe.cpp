@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QUrl>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>

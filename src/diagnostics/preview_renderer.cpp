@@ -2,10 +2,10 @@
 
 #include "agenda/focus_manager.h"
 #include "core/settings.h"
-#include "notch/notch_view_model.h"
 #include "diagnostics/preview_readouts.h"
 #include "game/breakout_game.h"
 #include "media/music_manager.h"
+#include "notch/notch_view_model.h"
 #include "shelf/clipboard_manager.h"
 #include "ui/view_widget.h"
 

@@ -5,7 +5,6 @@
 
 #include <QLocale>
 #include <QtGlobal>
-
 #include <cmath>
 
 namespace tw {

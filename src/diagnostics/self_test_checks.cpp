@@ -10,10 +10,10 @@
 #include "diagnostics/diagnostics_report.h"
 #include "diagnostics/self_test.h"
 #include "game/breakout_game.h"
+#include "media/apple_script_runner.h"
 #include "media/browser_media_controller.h"
 #include "media/browser_script_access.h"
 #include "media/music_manager.h"
-#include "media/apple_script_runner.h"
 #include "monitors/battery_manager.h"
 #include "monitors/bluetooth_monitor.h"
 #include "monitors/hud_manager.h"
@@ -30,7 +30,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
-
 #include <algorithm>
 #include <cmath>
 

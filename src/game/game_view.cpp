@@ -7,7 +7,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-
 #include <algorithm>
 #include <memory>
 #include <tuple>

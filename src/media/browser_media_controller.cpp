@@ -1,8 +1,8 @@
 #include "media/browser_media_controller.h"
 
 #include "core/diagnostic_log.h"
-#include "media/artwork_downloads.h"
 #include "media/apple_script_runner.h"
+#include "media/artwork_downloads.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The fixed tables and pure text functions of the browser media source.
 #include "core/url_host.h"
-#include "media/browser_media_controller.h"
 #include "media/apple_script_runner.h"
+#include "media/browser_media_controller.h"
 
 #include <QRegularExpression>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #include "media/browser_script_access.h"
 
-#include "media/browser_media_controller.h"
 #include "media/apple_script_runner.h"
+#include "media/browser_media_controller.h"
 #include "platform/accessibility.h"
 #include "platform/browser_tabs.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "feeds/notch_announcements.h"
 #include "feeds/feed_observers.h"
+#include "feeds/notch_announcements.h"
 #include "feeds/track_feed.h"
 #include "media/media_controller.h"
 #include "media/media_source_factory.h"

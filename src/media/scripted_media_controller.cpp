@@ -1,7 +1,7 @@
 #include "media/scripted_media_controller.h"
 
-#include "media/artwork_downloads.h"
 #include "media/apple_script_runner.h"
+#include "media/artwork_downloads.h"
 #include "platform/browser_tabs.h"
 
 #include <algorithm>

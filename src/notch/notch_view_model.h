@@ -4,8 +4,8 @@
 #include "feeds/feed_observers.h"
 #include "feeds/focus_feed.h"
 #include "feeds/track_feed.h"
-#include "notch/notch_types.h"
 #include "feeds/track_info.h"
+#include "notch/notch_types.h"
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
 

@@ -3,7 +3,6 @@
 #include "platform/native_names.h"
 
 #include <QFileInfo>
-
 #include <sys/stat.h>
 
 namespace tw {

@@ -14,11 +14,9 @@
 #include <QStyle>
 #include <QThreadPool>
 #include <QUrl>
-
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
-
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -1,12 +1,11 @@
 #include "platform/inotify_folder_watch.h"
+
 #include "platform/native_names.h"
 
 #include <QSocketNotifier>
-
+#include <array>
 #include <sys/inotify.h>
 #include <unistd.h>
-
-#include <array>
 
 namespace tw {
 

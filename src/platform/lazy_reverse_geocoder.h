@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/location.h"
-#include "platform/unavailable_reverse_geocoder.h"
 #include "platform/main_queue.h"
+#include "platform/unavailable_reverse_geocoder.h"
 
 #include <QString>
 #include <memory>

@@ -11,9 +11,7 @@ namespace tw {
 class UnavailableScriptEngine final : public ScriptEngine {
 public:
     explicit UnavailableScriptEngine(MainQueue& queue) : queue_(queue) {}
-    static QString unavailableMessage() {
-        return QStringLiteral("AppleScript is not available on this system");
-    }
+    static QString unavailableMessage() { return QStringLiteral("AppleScript is not available on this system"); }
     bool isAvailable() const override { return false; }
     void run(const QString& script, Completion completion) override;
 

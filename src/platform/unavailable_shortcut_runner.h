@@ -7,9 +7,7 @@ namespace tw {
 // Linux has no shortcuts tool; every launch fails with this reason.
 class UnavailableShortcutRunner final : public ShortcutRunner {
 public:
-    static QString unavailableMessage() {
-        return QStringLiteral("Shortcuts are not available on this system");
-    }
+    static QString unavailableMessage() { return QStringLiteral("Shortcuts are not available on this system"); }
     std::optional<QString> launch(const QString&) override { return unavailableMessage(); }
 };
 

@@ -1,8 +1,8 @@
 #include "platform/xdg_autostart_login_item.h"
+
 #include "platform/desktop_entry.h"
 
 #include <QDir>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>

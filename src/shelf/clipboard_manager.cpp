@@ -8,7 +8,6 @@
 
 #include <QBuffer>
 #include <QMimeData>
-
 #include <algorithm>
 
 namespace tw {

@@ -1,8 +1,8 @@
 #include "shelf/download_watcher.h"
 
 #include "core/diagnostic_log.h"
-#include "core/standard_folders.h"
 #include "core/settings.h"
+#include "core/standard_folders.h"
 #include "platform/native_names.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "shelf/screenshot_watcher.h"
 
 #include "core/diagnostic_log.h"
-#include "core/standard_folders.h"
 #include "core/settings.h"
+#include "core/standard_folders.h"
 #include "platform/desktop_settings.h"
 #include "platform/file_facts.h"
 #include "platform/native_names.h"

@@ -2,8 +2,8 @@
 
 #include "core/app_identity.h"
 #include "core/diagnostic_log.h"
-#include "core/standard_folders.h"
 #include "core/settings.h"
+#include "core/standard_folders.h"
 #include "platform/file_ops.h"
 #include "platform/native_names.h"
 #include "platform/thumbnails.h"
@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPointer>
-
 #include <algorithm>
 
 namespace tw {

@@ -11,7 +11,6 @@
 #include <QSet>
 #include <QUrl>
 #include <QUuid>
-
 #include <optional>
 #include <vector>
 

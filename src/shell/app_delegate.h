@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/main_queue.h"
 #include "shell/command_line.h"
 #include "shell/startup_sequence.h"
-#include "platform/main_queue.h"
 
 #include <QString>
 #include <QStringList>

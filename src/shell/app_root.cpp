@@ -4,20 +4,20 @@
 #include "core/diagnostic_log.h"
 #include "core/settings.h"
 #include "platform/app_host.h"
-#include "platform/single_instance.h"
+#include "platform/dbus/dbus_single_instance.h"
 #include "platform/json_defaults_store.h"
 #include "platform/login_item.h"
 #include "platform/notification_center.h"
 #include "platform/overlay_defaults_store.h"
+#include "platform/qt_app_host.h"
 #include "platform/qt_main_queue.h"
+#include "platform/single_instance.h"
+#include "platform/syslog.h"
 #include "platform/system_log.h"
+#include "platform/xdg_autostart_login_item.h"
 #include "shell/app_delegate.h"
 #include "shell/login_item_manager.h"
 #include "shell/startup_services.h"
-#include "platform/dbus/dbus_single_instance.h"
-#include "platform/qt_app_host.h"
-#include "platform/syslog.h"
-#include "platform/xdg_autostart_login_item.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -62,16 +62,14 @@ struct AppRoot::Parts {
 };
 
 AppRoot::Parts::Parts(LaunchMode mode)
-    : runLog(logApartIfAsked(mode)),
-      host(&DiagnosticLog::flush),
+    : runLog(logApartIfAsked(mode)), host(&DiagnosticLog::flush),
       // On Linux there is no other utility's domain to take over.
       store(JsonDefaultsStore::standardPath(), &queue,
             [](const QString& message) { DiagnosticLog::write(QStringLiteral("defaults"), message); }),
       overlay(store),
       settings(CommandLine::isolatesSettings(mode) ? static_cast<DefaultsStore&>(overlay) : store, notifications),
       loginItem(XdgAutostartLoginItem::standardFolder(), appId, host.executablePath()),
-      instance(QDBusConnection::sessionBus(), appId),
-      loginItems(loginItem, systemLog, instance, host, queue),
+      instance(QDBusConnection::sessionBus(), appId), loginItems(loginItem, systemLog, instance, host, queue),
       services(settings, notifications, queue) {
     QtAppHost::quitOnTerminationSignals();
     services.attach({

@@ -2,9 +2,9 @@
 
 #include "core/diagnostic_log.h"
 #include "core/settings.h"
-#include "shell/notch_drag_handling.h"
 #include "platform/drag_probe.h"
 #include "shelf/clipboard_snapshot.h"
+#include "shell/notch_drag_handling.h"
 
 namespace tw {
 

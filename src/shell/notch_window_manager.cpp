@@ -3,8 +3,8 @@
 #include "core/settings.h"
 #include "notch/notch_view_model.h"
 #include "notch/screen_choice.h"
-#include "shell/mouse_tracker.h"
 #include "platform/screens.h"
+#include "shell/mouse_tracker.h"
 
 namespace tw {
 

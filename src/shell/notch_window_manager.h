@@ -1,9 +1,9 @@
 #pragma once
 
 #include "notch/view_model_directory.h"
-#include "shell/notch_window_controller.h"
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
+#include "shell/notch_window_controller.h"
 
 #include <QObject>
 #include <QPointF>

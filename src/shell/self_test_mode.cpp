@@ -1,21 +1,21 @@
 #include "shell/self_test_mode.h"
 
+#include "agenda/focus_manager.h"
 #include "core/settings.h"
+#include "diagnostics/self_test.h"
+#include "diagnostics/self_test_checks.h"
+#include "media/music_manager.h"
 #include "notch/notch_view_model.h"
 #include "notch/screen_choice.h"
+#include "platform/app_host.h"
+#include "platform/screens.h"
+#include "shelf/clipboard_snapshot.h"
+#include "shelf/shelf_manager.h"
 #include "shell/mouse_tracker.h"
 #include "shell/notch_drop_target.h"
 #include "shell/notch_window_controller.h"
 #include "shell/notch_window_manager.h"
 #include "shell/x11_notch_panel.h"
-#include "diagnostics/self_test.h"
-#include "diagnostics/self_test_checks.h"
-#include "media/music_manager.h"
-#include "platform/app_host.h"
-#include "platform/screens.h"
-#include "shelf/clipboard_snapshot.h"
-#include "shelf/shelf_manager.h"
-#include "agenda/focus_manager.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,13 +25,11 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QTemporaryDir>
-
-#include <xcb/xcb.h>
-
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace tw {
 

@@ -1,6 +1,5 @@
-#include "shell/startup_services.h"
-
 #include "platform/calendar_module.h"
+#include "shell/startup_services.h"
 #include "shell/startup_services_parts.h"
 
 #include <QDir>
@@ -31,7 +30,8 @@ FocusManager& StartupServices::focus() {
                 if (!selfTesting_ && parts_->music) parts_->music->togglePlayPause();
             });
         AppWindows& hider = selfTesting_ ? static_cast<AppWindows&>(p.noAppWindows) : *p.appWindows;
-        FocusServices services{settings_, queue_, *this, *p.focusMusic, p.shortcuts, hider, scriptRunner(), p.browserTabs};
+        FocusServices services{settings_,   queue_, *this,          *p.focusMusic,
+                               p.shortcuts, hider,  scriptRunner(), p.browserTabs};
         if (selfTesting_)
             services.blockedPagePath =
                 selfTestFolder_.isEmpty() ? QString() : QDir(selfTestFolder_).filePath(QStringLiteral("blocked.html"));

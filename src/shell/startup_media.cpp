@@ -1,7 +1,6 @@
-#include "shell/startup_services.h"
-
-#include "shell/startup_services_parts.h"
 #include "platform/unavailable_script_engine.h"
+#include "shell/startup_services.h"
+#include "shell/startup_services_parts.h"
 
 #include <QDBusConnection>
 

@@ -1,20 +1,19 @@
-#include "shell/startup_services.h"
-
 #include "core/app_identity.h"
 #include "core/settings.h"
 #include "diagnostics/diagnostics_sources.h"
 #include "diagnostics/file_access_probe.h"
-#include "platform/manual_main_queue.h"
 #include "diagnostics/preview_readouts.h"
 #include "diagnostics/preview_renderer.h"
 #include "media/browser_media_controller.h"
 #include "notch/notch_view_model.h"
 #include "platform/app_host.h"
+#include "platform/freedesktop_thumbnails.h"
+#include "platform/manual_main_queue.h"
 #include "platform/single_instance.h"
 #include "platform/x11/x11_private_selection.h"
 #include "shell/self_test_mode.h"
+#include "shell/startup_services.h"
 #include "shell/startup_services_parts.h"
-#include "platform/freedesktop_thumbnails.h"
 
 #include <QDir>
 
@@ -74,7 +73,8 @@ SelfTestSubjects StartupServices::startForSelfTest(const QString& runFolder) {
     NotchWindowManager& windows = windowManager();
     if (!p.game) p.game = std::make_unique<BreakoutGame>(settings_);
     if (!p.selfTestReport)
-        p.selfTestReport = std::make_unique<DiagnosticsReport>(diagnostics::builder(diagnosticsServices()), queue_.clock());
+        p.selfTestReport =
+            std::make_unique<DiagnosticsReport>(diagnostics::builder(diagnosticsServices()), queue_.clock());
     return {
         .shelf = shelf(),
         .focus = focus(),
@@ -92,7 +92,8 @@ SelfTestSubjects StartupServices::startForSelfTest(const QString& runFolder) {
         .pairedDevices = *p.pairedDevices,
         .soundServerReached = [audio = p.audio.get()] { return audio && audio->isConnected(); },
         .scriptErrors = scriptRunner().errors(),
-        .installedBrowsers = BrowserMediaController::supportedInstalledBrowsers(p.browserTabs, scriptRunner().isAvailable()),
+        .installedBrowsers =
+            BrowserMediaController::supportedInstalledBrowsers(p.browserTabs, scriptRunner().isAvailable()),
         .locationAuthorization = [this] { return int(weather().authorization()); },
         // Read only: nothing asks for the camera.
         .cameraAuthorization = [this] { return int(webcam().authorizationStatus()); },

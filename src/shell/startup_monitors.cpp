@@ -1,9 +1,8 @@
-#include "shell/startup_services.h"
-
 #include "core/app_identity.h"
 #include "platform/camera_module.h"
 #include "platform/desktop_settings_panel.h"
 #include "platform/x11/x11_connection.h"
+#include "shell/startup_services.h"
 #include "shell/startup_services_parts.h"
 
 #include <QDBusConnection>
@@ -79,9 +78,9 @@ WeatherManager& StartupServices::weather() {
             return geocoder;
         });
         p.wifi = std::make_unique<NetworkManagerWiFi>(bus);
-        p.weather = std::make_unique<WeatherManager>(WeatherManager::Dependencies{
-            queue_, *p.location, *p.geocoder, *p.http, *p.wifi,
-            [] { openDesktopSettingsPanel(QStringLiteral("location")); }});
+        p.weather = std::make_unique<WeatherManager>(
+            WeatherManager::Dependencies{queue_, *p.location, *p.geocoder, *p.http, *p.wifi,
+                                         [] { openDesktopSettingsPanel(QStringLiteral("location")); }});
     }
     return *p.weather;
 }

@@ -1,8 +1,8 @@
 #include "shell/startup_services.h"
 
 #include "platform/app_host.h"
-#include "platform/single_instance.h"
 #include "platform/module_entry.h"
+#include "platform/single_instance.h"
 #include "platform/x11/x11_connection.h"
 #include "shell/login_item_manager.h"
 #include "shell/startup_services_parts.h"
@@ -25,7 +25,8 @@ void StartupServices::attach(AppControls controls) {
     restart_ = [&loginItems = controls_->loginItems] { loginItems.relaunch(); };
     quit_ = [&host = controls_->host] { host.quit(); };
     Parts& p = *parts_;
-    p.diagnosticsReport = std::make_unique<DiagnosticsReport>(diagnostics::builder(diagnosticsServices()), queue_.clock());
+    p.diagnosticsReport =
+        std::make_unique<DiagnosticsReport>(diagnostics::builder(diagnosticsServices()), queue_.clock());
     controls_->instance.onDiagnostics = [report = p.diagnosticsReport.get()] {
         report->refresh();
         return report->plainText();

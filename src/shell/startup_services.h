@@ -1,8 +1,8 @@
 #pragma once
 
+#include "diagnostics/diagnostics_sources.h"
 #include "notch/view_model_directory.h"
 #include "shell/app_delegate.h"
-#include "diagnostics/diagnostics_sources.h"
 #include "views/content_view.h"
 
 #include <functional>

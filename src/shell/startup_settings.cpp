@@ -1,7 +1,6 @@
-#include "shell/startup_services.h"
-
 #include "platform/dbus/file_reveal.h"
 #include "shell/login_item_manager.h"
+#include "shell/startup_services.h"
 #include "shell/startup_services_parts.h"
 
 namespace tw {

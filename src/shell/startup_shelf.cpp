@@ -1,7 +1,6 @@
-#include "shell/startup_services.h"
-
-#include "shell/startup_services_parts.h"
 #include "platform/freedesktop_thumbnails.h"
+#include "shell/startup_services.h"
+#include "shell/startup_services_parts.h"
 
 namespace tw {
 
@@ -28,8 +27,9 @@ ClipboardManager& StartupServices::clipboardHistory() {
 }
 
 FolderCatcherServices StartupServices::catcherServices() {
-    return FolderCatcherServices{settings_, notifications_, queue_, parts_->folderWatch, *this,
-                                 [this](const QUrl& url) { return shelf().add(url, false); }};
+    return FolderCatcherServices{settings_, notifications_,
+                                 queue_,    parts_->folderWatch,
+                                 *this,     [this](const QUrl& url) { return shelf().add(url, false); }};
 }
 
 } // namespace tw

@@ -1,10 +1,9 @@
-#include "shell/startup_services.h"
-
 #include "core/settings.h"
 #include "game/game_view.h"
 #include "notch/notch_view_model.h"
 #include "platform/x11/x11_connection.h"
 #include "shell/monitor_readouts.h"
+#include "shell/startup_services.h"
 #include "shell/startup_services_parts.h"
 #include "views/notch_content_factory.h"
 #include "views/notch_content_widget.h"
@@ -60,13 +59,13 @@ void StartupServices::makePointerTracking() {
 void StartupServices::makeShelfPane() {
     Parts& p = *parts_;
     p.previewer = std::make_unique<DBusFilePreviewer>(QDBusConnection::sessionBus());
-    p.shelfPane = std::make_unique<ShelfPane>(ShelfPaneServices{
-        shelf(), settings_, queue_, p.workspace, *p.previewer,
-        [this]() -> Clipboard& {
-            if (!parts_->clipboard) parts_->clipboard = std::make_unique<X11Clipboard>(queue_);
-            return *parts_->clipboard;
-        },
-        &RenamePromptDialog::run, [] { return QGuiApplication::queryKeyboardModifiers(); }});
+    p.shelfPane = std::make_unique<ShelfPane>(
+        ShelfPaneServices{shelf(), settings_, queue_, p.workspace, *p.previewer,
+                          [this]() -> Clipboard& {
+                              if (!parts_->clipboard) parts_->clipboard = std::make_unique<X11Clipboard>(queue_);
+                              return *parts_->clipboard;
+                          },
+                          &RenamePromptDialog::run, [] { return QGuiApplication::queryKeyboardModifiers(); }});
 }
 
 NotchContentServices StartupServices::contentServices() {
@@ -76,21 +75,20 @@ NotchContentServices StartupServices::contentServices() {
         .queue = queue_,
         .shelf = *p.shelf,
         .closedSources = *p.closedSources,
-        .open =
-            {
-                .music = *p.music,
-                .focus = *p.focus,
-                .readouts = *p.readouts,
-                .shelfPane = *p.shelfPane,
-                .clipboard = [this] { return parts_->clipboardHistory.get(); },
-                .calendar = [this] { return parts_->calendar.get(); },
-                .camera = [this]() -> WebcamManager& { return webcam(); },
-                .openSettings =
-                    [this] {
-                        if (controls_ && controls_->openSettings) controls_->openSettings();
-                    },
-                .gamePage = gamePages(),
-            },
+        .open = {
+            .music = *p.music,
+            .focus = *p.focus,
+            .readouts = *p.readouts,
+            .shelfPane = *p.shelfPane,
+            .clipboard = [this] { return parts_->clipboardHistory.get(); },
+            .calendar = [this] { return parts_->calendar.get(); },
+            .camera = [this]() -> WebcamManager& { return webcam(); },
+            .openSettings =
+                [this] {
+                    if (controls_ && controls_->openSettings) controls_->openSettings();
+                },
+            .gamePage = gamePages(),
+        },
     };
 }
 

@@ -2,8 +2,8 @@
 
 #include "agenda/agenda_item.h"
 #include "core/settings.h"
-#include "shell/status_item_icons.h"
 #include "platform/status_item.h"
+#include "shell/status_item_icons.h"
 
 #include <QTextBoundaryFinder>
 #include <cmath>

@@ -7,10 +7,10 @@
 
 #include <QDragEnterEvent>
 #include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
 #include <QMimeData>
 #include <QPainterPath>
 #include <QRegion>
+#include <QtGui/qguiapplication_platform.h>
 #include <cstdlib>
 #include <vector>
 #include <xcb/shape.h>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "shell/notch_drop_target.h"
-#include "shell/notch_panel.h"
 #include "platform/main_queue.h"
 #include "platform/x11/x11_input_focus.h"
+#include "shell/notch_drop_target.h"
+#include "shell/notch_panel.h"
 
 #include <QPointer>
 #include <QRect>

@@ -530,8 +530,8 @@ void TreePainter::paintThroughLayer(QPainter& painter, const Element& e, const Q
     }
     // The shade cast last is drawn again when the outline cannot have changed
     // since: on a paint of a part of the group, or when the host says so.
-    const bool reuseShade = look.shadow && cast && cast->area == whole &&
-                            cast->device == painter.deviceTransform() && (area != whole || current);
+    const bool reuseShade = look.shadow && cast && cast->area == whole && cast->device == painter.deviceTransform() &&
+                            (area != whole || current);
     if (reuseShade) {
         drawShade(painter, *cast, whole, area, look.opacity);
         if (!look.groupOpacity) {

@@ -5,7 +5,6 @@
 
 #include <QColor>
 #include <QSizeF>
-
 #include <functional>
 
 namespace tw {

@@ -4,8 +4,8 @@
 #include "agenda/focus_manager.h"
 #include "media/music_manager.h"
 #include "shelf/shelf_manager.h"
-#include "views/closed/closed_sources.h"
 #include "views/closed/closed_notch_view.h"
+#include "views/closed/closed_sources.h"
 #include "views/notch_content_widget.h"
 
 namespace tw {

@@ -1,8 +1,8 @@
 #include "views/notch_content_widget.h"
 
 #include "core/settings.h"
-#include "notch/notch_view_model.h"
 #include "media/music_manager.h"
+#include "notch/notch_view_model.h"
 #include "ui/hit_testing.h"
 
 #include <QMouseEvent>

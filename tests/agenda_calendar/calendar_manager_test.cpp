@@ -1,9 +1,9 @@
 #include "agenda/calendar_manager.h"
 #include "core/settings.h"
-#include "support/fake_workspace.h"
+#include "platform/manual_main_queue.h"
 #include "scoped_time_zone.h"
 #include "support/fake_calendar_store.h"
-#include "platform/manual_main_queue.h"
+#include "support/fake_workspace.h"
 #include "support/memory_defaults_store.h"
 
 #include <QTimeZone>

@@ -1,7 +1,7 @@
 #include "platform/calendar_module.h"
 #include "platform/lazy_calendar_store.h"
-#include "support/fake_calendar_store.h"
 #include "platform/manual_main_queue.h"
+#include "support/fake_calendar_store.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

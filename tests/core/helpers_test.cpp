@@ -1,5 +1,5 @@
-#include "core/colors.h"
 #include "core/clock_format.h"
+#include "core/colors.h"
 #include "core/standard_folders.h"
 #include "core/url_host.h"
 #include "support/temp_home.h"

@@ -1,7 +1,7 @@
 #include "core/settings.h"
 #include "platform/json_defaults_store.h"
-#include "support/child_services.h"
 #include "platform/manual_main_queue.h"
+#include "support/child_services.h"
 #include "support/temp_home.h"
 #include "support/unprivileged_rerun.h"
 

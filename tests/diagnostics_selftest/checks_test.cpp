@@ -7,9 +7,8 @@
 #include "media/apple_script_runner.h"
 #include "monitors/battery_manager.h"
 #include "monitors/hud_manager.h"
-#include "shelf/clipboard_manager.h"
 #include "platform/overlay_defaults_store.h"
-#include "support/shelf_fixture.h"
+#include "shelf/clipboard_manager.h"
 #include "support/fake_audio_output.h"
 #include "support/fake_backlight.h"
 #include "support/fake_clipboard.h"
@@ -17,6 +16,7 @@
 #include "support/fake_media_keys.h"
 #include "support/fake_power_sources.h"
 #include "support/recording_notches.h"
+#include "support/shelf_fixture.h"
 
 #include <gtest/gtest.h>
 

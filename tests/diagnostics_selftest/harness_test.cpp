@@ -1,9 +1,8 @@
 #include "diagnostics/self_test.h"
 #include "platform/manual_main_queue.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace tw {

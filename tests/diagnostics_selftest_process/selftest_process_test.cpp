@@ -1,7 +1,7 @@
-#include "support/dbus_mock.h"
 #include "platform/bookmarks.h"
 #include "platform/file_bookmarks.h"
 #include "support/child_services.h"
+#include "support/dbus_mock.h"
 #include "support/pulse_server.h"
 #include "support/real_binary_session.h"
 #include "support/unprivileged_rerun.h"
@@ -9,23 +9,21 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
-#include <QTemporaryDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <gtest/gtest.h>
-
+#include <QTemporaryDir>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <map>
 #include <optional>
-
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <xcb/xcb.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace tw {
 namespace {

@@ -2,9 +2,8 @@
 #include "game/breakout_game.h"
 #include "support/memory_defaults_store.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace tw {
 namespace {

@@ -1,6 +1,5 @@
-#include "media/dominant_colors.h"
-
 #include "core/colors.h"
+#include "media/dominant_colors.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>

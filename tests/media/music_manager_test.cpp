@@ -1,7 +1,6 @@
 #include "support/music_manager_fixture.h"
 
 #include <gtest/gtest.h>
-
 #include <optional>
 
 namespace tw::test {

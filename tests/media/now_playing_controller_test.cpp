@@ -1,6 +1,6 @@
 #include "media/now_playing_controller.h"
-#include "support/fake_now_playing.h"
 #include "platform/manual_main_queue.h"
+#include "support/fake_now_playing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "platform/dbus/mpris_now_playing.h"
 #include "platform/dbus/mpris_player_choice.h"
+#include "platform/manual_main_queue.h"
 #include "platform/outside_text.h"
 #include "support/child_services.h"
-#include "platform/manual_main_queue.h"
 #include "support/temp_home.h"
 #include "test_player.h"
 

@@ -1,9 +1,9 @@
 #include "notch/fullscreen_media_detector.h"
-#include "support/mpv_player.h"
-#include "support/view_model_fixture.h"
 #include "playback_road.h"
 #include "support/fake_fullscreen_probe.h"
 #include "support/fake_view_model_directory.h"
+#include "support/mpv_player.h"
+#include "support/view_model_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/diagnostic_log.h"
-#include "media/artwork_downloads.h"
 #include "media/apple_script_runner.h"
+#include "media/artwork_downloads.h"
+#include "platform/manual_main_queue.h"
 #include "support/fake_browser_tabs.h"
 #include "support/fake_script_engine.h"
-#include "platform/manual_main_queue.h"
 #include "support/temp_home.h"
 
 #include <QBuffer>

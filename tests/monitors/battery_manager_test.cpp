@@ -1,8 +1,8 @@
 #include "core/settings.h"
 #include "monitors/battery_manager.h"
+#include "platform/manual_main_queue.h"
 #include "platform/power_sources.h"
 #include "support/fake_power_sources.h"
-#include "platform/manual_main_queue.h"
 #include "support/memory_defaults_store.h"
 #include "support/recording_notches.h"
 

@@ -1,6 +1,6 @@
 #include "monitors/system_stats_manager.h"
-#include "support/fake_system_stats.h"
 #include "platform/manual_main_queue.h"
+#include "support/fake_system_stats.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -1,5 +1,4 @@
 #include "platform/dbus/linux_backlight.h"
-
 #include "support/fixture_files.h"
 #include "support/temp_home.h"
 

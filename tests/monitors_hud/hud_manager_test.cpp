@@ -1,11 +1,10 @@
-#include "monitors/hud_manager.h"
-
 #include "core/diagnostic_log.h"
 #include "core/settings.h"
+#include "monitors/hud_manager.h"
+#include "platform/manual_main_queue.h"
 #include "support/fake_audio_output.h"
 #include "support/fake_backlight.h"
 #include "support/fake_media_keys.h"
-#include "platform/manual_main_queue.h"
 #include "support/memory_defaults_store.h"
 #include "support/recording_notches.h"
 #include "support/temp_home.h"

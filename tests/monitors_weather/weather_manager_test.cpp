@@ -1,11 +1,11 @@
 #include "monitors/weather_manager.h"
+#include "platform/manual_main_queue.h"
 #include "platform/qt_http_client.h"
 #include "support/child_services.h"
 #include "support/fake_location.h"
 #include "support/fake_wifi.h"
-#include "platform/manual_main_queue.h"
-#include "support/temp_home.h"
 #include "support/loopback_http_server.h"
+#include "support/temp_home.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

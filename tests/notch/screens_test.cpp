@@ -1,7 +1,7 @@
 #include "core/settings.h"
 #include "notch/screen_choice.h"
-#include "platform/screens.h"
 #include "platform/qt_screens.h"
+#include "platform/screens.h"
 #include "support/fake_screens.h"
 #include "support/memory_defaults_store.h"
 #include "support/temp_home.h"

@@ -1,9 +1,8 @@
 #include "feeds/track_info.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace tw {

@@ -1,6 +1,5 @@
-#include "support/view_model_fixture.h"
-
 #include "notch/notch_types.h"
+#include "support/view_model_fixture.h"
 
 namespace tw::test {
 namespace {

@@ -1,7 +1,7 @@
+#include "platform/manual_main_queue.h"
 #include "platform/notification_center.h"
 #include "platform/qt_main_queue.h"
 #include "support/child_services.h"
-#include "platform/manual_main_queue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "platform/qt_app_host.h"
 
-#include <gtest/gtest.h>
 #include <csignal>
+#include <gtest/gtest.h>
 
 namespace tw {
 namespace {

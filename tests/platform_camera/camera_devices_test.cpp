@@ -1,7 +1,7 @@
 #include "monitors/webcam_manager.h"
+#include "platform/camera/qt_capture_backend.h"
 #include "platform/camera_module.h"
 #include "platform/lazy_camera.h"
-#include "platform/camera/qt_capture_backend.h"
 #include "platform/threaded_camera.h"
 #include "platform/v4l2_video_inputs.h"
 #include "support/child_services.h"

@@ -1,9 +1,9 @@
 #include "monitors/webcam_manager.h"
 #include "platform/camera/qt_capture_backend.h"
+#include "platform/manual_main_queue.h"
 #include "platform/threaded_camera.h"
 #include "support/child_services.h"
 #include "support/fake_camera.h"
-#include "platform/manual_main_queue.h"
 #include "support/test_host.h"
 #include "views/camera_preview.h"
 

@@ -1,23 +1,22 @@
 #include "monitors/webcam_manager.h"
-#include "platform/capture_format.h"
 #include "platform/camera/qt_capture_backend.h"
+#include "platform/capture_format.h"
 #include "platform/threaded_camera.h"
 #include "support/child_services.h"
 
+#include <QCameraDevice>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QCameraDevice>
 #include <QMediaDevices>
 #include <QMutex>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cstring>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/videodev2.h>
 #include <set>
 #include <sys/ioctl.h>

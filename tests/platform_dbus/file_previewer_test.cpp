@@ -4,10 +4,9 @@
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
-#include <QDBusVirtualObject>
 #include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <gtest/gtest.h>
-
 #include <optional>
 
 namespace tw::test {

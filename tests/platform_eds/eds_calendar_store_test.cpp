@@ -1,11 +1,11 @@
 #include "agenda/calendar_manager.h"
 #include "core/settings.h"
 #include "platform/eds/eds_calendar_store.h"
-#include "platform/workspace.h"
 #include "platform/qt_main_queue.h"
+#include "platform/workspace.h"
+#include "shared_home.h"
 #include "support/child_services.h"
 #include "support/memory_defaults_store.h"
-#include "shared_home.h"
 #include "support/temp_home.h"
 
 #include <QDir>

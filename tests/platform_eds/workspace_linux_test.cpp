@@ -1,6 +1,6 @@
 #include "platform/gio/linux_workspace.h"
-#include "support/child_services.h"
 #include "shared_home.h"
+#include "support/child_services.h"
 #include "support/temp_home.h"
 
 #include <QDir>

@@ -7,12 +7,10 @@
 #include <QStandardPaths>
 #include <QWidget>
 #include <gtest/gtest.h>
-
-#include <xcb/xcb.h>
-#include <xcb/xcb_icccm.h>
-
 #include <memory>
 #include <string>
+#include <xcb/xcb.h>
+#include <xcb/xcb_icccm.h>
 
 namespace tw::test {
 namespace {

@@ -1,11 +1,11 @@
 #include "core/settings.h"
 #include "platform/file_bookmarks.h"
-#include "platform/x11/x11_clipboard.h"
-#include "platform/local_file_ops.h"
-#include "platform/x11/x11_frontmost_app.h"
-#include "platform/json_defaults_store.h"
-#include "platform/qt_main_queue.h"
 #include "platform/freedesktop_thumbnails.h"
+#include "platform/json_defaults_store.h"
+#include "platform/local_file_ops.h"
+#include "platform/qt_main_queue.h"
+#include "platform/x11/x11_clipboard.h"
+#include "platform/x11/x11_frontmost_app.h"
 #include "shelf/clipboard_manager.h"
 #include "shelf/shelf_manager.h"
 #include "support/child_services.h"
@@ -17,11 +17,10 @@
 #include <QImage>
 #include <QMimeData>
 #include <QProcess>
-#include <gtest/gtest.h>
-#include <xcb/xcb.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <random>
+#include <xcb/xcb.h>
 
 namespace tw::test {
 namespace {

@@ -4,21 +4,20 @@
 #include "core/settings.h"
 #include "notch/fullscreen_media_detector.h"
 #include "notch/notch_view_model.h"
-#include "platform/x11/x11_fullscreen_probe.h"
 #include "platform/qt_main_queue.h"
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_fullscreen_probe.h"
 #include "support/child_services.h"
 #include "support/fake_screens.h"
 #include "support/fake_view_model_directory.h"
 #include "support/memory_defaults_store.h"
 #include "support/temp_home.h"
 
-#include <gtest/gtest.h>
-#include <xcb/xcb.h>
-
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
+#include <xcb/xcb.h>
 
 namespace tw::test {
 namespace {

@@ -1,8 +1,8 @@
 #include "core/diagnostic_log.h"
+#include "service_pages.h"
 #include "settings/calendar_page.h"
 #include "settings/devices_page.h"
 #include "settings/diagnostics_page.h"
-#include "service_pages.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

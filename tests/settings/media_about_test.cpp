@@ -1,18 +1,18 @@
 #include "core/app_version.h"
+#include "service_pages.h"
 #include "settings/about_page.h"
 #include "settings/general_page.h"
 #include "settings/media_page.h"
 #include "settings/settings_window.h"
-#include "service_pages.h"
 
 #include <QAbstractItemView>
-#include <climits>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <climits>
 
 namespace tw::test {
 namespace {

@@ -1,6 +1,7 @@
 // Names and messages that come from outside (files, devices, calendars,
 // themes, the log) are shown as they are on every page, never read as markup.
 #include "core/notch_theme.h"
+#include "service_pages.h"
 #include "settings/calendar_page.h"
 #include "settings/devices_page.h"
 #include "settings/diagnostics_page.h"
@@ -9,7 +10,6 @@
 #include "settings/media_page.h"
 #include "settings/shelf_page.h"
 #include "settings/themes_page.h"
-#include "service_pages.h"
 #include "support/fake_screens.h"
 
 #include <QComboBox>

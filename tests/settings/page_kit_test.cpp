@@ -1,7 +1,7 @@
 #include "core/settings.h"
-#include "support/memory_defaults_store.h"
 #include "platform/notification_center.h"
 #include "settings/page_kit.h"
+#include "support/memory_defaults_store.h"
 #include "support/temp_home.h"
 
 #include <QCheckBox>

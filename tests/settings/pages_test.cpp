@@ -1,14 +1,14 @@
 #include "core/notch_theme.h"
 #include "core/settings.h"
-#include "support/memory_defaults_store.h"
+#include "monitors/hud_manager.h"
+#include "monitors/webcam_manager.h"
 #include "platform/notification_center.h"
 #include "settings/appearance_page.h"
 #include "settings/general_page.h"
 #include "settings/themes_page.h"
-#include "monitors/hud_manager.h"
-#include "monitors/webcam_manager.h"
 #include "settings/widget_list_editor.h"
 #include "support/fake_camera.h"
+#include "support/memory_defaults_store.h"
 #include "support/temp_home.h"
 
 #include <QCheckBox>

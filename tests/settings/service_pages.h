@@ -8,6 +8,7 @@
 #include "monitors/bluetooth_monitor.h"
 #include "platform/file_bookmarks.h"
 #include "platform/local_file_ops.h"
+#include "platform/manual_main_queue.h"
 #include "platform/notification_center.h"
 #include "platform/workspace.h"
 #include "settings/media_status.h"
@@ -26,7 +27,6 @@
 #include "support/fake_shortcut_runner.h"
 #include "support/fake_thumbnails.h"
 #include "support/fake_view_model_directory.h"
-#include "platform/manual_main_queue.h"
 #include "support/memory_defaults_store.h"
 #include "support/temp_home.h"
 

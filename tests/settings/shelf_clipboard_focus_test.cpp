@@ -1,9 +1,8 @@
+#include "service_pages.h"
 #include "settings/clipboard_page.h"
 #include "settings/focus_page.h"
 #include "settings/shelf_page.h"
-#include "service_pages.h"
 #include "shelf/screenshot_watcher.h"
-
 #include "support/child_services.h"
 
 #include <QCheckBox>
@@ -12,11 +11,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
-#include <QListView>
-#include <QTextDocument>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 
 namespace tw::test {

@@ -2,9 +2,9 @@
 // TW_RENDER_DIR set the pictures are kept there for a look.
 #include "core/notch_theme.h"
 #include "monitors/webcam_manager.h"
+#include "service_pages.h"
 #include "settings/about_page.h"
 #include "settings/settings_window.h"
-#include "service_pages.h"
 #include "support/fake_camera.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "core/settings.h"
-#include "support/memory_defaults_store.h"
 #include "platform/notification_center.h"
 #include "settings/page_kit.h"
 #include "settings/settings_window.h"
+#include "support/memory_defaults_store.h"
 #include "support/temp_home.h"
 #include "ui/symbols/symbols.h"
 

@@ -1,9 +1,8 @@
-#include "support/shelf_fixture.h"
 #include "support/fixture_files.h"
+#include "support/shelf_fixture.h"
 
 #include <QImage>
 #include <QMimeData>
-
 #include <sys/stat.h>
 
 namespace tw::test {

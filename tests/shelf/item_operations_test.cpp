@@ -1,7 +1,6 @@
 #include "support/shelf_fixture.h"
 
 #include <QTemporaryDir>
-
 #include <sys/stat.h>
 
 namespace tw::test {

@@ -1,7 +1,6 @@
-#include "support/shelf_fixture.h"
-
 #include "platform/file_facts.h"
 #include "platform/native_names.h"
+#include "support/shelf_fixture.h"
 
 #include <cstdio>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include "platform/freedesktop_thumbnails.h"
-#include "support/child_services.h"
 #include "platform/manual_main_queue.h"
+#include "support/child_services.h"
 #include "support/temp_home.h"
 
 #include <QDateTime>

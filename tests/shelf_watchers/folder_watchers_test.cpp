@@ -2,11 +2,11 @@
 #include "core/settings.h"
 #include "platform/file_facts.h"
 #include "platform/inotify_folder_watch.h"
+#include "platform/manual_main_queue.h"
 #include "platform/native_names.h"
 #include "shelf/download_watcher.h"
 #include "shelf/screenshot_watcher.h"
 #include "support/child_services.h"
-#include "platform/manual_main_queue.h"
 #include "support/memory_defaults_store.h"
 #include "support/recording_notches.h"
 #include "support/temp_home.h"
@@ -16,10 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

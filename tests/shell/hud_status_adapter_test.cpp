@@ -1,10 +1,10 @@
 #include "core/settings.h"
-#include "shell/hud_status_adapter.h"
 #include "monitors/hud_manager.h"
+#include "platform/manual_main_queue.h"
+#include "shell/hud_status_adapter.h"
 #include "support/fake_audio_output.h"
 #include "support/fake_backlight.h"
 #include "support/fake_media_keys.h"
-#include "platform/manual_main_queue.h"
 #include "support/memory_defaults_store.h"
 #include "support/recording_notches.h"
 

@@ -1,9 +1,8 @@
+#include "platform/manual_main_queue.h"
 #include "shell/mouse_tracker.h"
-
 #include "shell_fixture.h"
 #include "support/fake_drag_probe.h"
 #include "support/fake_pointer_events.h"
-#include "platform/manual_main_queue.h"
 
 #include <gtest/gtest.h>
 #include <vector>

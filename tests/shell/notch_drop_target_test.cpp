@@ -1,7 +1,6 @@
-#include "shell/notch_drop_target.h"
-
-#include "shell/notch_drag_handling.h"
 #include "shelf/clipboard_snapshot.h"
+#include "shell/notch_drag_handling.h"
+#include "shell/notch_drop_target.h"
 #include "shell_fixture.h"
 
 #include <QMimeData>

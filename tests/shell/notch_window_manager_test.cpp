@@ -1,14 +1,13 @@
-#include "shell/notch_window_manager.h"
-
-#include "notch/notch_view_model.h"
-#include "shell/mouse_tracker.h"
 #include "fake_notch_panel.h"
+#include "notch/notch_view_model.h"
+#include "platform/manual_main_queue.h"
 #include "shelf/clipboard_snapshot.h"
+#include "shell/mouse_tracker.h"
+#include "shell/notch_window_manager.h"
 #include "shell_fixture.h"
 #include "support/fake_drag_probe.h"
 #include "support/fake_pointer_events.h"
 #include "support/fake_screens.h"
-#include "platform/manual_main_queue.h"
 
 #include <QMimeData>
 #include <QUrl>

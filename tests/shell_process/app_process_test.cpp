@@ -1,26 +1,26 @@
 #include "core/app_identity.h"
 #include "core/app_version.h"
-#include "shell/command_line.h"
-#include "shell/login_item_manager.h"
 #include "platform/app_host.h"
+#include "platform/dbus/dbus_single_instance.h"
 #include "platform/qt_app_host.h"
-#include "platform/xdg_autostart_login_item.h"
 #include "platform/qt_main_queue.h"
 #include "platform/single_instance.h"
-#include "platform/dbus/dbus_single_instance.h"
 #include "platform/syslog.h"
+#include "platform/xdg_autostart_login_item.h"
+#include "shell/command_line.h"
+#include "shell/login_item_manager.h"
 #include "support/child_services.h"
 #include "support/real_binary_session.h"
 
 #include <QCoreApplication>
-#include <QDirIterator>
 #include <QDBusConnectionInterface>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <gtest/gtest.h>
 #include <csignal>
+#include <gtest/gtest.h>
 
 namespace tw {
 namespace {

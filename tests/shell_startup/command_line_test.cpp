@@ -1,6 +1,5 @@
-#include "shell/command_line.h"
-
 #include "core/app_version.h"
+#include "shell/command_line.h"
 
 #include <gtest/gtest.h>
 

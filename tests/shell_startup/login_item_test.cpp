@@ -1,8 +1,8 @@
-#include "core/diagnostic_log.h"
-#include "shell/login_item_manager.h"
 #include "app_fakes.h"
+#include "core/diagnostic_log.h"
 #include "platform/manual_main_queue.h"
 #include "platform/xdg_autostart_login_item.h"
+#include "shell/login_item_manager.h"
 #include "support/temp_home.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "shell/status_item_icons.h"
-#include "support/dbus_mock.h"
 #include "platform/dbus/dbus_status_item.h"
 #include "platform/dbus/status_notifier_types.h"
-#include "support/child_services.h"
 #include "platform/manual_main_queue.h"
+#include "shell/status_item_icons.h"
+#include "support/child_services.h"
+#include "support/dbus_mock.h"
 #include "support/temp_home.h"
 
 #include <QApplication>
@@ -18,10 +18,9 @@
 #include <QSvgRenderer>
 #include <QUuid>
 #include <QWidget>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace tw::test {
 namespace {

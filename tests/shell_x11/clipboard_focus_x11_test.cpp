@@ -8,19 +8,17 @@
 #include "support/fake_clipboard.h"
 #include "support/fake_frontmost_app.h"
 #include "support/fake_thumbnails.h"
+#include "support/x11_input.h"
 #include "views/clipboard/clipboard_view.h"
 #include "views/notch_content_widget.h"
 #include "views/open/open_notch_view.h"
-#include "support/x11_input.h"
 
 #include <QGuiApplication>
 #include <QScreen>
-
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
-
-#include <cstdlib>
 
 using namespace tw;
 

@@ -2,14 +2,14 @@
 
 #include "core/settings.h"
 #include "notch/notch_view_model.h"
-#include "shell/mouse_tracker.h"
-#include "shell/notch_window_manager.h"
-#include "shell/x11_notch_panel.h"
 #include "platform/qt_main_queue.h"
 #include "platform/qt_screens.h"
 #include "platform/x11/x11_drag_probe.h"
 #include "platform/x11/x11_pointer_events.h"
 #include "shelf/clipboard_snapshot.h"
+#include "shell/mouse_tracker.h"
+#include "shell/notch_window_manager.h"
+#include "shell/x11_notch_panel.h"
 #include "support/memory_defaults_store.h"
 
 namespace tw::test {
@@ -21,8 +21,9 @@ namespace tw::test {
 // `manager.start()`.
 template <class Pointer>
 struct LiveNotchesWith {
-    explicit LiveNotchesWith(X11NotchPanelFactory::ContentMaker makeContent = {},
-                         ShelfDrop drop = [](const ClipboardSnapshot&) { return false; })
+    explicit LiveNotchesWith(
+        X11NotchPanelFactory::ContentMaker makeContent = {},
+        ShelfDrop drop = [](const ClipboardSnapshot&) { return false; })
         : panels(settings, queue, std::move(makeContent)),
           manager({settings, notifications, queue, screens, tracker, panels,
                    [this](const ScreenInfo* screen) {

@@ -1,17 +1,17 @@
-#include "support/closed_fixture.h"
 #include "live_notches.h"
-#include "support/child_services.h"
 #include "platform/manual_main_queue.h"
+#include "support/child_services.h"
+#include "support/closed_fixture.h"
+#include "support/x11_input.h"
 #include "views/closed/closed_notch_view.h"
 #include "views/notch_content_widget.h"
-#include "support/x11_input.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QWindow>
 #include <algorithm>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace tw;
 

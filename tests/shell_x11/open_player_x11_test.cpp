@@ -1,17 +1,16 @@
 #include "live_notches.h"
-#include "support/music_manager_fixture.h"
+#include "presented_frame.h"
 #include "support/child_services.h"
 #include "support/fake_view_model_directory.h"
+#include "support/music_manager_fixture.h"
+#include "support/x11_input.h"
 #include "views/notch_content_widget.h"
 #include "views/open/open_notch_view.h"
-#include "presented_frame.h"
-#include "support/x11_input.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
 #include <QWidget>
-
 #include <gtest/gtest.h>
 
 using namespace tw;

@@ -1,7 +1,7 @@
-#include "support/fake_closed_sources.h"
 #include "live_notches.h"
 #include "presented_frame.h"
 #include "support/child_services.h"
+#include "support/fake_closed_sources.h"
 #include "support/fake_pointer_events.h"
 #include "support/x11_input.h"
 #include "views/closed/closed_notch_view.h"

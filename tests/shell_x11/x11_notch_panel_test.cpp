@@ -1,14 +1,13 @@
-#include "shell/x11_notch_panel.h"
-
 #include "core/settings.h"
 #include "shell/notch_drag_handling.h"
+#include "shell/x11_notch_panel.h"
 #include "support/child_services.h"
 #include "support/memory_defaults_store.h"
 #include "support/x11_input.h"
 
 #include <QEvent>
-#include <climits>
 #include <QWidget>
+#include <climits>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "support/fake_closed_sources.h"
-#include "support/view_model_fixture.h"
 #include "support/test_host.h"
+#include "support/view_model_fixture.h"
 #include "views/closed/closed_notch_view.h"
 #include "views/content_view.h"
 

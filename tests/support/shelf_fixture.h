@@ -5,16 +5,15 @@
 #include "platform/file_bookmarks.h"
 #include "platform/file_ops.h"
 #include "platform/local_file_ops.h"
+#include "platform/manual_main_queue.h"
 #include "shelf/shelf_manager.h"
 #include "support/fake_thumbnails.h"
-#include "platform/manual_main_queue.h"
 #include "support/memory_defaults_store.h"
 #include "support/temp_home.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace tw::test {

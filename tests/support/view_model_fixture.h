@@ -3,8 +3,8 @@
 #include "core/settings.h"
 #include "notch/notch_view_model.h"
 #include "platform/haptics.h"
-#include "support/fake_screens.h"
 #include "platform/manual_main_queue.h"
+#include "support/fake_screens.h"
 #include "support/memory_defaults_store.h"
 #include "support/temp_home.h"
 

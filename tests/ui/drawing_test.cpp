@@ -5,7 +5,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-
 #include <gtest/gtest.h>
 
 using namespace tw::ui;

@@ -1,9 +1,8 @@
 #include "platform/manual_main_queue.h"
+#include "support/temp_home.h"
 #include "support/test_host.h"
 
 #include <QMimeData>
-#include "support/temp_home.h"
-
 #include <gtest/gtest.h>
 
 using namespace tw::ui;

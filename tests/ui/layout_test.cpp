@@ -1,7 +1,6 @@
 #include "platform/manual_main_queue.h"
-#include "support/test_host.h"
-
 #include "support/temp_home.h"
+#include "support/test_host.h"
 
 #include <gtest/gtest.h>
 

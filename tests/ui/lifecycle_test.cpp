@@ -3,7 +3,6 @@
 #include "support/test_host.h"
 
 #include <QMimeData>
-
 #include <gtest/gtest.h>
 
 using namespace tw::ui;

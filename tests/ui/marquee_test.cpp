@@ -1,6 +1,6 @@
 #include "platform/manual_main_queue.h"
-#include "ui/marquee.h"
 #include "support/test_host.h"
+#include "ui/marquee.h"
 
 #include <gtest/gtest.h>
 

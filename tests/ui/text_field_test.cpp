@@ -4,7 +4,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-
 #include <gtest/gtest.h>
 
 using namespace tw::ui;

@@ -1,12 +1,11 @@
 #include "platform/manual_main_queue.h"
+#include "support/temp_home.h"
 #include "ui/view_widget.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QTest>
 #include <QWheelEvent>
-#include "support/temp_home.h"
-
 #include <gtest/gtest.h>
 
 using namespace tw::ui;

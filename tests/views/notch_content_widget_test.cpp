@@ -1,11 +1,10 @@
 #include "core/settings.h"
 #include "platform/manual_main_queue.h"
 #include "support/memory_defaults_store.h"
+#include "support/temp_home.h"
 #include "views/notch_content_widget.h"
 
 #include <QTest>
-#include "support/temp_home.h"
-
 #include <gtest/gtest.h>
 
 using namespace tw;

@@ -1,10 +1,10 @@
 #include "agenda/calendar_manager.h"
 #include "core/settings.h"
-#include "support/fake_workspace.h"
-#include "support/render_on_black.h"
-#include "support/fake_calendar_store.h"
 #include "platform/manual_main_queue.h"
+#include "support/fake_calendar_store.h"
+#include "support/fake_workspace.h"
 #include "support/memory_defaults_store.h"
+#include "support/render_on_black.h"
 #include "support/temp_home.h"
 #include "views/calendar/calendar_pane.h"
 

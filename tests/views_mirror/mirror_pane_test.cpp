@@ -1,7 +1,7 @@
 #include "core/settings.h"
-#include "support/render_on_black.h"
 #include "platform/manual_main_queue.h"
 #include "support/memory_defaults_store.h"
+#include "support/render_on_black.h"
 #include "support/temp_home.h"
 #include "views/open/mirror_pane.h"
 

@@ -1,6 +1,6 @@
 #include "notch/notch_view_model.h"
-#include "support/music_manager_fixture.h"
 #include "support/fake_screens.h"
+#include "support/music_manager_fixture.h"
 #include "support/render_on_black.h"
 #include "support/test_host.h"
 #include "views/content_view.h"

@@ -1,15 +1,14 @@
 #include "core/settings.h"
-#include "support/render_on_black.h"
 #include "platform/manual_main_queue.h"
 #include "support/memory_defaults_store.h"
+#include "support/render_on_black.h"
 #include "support/temp_home.h"
 #include "views/controls/battery_pill.h"
 #include "views/controls/hover_button.h"
 #include "views/controls/notch_slider.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace tw;
 using namespace tw::ui;

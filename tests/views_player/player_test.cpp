@@ -1,16 +1,15 @@
 #include "notch/notch_view_model.h"
+#include "support/fake_screens.h"
 #include "support/music_manager_fixture.h"
 #include "support/render_on_black.h"
-#include "support/fake_screens.h"
-#include "views/notch_content_widget.h"
 #include "support/test_host.h"
+#include "views/notch_content_widget.h"
 #include "views/player/album_artwork.h"
 #include "views/player/player_controls.h"
 
-#include <gtest/gtest.h>
-
 #include <QPixmap>
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace tw::test {
 namespace {

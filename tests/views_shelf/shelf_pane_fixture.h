@@ -1,12 +1,12 @@
 #pragma once
 
 #include "notch/notch_view_model.h"
-#include "support/fake_workspace.h"
-#include "support/render_on_black.h"
-#include "support/shelf_fixture.h"
 #include "support/fake_clipboard.h"
 #include "support/fake_file_previewer.h"
 #include "support/fake_screens.h"
+#include "support/fake_workspace.h"
+#include "support/render_on_black.h"
+#include "support/shelf_fixture.h"
 #include "support/test_host.h"
 #include "views/shelf/shelf_pane.h"
 

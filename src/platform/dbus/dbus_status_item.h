@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/dbus/status_notifier_types.h"
 #include "platform/main_queue.h"
 #include "platform/status_item.h"
-#include "platform/dbus/status_notifier_types.h"
 
 #include <QDBusConnection>
 #include <QObject>

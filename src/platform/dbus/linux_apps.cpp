@@ -1,8 +1,8 @@
 #include "platform/dbus/linux_apps.h"
+
 #include "platform/desktop_entry.h"
 
 #include <QFile>
-
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>

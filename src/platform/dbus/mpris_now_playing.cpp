@@ -1,10 +1,10 @@
 #include "platform/dbus/mpris_now_playing.h"
 
 #include "platform/dbus/dbus.h"
-#include "platform/dbus/org.freedesktop.DBus.h"
-#include "platform/dbus/org.mpris.MediaPlayer2.h"
-#include "platform/dbus/org.mpris.MediaPlayer2.Player.h"
 #include "platform/dbus/mpris_player_choice.h"
+#include "platform/dbus/org.freedesktop.DBus.h"
+#include "platform/dbus/org.mpris.MediaPlayer2.Player.h"
+#include "platform/dbus/org.mpris.MediaPlayer2.h"
 #include "platform/outside_text.h"
 
 #include <QDBusArgument>

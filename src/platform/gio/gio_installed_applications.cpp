@@ -1,5 +1,6 @@
-#include "platform/installed_applications.h"
 #include "platform/gio/gio_installed_applications.h"
+
+#include "platform/installed_applications.h"
 
 #include <QCollator>
 #include <algorithm>

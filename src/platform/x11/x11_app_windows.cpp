@@ -1,19 +1,17 @@
 #include "platform/x11/x11_app_windows.h"
+
 #include "platform/desktop_entry.h"
 
 #include <QFile>
-
 #include <QFileInfo>
 #include <QSet>
 #include <QStandardPaths>
-
-#include <unistd.h>
-#include <xcb/xcb.h>
-#include <xcb/xcb_icccm.h>
-
 #include <cstdlib>
 #include <memory>
+#include <unistd.h>
 #include <vector>
+#include <xcb/xcb.h>
+#include <xcb/xcb_icccm.h>
 
 namespace tw {
 namespace {

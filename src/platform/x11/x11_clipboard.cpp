@@ -3,7 +3,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -13,10 +12,9 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <thread>
-
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <thread>
 #include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>

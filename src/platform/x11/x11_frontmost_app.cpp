@@ -3,12 +3,10 @@
 #include "platform/x11/x11_connection.h"
 
 #include <QFile>
-
-#include <xcb/xcb.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <xcb/xcb.h>
 
 namespace tw {
 namespace {

@@ -6,7 +6,6 @@
 #include "views/controls/tones.h"
 
 #include <QPointer>
-
 #include <memory>
 
 namespace tw {

@@ -8,7 +8,6 @@
 
 #include <QLocale>
 #include <QTimeZone>
-
 #include <memory>
 
 namespace tw {

@@ -7,7 +7,6 @@
 
 #include <QLocale>
 #include <QTimeZone>
-
 #include <functional>
 #include <limits>
 #include <memory>

@@ -3,7 +3,6 @@
 #include "ui/hover_state.h"
 
 #include <QPointer>
-
 #include <algorithm>
 #include <cmath>
 

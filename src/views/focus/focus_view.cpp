@@ -9,7 +9,6 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QPainter>
-
 #include <algorithm>
 
 namespace tw {

@@ -53,8 +53,8 @@ OpenNotchParts openNotchPages(const OpenNotchServices& services, NotchContentWid
     open.openMediaSettings = open.openSettings;
     open.battery = [readouts = &services.readouts] {
         const BatteryReadoutState s = readouts->battery();
-        return BatteryReading{s.hasBattery,     s.level,           s.isCharging,    s.isPluggedIn,
-                              s.percentageText, s.timeRemainingText, s.indicatorColor};
+        return BatteryReading{s.hasBattery,        s.level,         s.isCharging, s.isPluggedIn, s.percentageText,
+                              s.timeRemainingText, s.indicatorColor};
     };
     open.pages[NotchTab::shelf] = [pane = &services.shelfPane](ui::BuildContext& context, const NotchEnvironment& env) {
         return pane->view(context, env.viewModel);

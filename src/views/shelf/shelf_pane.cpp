@@ -19,7 +19,6 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QPainter>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
