@@ -14,7 +14,7 @@ src="$(cd "${2:-$here/../..}" && pwd)/src"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 libexec="$(qmake6 -query QT_INSTALL_LIBEXECS 2>/dev/null || echo /usr/lib/qt6/libexec)"
-flags="$(pkg-config --cflags Qt6Gui) -fPIC -std=c++20 -O2 -DNDEBUG -I$src"
+flags="$(pkg-config --cflags Qt6Gui) -fPIC -std=c++20 -O2 -DNDEBUG -DTARNWICK_APP_ID=\\\"app.tarnwick.Tarnwick\\\" -I$src"
 for h in "$src"/shelf/folder_catcher.h "$src"/shelf/download_watcher.h "$src"/core/settings.h; do
     "$libexec/moc" -I"$src" "$h" -o "$out/moc_$(basename "$h" .h).cpp"
 done
@@ -23,7 +23,7 @@ printf '%s\n' "$here/download_delay.cpp" "$src"/shelf/folder_catcher.cpp "$src"/
     "$src"/core/diagnostic_log.cpp "$src"/core/escaped_controls.cpp "$src"/core/standard_folders.cpp \
     "$src"/platform/main_queue.cpp \
     "$src"/platform/qt_main_queue.cpp "$src"/platform/notification_center.cpp "$src"/platform/file_facts.cpp \
-    "$src"/platform/inotify_folder_watch.cpp "$out"/moc_*.cpp |
+    "$src"/platform/inotify_folder_watch.cpp "$src"/platform/native_names.cpp "$out"/moc_*.cpp |
     xargs -P 4 -I{} sh -c 'g++ '"$flags"' -c "$1" -o "$2/$(echo "$1" | md5sum | cut -c1-12).o"' _ {} "$out"
 # shellcheck disable=SC2046
 g++ "$out"/*.o -o "$out/download_delay" $(pkg-config --libs Qt6Gui)
