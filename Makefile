@@ -1,5 +1,6 @@
-# The two entry points: `make run` and `make test`. Both install what is
-# missing, configure and build first.
+# The two entry points: `make run` and `make test`. Both first check that the
+# Debian packages they need are there (`make run` only those to build and run,
+# `make test` the test tools too), then configure and build.
 # The build folders are those of CMakePresets.json: the tests' Debug build
 # (preset dev), the optimised app of `make run` (preset release) and the
 # sanitizers' build (preset debug-asan, build/asan).
@@ -7,12 +8,19 @@ BUILD ?= build/dev
 RUN_BUILD ?= build/run
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run run-build install package test sanitize format clean
+.PHONY: all deps deps-run deps-package configure build run run-build install uninstall package test sanitize format clean
 
 all: build
 
+# Every package: to build, run and test. `deps-run` only those to build and run.
 deps:
-	bash scripts/install-deps.sh
+	bash scripts/install-deps.sh test
+
+deps-run:
+	bash scripts/install-deps.sh run
+
+deps-package:
+	bash scripts/install-deps.sh package
 
 configure: deps
 	cmake --preset dev -B $(BUILD)
@@ -23,7 +31,7 @@ build: configure
 run: run-build
 	bash scripts/run-app.sh $(RUN_BUILD)/src/tarnwick
 
-run-build: deps
+run-build: deps-run
 	cmake --preset release -B $(RUN_BUILD)
 	cmake --build $(RUN_BUILD) -j $(JOBS) --target tarnwick
 
@@ -37,10 +45,22 @@ install:
 	else \
 	  $(MAKE) run-build; \
 	fi
+	@mkdir -p "$(DESTDIR)$(PREFIX)" && find "$(DESTDIR)$(PREFIX)" -type d | sort > $(RUN_BUILD)/folders_before.txt
 	DESTDIR="$(DESTDIR)" cmake --install $(RUN_BUILD) --prefix "$(PREFIX)" --strip
+	@find "$(DESTDIR)$(PREFIX)" -type d | sort | comm -13 $(RUN_BUILD)/folders_before.txt - > $(RUN_BUILD)/install_folders.txt
+	@rm -f $(RUN_BUILD)/folders_before.txt
+
+# Removes what `make install` wrote (build/run/install_manifest.txt) and the
+# folders it made for it (build/run/install_folders.txt) once they are empty.
+# Settings and data in HOME stay.
+uninstall:
+	@test -f $(RUN_BUILD)/install_manifest.txt || { echo "make uninstall: $(RUN_BUILD)/install_manifest.txt is missing: nothing was installed from this tree." >&2; exit 1; }
+	xargs -d '\n' rm -f < $(RUN_BUILD)/install_manifest.txt
+	@if [ -f $(RUN_BUILD)/install_folders.txt ]; then sort -r $(RUN_BUILD)/install_folders.txt | xargs -r -d '\n' rmdir --ignore-fail-on-non-empty; fi
+	rm -f $(RUN_BUILD)/install_manifest.txt $(RUN_BUILD)/install_folders.txt
 
 # A Debian package of the same install tree, stripped alike, under /usr, in $(RUN_BUILD).
-package: run-build
+package: deps-package run-build
 	cd $(RUN_BUILD) && cpack -G DEB
 
 test: build

@@ -1,9 +1,30 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Tarnwick need.
-# Safe to run again: apt-get skips what is already there.
+# Installs the Debian packages Tarnwick needs, with apt-get, and never removes
+# or replaces one: where a package would have to go, it names the conflict and
+# installs nothing.
+#
+#   install-deps.sh [run|test|package] [--list]
+#
+#   run      building and running the app (`make run`, `make install`)
+#   test     that and the test tools (`make test`, `make sanitize`); the default
+#   package  that of run and the tools of `make package`
+#   --list   only prints the packages that are missing, installs nothing
+#
+# Safe to run again: what is already there is skipped. Needs nothing but bash,
+# so it also runs on a fresh system before `make` is there.
 set -euo pipefail
 
-packages=(
+set_name=test
+list_only=false
+for argument in "$@"; do
+  case "$argument" in
+    run|test|package) set_name="$argument" ;;
+    --list) list_only=true ;;
+    *) echo "install-deps: unknown argument \"$argument\"; use run, test or package, and --list to only list." >&2; exit 2 ;;
+  esac
+done
+
+run_packages=(
   # toolchain
   g++ cmake ninja-build pkg-config make
   # Qt 6
@@ -21,14 +42,26 @@ packages=(
   libecal2.0-dev evolution-data-server libglib2.0-dev
   # opening a player's desktop entry (gio launch)
   libglib2.0-bin
-  # tests: virtual X server, a light window manager, private session buses
-  libgtest-dev libgmock-dev xvfb xauth openbox dbus
+  # runtime look
+  adwaita-icon-theme fonts-dejavu-core
+  # `make run` without a display: a virtual X server and a session bus of its own
+  xvfb xauth dbus-daemon
+)
+
+# Test tools. One package (or a few of one kind) per line, each under a
+# comment saying which tests need it.
+test_packages=(
+  # tests: GoogleTest
+  libgtest-dev libgmock-dev
+  # tests: a light window manager (it becomes the x-window-manager alternative
+  # where there was none)
+  openbox
   # tests: mocked system-bus services (UPower, BlueZ, logind, power profiles, GeoClue, NetworkManager)
   python3-dbusmock
   # the include-direction check
   python3
-  # tests: a sound server with a null sink
-  pulseaudio pulseaudio-utils
+  # tests: pactl, to drive the tests' sound server (the server itself follows below)
+  pulseaudio-utils
   # tests: a real media player with its MPRIS plugin
   mpv mpv-mpris
   # tests: a media player stand-in on the session bus (the self test's run)
@@ -37,28 +70,73 @@ packages=(
   x11-xserver-utils
   # tests: another X client that copies (large offers in INCR steps) and pastes
   xclip
-  # runtime look
-  adwaita-icon-theme fonts-dejavu-core
   # tests: the installed desktop entries and metainfo are validated
   desktop-file-utils appstream
+  # tests: fc-cache, for a font folder newer than its cache
+  fontconfig
+)
+
+package_packages=(
   # make package: the package's dependencies (dpkg-shlibdeps, which CPack finds ELF files for with file)
   dpkg-dev file
 )
 
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+
+# The tests' sound server runs on what the system has: PipeWire's pulse server
+# where it is installed (PulseAudio conflicts with PipeWire's audio set, as on
+# a GNOME desktop), PulseAudio otherwise.
+if installed pipewire-pulse; then
+  sound_server=(pipewire-pulse wireplumber)
+else
+  sound_server=(pulseaudio)
+fi
+
+packages=("${run_packages[@]}")
+case "$set_name" in
+  test) packages+=("${test_packages[@]}" "${sound_server[@]}" "${package_packages[@]}") ;;
+  package) packages+=("${package_packages[@]}") ;;
+esac
+
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  installed "$p" || missing+=("$p")
 done
 
+if $list_only; then
+  [ ${#missing[@]} -eq 0 ] || printf '%s\n' "${missing[@]}"
+  exit 0
+fi
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "install-deps: these packages are missing: ${missing[*]}; install them once with \`sudo make deps\`, then go on as yourself." >&2
+  echo "install-deps: these packages are missing: ${missing[*]}." >&2
+  echo "install-deps: install them once with \`sudo bash scripts/install-deps.sh $set_name\`, then go on as yourself" \
+       "(without sudo, an administrator runs that, or \`apt-get install\` with these names)." >&2
   exit 1
 fi
 
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+apt-get update -q
+# A dry run first, so that a conflict is named before anything changes.
+plan=$(LC_ALL=C apt-get install -s --no-install-recommends "${missing[@]}" 2>&1) || {
+  echo "$plan" >&2
+  echo "install-deps: apt-get cannot install ${missing[*]} (above); nothing was installed." >&2
+  exit 1
+}
+removals() { awk '$1 == "Remv" { print $2 }' | sort -u | tr '\n' ' '; }
+removed=$(removals <<<"$plan")
+if [ -n "$removed" ]; then
+  echo "install-deps: apt-get would remove ${removed}to install these packages. Tarnwick's set-up never removes a package." >&2
+  for p in "${missing[@]}"; do
+    alone=$(LC_ALL=C apt-get install -s --no-install-recommends "$p" 2>/dev/null | removals) || true
+    [ -z "$alone" ] || echo "install-deps: the conflict: installing $p would remove ${alone% }." >&2
+  done
+  echo "install-deps: nothing was installed or removed. Remove or replace the conflicting packages yourself" \
+       "only if you mean to, then run this again." >&2
+  exit 1
+fi
+# --no-remove: apt refuses, rather than removes, should the plan change meanwhile.
+apt-get install -y --no-remove --no-install-recommends "${missing[@]}"

@@ -6,14 +6,60 @@ app="$1"; shift || true
 if [ -n "${DISPLAY:-}" ]; then
   exec "$app" "$@"
 fi
-echo "run-app: no DISPLAY, so Tarnwick runs on a virtual X server (xvfb-run) and nothing of it will be visible;" \
+command -v Xvfb >/dev/null || {
+  echo "run-app: there is no DISPLAY, and Xvfb, to make a virtual one, is missing: \`sudo bash scripts/install-deps.sh run\` installs it." >&2
+  exit 1
+}
+echo "run-app: no DISPLAY, so Tarnwick runs on a virtual X server (Xvfb) and nothing of it will be visible;" \
      "this only shows that it starts and keeps running (its log: ${XDG_STATE_HOME:-$HOME/.local/state}/Tarnwick/tarnwick.log)." \
      "Ctrl-C ends it." >&2
-xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24" "$app" "$@")
+
+# Job control: every job gets a process group of its own and the one in the
+# foreground gets the terminal, so Ctrl-C reaches the app alone (neither the
+# X server, which would end at once and break the app's connection, nor make,
+# which would report the end as an interruption). The app ends cleanly on it;
+# the X server and the session bus are ended after it.
+set -m
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-run.XXXXXX")
+server=""
+bus=""
+cleanup() {
+  [ -z "$bus" ] || kill "$bus" 2>/dev/null || true
+  [ -z "$server" ] || kill "$server" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display number nobody uses, and a cookie only this run knows.
+number=99
+while [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; do number=$((number + 1)); done
+export XAUTHORITY="$work/Xauthority"
+: >"$XAUTHORITY"
+xauth -q -f "$XAUTHORITY" add ":$number" . "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
+Xvfb ":$number" -screen 0 1920x1080x24 -nolisten tcp -auth "$XAUTHORITY" -displayfd 3 3>"$work/ready" 2>"$work/xvfb.log" &
+server=$!
+until [ -s "$work/ready" ]; do
+  kill -0 "$server" 2>/dev/null || { cat "$work/xvfb.log" >&2; echo "run-app: the virtual X server did not start." >&2; exit 1; }
+  sleep 0.1
+done
+export DISPLAY=":$number"
+
 # Without a session bus D-Bus would start one of its own for the virtual
 # display (dbus-launch --autolaunch) that outlives the app: give it a private
 # one that ends with it.
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && ! [ -S "${XDG_RUNTIME_DIR:-/nonexistent}/bus" ]; then
-  exec dbus-run-session -- "${xvfb[@]}"
+  dbus-daemon --session --nofork --print-address=3 3>"$work/bus" 2>"$work/bus.log" &
+  bus=$!
+  until [ -s "$work/bus" ]; do
+    kill -0 "$bus" 2>/dev/null || { cat "$work/bus.log" >&2; echo "run-app: the session bus did not start." >&2; exit 1; }
+    sleep 0.1
+  done
+  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
+  export DBUS_SESSION_BUS_ADDRESS
 fi
-exec "${xvfb[@]}"
+
+# In the foreground, with the terminal when there is one.
+status=0
+"$app" "$@" || status=$?
+exit "$status"

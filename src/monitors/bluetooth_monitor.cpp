@@ -74,10 +74,10 @@ void BluetoothMonitor::refresh(bool announce) {
         list.push_back(state);
 
         const auto found = known_.find(device.address);
-        const std::optional<bool> previous =
-            found == known_.end() ? std::nullopt : std::optional<bool>(found->second);
+        const bool seenBefore = found != known_.end();
+        const bool wasConnected = seenBefore && found->second;
         known_[device.address] = device.isConnected;
-        if (announce && hasBaseline_ && previous && *previous != device.isConnected &&
+        if (announce && hasBaseline_ && seenBefore && wasConnected != device.isConnected &&
             settings_.get(key::bluetoothActivity)) {
             lastChange_ = BluetoothChange{state, state.isConnected};
             emit changed();

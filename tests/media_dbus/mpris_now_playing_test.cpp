@@ -177,20 +177,23 @@ TEST_F(MprisNowPlayingTest, CommandsReachThePlayer) {
     ASSERT_TRUE(waitFor([&] { return p->calls.size() == 3; }));
     EXPECT_EQ(p->calls, QStringList({"PlayPause", "Next", "Previous"}));
 
-    // With a track id the position is set absolutely...
-    posted.clear();
+    // With a track id the position is set absolutely, once the track (with
+    // its id: both come in one change) has arrived; other changes, such as
+    // the root interface's, say nothing of that.
+    const auto showing = [&](const char* title) {
+        return waitFor([&] { return ask().value(nowplaying::titleKey).toString() == QLatin1String(title); });
+    };
     p->change("Metadata", QVariantMap{{"xesam:title", "A"},
                                       {"mpris:trackid", QVariant::fromValue(QDBusObjectPath("/track/7"))}});
-    ASSERT_TRUE(waitFor([&] { return posted.contains(nowplaying::infoDidChange); }));
+    ASSERT_TRUE(showing("A"));
     service->setElapsedTime(42.5);
     ASSERT_TRUE(waitFor([&] { return p->calls.size() == 4; }));
     EXPECT_EQ(p->calls.last(), "SetPosition /track/7 42500000");
 
     // ...without one, relative to where the player stands.
-    posted.clear();
     p->position = 40'000'000;
     p->change("Metadata", QVariantMap{{"xesam:title", "B"}});
-    ASSERT_TRUE(waitFor([&] { return posted.contains(nowplaying::infoDidChange); }));
+    ASSERT_TRUE(showing("B"));
     service->setElapsedTime(42.5);
     ASSERT_TRUE(waitFor([&] { return p->calls.size() == 5; }));
     EXPECT_EQ(p->calls.last(), "Seek 2500000");

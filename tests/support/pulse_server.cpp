@@ -14,39 +14,93 @@ PulseServer::PulseServer() { QDir().mkpath(runtime()); }
 
 PulseServer::~PulseServer() { stop(); }
 
-bool PulseServer::installed() {
-    return !QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty() &&
-           !QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty();
+namespace {
+bool found(const char* program) { return !QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty(); }
+
+void end(std::unique_ptr<QProcess>& process) {
+    if (!process || process->state() == QProcess::NotRunning) return;
+    process->terminate();
+    if (!process->waitForFinished(5000)) {
+        process->kill();
+        process->waitForFinished(2000);
+    }
+}
+} // namespace
+
+bool PulseServer::onPipeWire() { return found("pipewire-pulse") && found("pipewire"); }
+
+bool PulseServer::installed() { return (onPipeWire() || found("pulseaudio")) && found("pactl"); }
+
+QProcessEnvironment PulseServer::environment() const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), dir_.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.path() + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), dir_.path() + QStringLiteral("/state"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+    environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), runtime());
+    environment.insert(QStringLiteral("PULSE_STATE_PATH"), dir_.path() + QStringLiteral("/state"));
+    environment.insert(QStringLiteral("PIPEWIRE_RUNTIME_DIR"), runtime());
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    environment.remove(QStringLiteral("PULSE_SERVER"));
+    return environment;
 }
 
 bool PulseServer::start() {
     stop();
+    const bool started = onPipeWire() ? startPipeWire() : startPulseAudio();
+    if (!started) return false;
+    const bool up = waitFor([this] { return pactl({"info"}).has_value(); }, 15);
+    if (!up) {
+        std::cerr << "the sound server did not come up:\n" << process_->readAll().toStdString();
+        if (graph_) std::cerr << graph_->readAll().toStdString();
+    }
+    return up;
+}
+
+// CI runs as root, hence --system=no and --disallow-exit.
+bool PulseServer::startPulseAudio() {
     process_ = std::make_unique<QProcess>();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), dir_.path());
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
-    environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), runtime());
-    environment.insert(QStringLiteral("PULSE_STATE_PATH"), dir_.path() + QStringLiteral("/state"));
-    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    process_->setProcessEnvironment(environment);
+    process_->setProcessEnvironment(environment());
     process_->setProcessChannelMode(QProcess::MergedChannels);
     process_->start(QStringLiteral("pulseaudio"),
                     {"-n", "--daemonize=no", "--exit-idle-time=-1", "--system=no", "--disallow-exit",
                      "--use-pid-file=no", "--log-target=stderr", "-L", "module-null-sink", "-L",
                      "module-native-protocol-unix auth-anonymous=1 socket=" + runtime() + "/native"});
+    return process_->waitForStarted(5000);
+}
+
+// The graph with its stock configuration, then the pulse server on the
+// socket of address(), then the null sink through it. No session manager is
+// needed: the pulse server takes the best sink as the default one.
+bool PulseServer::startPipeWire() {
+    const QString dropIns = dir_.path() + QStringLiteral("/config/pipewire/pipewire-pulse.conf.d");
+    QDir().mkpath(dropIns);
+    QFile address(dropIns + QStringLiteral("/address.conf"));
+    if (!address.open(QIODevice::WriteOnly)) return false;
+    address.write("pulse.properties = { server.address = [ \"" + (QStringLiteral("unix:") + runtime()).toUtf8() +
+                  "/native\" ] }\n");
+    address.close();
+
+    graph_ = std::make_unique<QProcess>();
+    graph_->setProcessEnvironment(environment());
+    graph_->setProcessChannelMode(QProcess::MergedChannels);
+    graph_->start(QStringLiteral("pipewire"), {});
+    if (!graph_->waitForStarted(5000)) return false;
+    if (!waitFor([this] { return QFile::exists(runtime() + QStringLiteral("/pipewire-0")); }, 15)) return false;
+
+    process_ = std::make_unique<QProcess>();
+    process_->setProcessEnvironment(environment());
+    process_->setProcessChannelMode(QProcess::MergedChannels);
+    process_->start(QStringLiteral("pipewire-pulse"), {});
     if (!process_->waitForStarted(5000)) return false;
-    const bool up = waitFor([this] { return pactl({"info"}).has_value(); }, 15);
-    if (!up) std::cerr << "pulseaudio did not come up:\n" << process_->readAll().toStdString();
-    return up;
+    if (!waitFor([this] { return pactl({"info"}).has_value(); }, 15)) return false;
+    return pactl({"load-module", "module-null-sink", "sink_name=null"}).has_value() &&
+           waitFor([this] { return pactl({"get-sink-volume", "null"}).has_value(); }, 15);
 }
 
 void PulseServer::stop() {
-    if (!process_ || process_->state() == QProcess::NotRunning) return;
-    process_->terminate();
-    if (!process_->waitForFinished(5000)) {
-        process_->kill();
-        process_->waitForFinished(2000);
-    }
+    end(process_);
+    end(graph_);
 }
 
 std::optional<QString> PulseServer::pactl(const QStringList& arguments) const {

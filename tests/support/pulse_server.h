@@ -9,9 +9,10 @@
 
 namespace tw::test {
 
-// A PulseAudio server of the test's own with one null sink, its socket and
-// state in a temporary folder. CI runs as root, hence --system=no and
-// --disallow-exit.
+// A sound server of the test's own speaking the PulseAudio protocol, with one
+// null sink, its socket and state in a temporary folder. It runs on what the
+// system has: PipeWire with its pulse server where that is installed (as on a
+// GNOME desktop, where PulseAudio conflicts with it), PulseAudio otherwise.
 class PulseServer {
 public:
     PulseServer();
@@ -31,8 +32,14 @@ public:
     QString channels() const;
 
 private:
+    static bool onPipeWire();
     QString runtime() const { return dir_.path() + QStringLiteral("/runtime"); }
+    QProcessEnvironment environment() const;
+    bool startPulseAudio();
+    bool startPipeWire();
     QTemporaryDir dir_;
+    // PipeWire's graph under its pulse server; none with PulseAudio.
+    std::unique_ptr<QProcess> graph_;
     std::unique_ptr<QProcess> process_;
 };
 
