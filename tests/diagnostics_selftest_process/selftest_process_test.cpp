@@ -16,6 +16,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
@@ -246,6 +248,50 @@ QStringList changes(const std::map<QString, QString>& before, const std::map<QSt
     return lines;
 }
 
+// Caches that libraries keep in HOME by themselves, not the app's doing:
+// fontconfig writes one whenever a font folder is newer than its cache (as
+// after fonts were installed). A library's folder it made moves the time of
+// the folder that holds it, so that one's entry is not compared either.
+void dropLibraryCaches(std::map<QString, QString>& before, std::map<QString, QString>& after, const QString& cacheHome) {
+    for (const QString& library : {cacheHome + "/fontconfig"}) {
+        const bool made = !before.count(library) && after.count(library);
+        for (auto* tree : {&before, &after})
+            std::erase_if(*tree, [&](const auto& entry) {
+                return entry.first == library || entry.first.startsWith(library + '/') ||
+                       (made && entry.first == cacheHome);
+            });
+    }
+}
+
+// A fontconfig configuration of one font folder, outside HOME, whose cache is
+// older than the folder, as after fonts were installed. The cache in HOME
+// comes first, so fontconfig writes its fresh cache there also as root, as it
+// does on a user's system where the system cache folder is not writable.
+QString fontFolderNewerThanItsCache(const QString& place) {
+    const QString fonts = place + "/fonts", systemCache = place + "/system-cache";
+    QDir().mkpath(fonts);
+    EXPECT_TRUE(QFile::copy("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", fonts + "/DejaVuSans.ttf"));
+    const auto configuration = [&](const QString& name, const QString& cacheDirs) {
+        const QString path = place + '/' + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" + fonts + "</dir>\n" + cacheDirs + "</fontconfig>\n").toUtf8());
+        return path;
+    };
+    const QString systemCacheDir = "  <cachedir>" + systemCache + "</cachedir>\n";
+    QProcess cache;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("FONTCONFIG_FILE", configuration("system.conf", systemCacheDir));
+    cache.setProcessEnvironment(environment);
+    cache.start("fc-cache", {fonts});
+    EXPECT_TRUE(cache.waitForFinished(60000) && cache.exitCode() == 0) << "fc-cache (package fontconfig) did not run";
+    EXPECT_FALSE(QDir(systemCache).isEmpty());
+    // Newer than its cache by a minute.
+    const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 60, 0}};
+    EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(fonts).constData(), times, 0), 0);
+    return configuration("fonts.conf", "  <cachedir prefix=\"xdg\">fontconfig</cachedir>\n" + systemCacheDir);
+}
+
 struct HomeCase {
     const char* name;
     bool withUserData;
@@ -259,7 +305,11 @@ class IsolatedModes : public DesktopSession, public ::testing::WithParamInterfac
 // settings, a parked file, an expired note the shelf made and a log. The
 // temporary folder is another place, as on a usual system; the run's files
 // go with their folder there and files of the self test's own names stay.
+// A font folder newer than its cache has fontconfig write a cache of its own
+// into HOME: that one is the library's, not the app's.
 TEST_P(IsolatedModes, MakeAndTouchNothingInHome) {
+    QTemporaryDir fontPlace;
+    environment.insert("FONTCONFIG_FILE", fontFolderNewerThanItsCache(fontPlace.path()));
     if (GetParam().withUserData) {
         storeUserData();
         write(home.state() + "/Tarnwick/tarnwick.log", "2026-12-01T09:00:00Z [shelf] added report.txt\n");
@@ -272,10 +322,12 @@ TEST_P(IsolatedModes, MakeAndTouchNothingInHome) {
                                    {"--render-preview", previews.path()}};
     const auto tmpBefore = wholeTree(tmp());
     for (const QStringList& arguments : modes) {
-        const auto before = wholeTree(home.path());
+        auto before = wholeTree(home.path());
         const QString out = run(arguments, 90);
         EXPECT_EQ(process.exitCode(), 0) << arguments.join(' ').toStdString() << "\n" << out.toStdString();
-        const QStringList inHome = changes(before, wholeTree(home.path()));
+        auto after = wholeTree(home.path());
+        dropLibraryCaches(before, after, home.cache());
+        const QStringList inHome = changes(before, after);
         EXPECT_TRUE(inHome.isEmpty()) << arguments.join(' ').toStdString() << "\n" << inHome.join('\n').toStdString();
         std::map<QString, QString> tmpNow = wholeTree(tmp());
         tmpNow.erase(tmp());
@@ -286,6 +338,7 @@ TEST_P(IsolatedModes, MakeAndTouchNothingInHome) {
                                      << inTmp.join('\n').toStdString();
     }
     EXPECT_EQ(QDir(previews.path()).entryList(QDir::Files).size(), 21);
+    EXPECT_FALSE(QDir(home.cache() + "/fontconfig").isEmpty()) << "fontconfig wrote no cache into HOME: the case was not made";
 }
 
 INSTANTIATE_TEST_SUITE_P(Homes, IsolatedModes,
