@@ -27,7 +27,9 @@ void end(std::unique_ptr<QProcess>& process) {
 }
 } // namespace
 
-bool PulseServer::onPipeWire() { return found("pipewire-pulse") && found("pipewire"); }
+bool PulseServer::onPipeWire() {
+    return found("pipewire-pulse") && found("pipewire") && found("wireplumber") && found("dbus-daemon");
+}
 
 bool PulseServer::installed() { return (onPipeWire() || found("pulseaudio")) && found("pactl"); }
 
@@ -47,31 +49,40 @@ QProcessEnvironment PulseServer::environment() const {
 
 bool PulseServer::start() {
     stop();
-    const bool started = onPipeWire() ? startPipeWire() : startPulseAudio();
-    if (!started) return false;
-    const bool up = waitFor([this] { return pactl({"info"}).has_value(); }, 15);
+    const bool up = (onPipeWire() ? startPipeWire() : startPulseAudio()) &&
+                    waitFor([this] { return pactl({"info"}).has_value(); }, 15);
     if (!up) {
-        std::cerr << "the sound server did not come up:\n" << process_->readAll().toStdString();
-        if (graph_) std::cerr << graph_->readAll().toStdString();
+        std::cerr << "the sound server did not come up:\n";
+        for (auto* process : {&graph_, &session_, &process_})
+            if (*process) std::cerr << (*process)->readAll().toStdString();
     }
     return up;
 }
 
 // CI runs as root, hence --system=no and --disallow-exit.
 bool PulseServer::startPulseAudio() {
-    process_ = std::make_unique<QProcess>();
-    process_->setProcessEnvironment(environment());
-    process_->setProcessChannelMode(QProcess::MergedChannels);
-    process_->start(QStringLiteral("pulseaudio"),
-                    {"-n", "--daemonize=no", "--exit-idle-time=-1", "--system=no", "--disallow-exit",
-                     "--use-pid-file=no", "--log-target=stderr", "-L", "module-null-sink", "-L",
-                     "module-native-protocol-unix auth-anonymous=1 socket=" + runtime() + "/native"});
-    return process_->waitForStarted(5000);
+    process_ = launch(QStringLiteral("pulseaudio"),
+                      {"-n", "--daemonize=no", "--exit-idle-time=-1", "--system=no", "--disallow-exit",
+                       "--use-pid-file=no", "--log-target=stderr", "-L", "module-null-sink", "-L",
+                       "module-native-protocol-unix auth-anonymous=1 socket=" + runtime() + "/native"},
+                      environment());
+    return process_ != nullptr;
 }
 
-// The graph with its stock configuration, then the pulse server on the
-// socket of address(), then the null sink through it. No session manager is
-// needed: the pulse server takes the best sink as the default one.
+std::unique_ptr<QProcess> PulseServer::launch(const QString& program, const QStringList& arguments,
+                                               const QProcessEnvironment& environment) const {
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->start(program, arguments);
+    if (!process->waitForStarted(5000)) return nullptr;
+    return process;
+}
+
+// As a desktop runs it: the graph with its stock configuration, its session
+// manager (which picks the default sink, and wants a session bus), then the
+// pulse server on the socket of address(). The pulse server's stand-in sink
+// for when there is none goes, so that a test can take the only sink away.
 bool PulseServer::startPipeWire() {
     const QString dropIns = dir_.path() + QStringLiteral("/config/pipewire/pipewire-pulse.conf.d");
     QDir().mkpath(dropIns);
@@ -81,26 +92,30 @@ bool PulseServer::startPipeWire() {
                   "/native\" ] }\n");
     address.close();
 
-    graph_ = std::make_unique<QProcess>();
-    graph_->setProcessEnvironment(environment());
-    graph_->setProcessChannelMode(QProcess::MergedChannels);
-    graph_->start(QStringLiteral("pipewire"), {});
-    if (!graph_->waitForStarted(5000)) return false;
-    if (!waitFor([this] { return QFile::exists(runtime() + QStringLiteral("/pipewire-0")); }, 15)) return false;
+    QProcessEnvironment withBus = environment();
+    bus_ = std::make_unique<QProcess>();
+    bus_->setProcessEnvironment(withBus);
+    bus_->start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+    if (!bus_->waitForStarted(5000) || !waitFor([this] { return bus_->canReadLine(); }, 15)) return false;
+    withBus.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(bus_->readLine().trimmed()));
 
-    process_ = std::make_unique<QProcess>();
-    process_->setProcessEnvironment(environment());
-    process_->setProcessChannelMode(QProcess::MergedChannels);
-    process_->start(QStringLiteral("pipewire-pulse"), {});
-    if (!process_->waitForStarted(5000)) return false;
-    if (!waitFor([this] { return pactl({"info"}).has_value(); }, 15)) return false;
+    graph_ = launch(QStringLiteral("pipewire"), {}, withBus);
+    if (!graph_ || !waitFor([this] { return QFile::exists(runtime() + QStringLiteral("/pipewire-0")); }, 15))
+        return false;
+    session_ = launch(QStringLiteral("wireplumber"), {}, withBus);
+    process_ = launch(QStringLiteral("pipewire-pulse"), {}, withBus);
+    if (!session_ || !process_ || !waitFor([this] { return pactl({"info"}).has_value(); }, 15)) return false;
+    pactl({"unload-module", "module-always-sink"});
     return pactl({"load-module", "module-null-sink", "sink_name=null"}).has_value() &&
-           waitFor([this] { return pactl({"get-sink-volume", "null"}).has_value(); }, 15);
+           waitFor([this] { return pactl({"info"}).value_or(QString()).contains(QLatin1String("Default Sink: null\n")); },
+                   15);
 }
 
 void PulseServer::stop() {
     end(process_);
+    end(session_);
     end(graph_);
+    end(bus_);
 }
 
 std::optional<QString> PulseServer::pactl(const QStringList& arguments) const {

@@ -35,11 +35,16 @@ private:
     static bool onPipeWire();
     QString runtime() const { return dir_.path() + QStringLiteral("/runtime"); }
     QProcessEnvironment environment() const;
+    std::unique_ptr<QProcess> launch(const QString& program, const QStringList& arguments,
+                                     const QProcessEnvironment& environment) const;
     bool startPulseAudio();
     bool startPipeWire();
     QTemporaryDir dir_;
-    // PipeWire's graph under its pulse server; none with PulseAudio.
+    // With PipeWire: a session bus for its session manager, the graph and
+    // the session manager, under the pulse server (process_).
+    std::unique_ptr<QProcess> bus_;
     std::unique_ptr<QProcess> graph_;
+    std::unique_ptr<QProcess> session_;
     std::unique_ptr<QProcess> process_;
 };
 
