@@ -31,18 +31,22 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display number nobody uses, and a cookie only this run knows.
-number=99
-while [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; do number=$((number + 1)); done
-export XAUTHORITY="$work/Xauthority"
-: >"$XAUTHORITY"
-xauth -q -f "$XAUTHORITY" add ":$number" . "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
-Xvfb ":$number" -screen 0 1920x1080x24 -nolisten tcp -auth "$XAUTHORITY" -displayfd 3 3>"$work/ready" 2>"$work/xvfb.log" &
+# A cookie only this run knows. The X server takes every cookie in its file,
+# whatever display an entry names; the app's file names the display the
+# server chose (-displayfd: the first free one, as the server itself finds).
+cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+: >"$work/server-auth"
+xauth -q -f "$work/server-auth" add :0 . "$cookie"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -auth "$work/server-auth" 3>"$work/ready" 2>"$work/xvfb.log" &
 server=$!
 until [ -s "$work/ready" ]; do
   kill -0 "$server" 2>/dev/null || { cat "$work/xvfb.log" >&2; echo "run-app: the virtual X server did not start." >&2; exit 1; }
   sleep 0.1
 done
+number=$(head -n1 "$work/ready")
+export XAUTHORITY="$work/Xauthority"
+: >"$XAUTHORITY"
+xauth -q -f "$XAUTHORITY" add ":$number" . "$cookie"
 export DISPLAY=":$number"
 
 # Without a session bus D-Bus would start one of its own for the virtual
