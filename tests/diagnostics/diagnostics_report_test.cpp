@@ -425,6 +425,7 @@ TEST(DiagnosticsReport, PlainTextLaysTheReportOut) {
     f.systemName = "Debian GNU/Linux 12 (bookworm)";
     f.kernel = "6.1.0";
     f.logFile = "/tmp/t.log";
+    f.settingsFile = "/tmp/defaults.json";
     f.logTail = "first\n\nsecond\n";
     DiagnosticsReport report([&] { return diagnostics::build(f); }, queue.clock());
     const QString title = "Tarnwick diagnostics — " + DiagnosticsReport::generatedText(report.generated());
@@ -467,6 +468,7 @@ TEST(DiagnosticsReport, PlainTextLaysTheReportOut) {
         "  Keyboard backlight: not present or not exposed",
         "  AirDrop: not available on Linux",
         "  Log file: /tmp/t.log",
+        "  Settings file: /tmp/defaults.json",
         "",
         "## Recent log",
         "  first",
