@@ -52,9 +52,11 @@ void AppEnding::sessionBusDisconnected() {
 
 void AppEnding::end(const QString& reason) {
     if (std::exchange(ended_, true)) return;
-    DiagnosticLog::write(QStringLiteral("app"), QStringLiteral("ending: ") + reason);
-    // The reason is on disk before anything that could still hang.
-    DiagnosticLog::flush();
+    if (!quiet_) {
+        DiagnosticLog::write(QStringLiteral("app"), QStringLiteral("ending: ") + reason);
+        // The reason is on disk before anything that could still hang.
+        DiagnosticLog::flush();
+    }
     if (flush_) flush_();
     DiagnosticLog::flush();
 }

@@ -22,6 +22,9 @@ public:
     void watch();
     // Logs "ending: <reason>" and flushes, once.
     void end(const QString& reason);
+    // A command-line mode ends by itself when done: its end is flushed but
+    // not logged, so the user's log does not fill with its quits.
+    void keepQuiet() { quiet_ = true; }
     bool hasEnded() const { return ended_; }
 
     // Said when the connection to the X server broke, before Qt exits.
@@ -33,6 +36,7 @@ private slots:
 private:
     std::function<void()> flush_;
     bool ended_ = false;
+    bool quiet_ = false;
 };
 
 } // namespace tw

@@ -97,6 +97,7 @@ AppRoot::Parts::Parts(LaunchMode mode)
         .openSettings = [this] { delegate->applicationShouldHandleReopen(); },
     });
     delegate = std::make_unique<AppDelegate>(delegateDependencies());
+    if (mode != LaunchMode::normal) ending.keepQuiet();
     ending.watch();
 }
 

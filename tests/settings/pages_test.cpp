@@ -138,6 +138,8 @@ TEST_F(Pages, GeneralWalksItsRowsInOrderAndActs) {
     hud.error = QStringLiteral("The X server refused the media-key grab");
     emit hud.changed();
     auto labelsShown = page.findChildren<LabelRow*>();
+    // The save-failure line stays hidden while the settings are written.
+    labelsShown.removeIf([](LabelRow* row) { return row->isHidden(); });
     ASSERT_EQ(labelsShown.size(), 1);
     EXPECT_EQ(labelsShown[0]->text(), "The X server refused the media-key grab");
     QTest::mouseClick(static_cast<ButtonRow*>(page.row("Retry the key grab"))->button(), Qt::LeftButton);
