@@ -1,4 +1,5 @@
 #include "platform/freed_memory.h"
+#include "platform/native_names.h"
 #include "platform/x11/x11_connection.h"
 #include "shell/app_root.h"
 #include "shell/command_line.h"
@@ -11,7 +12,8 @@ namespace {
 
 QStringList argumentsAfterProgram(int argc, char** argv) {
     QStringList arguments;
-    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    // Bytes that are not UTF-8 (a file name) are kept, so they still name their file.
+    for (int i = 1; i < argc; ++i) arguments << tw::nativeNames::decode(argv[i]);
     return arguments;
 }
 

@@ -3,12 +3,13 @@
 #include "core/app_identity.h"
 #include "core/clock_format.h"
 #include "core/standard_folders.h"
+#include "platform/whole_file_write.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
+#include <sys/stat.h>
 
 namespace tw::BlockedPage {
 
@@ -64,10 +65,8 @@ QString html(const QString& timeText) {
 
 bool write(const QString& path, const QString& timeText) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(html(timeText).toUtf8());
-    return file.commit();
+    // Whole or not at all: a browser never gets half a page.
+    return replaceWholeFile(path, html(timeText).toUtf8(), S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH) == 0;
 }
 
 } // namespace tw::BlockedPage

@@ -2,15 +2,17 @@
 
 #include "core/app_identity.h"
 #include "core/escaped_controls.h"
+#include "platform/whole_file_write.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <cerrno>
 #include <cmath>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <memory>
 #include <unistd.h>
 #include <utility>
@@ -85,19 +87,29 @@ void LogFile::run() {
 void LogFile::append(const Entry& entry) {
     if (!std::exchange(folderMade_, true)) {
         const QString folder = QFileInfo(path_).absolutePath();
-        QDir().mkpath(folder);
-        if (ownerOnly_)
-            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // A folder that is there keeps the mode its owner gave it.
+        if (ownerOnly_) makeFolder(folder, S_IRWXU);
+        else QDir().mkpath(folder);
     }
     const QByteArray line = formatLine(entry.category, entry.message, entry.time);
     // Appending only: a file that cannot be opened is never rewritten.
     const int fd = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0) {
+        struct stat before {};
+        const bool sized = ::fstat(fd, &before) == 0;
         qint64 done = 0;
         while (done < line.size()) {
             const auto n = ::write(fd, line.constData() + done, static_cast<size_t>(line.size() - done));
+            if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             done += n;
+        }
+        // Half a line (a full disk) would run into the next one: take it back,
+        // unless another writer has appended after it.
+        struct stat after {};
+        if (done > 0 && done < line.size() && sized && ::fstat(fd, &after) == 0 &&
+            after.st_size == before.st_size + done) {
+            [[maybe_unused]] const int cut = ::ftruncate(fd, before.st_size);
         }
         ::close(fd);
     }
@@ -118,11 +130,8 @@ void LogFile::trimIfNeeded() {
     in.close();
     const auto firstBreak = kept.indexOf('\n');
     if (firstBreak >= 0) kept.remove(0, firstBreak + 1);
-    QSaveFile out(path_);
-    if (!out.open(QIODevice::WriteOnly)) return;
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    out.write(kept);
-    out.commit();
+    // A cut that cannot be written whole leaves the log as it was.
+    replaceWholeFile(path_, kept, S_IRUSR | S_IWUSR);
 }
 
 QString LogFile::tail(qint64 bytes) const {

@@ -4,8 +4,9 @@
 
 namespace tw {
 
-// Line feeds and the other control characters as escapes ("\n", "\u001b"), so
-// outside text can neither split nor forge a line of output.
+// Line feeds, the other control characters and the bidirectional embeddings,
+// overrides and isolates as escapes ("\n", "\u001b", "\u202e"), so outside
+// text can neither split nor forge a line of output, nor show it reordered.
 QString escapedControls(const QString& text);
 
 } // namespace tw

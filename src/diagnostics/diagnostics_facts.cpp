@@ -194,6 +194,14 @@ Row hud(const DiagnosticsFacts& f) {
                held ? std::optional<QString>(remedy) : std::nullopt);
 }
 
+Row settingsFile(const DiagnosticsFacts& f) {
+    if (!f.saveFailure) return row("Settings file", Kind::good, f.settingsFile);
+    return row("Settings file", Kind::missing,
+               "cannot be saved: " + *f.saveFailure + "; what changed is kept until it can be written (" +
+                   f.settingsFile + ")",
+               t("Make room on its disk or let its folder be written; saving is tried again by itself."));
+}
+
 DiagnosticsReport::Section activity(const DiagnosticsFacts& f) {
     std::vector<Row> rows;
     if (f.isIdle)
@@ -211,6 +219,7 @@ DiagnosticsReport::Section activity(const DiagnosticsFacts& f) {
                                        : row("Keyboard backlight", Kind::unknown, t("not present or not exposed")));
     rows.push_back(row("AirDrop", Kind::missing, t("not available on Linux")));
     rows.push_back(row("Log file", Kind::good, f.logFile));
+    rows.push_back(settingsFile(f));
     return DiagnosticsReport::section(t("Activity"), std::move(rows));
 }
 

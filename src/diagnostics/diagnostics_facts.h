@@ -76,6 +76,10 @@ struct DiagnosticsFacts {
     bool displayBrightness = false;
     bool keyboardBacklight = false;
     QString logFile;
+    // Where the settings are written, and why the last write failed while
+    // changes wait for one that succeeds.
+    QString settingsFile;
+    std::optional<QString> saveFailure;
     // The log's last bytes as text.
     QString logTail;
 };

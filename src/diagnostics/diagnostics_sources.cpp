@@ -5,6 +5,7 @@
 #include "core/app_version.h"
 #include "core/diagnostic_log.h"
 #include "core/settings.h"
+#include "platform/json_defaults_store.h"
 #include "media/music_manager.h"
 #include "monitors/hud_manager.h"
 #include "monitors/system_activity_monitor.h"
@@ -71,6 +72,8 @@ DiagnosticsFacts gather(const DiagnosticsServices& s) {
         f.keyboardBacklight = backlight->keyboardBrightness().has_value();
     }
     f.logFile = DiagnosticLog::fileURL();
+    f.settingsFile = JsonDefaultsStore::standardPath();
+    f.saveFailure = s.settings.store().saveFailure();
     f.logTail = DiagnosticLog::tail(logTailBytes);
     return f;
 }

@@ -2,6 +2,7 @@
 
 #include "core/escaped_controls.h"
 #include "platform/bookmarks.h"
+#include "platform/native_names.h"
 #include "shelf/shelf_manager.h"
 
 #include <QDateTime>
@@ -56,9 +57,11 @@ QString readFirstBytes(const QByteArray& path) {
 } // namespace
 
 QStringList run(const QString& path, ShelfManager& shelf, const Bookmarks& bookmarks) {
-    QStringList lines{heading, QStringLiteral("path: ") + path};
-    const QByteArray native = QFile::encodeName(path);
-    const bool exists = !path.isEmpty() && QFileInfo::exists(path);
+    // The path's bytes as the file system has them, not UTF-8 included.
+    QStringList lines{heading, QStringLiteral("path: ") + nativeNames::displayed(path)};
+    const QByteArray native = nativeNames::encode(path);
+    struct stat found {};
+    const bool exists = !path.isEmpty() && ::stat(native.constData(), &found) == 0;
     lines << QStringLiteral("fileExists: ") + yesNo(exists);
     lines << QStringLiteral("isReadableFile: ") + yesNo(exists && ::access(native.constData(), R_OK) == 0);
 
@@ -81,7 +84,7 @@ QStringList run(const QString& path, ShelfManager& shelf, const Bookmarks& bookm
     lines << (record ? QStringLiteral("plain bookmark: ok")
                      : QStringLiteral("plain bookmark failed: ") + errorText(ENOENT));
 
-    const QUrl url = QUrl::fromLocalFile(absolute);
+    const QUrl url = nativeNames::fileUrl(absolute);
     const bool added = !absolute.isEmpty() && shelf.add(url, false);
     lines << QStringLiteral("ShelfManager.add: %1, shelf now holds %2").arg(yesNo(added)).arg(shelf.items().size());
     // Only what this call added goes again: a file already on the shelf stays.

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
+
 namespace tw {
 
 // A key → value store of property-list-like values: bool, double, qint64,
@@ -21,6 +23,9 @@ public:
     virtual void removeKeys(const QStringList& keys) {
         for (const auto& key : keys) remove(key);
     }
+    // Why what was changed cannot be written ("no space left on device"),
+    // while it cannot; none for a store that always can.
+    virtual std::optional<QString> saveFailure() const { return std::nullopt; }
 };
 
 } // namespace tw

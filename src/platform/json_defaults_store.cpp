@@ -1,13 +1,13 @@
 #include "platform/json_defaults_store.h"
 
+#include "platform/owner_lock_file.h"
+#include "platform/whole_file_write.h"
+
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLockFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QUuid>
@@ -363,10 +363,9 @@ void JsonDefaultsStore::settle() {
 }
 
 void JsonDefaultsStore::setAsideBroken() const {
-    QLockFile fileLock(path_ + QStringLiteral(".lock"));
-    fileLock.setStaleLockTime(10000);
+    OwnerLockFile fileLock(path_ + QStringLiteral(".lock"));
     if (!fileLock.tryLock(1000)) {
-        reportOnce(QStringLiteral("cannot look at %1 again: its lock file cannot be taken").arg(path_));
+        reportOnce(QStringLiteral("cannot look at %1 again: %2").arg(path_, fileLock.failure()));
         settleStamp_ = Stamp{};
         if (queue_) settleTimer_ = queue_->after(settleDelay, [this] { const_cast<JsonDefaultsStore*>(this)->settle(); });
         return;
@@ -380,7 +379,6 @@ void JsonDefaultsStore::setAsideBroken() const {
     diskStamp_ = stampOnDisk();
     // What the file held before it broke goes back into a whole file.
     rewrite_ = !disk_.isEmpty();
-    fileLock.unlock();
     requestWrite();
 }
 
@@ -485,13 +483,11 @@ JsonDefaultsStore::Batch JsonDefaultsStore::takeBatch() const {
 }
 
 JsonDefaultsStore::Outcome JsonDefaultsStore::writeBatch(const Batch& batch) const {
-    const QFileInfo info(path_);
-    QDir().mkpath(info.absolutePath());
-    QFile::setPermissions(info.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-
-    QLockFile fileLock(path_ + QStringLiteral(".lock"));
-    fileLock.setStaleLockTime(10000);
-    if (!fileLock.lock()) return {Outcome::failed, {}, {}, QStringLiteral("its lock file cannot be taken")};
+    // A folder the user made keeps the mode they gave it.
+    if (const int error = makeFolder(QFileInfo(path_).absolutePath(), S_IRWXU))
+        return {Outcome::failed, {}, {}, writeFailureReason(error)};
+    OwnerLockFile fileLock(path_ + QStringLiteral(".lock"));
+    if (!fileLock.lock()) return {Outcome::failed, {}, {}, fileLock.failure()};
     // Another process's keys since our last look are kept: read again first.
     QJsonObject object = batch.base;
     KeptValues kept = batch.kept;
@@ -510,13 +506,10 @@ JsonDefaultsStore::Outcome JsonDefaultsStore::writeBatch(const Batch& batch) con
         // Written anew: what it holds now is ours.
         kept.remove(it.key());
     }
-    QSaveFile out(path_);
-    if (out.open(QIODevice::WriteOnly)) {
-        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        out.write(serialized(object, kept));
-        if (out.commit()) return {Outcome::written, std::move(object), stampOnDisk(), {}, std::move(kept)};
-    }
-    return {Outcome::failed, {}, {}, out.errorString()};
+    // Every byte or nothing: a short file never takes the good one's place.
+    if (const int error = replaceWholeFile(path_, serialized(object, kept), S_IRUSR | S_IWUSR))
+        return {Outcome::failed, {}, {}, writeFailureReason(error)};
+    return {Outcome::written, std::move(object), stampOnDisk(), {}, std::move(kept)};
 }
 
 void JsonDefaultsStore::publish(Outcome outcome) const {
@@ -534,6 +527,7 @@ void JsonDefaultsStore::publish(Outcome outcome) const {
         diskStamp_ = outcome.stamp;
         inFlight_.clear();
         rewrite_ = false;
+        savedAgain();
         return;
     case Outcome::broken:
         giveBack();
@@ -557,11 +551,74 @@ void JsonDefaultsStore::publish(Outcome outcome) const {
                        .arg(path_, outcome.error));
         return;
     case Outcome::failed:
-        // Kept waiting: the next write or the flush at quit tries again.
+        // Kept waiting: tried again later, by the next write and at the end.
         giveBack();
-        reportOnce(QStringLiteral("cannot write %1: %2").arg(path_, outcome.error));
+        saveFailed(outcome.error);
         return;
     }
+}
+
+std::optional<QString> JsonDefaultsStore::saveFailure() const {
+    std::lock_guard lock(mutex_);
+    return saveFailure_;
+}
+
+void JsonDefaultsStore::observeSaveFailure(std::function<void()> observer) {
+    std::lock_guard lock(mutex_);
+    saveFailureObserver_ = std::move(observer);
+}
+
+void JsonDefaultsStore::saveFailed(const QString& reason) const {
+    const bool changed = saveFailure_ != reason;
+    saveFailure_ = reason;
+    reportOnce(QStringLiteral("cannot write %1: %2; what changed is kept and written as soon as it can be")
+                   .arg(path_, reason));
+    if (!queue_) return;
+    onMainThread([this, changed] {
+        if (changed) tellSaveFailureChanged();
+        std::lock_guard lock(mutex_);
+        retryLater();
+    });
+}
+
+void JsonDefaultsStore::savedAgain() const {
+    retryDelay_ = firstRetryDelay;
+    if (!saveFailure_) return;
+    saveFailure_.reset();
+    lastReport_.clear();
+    report_(QStringLiteral("%1 is written again; what changed meanwhile is stored").arg(path_));
+    if (!queue_) return;
+    onMainThread([this] {
+        tellSaveFailureChanged();
+        std::lock_guard lock(mutex_);
+        retryTimer_.cancel();
+    });
+}
+
+void JsonDefaultsStore::onMainThread(std::function<void()> work) const {
+    // Timers and observers belong to the main thread; the store may be gone by then.
+    queue_->post([alive = alive_, work = std::move(work)] {
+        if (*alive) work();
+    });
+}
+
+void JsonDefaultsStore::tellSaveFailureChanged() const {
+    std::function<void()> observer;
+    {
+        std::lock_guard lock(mutex_);
+        observer = saveFailureObserver_;
+    }
+    if (observer) observer();
+}
+
+void JsonDefaultsStore::retryLater() const {
+    // Only while something waits, and never more often than the delay says.
+    if (!saveFailure_ || retryTimer_.isPending() || (pending_.isEmpty() && !rewrite_)) return;
+    retryTimer_ = queue_->after(retryDelay_, [this] {
+        std::lock_guard lock(mutex_);
+        requestWrite();
+    });
+    retryDelay_ = std::min(retryDelay_ * 2, lastRetryDelay);
 }
 
 void JsonDefaultsStore::settleHere(std::unique_lock<std::mutex>& lock) {

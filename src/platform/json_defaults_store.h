@@ -38,10 +38,19 @@ namespace tw {
 // is read so, every key kept, and the keys whose values held such bytes are
 // reported; their values go back into the file byte for byte until they are
 // written anew.
+//
+// A write counts only when every byte reached the disk under the new name;
+// a short or refused one leaves the file as it was and the changes waiting.
+// They are tried again on a timer that backs off while the write fails, and
+// the reason is kept (`saveFailure`) and reported until a write succeeds.
 class JsonDefaultsStore final : public DefaultsStore {
 public:
     static constexpr Seconds coalesceDelay = 0.5;
     static constexpr Seconds settleDelay = 1.0;
+    // A write that failed is tried again after this, then after twice as
+    // long each time, up to the last delay, while changes wait.
+    static constexpr Seconds firstRetryDelay = 1.0;
+    static constexpr Seconds lastRetryDelay = 60.0;
     using Report = std::function<void(const QString& message)>;
 
     explicit JsonDefaultsStore(QString filePath, MainQueue* queue = nullptr, Report report = {});
@@ -62,6 +71,13 @@ public:
     bool hasPendingWrites() const;
 
     const QString& filePath() const { return path_; }
+
+    // Why the last write failed ("no space left on device"), while changes
+    // wait for a write that succeeds; none otherwise.
+    std::optional<QString> saveFailure() const override;
+    // Called on the main thread whenever `saveFailure` changes; the store
+    // must have a queue.
+    void observeSaveFailure(std::function<void()> observer);
 
     static QJsonValue toJson(const QVariant& value);
     static QVariant fromJson(const QJsonValue& value);
@@ -125,6 +141,12 @@ private:
     void publish(Outcome outcome) const;
     void settleHere(std::unique_lock<std::mutex>& lock);
     void reportOnce(const QString& message) const;
+    void saveFailed(const QString& reason) const;
+    void savedAgain() const;
+    void retryLater() const;
+    void onMainThread(std::function<void()> work) const;
+    // Without `mutex_` held.
+    void tellSaveFailureChanged() const;
     void runWriter();
 
     QString path_;
@@ -152,6 +174,10 @@ private:
     mutable bool writing_ = false;
     mutable TimerToken flushTimer_;
     mutable TimerToken settleTimer_;
+    mutable TimerToken retryTimer_;
+    mutable Seconds retryDelay_ = firstRetryDelay;
+    mutable std::optional<QString> saveFailure_;
+    std::function<void()> saveFailureObserver_;
     // Shared with what the writer posts, so nothing runs after the store.
     std::shared_ptr<bool> alive_;
 

@@ -15,6 +15,8 @@ inline const QString notchGeometryChanged = QStringLiteral("tarnwick.notchGeomet
 inline const QString mediaControllerChanged = QStringLiteral("tarnwick.mediaControllerChanged");
 inline const QString openNotchRequested = QStringLiteral("tarnwick.openNotchRequested");
 inline const QString closeNotchRequested = QStringLiteral("tarnwick.closeNotchRequested");
+// The settings store's save failure began, changed or ended.
+inline const QString saveFailureChanged = QStringLiteral("tarnwick.saveFailureChanged");
 } // namespace notice
 
 struct Notification {

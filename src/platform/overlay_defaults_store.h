@@ -17,6 +17,8 @@ public:
     }
     // An invalid value hides the key below.
     void setValue(const QString& key, const QVariant& value) override { written_.insert(key, value); }
+    // Nothing is written here: what the store below says.
+    std::optional<QString> saveFailure() const override { return below_.saveFailure(); }
 
 private:
     const DefaultsStore& below_;

@@ -13,8 +13,8 @@ namespace tw {
 namespace {
 int signalPipe[2] = {-1, -1};
 
-void onTerminationSignal(int) {
-    const char byte = 1;
+void onTerminationSignal(int signal) {
+    const char byte = char(signal);
     // Only async-signal-safe work here; the event loop does the rest.
     [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
 }
@@ -55,13 +55,13 @@ void QtAppHost::flushAll() const {
     std::fflush(stderr);
 }
 
-void QtAppHost::quitOnTerminationSignals() {
+void QtAppHost::quitOnTerminationSignals(std::function<void(int signal)> received) {
     if (signalPipe[0] >= 0) return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
     auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
-        char byte;
-        [[maybe_unused]] const auto got = ::read(signalPipe[1], &byte, 1);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [received = std::move(received)] {
+        char byte = 0;
+        if (::read(signalPipe[1], &byte, 1) == 1 && received) received(int(byte));
         QCoreApplication::quit();
     });
     struct sigaction action {};

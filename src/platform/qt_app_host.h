@@ -22,8 +22,9 @@ public:
     void flushAll() const;
     // SIGTERM, SIGINT and SIGHUP (the session or terminal going away) end
     // the event loop the normal way (status 0), so the termination handlers
-    // run and pending writes and the log are flushed.
-    static void quitOnTerminationSignals();
+    // run and pending writes and the log are flushed. `received` hears
+    // which signal it was, on the main thread, before the loop ends.
+    static void quitOnTerminationSignals(std::function<void(int signal)> received = {});
 
 private:
     std::function<void()> flushLog_;

@@ -1,13 +1,14 @@
 #include "platform/xdg_autostart_login_item.h"
 
 #include "platform/desktop_entry.h"
+#include "platform/whole_file_write.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace tw {
 
@@ -51,10 +52,9 @@ std::optional<QString> XdgAutostartLoginItem::setEnabled(bool enabled) {
         return file.errorString();
     }
     if (!QDir().mkpath(folder_)) return QStringLiteral("cannot create the folder %1").arg(folder_);
-    QSaveFile file(filePath());
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    file.write(fileContents());
-    if (!file.commit()) return file.errorString();
+    // A desktop entry cut short could start something else: whole or none.
+    if (const int error = replaceWholeFile(filePath(), fileContents(), S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH))
+        return writeFailureReason(error);
     return std::nullopt;
 }
 

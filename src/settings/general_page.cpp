@@ -28,6 +28,11 @@ QString GeneralPage::heldElsewhereNote(const std::set<MediaKey>& keys) {
            QStringLiteral(".");
 }
 
+QString GeneralPage::saveFailureText(const QString& reason) {
+    return QStringLiteral("Settings cannot be saved: ") + reason +
+           QStringLiteral("; what changed is kept until it can be written");
+}
+
 GeneralPage::GeneralPage(SettingsServices& services) : FormPage(services.settings), services_(services) {
     addStartupSection();
     addDisplaysSection();
@@ -44,6 +49,7 @@ void GeneralPage::addStartupSection() {
     namespace k = key;
 
     auto* startup = section(QStringLiteral("Startup"));
+    addSaveFailureRow(startup);
     // The switch shows the login item's state as read back after each change.
     startup->add(new ToggleRow(
         QStringLiteral("Launch at login"), [this] { return launchAtLogin_; },
@@ -69,6 +75,20 @@ void GeneralPage::addStartupSection() {
     startup->note(QStringLiteral("The readout only refreshes while something is set, so an unused menu bar item costs "
                                  "nothing. A tray item always shows an icon here, so \"No icon\" shows the notch "
                                  "glyph; the readout sits beside it where the panel shows text, else in its tool tip."));
+}
+
+// Shown only while a write fails; the store tells when that begins and ends.
+void GeneralPage::addSaveFailureRow(FormSection* section) {
+    const DefaultsStore& store = settings_.store();
+    section
+        ->add(new LabelRow([&store]() -> LabelRow::State {
+            return {QStringLiteral("exclamationmark.triangle.fill"), saveFailureText(store.saveFailure().value_or(QString())),
+                    LabelRow::warning()};
+        }))
+        ->hiddenUnless([&store] { return store.saveFailure().has_value(); });
+    saveFailures_ = settings_.notifications().observe(notice::saveFailureChanged, [this](const Notification&) {
+        if (isVisible()) refresh();
+    });
 }
 
 void GeneralPage::addDisplaysSection() {

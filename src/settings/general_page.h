@@ -17,6 +17,8 @@ public:
     static QString missingHudNote(bool displayBrightness, bool keyboardBacklight);
     // The note naming the keys another program holds; empty for none.
     static QString heldElsewhereNote(const std::set<MediaKey>& keys);
+    // What the page says while the settings cannot be written, for `reason`.
+    static QString saveFailureText(const QString& reason);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -24,6 +26,7 @@ protected:
 private:
     // One section each, top to bottom.
     void addStartupSection();
+    void addSaveFailureRow(FormSection* section);
     void addDisplaysSection();
     void addOpeningSection();
     void addGesturesSection();
@@ -37,6 +40,7 @@ private:
     SettingsServices& services_;
     bool launchAtLogin_ = false;
     NotificationCenter::Subscription resets_;
+    NotificationCenter::Subscription saveFailures_;
 };
 
 } // namespace tw

@@ -16,6 +16,7 @@
 #include "platform/system_log.h"
 #include "platform/xdg_autostart_login_item.h"
 #include "shell/app_delegate.h"
+#include "shell/app_ending.h"
 #include "shell/login_item_manager.h"
 #include "shell/startup_services.h"
 
@@ -23,10 +24,20 @@
 #include <QDBusConnection>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <csignal>
 
 namespace tw {
 
 namespace {
+
+QString signalName(int signal) {
+    switch (signal) {
+    case SIGTERM: return QStringLiteral("SIGTERM");
+    case SIGINT: return QStringLiteral("SIGINT");
+    case SIGHUP: return QStringLiteral("SIGHUP");
+    }
+    return QStringLiteral("signal %1").arg(signal);
+}
 
 std::unique_ptr<QTemporaryDir> logApartIfAsked(LaunchMode mode) {
     if (!CommandLine::logsApart(mode)) return nullptr;
@@ -59,6 +70,11 @@ struct AppRoot::Parts {
     LoginItemManager loginItems;
     StartupServices services;
     std::unique_ptr<AppDelegate> delegate;
+    // What the services hold back first, then the store.
+    AppEnding ending{[this] {
+        services.flushPendingWrites();
+        store.flush();
+    }};
 };
 
 AppRoot::Parts::Parts(LaunchMode mode)
@@ -71,7 +87,8 @@ AppRoot::Parts::Parts(LaunchMode mode)
       loginItem(XdgAutostartLoginItem::standardFolder(), appId, host.executablePath()),
       instance(QDBusConnection::sessionBus(), appId), loginItems(loginItem, systemLog, instance, host, queue),
       services(settings, notifications, queue) {
-    QtAppHost::quitOnTerminationSignals();
+    store.observeSaveFailure([this] { notifications.post(notice::saveFailureChanged); });
+    QtAppHost::quitOnTerminationSignals([this](int signal) { ending.end(QStringLiteral("received ") + signalName(signal)); });
     services.attach({
         .host = host,
         .instance = instance,
@@ -80,6 +97,8 @@ AppRoot::Parts::Parts(LaunchMode mode)
         .openSettings = [this] { delegate->applicationShouldHandleReopen(); },
     });
     delegate = std::make_unique<AppDelegate>(delegateDependencies());
+    if (mode != LaunchMode::normal) ending.keepQuiet();
+    ending.watch();
 }
 
 AppDelegate::Dependencies AppRoot::Parts::delegateDependencies() {
@@ -108,8 +127,9 @@ int AppRoot::run(const QStringList& arguments) {
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication* app = QCoreApplication::instance();
     QObject::connect(app, &QCoreApplication::aboutToQuit, [&p] { p.delegate->applicationWillTerminate(); });
-    // After the delegate, which may still store something on its way out.
-    QObject::connect(app, &QCoreApplication::aboutToQuit, [&p] { p.store.flush(); });
+    // After the delegate, which may still store something on its way out;
+    // an end seen before (a signal, the bus) has logged its own reason.
+    QObject::connect(app, &QCoreApplication::aboutToQuit, [&p] { p.ending.end(QStringLiteral("asked to quit")); });
     QTimer::singleShot(0, app, [&p, &arguments] { p.delegate->applicationDidFinishLaunching(arguments); });
     const int status = QApplication::exec();
     p.host.flushAll();

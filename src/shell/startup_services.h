@@ -75,6 +75,10 @@ public:
     void showSettingsWindow();
     void stopPointerTracking();
     void stopCamera();
+    // The app is ending: every owner that holds writes back (a coalescing
+    // save) writes them now, synchronously, into the store, whose own flush
+    // comes after this. Each such owner adds its flush here.
+    void flushPendingWrites();
 
     // The monitors, made on first use; the views read them.
     SystemActivityMonitor& activity();

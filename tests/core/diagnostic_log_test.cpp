@@ -60,6 +60,21 @@ TEST_F(LogTest, ControlCharactersCannotForgeLines) {
     EXPECT_EQ(line, "1970-01-01T00:00:00Z [shelf] name\\n2026-01-01T00:00:00Z [hud] fake\\r\\u0001\n");
 }
 
+// Each embedding, override and isolate, which would show what follows them
+// reordered: "invoice\u202Egnp.exe" reads as "invoiceexe.png".
+TEST_F(LogTest, BidirectionalControlsCannotReorderALine) {
+    for (const int control : {0x202a, 0x202b, 0x202c, 0x202d, 0x202e, 0x2066, 0x2067, 0x2068, 0x2069}) {
+        const QString name = QStringLiteral("invoice") + QChar(char16_t(control)) + QStringLiteral("gnp.exe");
+        const QString escape = QStringLiteral("\\u%1").arg(uint(control), 4, 16);
+        EXPECT_EQ(QString::fromUtf8(LogFile::formatLine("shelf", "added " + name, 0)),
+                  "1970-01-01T00:00:00Z [shelf] added invoice" + escape + "gnp.exe\n")
+            << escape.toStdString();
+    }
+    // Right-to-left text itself is left as it is.
+    const QString hebrew = QStringLiteral("\u05e9\u05dc\u05d5\u05dd");
+    EXPECT_TRUE(QString::fromUtf8(LogFile::formatLine("shelf", hebrew, 0)).contains(hebrew));
+}
+
 TEST_F(LogTest, ProcessLogFollowsXdgStateHome) {
     EXPECT_EQ(DiagnosticLog::standardPath(), path);
     qputenv("XDG_STATE_HOME", "/elsewhere/state");

@@ -14,7 +14,12 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -378,4 +383,223 @@ TEST_F(CoalescingStoreTest, AFileWithoutReadPermissionIsNeverReplaced) {
     EXPECT_FALSE(store->value("menubarIcon").toBool());
     EXPECT_TRUE(store->contains("menubarIcon"));
     EXPECT_FALSE(reports.isEmpty());
+}
+
+namespace {
+
+// The settings folder on a file system of a few hundred KiB: a tmpfs where
+// this process may mount one (root), else a limit on the size of the files
+// this process writes (writes past it fail with "file too large").
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString& folder) : folder_(folder), native_(QFile::encodeName(folder)) {
+        QDir().mkpath(folder);
+        mounted_ = ::mount("tmpfs", native_.constData(), "tmpfs", 0, "size=256k,mode=0700") == 0;
+        ::getrlimit(RLIMIT_FSIZE, &limit_);
+    }
+    ~SmallDisk() {
+        makeRoom();
+        if (mounted_) ::umount2(native_.constData(), MNT_DETACH);
+    }
+    bool isTmpfs() const { return mounted_; }
+    // What a write that does not fit runs into.
+    QString fullReason() const { return mounted_ ? "no space left on device" : "file too large"; }
+
+    // Leaves `room` bytes for new data: a write of more is cut short.
+    void fill(qint64 room) {
+        if (!mounted_) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit small{rlim_t(room), limit_.rlim_max};
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+            return;
+        }
+        const int fd = ::open((native_ + "/filler").constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        const QByteArray block(4096, 'f');
+        qint64 size = 0;
+        for (ssize_t n; (n = ::write(fd, block.constData(), size_t(block.size()))) > 0;) size += n;
+        ASSERT_EQ(errno, ENOSPC);
+        ASSERT_EQ(::ftruncate(fd, std::max<qint64>(0, size - room)), 0);
+        ::close(fd);
+    }
+    void makeRoom() {
+        if (mounted_) ::unlink((native_ + "/filler").constData());
+        else ::setrlimit(RLIMIT_FSIZE, &limit_);
+    }
+    // The whole file system refuses writes from now on.
+    bool makeReadOnly() {
+        return mounted_ && ::mount(nullptr, native_.constData(), nullptr, MS_REMOUNT | MS_RDONLY, "size=256k") == 0;
+    }
+    bool makeWritable() {
+        return mounted_ && ::mount(nullptr, native_.constData(), nullptr, MS_REMOUNT, "size=256k") == 0;
+    }
+
+private:
+    QString folder_;
+    QByteArray native_;
+    bool mounted_ = false;
+    rlimit limit_{};
+};
+
+// A clipboard history of about 64 KiB, newest first.
+QVariantList longHistory() {
+    QVariantList texts;
+    for (int i = 0; i < 50; ++i) texts.append(QString(1300, QChar('a' + i % 26)));
+    return texts;
+}
+
+} // namespace
+
+// The full disk as a user meets it: HOME nearly full, the next settings
+// write does not fit. The good file stays byte for byte, the change waits
+// and is tried again on a timer that backs off, and once there is room it
+// is written with everything else.
+TEST_F(CoalescingStoreTest, AFullDiskNeverReplacesTheGoodFileAndWritesTheChangeOnceThereIsRoom) {
+    const QString folder = QFileInfo(path).absolutePath();
+    SmallDisk disk(folder);
+    auto store = makeStore();
+    int failureChanges = 0;
+    store->observeSaveFailure([&] { ++failureChanges; });
+
+    // 1. Room enough: the shelf, the history, the high score are stored.
+    store->setValue("gameHighScore", 120);
+    store->setValue("shelfBookmarks", QVariantList{QByteArray("bookmark")});
+    store->setValue("clipboardTextHistory", QVariantList{"kept"});
+    ASSERT_TRUE(store->flush());
+    const QByteArray good = bytes(path);
+    EXPECT_EQ(readFile()["gameHighScore"].toDouble(), 120.0);
+
+    // 2. 16 KiB left; the next write needs 64 KiB.
+    disk.fill(16 * 1024);
+    store->setValue("clipboardTextHistory", longHistory());
+    queue.advance(JsonDefaultsStore::coalesceDelay);
+    ASSERT_TRUE(test::waitFor([&] { return store->saveFailure().has_value(); }, 20));
+    EXPECT_EQ(bytes(path), good);
+    EXPECT_EQ(*store->saveFailure(), disk.fullReason());
+    EXPECT_TRUE(store->hasPendingWrites());
+    EXPECT_EQ(store->value("clipboardTextHistory").toList().size(), 50);
+    ASSERT_FALSE(reports.isEmpty());
+    EXPECT_EQ(reports.last(), "cannot write " + path + ": " + disk.fullReason() +
+                                  "; what changed is kept and written as soon as it can be");
+    // No half-written file is left beside it.
+    EXPECT_EQ(QDir(folder).entryList({"defaults.json*"}, QDir::Files | QDir::Hidden), QStringList{"defaults.json"});
+
+    // 3. Still full: tried again after one second, then after two; one timer
+    // at a time, never a loop.
+    auto retryArmed = [&] {
+        return test::waitFor([&] {
+            queue.runPending();
+            return queue.pendingCount() == 1;
+        }, 20);
+    };
+    ASSERT_TRUE(retryArmed());
+    EXPECT_EQ(failureChanges, 1);
+    queue.advance(JsonDefaultsStore::firstRetryDelay);
+    EXPECT_EQ(queue.pendingCount(), 0);
+    ASSERT_TRUE(retryArmed());
+    EXPECT_EQ(bytes(path), good);
+    queue.advance(2 * JsonDefaultsStore::firstRetryDelay - 0.01);
+    EXPECT_EQ(queue.pendingCount(), 1);
+    EXPECT_EQ(reports.count("cannot write " + path + ": " + disk.fullReason() +
+                            "; what changed is kept and written as soon as it can be"),
+              1);
+
+    // 4. Room again: the next try writes it, and the log says so.
+    disk.makeRoom();
+    queue.advance(0.01);
+    ASSERT_TRUE(written(*store));
+    queue.runPending();
+    EXPECT_FALSE(store->saveFailure());
+    EXPECT_EQ(failureChanges, 2);
+    EXPECT_EQ(reports.last(), path + " is written again; what changed meanwhile is stored");
+    EXPECT_EQ(queue.pendingCount(), 0);
+    const auto object = readFile();
+    EXPECT_EQ(object["gameHighScore"].toDouble(), 120.0);
+    EXPECT_EQ(object["shelfBookmarks"].toArray().size(), 1);
+    EXPECT_EQ(object["clipboardTextHistory"].toArray().size(), 50);
+
+    // 5. The next launch reads it all.
+    store.reset();
+    JsonDefaultsStore next(path);
+    EXPECT_EQ(next.value("clipboardTextHistory").toList().size(), 50);
+    EXPECT_EQ(next.value("gameHighScore").toDouble(), 120.0);
+    EXPECT_TRUE(brokenFiles().isEmpty());
+}
+
+// A read-only file system (a disk remounted read-only after an error): the
+// lock file cannot be made, and the log says why rather than blaming the lock.
+TEST_F(CoalescingStoreTest, AReadOnlyFileSystemIsNamedAndTheChangeWaitsForIt) {
+    const QString folder = QFileInfo(path).absolutePath();
+    SmallDisk disk(folder);
+    if (!disk.isTmpfs()) GTEST_SKIP() << "needs a tmpfs of its own, which only root may mount";
+    auto store = makeStore();
+    store->setValue("gameHighScore", 120);
+    ASSERT_TRUE(store->flush());
+    const QByteArray good = bytes(path);
+    ASSERT_TRUE(disk.makeReadOnly());
+
+    store->setValue("gameHighScore", 130);
+    EXPECT_FALSE(store->flush());
+    EXPECT_EQ(store->saveFailure(), QString("read-only file system"));
+    EXPECT_EQ(bytes(path), good);
+    ASSERT_FALSE(reports.isEmpty());
+    EXPECT_TRUE(reports.last().startsWith("cannot write " + path + ": read-only file system;"))
+        << reports.last().toStdString();
+
+    ASSERT_TRUE(disk.makeWritable());
+    EXPECT_TRUE(store->flush());
+    EXPECT_FALSE(store->saveFailure());
+    EXPECT_EQ(readFile()["gameHighScore"].toDouble(), 130.0);
+}
+
+// chmod 500 on the settings folder: the folder keeps the mode its owner
+// gave it, nothing is written into it, and the reason is "permission denied".
+TEST_F(CoalescingStoreTest, AFolderMadeReadOnlyStaysSoAndTheWriteSaysWhy) {
+    if (test::rerunAsUnprivilegedUser()) return;
+    writeFile(R"({"gameHighScore": 120})");
+    const QString folder = QFileInfo(path).absolutePath();
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    auto store = makeStore();
+    store->setValue("gameHighScore", 130);
+    EXPECT_FALSE(store->flush());
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0500u);
+    EXPECT_EQ(bytes(path), QByteArray(R"({"gameHighScore": 120})"));
+    EXPECT_EQ(store->saveFailure(), QString("permission denied"));
+    EXPECT_EQ(store->value("gameHighScore").toDouble(), 130.0);
+
+    // The owner lets it be written again: the change goes in, the mode stays theirs.
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                  QFileDevice::ExeGroup));
+    EXPECT_TRUE(store->flush());
+    EXPECT_EQ(readFile()["gameHighScore"].toDouble(), 130.0);
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0750u);
+}
+
+// A writer killed while it holds the lock leaves the lock file behind: it
+// is the owner's alone, like the file it guards, and the next write takes
+// it over.
+TEST_F(CoalescingStoreTest, ALockFileLeftByAKilledWriterIsPrivateAndTakenOver) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const mode_t umaskBefore = ::umask(022);
+    QProcess holder;
+    holder.start(DEFAULTS_WRITER, {path, "--hold-lock"});
+    ASSERT_TRUE(holder.waitForReadyRead(20000));
+    EXPECT_EQ(holder.readLine().trimmed(), "locked");
+    holder.kill();
+    ASSERT_TRUE(holder.waitForFinished(20000));
+    ::umask(umaskBefore);
+
+    struct stat lock {};
+    ASSERT_EQ(::stat(QFile::encodeName(path + ".lock").constData(), &lock), 0);
+    EXPECT_EQ(lock.st_mode & 0777, 0600u);
+
+    auto store = makeStore();
+    store->setValue("gameHighScore", 120);
+    EXPECT_TRUE(store->flush());
+    EXPECT_EQ(readFile()["gameHighScore"].toDouble(), 120.0);
+    EXPECT_FALSE(QFile::exists(path + ".lock"));
 }

@@ -64,7 +64,7 @@ TEST(DiagnosticsReport, SectionsComeInOrderAndAFreshProcessReadsItsInitialState)
     QStringList activity;
     for (const auto& r : content.sections[4].rows) activity << r.label;
     EXPECT_EQ(activity, QStringList({"Screen", "Focus session", "HUD", "Brightness control", "Keyboard backlight",
-                                     "AirDrop", "Log file"}));
+                                     "AirDrop", "Log file", "Settings file"}));
     expectRow(content.sections[0],
               {"Displays with a notch", Kind::unknown, "none — the panel is drawn where the notch would be", {}});
 }
@@ -391,7 +391,19 @@ INSTANTIATE_TEST_SUITE_P(
                            f.hudEnabled = false;
                            f.hudIntercepting = true;
                        },
-                       {{"HUD", Kind::unknown, "off", {}}}}),
+                       {{"HUD", Kind::unknown, "off", {}}}},
+        SectionCase{"SettingsSaved",
+                       [](DiagnosticsFacts& f) { f.settingsFile = "/home/me/.config/tarnwick/defaults.json"; },
+                       {{"Settings file", Kind::good, "/home/me/.config/tarnwick/defaults.json", {}}}},
+        SectionCase{"SettingsCannotBeSaved",
+                       [](DiagnosticsFacts& f) {
+                           f.settingsFile = "/home/me/.config/tarnwick/defaults.json";
+                           f.saveFailure = "no space left on device";
+                       },
+                       {{"Settings file", Kind::missing,
+                         "cannot be saved: no space left on device; what changed is kept until it can be written "
+                         "(/home/me/.config/tarnwick/defaults.json)",
+                         "Make room on its disk or let its folder be written; saving is tried again by itself."}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DiagnosticsReport, RecentLogKeepsTheLastFortyNonEmptyLines) {
@@ -413,6 +425,7 @@ TEST(DiagnosticsReport, PlainTextLaysTheReportOut) {
     f.systemName = "Debian GNU/Linux 12 (bookworm)";
     f.kernel = "6.1.0";
     f.logFile = "/tmp/t.log";
+    f.settingsFile = "/tmp/defaults.json";
     f.logTail = "first\n\nsecond\n";
     DiagnosticsReport report([&] { return diagnostics::build(f); }, queue.clock());
     const QString title = "Tarnwick diagnostics — " + DiagnosticsReport::generatedText(report.generated());
@@ -455,6 +468,7 @@ TEST(DiagnosticsReport, PlainTextLaysTheReportOut) {
         "  Keyboard backlight: not present or not exposed",
         "  AirDrop: not available on Linux",
         "  Log file: /tmp/t.log",
+        "  Settings file: /tmp/defaults.json",
         "",
         "## Recent log",
         "  first",

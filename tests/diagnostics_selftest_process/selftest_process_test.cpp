@@ -202,6 +202,34 @@ INSTANTIATE_TEST_SUITE_P(
                   {"fileExists: false", "open for reading failed: No such file or directory"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A name the file system holds as bytes that are not UTF-8 ("caf\xe9", as an
+// old Latin-1 archive leaves it) still names its file; a name with a
+// right-to-left override is printed with the override escaped, so it cannot
+// pass for another name.
+TEST_F(DesktopSession, FileProbeTakesTheNameAsTheFileSystemHoldsIt) {
+    const QByteArray latin1 = QFile::encodeName(home.path()) + "/caf\xe9.txt";
+    const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "hello", 5), 5);
+    ::close(fd);
+    // The argument's bytes as they are: printf makes the byte, the shell passes it on.
+    process.setProcessEnvironment(environment);
+    process.start("sh", {"-c", "exec \"$0\" --check-file \"$(printf '%b' \"$1\")\"", binary,
+                         home.path() + "/caf\\0351.txt"});
+    ASSERT_TRUE(test::waitFor([&] { return process.state() == QProcess::NotRunning; }, 20));
+    QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split('\n');
+    EXPECT_TRUE(lines.contains("path: " + home.path() + "/caf\ufffd.txt")) << lines.join('\n').toStdString();
+    for (const char* line : {"fileExists: true", "isReadableFile: true", "size: 5", "first bytes readable: 5",
+                             "plain bookmark: ok"})
+        EXPECT_TRUE(lines.contains(line)) << line << "\n" << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.filter("ShelfManager.add: true").size() == 1) << lines.join('\n').toStdString();
+
+    const QString overridden = file(home.path(), "invoice\u202egnp.exe", "MZ");
+    lines = run({"--check-file", overridden}, 20).split('\n');
+    EXPECT_TRUE(lines.contains("path: " + home.path() + "/invoice\\u202egnp.exe")) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("size: 2"));
+}
+
 TEST_F(DesktopSession, FileProbeSaysWhenAFileCannotBeRead) {
     if (test::rerunAsUnprivilegedUser()) return;
     const QString path = file(home.path(), "secret.txt", "private");

@@ -138,6 +138,8 @@ TEST_F(Pages, GeneralWalksItsRowsInOrderAndActs) {
     hud.error = QStringLiteral("The X server refused the media-key grab");
     emit hud.changed();
     auto labelsShown = page.findChildren<LabelRow*>();
+    // The save-failure line stays hidden while the settings are written.
+    labelsShown.removeIf([](LabelRow* row) { return row->isHidden(); });
     ASSERT_EQ(labelsShown.size(), 1);
     EXPECT_EQ(labelsShown[0]->text(), "The X server refused the media-key grab");
     QTest::mouseClick(static_cast<ButtonRow*>(page.row("Retry the key grab"))->button(), Qt::LeftButton);
@@ -217,6 +219,45 @@ TEST_F(Pages, GeneralSaysWhenLoginStartsABuildOnly) {
             std::any_of(notes.begin(), notes.end(), [&](NoteRow* n) { return n->text() == note && !n->isHidden(); });
         EXPECT_EQ(shown, fromBuild);
     }
+}
+
+// While the settings cannot be written the page says so and why, at the
+// top, and the line goes once a write succeeds. With TW_RENDER_DIR set the
+// page is kept there as a picture.
+TEST_F(Pages, GeneralSaysWhileTheSettingsCannotBeSaved) {
+    SettingsServices services{.settings = settings};
+    GeneralPage page(services);
+    show(page);
+    auto failureLine = [&]() -> LabelRow* {
+        for (auto* row : page.findChildren<LabelRow*>())
+            if (row->text().startsWith("Settings cannot be saved")) return row;
+        return nullptr;
+    };
+    ASSERT_TRUE(failureLine());
+    EXPECT_TRUE(failureLine()->isHidden());
+
+    store.failure = QStringLiteral("no space left on device");
+    notifications.post(notice::saveFailureChanged);
+    ASSERT_TRUE(failureLine());
+    EXPECT_FALSE(failureLine()->isHidden());
+    EXPECT_EQ(failureLine()->text(),
+              "Settings cannot be saved: no space left on device; what changed is kept until it can be written");
+    // The first thing on the page, in the warning colour.
+    EXPECT_EQ(page.sections().front()->rows().front(), failureLine());
+    const QImage picture = page.grab().toImage();
+    const QPoint icon = failureLine()->mapTo(&page, QPoint(0, failureLine()->height() / 2));
+    bool warned = false;
+    for (int x = icon.x(); x < icon.x() + 40 && !warned; ++x) {
+        const QColor c = picture.pixelColor(QPointF(QPoint(x, icon.y()) * picture.devicePixelRatio()).toPoint());
+        warned = c.red() > 150 && c.green() > 80 && c.blue() < 90;
+    }
+    EXPECT_TRUE(warned);
+    if (const QString dir = qEnvironmentVariable("TW_RENDER_DIR"); !dir.isEmpty())
+        picture.save(QString("%1/General-cannot-be-saved-%2x.png").arg(dir).arg(picture.devicePixelRatio()));
+
+    store.failure.reset();
+    notifications.post(notice::saveFailureChanged);
+    EXPECT_TRUE(failureLine()->isHidden());
 }
 
 // A tray item is never text alone: the hint says what "No icon" does here.

@@ -14,12 +14,15 @@
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <csignal>
+#include <sys/time.h>
 #include <gtest/gtest.h>
 
 namespace tw {
@@ -99,6 +102,7 @@ TEST_F(AppSession, RunsOnceHandsASecondLaunchOverAndEndsCleanlyOnSigterm) {
 struct EndingSignal {
     const char* name;
     int number;
+    const char* logLine;
 };
 
 void PrintTo(const EndingSignal& s, std::ostream* os) { *os << s.name; }
@@ -117,12 +121,67 @@ TEST_P(EndedBy, EndsNormallyWithWhatItWasAboutToWriteOnDisk) {
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
     EXPECT_TRUE(defaults().value("hasCompletedOnboarding").toBool());
+    EXPECT_TRUE(log().contains(GetParam().logLine)) << log().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndedBy,
-                         ::testing::Values(EndingSignal{"terminate", SIGTERM}, EndingSignal{"interrupt", SIGINT},
-                                           EndingSignal{"hangUp", SIGHUP}),
+                         ::testing::Values(EndingSignal{"terminate", SIGTERM, "[app] ending: received SIGTERM"},
+                                           EndingSignal{"interrupt", SIGINT, "[app] ending: received SIGINT"},
+                                           EndingSignal{"hangUp", SIGHUP, "[app] ending: received SIGHUP"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The ends that come from outside: the X server dying (a crashed Xorg, a
+// logout) and the session bus going away. The test holds the store's lock
+// file, so nothing reaches the disk while the app runs: what is in the file
+// afterwards was written by the end itself.
+struct OutsideEnd {
+    const char* name;
+    const char* logLine;
+    int status;
+};
+
+void PrintTo(const OutsideEnd& e, std::ostream* os) { *os << e.name; }
+
+class EndedFromOutside : public AppSession, public ::testing::WithParamInterface<OutsideEnd> {};
+
+TEST_P(EndedFromOutside, WritesWhatItWasAboutToStoreAndSaysWhyItEnded) {
+    QDir().mkpath(home.config() + "/tarnwick");
+    const QString lockPath = home.config() + "/tarnwick/defaults.json.lock";
+    QLockFile held(lockPath);
+    ASSERT_TRUE(held.lock());
+    // A lock untouched for ten seconds counts as stale, held or not.
+    auto keepHolding = [&] { ::utimes(QFile::encodeName(lockPath).constData(), nullptr); };
+    QProcess& app = launch();
+    ASSERT_TRUE(test::waitFor([&] {
+        keepHolding();
+        return nameHeld() || app.state() == QProcess::NotRunning;
+    }, 15));
+    // Answered once the launch is done, whose first-launch mark is stored
+    // and waiting for the lock.
+    DBusSingleInstance asker(*connection, appId);
+    ASSERT_TRUE(asker.askForDiagnostics().has_value());
+    EXPECT_FALSE(defaults().contains("hasCompletedOnboarding"));
+
+    if (QByteArray(GetParam().name) == "xServer") ASSERT_TRUE(x.crash());
+    else ASSERT_TRUE(bus.crash());
+    ASSERT_TRUE(test::waitFor([&] {
+        keepHolding();
+        return log().contains(GetParam().logLine);
+    }, 15)) << log().toStdString();
+    held.unlock();
+    ASSERT_TRUE(finished(app, 30));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), GetParam().status);
+    EXPECT_TRUE(defaults().value("hasCompletedOnboarding").toBool()) << log().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, EndedFromOutside,
+    ::testing::Values(
+        // Qt ends the process with status 1 once it has said so.
+        OutsideEnd{"xServer", "[app] ending: the connection to the X server broke", 1},
+        OutsideEnd{"sessionBus", "[app] ending: the session bus went away", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppSession, ADisplayQtCannotReachAfterTheProbeGetsThePlainLineRatherThanAnAbort) {
     // $DISPLAY answers the probe; Qt is sent to a display that is not there.

@@ -42,6 +42,11 @@ VirtualXServer::VirtualXServer(const QString& screen) : process_(std::make_uniqu
 
 VirtualXServer::~VirtualXServer() { stop(process_); }
 
+bool VirtualXServer::crash() {
+    process_->kill();
+    return process_->waitForFinished(5000);
+}
+
 OwnXDisplay::OwnXDisplay() {
     if (!server_.isRunning()) {
         std::fprintf(stderr, "Xvfb did not start\n");
@@ -147,6 +152,11 @@ PrivateBus::PrivateBus(const QString& servicesHome) : process_(std::make_unique<
 }
 
 PrivateBus::~PrivateBus() { stop(process_); }
+
+bool PrivateBus::crash() {
+    process_->kill();
+    return process_->waitForFinished(5000);
+}
 
 bool waitFor(const std::function<bool()>& condition, double seconds) {
     QDeadlineTimer deadline(static_cast<qint64>(seconds * 1000));

@@ -15,6 +15,8 @@ public:
     bool isRunning() const { return !display_.isEmpty(); }
     // For example ":42".
     const QString& display() const { return display_; }
+    // Dies at once, as a crashed X server does; true once it has gone.
+    bool crash();
 
 private:
     std::unique_ptr<QProcess> process_;
@@ -44,6 +46,8 @@ public:
     ~PrivateBus();
     bool isRunning() const { return !address_.isEmpty(); }
     const QString& address() const { return address_; }
+    // Dies at once, as the bus of a session that ended; true once it has gone.
+    bool crash();
 
 private:
     std::unique_ptr<QProcess> process_;

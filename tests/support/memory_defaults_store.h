@@ -15,8 +15,11 @@ public:
         if (value.isValid()) values.insert(key, value);
         else values.remove(key);
     }
+    std::optional<QString> saveFailure() const override { return failure; }
     QMap<QString, QVariant> values;
     int writes = 0;
+    // What a store whose writes fail says.
+    std::optional<QString> failure;
 };
 
 } // namespace tw::test
