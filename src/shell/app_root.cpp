@@ -108,8 +108,12 @@ int AppRoot::run(const QStringList& arguments) {
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication* app = QCoreApplication::instance();
     QObject::connect(app, &QCoreApplication::aboutToQuit, [&p] { p.delegate->applicationWillTerminate(); });
-    // After the delegate, which may still store something on its way out.
-    QObject::connect(app, &QCoreApplication::aboutToQuit, [&p] { p.store.flush(); });
+    // After the delegate, which may still store something on its way out;
+    // the services' held-back saves go into the store before it is flushed.
+    QObject::connect(app, &QCoreApplication::aboutToQuit, [&p] {
+        p.services.flushPendingWrites();
+        p.store.flush();
+    });
     QTimer::singleShot(0, app, [&p, &arguments] { p.delegate->applicationDidFinishLaunching(arguments); });
     const int status = QApplication::exec();
     p.host.flushAll();

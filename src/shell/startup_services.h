@@ -75,6 +75,9 @@ public:
     void showSettingsWindow();
     void stopPointerTracking();
     void stopCamera();
+    // Writes what the services hold back to store together (the shelf's
+    // save) into the store now; the store's own flush comes after.
+    void flushPendingWrites();
 
     // The monitors, made on first use; the views read them.
     SystemActivityMonitor& activity();
