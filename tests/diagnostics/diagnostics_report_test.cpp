@@ -391,7 +391,14 @@ INSTANTIATE_TEST_SUITE_P(
                            f.hudEnabled = false;
                            f.hudIntercepting = true;
                        },
-                       {{"HUD", Kind::unknown, "off", {}}}}),
+                       {{"HUD", Kind::unknown, "off", {}}}},
+        SectionCase{"WatchedFolders",
+                       [](DiagnosticsFacts& f) {
+                           f.downloadsFolder = WatchedFolderFact{"/home/me/Downloads", true};
+                           f.screenshotFolder = WatchedFolderFact{"/home/me/Pictures/Screenshots", false};
+                       },
+                       {{"Downloads folder", Kind::missing, "waiting for /home/me/Downloads to be created", {}},
+                        {"Screenshot folder", Kind::good, "watching /home/me/Pictures/Screenshots", {}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DiagnosticsReport, RecentLogKeepsTheLastFortyNonEmptyLines) {
