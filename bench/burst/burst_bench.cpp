@@ -240,6 +240,8 @@ int main(int argc, char** argv) {
     const double startedAt = 0.3;
     QTimer::singleShot(600'000, &app, [&] { app.exit(2); });
     const int status = app.exec();
+    // The app's quit path ends with the store's flush too.
+    store.flush();
     const double endedAt = clock.nsecsElapsed() / 1e9;
     if (writer.joinable()) writer.join();
     const Counts seen = counts;
@@ -251,9 +253,8 @@ int main(int argc, char** argv) {
     std::printf("restore of %d items: %.0f ms\n", shelved, restoreMs);
     std::printf("%d files written in %.2f s; ", files, writtenAt - startedAt);
     if (quit) {
-        std::printf("quit asked with %zu of %d shelved; exec returned %.0f ms later (flush included)\n", added,
+        std::printf("quit asked with %zu of %d shelved; ended %.0f ms later, the shelf and the store flushed\n", added,
                     files, (endedAt - quitAskedAt) * 1000);
-        store.flush();
         std::printf("longest main-thread stall: %.0f ms; announcements: %d\n", longestStall / 1e6, notch.shown);
         printCounts();
         return status == 0 ? 0 : 1;

@@ -142,6 +142,7 @@ TEST_F(ServicePages, ShelfSaysWhichFolderAWatcherWaitsFor) {
     show(page);
     const auto shown = [&] { return static_cast<QLabel*>(row<CustomRow>(page, "Watching", 1)->content())->text(); };
     EXPECT_EQ(shown(), "waiting for " + folder + " to be created");
+    render(page, "Shelf waiting for Downloads");
 
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(waitFor([&] {
