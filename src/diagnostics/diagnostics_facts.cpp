@@ -217,6 +217,12 @@ DiagnosticsReport::Section activity(const DiagnosticsFacts& f) {
                                        : row("Brightness control", Kind::missing, t("this computer does not expose it")));
     rows.push_back(f.keyboardBacklight ? row("Keyboard backlight", Kind::good, t("available"))
                                        : row("Keyboard backlight", Kind::unknown, t("not present or not exposed")));
+    for (const auto& [label, folder] : {std::pair{"Downloads folder", f.downloadsFolder},
+                                        std::pair{"Screenshot folder", f.screenshotFolder}}) {
+        if (!folder) continue;
+        rows.push_back(folder->waiting ? row(label, Kind::missing, "waiting for " + folder->path + " to be created")
+                                       : row(label, Kind::good, "watching " + folder->path));
+    }
     rows.push_back(row("AirDrop", Kind::missing, t("not available on Linux")));
     rows.push_back(row("Log file", Kind::good, f.logFile));
     rows.push_back(settingsFile(f));

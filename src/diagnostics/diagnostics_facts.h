@@ -27,6 +27,12 @@ struct RunningBrowser {
     std::optional<bool> readsPage;
 };
 
+// A folder a watcher follows: where it is, and whether it is still awaited.
+struct WatchedFolderFact {
+    QString path;
+    bool waiting = false;
+};
+
 // Everything the report says, read from the services at one moment. The
 // defaults are what a process that started no service finds.
 struct DiagnosticsFacts {
@@ -75,6 +81,9 @@ struct DiagnosticsFacts {
     QString hudKeysGivenBack;
     bool displayBrightness = false;
     bool keyboardBacklight = false;
+    // None while the watcher is not running (or off).
+    std::optional<WatchedFolderFact> downloadsFolder;
+    std::optional<WatchedFolderFact> screenshotFolder;
     QString logFile;
     // Where the settings are written, and why the last write failed while
     // changes wait for one that succeeds.

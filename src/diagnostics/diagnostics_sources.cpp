@@ -12,6 +12,7 @@
 #include "monitors/weather_manager.h"
 #include "monitors/webcam_manager.h"
 #include "platform/backlight.h"
+#include "shelf/folder_catcher.h"
 
 #include <QSysInfo>
 
@@ -55,6 +56,15 @@ DiagnosticsFacts gather(const DiagnosticsServices& s) {
         f.forecastArrived = weather->conditions().has_value();
         f.weatherFailure = weather->lastFailure();
     }
+
+    const auto watched = [](const FolderCatcher* watcher) -> std::optional<WatchedFolderFact> {
+        if (!watcher) return std::nullopt;
+        if (const auto awaited = watcher->waitingFor()) return WatchedFolderFact{*awaited, true};
+        if (watcher->isWatching()) return WatchedFolderFact{watcher->watchedFolder(), false};
+        return std::nullopt;
+    };
+    f.downloadsFolder = watched(get(s.downloads));
+    f.screenshotFolder = watched(get(s.screenshots));
 
     if (const SystemActivityMonitor* activity = get(s.activity)) f.isIdle = activity->isIdle();
     if (const FocusManager* focus = get(s.focus); focus && focus->isActive())

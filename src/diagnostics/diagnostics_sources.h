@@ -9,6 +9,7 @@ namespace tw {
 class Backlight;
 class CalendarManager;
 class FocusManager;
+class FolderCatcher;
 class HUDManager;
 class MusicManager;
 class Settings;
@@ -35,6 +36,9 @@ struct DiagnosticsServices {
     std::function<std::vector<ScriptFailure>()> scriptFailures;
     std::function<std::vector<RunningBrowser>()> runningBrowsers;
     std::function<bool()> anyReadModeRecorded;
+    // The download and screenshot watchers.
+    std::function<const FolderCatcher*()> downloads;
+    std::function<const FolderCatcher*()> screenshots;
     // Whether scripts can run at all; none reads as no engine.
     std::function<bool()> scriptEngineAvailable;
 };

@@ -27,6 +27,19 @@ struct FileResult {
     FileIdentity made;
 };
 
+// What is at a path, links followed.
+enum class FileKind {
+    missing,
+    regular,
+    folder,
+    pipe,
+    device,
+    socket,
+    // A file of a file system the kernel makes up (/proc, /sys): its size
+    // and contents are not those of a stored file.
+    kernel,
+};
+
 // The few file-system operations the shelf needs, so tests can make them fail.
 class FileOps {
 public:
@@ -36,6 +49,7 @@ public:
     virtual bool exists(const QString& path) const = 0;
     // A symbolic link is at `path`, wherever it leads.
     virtual bool isLink(const QString& path) const = 0;
+    virtual FileKind kind(const QString& path) const = 0;
     // A regular file's size in bytes; 0 for folders and what cannot be read.
     virtual qint64 size(const QString& path) const = 0;
     // Creates the folder and its missing parents, new ones private to the user.

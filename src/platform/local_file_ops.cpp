@@ -9,8 +9,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <ftw.h>
+#include <linux/magic.h>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace tw {
@@ -24,6 +26,20 @@ std::optional<struct stat> statOf(const QString& path, bool followLinks) {
     const QByteArray bytes = native(path);
     if ((followLinks ? ::stat(bytes.constData(), &st) : ::lstat(bytes.constData(), &st)) != 0) return std::nullopt;
     return st;
+}
+
+// The file systems whose files the kernel makes up as they are read.
+bool isKernelFileSystem(decltype(statfs::f_type) type) {
+    switch (type) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC: return true;
+    default: return false;
+    }
 }
 
 bool isDirectoryAt(const QString& path) {
@@ -185,6 +201,17 @@ QString specialKindAt(const QString& path) {
 bool LocalFileOps::exists(const QString& path) const { return statOf(path, true).has_value(); }
 
 bool LocalFileOps::isLink(const QString& path) const { return isLinkAt(path); }
+
+FileKind LocalFileOps::kind(const QString& path) const {
+    const auto st = statOf(path, true);
+    if (!st) return FileKind::missing;
+    if (S_ISFIFO(st->st_mode)) return FileKind::pipe;
+    if (S_ISCHR(st->st_mode) || S_ISBLK(st->st_mode)) return FileKind::device;
+    if (S_ISSOCK(st->st_mode)) return FileKind::socket;
+    struct statfs fs;
+    if (::statfs(native(path).constData(), &fs) == 0 && isKernelFileSystem(fs.f_type)) return FileKind::kernel;
+    return S_ISDIR(st->st_mode) ? FileKind::folder : FileKind::regular;
+}
 
 qint64 LocalFileOps::size(const QString& path) const {
     const auto st = statOf(path, true);

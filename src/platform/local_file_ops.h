@@ -8,6 +8,7 @@ class LocalFileOps : public FileOps {
 public:
     bool exists(const QString& path) const override;
     bool isLink(const QString& path) const override;
+    FileKind kind(const QString& path) const override;
     qint64 size(const QString& path) const override;
     bool makeFolder(const QString& path) override;
     FileResult createExclusive(const QString& path, const QByteArray& data) override;

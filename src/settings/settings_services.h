@@ -17,6 +17,7 @@ class Clipboard;
 class ClipboardManager;
 class DiagnosticsReport;
 class FocusManager;
+class FolderCatcher;
 class InstalledApplications;
 class MainQueue;
 class MediaStatus;
@@ -59,6 +60,9 @@ struct SettingsServices {
     // The services the other pages show and act on; a page whose service is
     // missing shows it as empty.
     ShelfManager* shelf = nullptr;
+    // The download and screenshot watchers; none until they run.
+    std::function<const FolderCatcher*()> downloadWatcher;
+    std::function<const FolderCatcher*()> screenshotWatcher;
     ClipboardManager* clipboard = nullptr;
     FocusManager* focus = nullptr;
     // The desktop applications the Focus page offers to hide.

@@ -1,5 +1,6 @@
 #include "settings/shelf_page.h"
 
+#include "shelf/download_watcher.h"
 #include "shelf/screenshot_watcher.h"
 #include "shelf/shelf_manager.h"
 
@@ -89,15 +90,7 @@ ShelfPage::ShelfPage(SettingsServices& services)
     screenshots->toggle(QStringLiteral("Catch screen recordings too"), k::catchScreenRecordings)->disabledUnless([&s] {
         return s.get(k::catchScreenshots);
     });
-    auto* watching = new LeadingElidedLabel;
-    watching->setObjectName(QStringLiteral("value"));
-    watching->setFont(captionFont());
-    QPalette dim = watching->palette();
-    dim.setColor(QPalette::WindowText, secondaryColor(this));
-    watching->setPalette(dim);
-    watching->setMinimumWidth(260);
-    screenshots->add(new CustomRow(QStringLiteral("Watching"), watching,
-                                   [watching] { watching->setText(ScreenshotWatcher::screenshotDirectory()); }));
+    screenshots->add(watchingRow(services_.screenshotWatcher, &ScreenshotWatcher::screenshotDirectory));
     screenshots->note(QStringLiteral("New screenshots land on the shelf on their own, so there is nothing to drag."));
 
     auto* housekeeping = section(QStringLiteral("Housekeeping"));
@@ -136,6 +129,7 @@ ShelfPage::ShelfPage(SettingsServices& services)
     downloads->toggle(QStringLiteral("Put finished downloads on the shelf"), k::downloadsToShelf)->disabledUnless([&s] {
         return s.get(k::catchDownloads);
     });
+    downloads->add(watchingRow(services_.downloadWatcher, &DownloadWatcher::downloadsFolder));
 
     auto* contents = section(QStringLiteral("Contents"));
     auto count = [this] { return services_.shelf ? int(services_.shelf->items().size()) : 0; };
@@ -151,6 +145,25 @@ ShelfPage::ShelfPage(SettingsServices& services)
     if (services_.shelf) connect(services_.shelf, &ShelfManager::changed, this, [this] {
             if (isVisible()) refresh();
         });
+}
+
+CustomRow* ShelfPage::watchingRow(const std::function<const FolderCatcher*()>& watcher, QString (*folder)()) {
+    auto* watching = new LeadingElidedLabel;
+    watching->setObjectName(QStringLiteral("value"));
+    watching->setFont(captionFont());
+    QPalette dim = watching->palette();
+    dim.setColor(QPalette::WindowText, secondaryColor(this));
+    watching->setPalette(dim);
+    watching->setMinimumWidth(260);
+    if (const FolderCatcher* running = watcher ? watcher() : nullptr)
+        connect(running, &FolderCatcher::changed, this, [this] {
+            if (isVisible()) refresh();
+        });
+    return new CustomRow(QStringLiteral("Watching"), watching, [watching, watcher, folder] {
+        const FolderCatcher* running = watcher ? watcher() : nullptr;
+        const auto awaited = running ? running->waitingFor() : std::nullopt;
+        watching->setText(awaited ? QStringLiteral("waiting for %1 to be created").arg(*awaited) : folder());
+    });
 }
 
 void ShelfPage::addFolders() {

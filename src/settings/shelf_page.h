@@ -7,6 +7,8 @@ class QFileDialog;
 
 namespace tw {
 
+class FolderCatcher;
+
 // The shelf, drag detection, dragging out, the screenshot and download
 // catchers, expiry, the send-to folders and the shelf's contents.
 class ShelfPage final : public FormPage {
@@ -25,6 +27,8 @@ public:
 
 private:
     void addFolders();
+    // The folder a watcher watches, or the one it waits for.
+    CustomRow* watchingRow(const std::function<const FolderCatcher*()>& watcher, QString (*folder)());
     SettingsServices& services_;
     FolderChooser chooseFolders_;
 };

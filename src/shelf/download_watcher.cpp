@@ -3,6 +3,7 @@
 #include "core/diagnostic_log.h"
 #include "core/settings.h"
 #include "core/standard_folders.h"
+#include "platform/file_facts.h"
 #include "platform/native_names.h"
 
 #include <QDir>
@@ -33,13 +34,23 @@ QString DownloadWatcher::folder() {
 void DownloadWatcher::consider(const QString& path) {
     if (inProgressExtensions.contains(QFileInfo(path).suffix().toLower())) return;
     if (!isFresh(path)) return;
-    waitUntilStable(path, [this](const QString& p) { announce(p); });
+    waitUntilStable(path, [this](const QString& p) { finished(p); });
 }
 
-void DownloadWatcher::announce(const QString& path) {
-    lastDownload_ = nativeNames::fileUrl(path);
+void DownloadWatcher::finished(const QString& path) {
+    const QUrl url = nativeNames::fileUrl(path);
     DiagnosticLog::write(rules().category, QStringLiteral("finished ") + QFileInfo(path).fileName());
-    if (services().settings.get(key::downloadsToShelf) && services().addToShelf) services().addToShelf(*lastDownload_);
+    if (services().settings.get(key::downloadsToShelf) && services().addToShelf) services().addToShelf(url);
+    const double created = fileFacts::creationTime(path).value_or(0);
+    if (!latest_ || created >= latestCreated_) {
+        latest_ = url;
+        latestCreated_ = created;
+    }
+}
+
+void DownloadWatcher::settledTogether() {
+    if (!latest_) return;
+    lastDownload_ = std::exchange(latest_, std::nullopt);
     services().notches.expandOnAll(SneakContentType::download, 1.0, QStringLiteral("arrow.down.circle.fill"), 3.0);
     emit changed();
 }

@@ -7,8 +7,9 @@
 
 namespace tw {
 
-// Announces each new download in every notch once its size has settled and,
-// by "downloadsToShelf", puts it on the shelf.
+// Puts each new download, once its size has settled, on the shelf by
+// "downloadsToShelf", and announces it in every notch; downloads that settle
+// together (an archive unpacked, a sync) are announced once, by the latest.
 class DownloadWatcher final : public FolderCatcher {
     Q_OBJECT
 public:
@@ -24,10 +25,14 @@ public:
 protected:
     QString folder() override;
     void consider(const QString& path) override;
+    void settledTogether() override;
 
 private:
-    void announce(const QString& path);
+    void finished(const QString& path);
     std::optional<QUrl> lastDownload_;
+    // The newest download since the last announcement, and when it was made.
+    std::optional<QUrl> latest_;
+    double latestCreated_ = 0;
 };
 
 } // namespace tw

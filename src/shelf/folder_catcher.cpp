@@ -5,12 +5,19 @@
 #include "platform/file_facts.h"
 #include "platform/folder_watch.h"
 
+#include <QFileInfo>
+#include <algorithm>
+
 namespace tw {
 
 namespace {
 // A file created just before the listing of a restart is still new.
 constexpr double creationMargin = 2;
 constexpr Seconds stableInterval = 1.0;
+// A timer may fire a little before its due time.
+constexpr Seconds dueSlack = 0.005;
+// Settled files handed on per turn of the queue.
+constexpr int handOnSlice = 32;
 } // namespace
 
 FolderCatcher::FolderCatcher(FolderCatcherServices services, Rules rules, QObject* parent)
@@ -30,7 +37,9 @@ void FolderCatcher::start() {
 
 void FolderCatcher::stop() {
     rescan_.cancel();
+    lookAgain_.cancel();
     watch_.reset();
+    setWaiting(false);
 }
 
 void FolderCatcher::restart() {
@@ -39,12 +48,70 @@ void FolderCatcher::restart() {
     if (!services_.settings.boolean(rules_.settingKey, true)) return;
     folder_ = folder();
     if (folder_.isEmpty()) return;
-    const QStringList names = fileFacts::names(folder_);
-    seen_ = QSet<QString>(names.begin(), names.end());
+    startedAt_ = services_.queue.clock().now();
     unsettled_.clear();
     appeared_.clear();
-    startedAt_ = services_.queue.clock().now();
+    if (!fileFacts::isDirectory(folder_)) {
+        seen_.clear();
+        awaitFolder();
+        return;
+    }
+    const QStringList names = fileFacts::names(folder_);
+    seen_ = QSet<QString>(names.begin(), names.end());
     startWatch();
+}
+
+std::optional<QString> FolderCatcher::waitingFor() const {
+    return waiting_ ? std::optional(folder_) : std::nullopt;
+}
+
+void FolderCatcher::setWaiting(bool waiting) {
+    if (waiting_ == waiting) return;
+    waiting_ = waiting;
+    if (waiting) DiagnosticLog::write(rules_.category, QStringLiteral("waiting for %1 to be created").arg(folder_));
+    emit changed();
+}
+
+void FolderCatcher::awaitFolder() {
+    watch_.reset();
+    // The nearest folder above it that is there now: what it is made in
+    // shows there first.
+    QString parent = folder_;
+    do parent = QFileInfo(parent).absolutePath();
+    while (!fileFacts::isDirectory(parent) && parent != QFileInfo(parent).absolutePath());
+    // Each turn of the queue at most one look, from outside the watch's own callback.
+    auto lookAgain = [this] {
+        if (!lookAgain_.isPending()) lookAgain_ = services_.queue.after(0, [this] { parentChanged(); });
+    };
+    watch_ = services_.folders.watch(parent, [lookAgain](const QStringList&) { lookAgain(); }, [this, lookAgain] {
+        awaitedParent_.clear();
+        lookAgain();
+    });
+    if (!watch_) DiagnosticLog::write(rules_.category, QStringLiteral("could not watch ") + parent);
+    awaitedParent_ = parent;
+    setWaiting(true);
+    // Made between the look and the watch.
+    if (fileFacts::isDirectory(folder_)) lookAgain();
+}
+
+void FolderCatcher::parentChanged() {
+    if (!waiting_) return;
+    if (!fileFacts::isDirectory(folder_)) {
+        // A folder on the way was made (or the one watched went): watch the nearest again.
+        QString parent = QFileInfo(folder_).absolutePath();
+        while (!fileFacts::isDirectory(parent) && parent != QFileInfo(parent).absolutePath())
+            parent = QFileInfo(parent).absolutePath();
+        if (parent != awaitedParent_) awaitFolder();
+        return;
+    }
+    watch_.reset();
+    // The folder is younger than the watch, so all it holds is new.
+    seen_.clear();
+    unsettled_.clear();
+    appeared_.clear();
+    waiting_ = false;
+    if (startWatch()) scan();
+    emit changed();
 }
 
 bool FolderCatcher::startWatch() {
@@ -73,8 +140,12 @@ void FolderCatcher::followAwaitedFolder() {
 
 void FolderCatcher::folderGone() {
     DiagnosticLog::write(rules_.category, QStringLiteral("stopped watching %1: the folder is gone").arg(folder_));
-    // Deferred: the watch that reported it is still on the stack.
-    services_.queue.post([this] { stop(); });
+    // Deferred: the watch that reported it is still on the stack. A folder
+    // made again under the same name is watched again.
+    lookAgain_ = services_.queue.after(0, [this] {
+        rescan_.cancel();
+        awaitFolder();
+    });
 }
 
 void FolderCatcher::entriesAppeared(const QStringList& names) {
@@ -110,21 +181,64 @@ bool FolderCatcher::isFresh(const QString& path) const {
     return created && *created >= startedAt_ - creationMargin;
 }
 
-void FolderCatcher::waitUntilStable(const QString& path, std::function<void(const QString&)> stable, int attempt) {
-    const auto first = fileFacts::size(path);
+void FolderCatcher::waitUntilStable(const QString& path, std::function<void(const QString&)> stable) {
     unsettled_.insert(path);
-    sizeChecks_[path] = services_.queue.after(stableInterval, [this, path, first, attempt, stable] {
-        sizeChecks_.erase(path); // the token goes; this closure was copied out before it ran
-        if (rules_.giveUpWhenGone && !fileFacts::exists(path)) return;
-        const auto now = fileFacts::size(path);
-        // A file of 0 bytes is not finished yet.
-        if (now && first && *now == *first && *now > 0) {
-            unsettled_.remove(path);
-            stable(path);
-            return;
+    const quint64 id = ++lastCheckId_;
+    checkIds_.insert(path, id);
+    sizeChecks_.push_back({path, fileFacts::size(path), 0, services_.queue.clock().monotonic() + stableInterval, id,
+                           std::move(stable)});
+    armSizeCheck();
+}
+
+void FolderCatcher::armSizeCheck() {
+    if (sizeTimer_.isPending() || sizeChecks_.empty()) return;
+    const Seconds wait = std::max(0.0, sizeChecks_.front().due - services_.queue.clock().monotonic());
+    sizeTimer_ = services_.queue.after(wait, [this] { checkSizes(); });
+}
+
+void FolderCatcher::checkSizes() {
+    const Seconds now = services_.queue.clock().monotonic();
+    while (!sizeChecks_.empty() && sizeChecks_.front().due <= now + dueSlack) {
+        SizeCheck check = std::move(sizeChecks_.front());
+        sizeChecks_.pop_front();
+        const auto current = checkIds_.constFind(check.path);
+        if (current == checkIds_.constEnd() || *current != check.id) continue; // replaced by a newer one
+        if (rules_.giveUpWhenGone && !fileFacts::exists(check.path)) {
+            checkIds_.erase(current);
+            continue;
         }
-        if (attempt < rules_.lastAttempt) waitUntilStable(path, stable, attempt + 1);
-    });
+        const auto size = fileFacts::size(check.path);
+        // A file of 0 bytes is not finished yet.
+        if (size && check.size && *size == *check.size && *size > 0) {
+            checkIds_.erase(current);
+            unsettled_.remove(check.path);
+            settled_.emplace_back(check.path, std::move(check.stable));
+            continue;
+        }
+        if (check.attempt >= rules_.lastAttempt) {
+            checkIds_.erase(current);
+            continue;
+        }
+        check.size = size;
+        ++check.attempt;
+        check.due = now + stableInterval;
+        sizeChecks_.push_back(std::move(check));
+    }
+    armSizeCheck();
+    if (!settled_.empty() && !handOn_.isPending()) handOnSettled();
+}
+
+void FolderCatcher::handOnSettled() {
+    for (int i = 0; i < handOnSlice && !settled_.empty(); ++i) {
+        auto [path, stable] = std::move(settled_.front());
+        settled_.pop_front();
+        stable(path);
+    }
+    if (!settled_.empty()) {
+        handOn_ = services_.queue.after(0, [this] { handOnSettled(); });
+        return;
+    }
+    settledTogether();
 }
 
 } // namespace tw

@@ -8,9 +8,11 @@
 #include <QSet>
 #include <QString>
 #include <QUrl>
+#include <QHash>
+#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
+#include <optional>
 
 namespace tw {
 
@@ -52,7 +54,14 @@ public:
     void start();
     void restart();
     void stop();
-    bool isWatching() const { return watch_ != nullptr; }
+    // Watching the folder itself.
+    bool isWatching() const { return watch_ != nullptr && !waiting_; }
+    // The folder to watch while it does not exist yet: the nearest folder
+    // above it that exists is watched until it appears (and again once it
+    // is removed).
+    std::optional<QString> waitingFor() const;
+    // The folder last looked up at a restart.
+    const QString& watchedFolder() const { return folder_; }
 
 signals:
     void changed();
@@ -68,8 +77,12 @@ protected:
     virtual QString awaitedFolder() const { return {}; }
 
     // Calls `stable` once the file's size has held for a second and is above
-    // 0. One check per file: a new one replaces the one under way.
-    void waitUntilStable(const QString& path, std::function<void(const QString&)> stable, int attempt = 0);
+    // 0. One check per file: a new one replaces the one under way. All files
+    // share one timer; files that settle together are handed on a few per
+    // turn of the queue, so a large burst never holds the main thread (nor a
+    // quit) for long, and `settledTogether` follows the last of them.
+    void waitUntilStable(const QString& path, std::function<void(const QString&)> stable);
+    virtual void settledTogether() {}
     bool isFresh(const QString& path) const;
     FolderCatcherServices& services() { return services_; }
     const FolderCatcherServices& services() const { return services_; }
@@ -83,10 +96,20 @@ private:
     void scan();
     void followAwaitedFolder();
     void folderGone();
+    void awaitFolder();
+    void parentChanged();
+    void setWaiting(bool waiting);
+    void checkSizes();
+    void armSizeCheck();
+    void handOnSettled();
 
     FolderCatcherServices services_;
     Rules rules_;
     QString folder_;
+    bool waiting_ = false;
+    // What is watched while waiting.
+    QString awaitedParent_;
+    TimerToken lookAgain_;
     QSet<QString> seen_;
     // Files handed to a size check since watching started that did not
     // settle; one renamed onto them is looked at afresh.
@@ -97,8 +120,24 @@ private:
     std::unique_ptr<FolderWatchToken> watch_;
     TimerToken firstLook_;
     TimerToken rescan_;
-    // Size checks by file; they go on after a stop and end with the watcher.
-    std::map<QString, TimerToken> sizeChecks_;
+    // Size checks in the order they fall due; they go on after a stop and
+    // end with the watcher.
+    struct SizeCheck {
+        QString path;
+        std::optional<qint64> size; // at the last reading
+        int attempt = 0;
+        Seconds due = 0;            // monotonic
+        quint64 id = 0;
+        std::function<void(const QString&)> stable;
+    };
+    std::deque<SizeCheck> sizeChecks_;
+    // The check under way for each file; an older one of the file is dropped.
+    QHash<QString, quint64> checkIds_;
+    quint64 lastCheckId_ = 0;
+    TimerToken sizeTimer_;
+    // Files that settled, not yet handed on.
+    std::deque<std::pair<QString, std::function<void(const QString&)>>> settled_;
+    TimerToken handOn_;
     NotificationCenter::Subscription settingsSubscription_;
 };
 

@@ -49,6 +49,20 @@ bool namesOnlyFiles(const QString& text, const QList<QUrl>& files) {
     return any;
 }
 
+// What the shelf refuses, in words for the log; empty for what it takes.
+QString refusedKind(FileKind kind) {
+    switch (kind) {
+    case FileKind::regular:
+    case FileKind::folder:
+    case FileKind::missing: return {};
+    case FileKind::pipe: return QStringLiteral("a named pipe");
+    case FileKind::device: return QStringLiteral("a device");
+    case FileKind::socket: return QStringLiteral("a socket");
+    case FileKind::kernel: return QStringLiteral("a file the kernel makes up, as in /proc");
+    }
+    return {};
+}
+
 } // namespace
 
 ShelfManager::ShelfManager(Settings& settings, MainQueue& queue, FileOps& files, Bookmarks& bookmarks,
@@ -63,7 +77,7 @@ ShelfManager::ShelfManager(Settings& settings, MainQueue& queue, FileOps& files,
     // that only lists makes nothing.
 }
 
-ShelfManager::~ShelfManager() = default;
+ShelfManager::~ShelfManager() { flush(); }
 
 QString ShelfManager::standardFolder() {
     return standardDirectory(StandardFolder::caches, QStringLiteral(".cache")) + QLatin1Char('/') +
@@ -117,7 +131,12 @@ bool ShelfManager::add(const QUrl& url, bool isTemporary) {
         log(QStringLiteral("rejected, file does not exist (or is unreadable): ") + path);
         return false;
     }
-    if (std::any_of(items_.begin(), items_.end(), [&](const ShelfItem& i) { return i.url == url; })) {
+    // Reading one could block, never end or give what is not the file.
+    if (const QString kind = refusedKind(files_.kind(path)); !kind.isEmpty()) {
+        log(QStringLiteral("rejected, not a regular file or folder (%1): %2").arg(kind, path));
+        return false;
+    }
+    if (byUrl_.contains(url)) {
         log(QStringLiteral("rejected, already on the shelf: ") + lastPathComponent(path));
         return false;
     }
@@ -125,6 +144,7 @@ bool ShelfManager::add(const QUrl& url, bool isTemporary) {
     item.url = url;
     if (isTemporary) item.made = madeFiles_.value(path);
     madeFiles_.remove(path);
+    if (const auto record = makeRecord(item)) records_.insert(item.id, *record);
     insertItem(item);
     // One pass: a "%1" inside the name must stay as it is.
     log(QStringLiteral("added %1, now holding %2").arg(item.name, QString::number(items_.size())));
@@ -133,6 +153,7 @@ bool ShelfManager::add(const QUrl& url, bool isTemporary) {
 }
 
 void ShelfManager::insertItem(ShelfItem item) {
+    byUrl_.insert(item.url, item.id);
     items_.insert(items_.begin(), std::move(item));
     persist();
     emit changed();
@@ -190,6 +211,7 @@ void ShelfManager::removeItem(const QUuid& id, bool deleteFile) {
     if (it == items_.end()) return;
     const ShelfItem gone = *it;
     items_.erase(it);
+    forgetRecord(gone);
     selection_.remove(id);
     if (deleteFile) deleteIfOurs(gone);
     persist();
@@ -205,6 +227,8 @@ void ShelfManager::removeSelected() {
 void ShelfManager::clear() {
     for (const ShelfItem& item : items_) deleteIfOurs(item);
     items_.clear();
+    records_.clear();
+    byUrl_.clear();
     selection_.clear();
     // A cleared shelf stays empty when a missing file turns up again.
     unresolved_.clear();
@@ -266,11 +290,14 @@ ShelfManager::RenameResult ShelfManager::renameItem(const QUuid& id, const QStri
         log(QStringLiteral("rename failed: ") + moved.error);
         return RenameResult::failed;
     }
+    forgetRecord(*it);
     it->url = nativeNames::fileUrl(target);
     it->name = *clean;
     // A move within the folder keeps the file; one that had to copy made a
     // new one, ours only if the old one was.
     if (it->made.isKnown()) it->made = files_.identity(target);
+    byUrl_.insert(it->url, it->id);
+    if (const auto record = makeRecord(*it)) records_.insert(it->id, *record);
     persist();
     emit changed();
     return RenameResult::renamed;
@@ -367,36 +394,58 @@ void ShelfManager::requestThumbnail(const ShelfItem& item) {
     });
 }
 
-void ShelfManager::persist() {
-    QVariantList records;
-    QHash<QUuid, QByteArray> kept;
-    for (const ShelfItem& item : items_) {
-        QByteArray encoded;
-        if (auto record = bookmarks_.make(item.path(), item.isTemporary, item.addedAt)) {
-            // A made file is known by how it was made, never by what is there now.
-            if (item.isTemporary) {
-                record->device = item.made.device;
-                record->inode = item.made.inode;
-            }
-            encoded = record->encode();
-        }
-        // A file missing for a moment keeps the record it had.
-        else encoded = records_.value(item.id);
-        if (encoded.isEmpty()) continue;
-        kept.insert(item.id, encoded);
-        records.append(encoded);
+std::optional<QByteArray> ShelfManager::makeRecord(const ShelfItem& item) const {
+    auto record = bookmarks_.make(item.path(), item.isTemporary, item.addedAt);
+    if (!record) return std::nullopt;
+    // A made file is known by how it was made, never by what is there now.
+    if (item.isTemporary) {
+        record->device = item.made.device;
+        record->inode = item.made.inode;
     }
-    records_ = std::move(kept);
+    return record->encode();
+}
+
+void ShelfManager::forgetRecord(const ShelfItem& item) {
+    records_.remove(item.id);
+    const auto at = byUrl_.constFind(item.url);
+    if (at != byUrl_.constEnd() && *at == item.id) byUrl_.erase(at);
+}
+
+void ShelfManager::persist() {
+    if (!saveTimer_.isPending()) saveTimer_ = queue_.after(saveDelay, [this] { save(); });
+    updateExpiryTimer();
+}
+
+void ShelfManager::flush() {
+    if (!saveTimer_.isPending()) return;
+    saveTimer_.cancel();
+    save();
+}
+
+void ShelfManager::save() {
+    QVariantList records;
+    records.reserve(qsizetype(items_.size()) + unresolved_.size());
+    for (const ShelfItem& item : items_) {
+        auto record = records_.constFind(item.id);
+        // Restored from a record that no longer says where it is, or whose
+        // file was missing when it changed: made now, when it can be.
+        if (record == records_.constEnd()) {
+            const auto made = makeRecord(item);
+            if (!made) continue;
+            record = records_.insert(item.id, *made);
+        }
+        records.append(*record);
+    }
     for (const QByteArray& record : unresolved_) records.append(record);
     // Straight into the store: this key announces nothing.
     settings_.store().setValue(key::shelfBookmarks.key(), records);
-    updateExpiryTimer();
 }
 
 void ShelfManager::restore() {
     const QVariant stored = settings_.store().value(key::shelfBookmarks.key());
     if (stored.typeId() != QMetaType::QVariantList) return;
     std::vector<ShelfItem> restored;
+    QHash<QUrl, QUuid> byUrl;
     int unreadable = 0;
     for (const QVariant& value : stored.toList()) {
         const auto record =
@@ -416,19 +465,21 @@ void ShelfManager::restore() {
             continue;
         }
         const QUrl url = nativeNames::fileUrl(*path);
-        if (std::any_of(restored.begin(), restored.end(), [&](const ShelfItem& i) { return i.url == url; })) continue;
+        if (byUrl.contains(url)) continue;
         // Ours only while it is still the file that was made; without a
         // recorded identity nothing proves it, so it is kept as the user's.
         const FileIdentity made{record->device, record->inode};
         const bool ours = record->shelfMade && made.isKnown() && files_.identity(*path) == made;
         const Seconds addedAt = record->addedAt > 0 ? record->addedAt : queue_.clock().now();
         restored.push_back(makeItem(*path, ours, addedAt));
+        byUrl.insert(url, restored.back().id);
         if (ours) restored.back().made = made;
         // Kept as stored until the item changes, also while its file is away.
         if (*path == record->path && ours == record->shelfMade) records_.insert(restored.back().id, value.toByteArray());
     }
     if (unreadable > 0) log(QStringLiteral("left out %1 stored item(s) that could not be read").arg(unreadable));
     items_ = std::move(restored);
+    byUrl_ = std::move(byUrl);
     updateExpiryTimer();
     emit changed();
     for (const ShelfItem& item : items_) requestThumbnail(item);

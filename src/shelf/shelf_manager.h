@@ -27,6 +27,8 @@ class ShelfManager : public QObject {
     Q_OBJECT
 public:
     static constexpr Seconds expiryInterval = 300;
+    // Changes that follow each other within this long are stored together.
+    static constexpr Seconds saveDelay = 0.5;
     static constexpr int thumbnailPixels = 256;
 
     // `folder` is where made files go; empty means the standard one.
@@ -45,7 +47,9 @@ public:
     const QSet<QUuid>& selection() const { return selection_; }
     void setSelection(QSet<QUuid> ids);
 
-    // Puts one file on the shelf; false when it is missing or already there.
+    // Puts one file or folder on the shelf; false when it is missing, already
+    // there, or neither a regular file nor a folder (a pipe, a device, a
+    // kernel file of /proc).
     bool add(const QUrl& url, bool isTemporary);
     // A drop: its files, else its first web link, else its image, else its
     // text. True when anything was added.
@@ -87,12 +91,22 @@ public:
     // expire: the shelf holds some and "shelfExpiryHours" is above 0.
     bool isExpiryTimerArmed() const { return expiryTimer_.isPending(); }
 
+    // Stores the changes still waiting for `saveDelay` now; the destructor
+    // does it too.
+    void flush();
+    bool hasPendingSave() const { return saveTimer_.isPending(); }
+
 signals:
     void changed();
 
 private:
     void restore();
+    // Marks the shelf changed; it is stored `saveDelay` after the first
+    // change not yet stored.
     void persist();
+    void save();
+    std::optional<QByteArray> makeRecord(const ShelfItem& item) const;
+    void forgetRecord(const ShelfItem& item);
     void updateExpiryTimer();
     ShelfItem makeItem(const QString& path, bool isTemporary, Seconds addedAt) const;
     void insertItem(ShelfItem item);
@@ -114,8 +128,12 @@ private:
     QSet<QUuid> selection_;
     // Stored records whose files were not found at start; kept for later.
     QList<QByteArray> unresolved_;
-    // Each item's last record, kept while its file is briefly missing.
+    // Each item's stored record, made when the item is and again only when
+    // it changes; kept while its file is briefly missing.
     QHash<QUuid, QByteArray> records_;
+    // The items by address, for the duplicate check.
+    QHash<QUrl, QUuid> byUrl_;
+    TimerToken saveTimer_;
     QHash<QString, int> holds_;
     // Made files whose items left while they were held, as they were made.
     QHash<QString, FileIdentity> heldDeletions_;

@@ -115,6 +115,8 @@ DiagnosticsServices StartupServices::diagnosticsServices() {
     d.activity = [p] { return p->activity.get(); };
     d.focus = [p] { return p->focus.get(); };
     d.hud = [p] { return p->hud.get(); };
+    d.downloads = [p]() -> const FolderCatcher* { return p->downloads.get(); };
+    d.screenshots = [p]() -> const FolderCatcher* { return p->screenshots.get(); };
     // Reading the levels starts nothing.
     d.backlight = [this] { return &backlight(); };
     d.scriptFailures = [p] {

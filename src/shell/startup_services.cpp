@@ -20,12 +20,6 @@ StartupServices::StartupServices(Settings& settings, NotificationCenter& notific
 
 StartupServices::~StartupServices() = default;
 
-void StartupServices::flushPendingWrites() {
-    // The shelf and the clipboard history store each change at once today:
-    // nothing of theirs waits outside the store. An owner that coalesces its
-    // saves calls its synchronous flush here.
-}
-
 void StartupServices::attach(AppControls controls) {
     controls_ = std::make_unique<AppControls>(std::move(controls));
     restart_ = [&loginItems = controls_->loginItems] { loginItems.relaunch(); };

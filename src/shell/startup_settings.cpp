@@ -38,6 +38,8 @@ void StartupServices::completeSettingsServices(SettingsServices& pages) {
     Parts& p = *parts_;
     if (!p.mediaStatus) p.mediaStatus = std::make_unique<ScriptlessMediaStatus>(&music());
     pages.shelf = &shelf();
+    pages.downloadWatcher = [&p]() -> const FolderCatcher* { return p.downloads.get(); };
+    pages.screenshotWatcher = [&p]() -> const FolderCatcher* { return p.screenshots.get(); };
     pages.clipboard = p.clipboardHistory.get();
     pages.focus = &focus();
     pages.applications = &p.installedApplications;

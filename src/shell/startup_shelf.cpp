@@ -16,6 +16,10 @@ ShelfManager& StartupServices::shelf() {
     return *p.shelf;
 }
 
+void StartupServices::flushPendingWrites() {
+    if (parts_->shelf) parts_->shelf->flush();
+}
+
 ClipboardManager& StartupServices::clipboardHistory() {
     Parts& p = *parts_;
     if (!p.clipboardHistory) {

@@ -403,7 +403,14 @@ INSTANTIATE_TEST_SUITE_P(
                        {{"Settings file", Kind::missing,
                          "cannot be saved: no space left on device; what changed is kept until it can be written "
                          "(/home/me/.config/tarnwick/defaults.json)",
-                         "Make room on its disk or let its folder be written; saving is tried again by itself."}}}),
+                         "Make room on its disk or let its folder be written; saving is tried again by itself."}}},
+        SectionCase{"WatchedFolders",
+                       [](DiagnosticsFacts& f) {
+                           f.downloadsFolder = WatchedFolderFact{"/home/me/Downloads", true};
+                           f.screenshotFolder = WatchedFolderFact{"/home/me/Pictures/Screenshots", false};
+                       },
+                       {{"Downloads folder", Kind::missing, "waiting for /home/me/Downloads to be created", {}},
+                        {"Screenshot folder", Kind::good, "watching /home/me/Pictures/Screenshots", {}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DiagnosticsReport, RecentLogKeepsTheLastFortyNonEmptyLines) {

@@ -2,6 +2,8 @@
 #include "settings/clipboard_page.h"
 #include "settings/focus_page.h"
 #include "settings/shelf_page.h"
+#include "platform/inotify_folder_watch.h"
+#include "shelf/download_watcher.h"
 #include "shelf/screenshot_watcher.h"
 #include "support/child_services.h"
 
@@ -48,7 +50,7 @@ TEST_F(ServicePages, ShelfWalksItsRowsInOrderAndActs) {
                            "Remove items once dragged out", "[Screenshots]", "Catch new screenshots automatically",
                            "Catch screen recordings too", "Watching", "[Housekeeping]", "Remove items after",
                            "[Send-to folders]", "Add a folder…", "[Downloads]", "Announce finished downloads",
-                           "Put finished downloads on the shelf", "[Contents]", "Items on the shelf",
+                           "Put finished downloads on the shelf", "Watching", "[Contents]", "Items on the shelf",
                            "Clear the shelf"}));
     EXPECT_EQ(captions(page),
               (QStringList{"New screenshots land on the shelf on their own, so there is nothing to drag.",
@@ -126,6 +128,31 @@ TEST_F(ServicePages, ShelfWalksItsRowsInOrderAndActs) {
 
 // Each send-to folder shows by its name, as text, with its folder symbol,
 // its whole path as tool tip and its remove button.
+// While a watched folder is missing its row says so, and follows the watcher
+// once the folder appears.
+TEST_F(ServicePages, ShelfSaysWhichFolderAWatcherWaitsFor) {
+    InotifyFolderWatch folders;
+    DownloadWatcher downloads({settings, notifications, queue, folders, notches, {}});
+    downloads.start();
+    queue.runPending();
+    const QString folder = DownloadWatcher::downloadsFolder();
+    ASSERT_EQ(downloads.waitingFor(), folder);
+    services.downloadWatcher = [&]() -> const FolderCatcher* { return &downloads; };
+    ShelfPage page(services);
+    show(page);
+    const auto shown = [&] { return static_cast<QLabel*>(row<CustomRow>(page, "Watching", 1)->content())->text(); };
+    EXPECT_EQ(shown(), "waiting for " + folder + " to be created");
+    render(page, "Shelf waiting for Downloads");
+
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(waitFor([&] {
+        QCoreApplication::processEvents();
+        queue.runPending();
+        return downloads.isWatching();
+    }, 5.0));
+    EXPECT_EQ(shown(), folder);
+}
+
 TEST_F(ServicePages, ShelfShowsEachFolderByNameWithItsPath) {
     const QStringList folders{home.path() + "/Invoices", "/srv/shared/Design reviews/"};
     settings.set(k::shelfFolderTargets, folders);

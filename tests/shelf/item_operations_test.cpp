@@ -190,10 +190,12 @@ TEST_F(ShelfOperations, AFolderAddressEndingInASlashKeepsItsName) {
 }
 
 TEST_F(ShelfOperations, PipesAndSocketsAreNeverOpened) {
-    const QString pipe = home.path() + "/pipe";
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // A pipe is refused when added; one that took an item's file's place later is met here.
+    const QString pipe = userFile("pipe");
     ASSERT_TRUE(shelf->add(url(pipe), false));
     const QUuid pipeItem = shelf->items().front().id;
+    ASSERT_TRUE(QFile::remove(pipe));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     logLines();
     // Each of these would block for ever on an open of the pipe.
     EXPECT_FALSE(shelf->send(pipeItem, home.path() + "/Backup", true));
@@ -255,6 +257,7 @@ TEST_F(ShelfOperations, TheExpiryTimerRunsOnlyWhileItemsCanExpire) {
     EXPECT_TRUE(shelf->isExpiryTimerArmed());
     shelf->remove(id);
     EXPECT_FALSE(shelf->isExpiryTimerArmed());
+    shelf->flush(); // the save held back for a moment is the only other work
     EXPECT_EQ(queue.pendingCount(), 0);
 
     const QUuid again = addUserFile("b.txt");

@@ -164,6 +164,7 @@ TEST_F(ShelfPersistence, AMadeRecordResolvesOnlyToItsOwnPath) {
     restart();
     EXPECT_TRUE(shelf->items().empty());
     shelf->clear();
+    shelf->flush();
     EXPECT_TRUE(QFile::exists(userCopy));
 
     // An identity match of a user's record is never the shelf's to delete.
@@ -185,8 +186,10 @@ TEST_F(ShelfPersistence, AFileAwayForAMomentKeepsItsRecord) {
     ASSERT_TRUE(QFile::rename(usb, home.path() + "/away.jpg"));
     // Another change while the file is away rewrites the records.
     ASSERT_TRUE(shelf->add(url(userFile("other.txt")), false));
+    shelf->flush();
     EXPECT_EQ(storedPaths(), (QStringList{home.path() + "/other.txt", usb}));
     shelf->remove(shelf->items().front().id);
+    shelf->flush();
     EXPECT_EQ(storedPaths(), QStringList{usb});
 
     ASSERT_TRUE(QFile::rename(home.path() + "/away.jpg", usb));
@@ -206,6 +209,7 @@ TEST_F(ShelfPersistence, RemovingDeletesOnlyMadeFiles) {
     EXPECT_FALSE(QFile::exists(made));
     shelf->remove(shelf->items().front().id);
     EXPECT_TRUE(QFile::exists(mine));
+    shelf->flush();
     EXPECT_TRUE(storedRecords().isEmpty());
 }
 
@@ -219,6 +223,7 @@ TEST_F(ShelfPersistence, SelectionDrivesRemovalAndSharing) {
     shelf->removeSelected();
     EXPECT_EQ(itemNames(), QStringList{"b"});
     EXPECT_TRUE(shelf->selection().isEmpty());
+    shelf->flush();
     EXPECT_EQ(storedRecords().size(), 1);
 }
 
@@ -251,6 +256,7 @@ TEST_F(ShelfPersistence, OnlyTheFileThatWasMadeIsEverDeleted) {
     const QString original = userFile("Documents/report.txt", "report");
     const QString hardLink = shelf->folder() + "/report.txt";
     ASSERT_EQ(::link(QFile::encodeName(original).constData(), QFile::encodeName(hardLink).constData()), 0);
+    shelf->flush();
     QVariantList records = storedRecords();
     for (const QString& path : {own, hardLink, replaced})
         records.append(BookmarkRecord{path, 0, 0, true, queue.clock().now() - 7200}.encode());

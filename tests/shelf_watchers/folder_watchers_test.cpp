@@ -16,7 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -338,25 +340,96 @@ TEST_F(FreshPicturesTest, OnlyScreenshotNamesAreCaughtInPictures) {
     EXPECT_EQ(caught.join(" | "), expected.join(" | "));
 }
 
-TEST_F(FolderWatchersTest, AFolderThatGoesStopsTheWatch) {
+// A folder that is not there yet (no xdg-user-dirs: the browser makes
+// Downloads with its first download) is waited for through the nearest
+// folder above it, watched once it appears, and waited for again when it goes.
+TEST_F(FolderWatchersTest, AFolderMadeLaterIsWatchedAndWaitedForAgainWhenItGoes) {
+    struct Case {
+        const char* name;
+        QString folder;
+        QString userDirs; // user-dirs.dirs, "" for none
+        bool screenshots = false;
+    };
+    for (const Case& c : {Case{"Downloads", downloads, ""},
+                          Case{"Downloads two folders down", home.path() + "/deep/er/Downloads",
+                               "XDG_DOWNLOAD_DIR=\"$HOME/deep/er/Downloads\"\n"},
+                          Case{"the Desktop for screenshots", home.path() + "/Desktop", "", true}}) {
+        SCOPED_TRACE(c.name);
+        queue.manualClock().wall = double(QDateTime::currentMSecsSinceEpoch()) / 1000;
+        ASSERT_TRUE(QDir(downloads).removeRecursively());
+        ASSERT_TRUE(QDir(pictures).removeRecursively());
+        QDir().mkpath(home.config());
+        write(home.config() + "/user-dirs.dirs", c.userDirs.toUtf8());
+        std::unique_ptr<FolderCatcher> watcher;
+        if (c.screenshots) watcher = std::make_unique<ScreenshotWatcher>(services());
+        else watcher = std::make_unique<DownloadWatcher>(services());
+        int changes = 0;
+        QObject::connect(watcher.get(), &FolderCatcher::changed, [&] { ++changes; });
+        watcher->start();
+        queue.runPending();
+        EXPECT_FALSE(watcher->isWatching());
+        EXPECT_EQ(watcher->waitingFor(), c.folder);
+        EXPECT_GT(changes, 0);
+        DiagnosticLog::flush();
+        EXPECT_TRUE(DiagnosticLog::tail(8192).contains("waiting for " + c.folder + " to be created"));
+
+        const auto until = [&](const std::function<bool()>& condition) {
+            return test::waitFor([&] {
+                QCoreApplication::processEvents();
+                queue.runPending();
+                return condition();
+            }, 5.0);
+        };
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "made" : "made again");
+            ASSERT_TRUE(QDir().mkpath(c.folder));
+            const QString file = c.folder + QStringLiteral("/first-%1.png").arg(round);
+            write(file, "bytes");
+            ASSERT_TRUE(until([&] { return watcher->isWatching(); }));
+            EXPECT_EQ(watcher->waitingFor(), std::nullopt);
+            queue.advance(1.0);
+            EXPECT_EQ(shelved, QList<QUrl>{QUrl::fromLocalFile(file)}) << "what came with the folder is new";
+            EXPECT_EQ(announced(), std::vector{c.screenshots ? screenshotShown : downloadShown});
+            shelved.clear();
+
+            ASSERT_TRUE(QDir(c.folder).removeRecursively());
+            ASSERT_TRUE(until([&] { return watcher->waitingFor() == c.folder; }));
+            EXPECT_FALSE(watcher->isWatching());
+        }
+        watcher.reset();
+        QFile::remove(home.config() + "/user-dirs.dirs");
+        QDir().mkpath(downloads);
+        QDir().mkpath(pictures + "/Screenshots");
+    }
+    DiagnosticLog::flush();
+    EXPECT_TRUE(DiagnosticLog::tail(65536).contains("[downloads] stopped watching " + downloads));
+}
+
+// Downloads that settle together (an archive unpacked into the folder) share
+// one timer, are each shelved and are announced once, by the newest.
+TEST_F(FolderWatchersTest, ABurstOfDownloadsIsAnnouncedOnceByItsNewest) {
     DownloadWatcher watcher(services());
     watcher.start();
     queue.runPending();
-    ASSERT_TRUE(QDir(downloads).removeRecursively());
-    test::waitFor([&] {
-        queue.runPending();
-        return !watcher.isWatching();
-    }, 2.0);
-    EXPECT_FALSE(watcher.isWatching());
-
-    DownloadWatcher missing(services());
-    missing.start();
-    queue.runPending();
-    EXPECT_FALSE(missing.isWatching());
-    DiagnosticLog::flush();
-    const QString log = DiagnosticLog::tail(8192);
-    EXPECT_TRUE(log.contains("[downloads] could not watch " + downloads));
-    EXPECT_TRUE(log.contains("[downloads] stopped watching " + downloads));
+    double newestOther = 0;
+    for (int i = 0; i < 100; ++i) {
+        const QString path = downloads + QStringLiteral("/part-%1.txt").arg(i);
+        write(path, "bytes");
+        newestOther = std::max(newestOther, fileFacts::creationTime(path).value_or(0));
+    }
+    const QString newest = downloads + "/newest.txt";
+    ASSERT_TRUE(test::waitFor([&] {
+        write(newest, "bytes");
+        return fileFacts::creationTime(newest).value_or(0) > newestOther || !QFile::remove(newest);
+    }, 5.0));
+    settle(0.8);
+    EXPECT_EQ(queue.pendingCount(), 1) << "one timer for every size check";
+    queue.advance(1.0);
+    EXPECT_EQ(shelved.size(), 101);
+    EXPECT_EQ(announced(), std::vector{downloadShown});
+    EXPECT_EQ(announced(1), std::vector{downloadShown});
+    EXPECT_EQ(watcher.lastDownload(), QUrl::fromLocalFile(newest));
+    EXPECT_EQ(queue.pendingCount(), 0) << "an idle watcher arms nothing";
 }
 
 TEST_F(FolderWatchersTest, ScreenshotFolderResolution) {

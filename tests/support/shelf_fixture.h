@@ -33,6 +33,20 @@ public:
     bool failMoves = false;
 };
 
+// Real bookmarks that count the records made.
+class CountingBookmarks final : public Bookmarks {
+public:
+    std::optional<BookmarkRecord> make(const QString& path, bool shelfMade, double addedAt) const override {
+        ++made;
+        return real_.make(path, shelfMade, addedAt);
+    }
+    std::optional<QString> resolve(const BookmarkRecord& record) const override { return real_.resolve(record); }
+    mutable int made = 0;
+
+private:
+    FileBookmarks real_;
+};
+
 // A shelf over real files in a temporary home, with the log in a file of its
 // own and a manual clock.
 class ShelfFixture : public ::testing::Test {
@@ -93,7 +107,7 @@ protected:
     Settings settings{store, notifications};
     ManualMainQueue queue;
     FlakyFileOps files;
-    FileBookmarks bookmarks;
+    CountingBookmarks bookmarks;
     FakeThumbnails thumbnails;
     std::unique_ptr<ShelfManager> shelf;
 
