@@ -12,15 +12,26 @@
 #                                 of FREEZE_TITLE characters (default 1000000),
 #                                 with the first launch's notch open on it
 #
-# BENCH_BUILD (default build/run) holds the app; FREEZE_TOOLS (default
-# build/dev) the probe and the hung owner, built with
-# `cmake --build build/dev --target tarnwick-freeze-probe hung_clipboard_owner`.
+# BENCH_BUILD (default build/run) holds the app; FREEZE_TOOLS the probe and
+# the hung owner (default: the first of BENCH_BUILD, build/run and build/dev
+# that has the probe), built with
+# `cmake --build build/run --target tarnwick-freeze-probe hung_clipboard_owner`.
 set -euo pipefail
 bench_root=$(cd "$(dirname "$0")/../.." && pwd)
 scenario=${1:?usage: run.sh hung|copies|history|title}
-tools=${FREEZE_TOOLS:-$bench_root/build/dev}
+if [ -z "${FREEZE_TOOLS:-}" ]; then
+  for candidate in ${BENCH_BUILD:+"$BENCH_BUILD"} "$bench_root/build/run" "$bench_root/build/dev"; do
+    if [ -x "$candidate/bench/tarnwick-freeze-probe" ]; then FREEZE_TOOLS=$candidate; break; fi
+  done
+fi
+tools=${FREEZE_TOOLS:-${BENCH_BUILD:-$bench_root/build/run}}
 probe="$tools/bench/tarnwick-freeze-probe"
 hung="$tools/tests/platform_x11_clipboard/hung_clipboard_owner"
+[ -x "$probe" ] || { echo "freeze: no probe in $tools: cmake --build $tools --target tarnwick-freeze-probe hung_clipboard_owner" >&2; exit 1; }
+if [ "$scenario" = hung ] && [ ! -x "$hung" ]; then
+  echo "freeze: no hung owner in $tools: cmake --build $tools --target hung_clipboard_owner" >&2
+  exit 1
+fi
 source "$bench_root/bench/session.sh"
 command -v xclip >/dev/null || { echo "freeze: xclip is needed" >&2; exit 1; }
 

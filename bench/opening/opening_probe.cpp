@@ -244,6 +244,16 @@ int main(int argc, char** argv) {
         away();
         x.collect(damage, 1500ms);
     }
+    // An opening that presented nothing is no figure: the notch did not open.
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (runs[i].frames > 0 && runs[i].firstDelay >= 0) continue;
+        std::fprintf(stderr,
+                     "opening probe: opening %zu of %zu presented no frame within 1.5 s of the pointer's arrival; "
+                     "the notch did not open (is the panel under the pointer, the greeting done, a window above "
+                     "it?). Set BENCH_OPENING_EVENTS=1 to see what the server reported.\n",
+                     i + 1, runs.size());
+        return 1;
+    }
     const double shown = settle * 60;
     const auto line = [&](const char* what, const Opening& o) {
         std::printf("%.0fx %s: %.0f of the %.0f frames a 60 Hz display shows over the spring's %.0f ms (%.0f %%); "

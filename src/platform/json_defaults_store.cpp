@@ -171,6 +171,7 @@ QJsonValue JsonDefaultsStore::toJson(const QVariant& value) {
     case QMetaType::Double:
     case QMetaType::Float: return value.toDouble();
     case QMetaType::QString: return value.toString();
+    case QMetaType::QJsonValue: return value.toJsonValue();
     case QMetaType::QByteArray:
         return QJsonObject{{dataKey, QString::fromLatin1(value.toByteArray().toBase64())}};
     case QMetaType::QStringList:
@@ -390,6 +391,20 @@ QVariant JsonDefaultsStore::value(const QString& key) const {
     if (const auto going = inFlight_.constFind(key); going != inFlight_.constEnd()) return fromJson(toJson(*going));
     const auto it = disk_.constFind(key);
     return it == disk_.constEnd() ? QVariant() : fromJson(*it);
+}
+
+QJsonValue JsonDefaultsStore::jsonValue(const QString& key) const {
+    std::lock_guard lock(mutex_);
+    refreshIfChanged();
+    const auto defined = [](QJsonValue v) { return v.isUndefined() ? QJsonValue() : v; };
+    if (const auto waiting = pending_.constFind(key); waiting != pending_.constEnd()) return defined(toJson(*waiting));
+    if (const auto going = inFlight_.constFind(key); going != inFlight_.constEnd()) return defined(toJson(*going));
+    return defined(disk_.value(key));
+}
+
+QJsonValue JsonDefaultsStore::jsonValue(const DefaultsStore& store, const QString& key) {
+    if (const auto* json = dynamic_cast<const JsonDefaultsStore*>(&store)) return json->jsonValue(key);
+    return QJsonValue::fromVariant(store.value(key));
 }
 
 void JsonDefaultsStore::refreshIfChanged() const {

@@ -15,10 +15,11 @@
 namespace tw {
 
 // The defaults store as one JSON object in a file: booleans, numbers, texts
-// and arrays as JSON, a data value as {"$data": "<base64>"}. Writes are
-// read-modify-write under a lock file and replace the file atomically, so two
-// processes writing different keys never lose one; reads notice changes that
-// another process made on disk.
+// and arrays as JSON, a data value as {"$data": "<base64>"}; a list's texts
+// may also be given as QJsonValue strings. Writes are read-modify-write under
+// a lock file and replace the file atomically, so two processes writing
+// different keys never lose one; reads notice changes that another process
+// made on disk.
 //
 // The parsed object is kept and read again only when the file's identity,
 // size or modification time changed. With a queue, writes arriving within
@@ -60,6 +61,11 @@ public:
     static QString standardPath();
 
     QVariant value(const QString& key) const override;
+    // The value as JSON (null when there is none), shared with the parsed
+    // object, so a large text is neither converted nor copied.
+    QJsonValue jsonValue(const QString& key) const;
+    // The same from any store: converted from `value` where it is not ours.
+    static QJsonValue jsonValue(const DefaultsStore& store, const QString& key);
     void setValue(const QString& key, const QVariant& value) override;
     void removeKeys(const QStringList& keys) override;
 

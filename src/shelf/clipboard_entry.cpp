@@ -21,7 +21,7 @@ bool operator==(const ClipboardPayload& a, const ClipboardPayload& b) {
 QString ClipboardEntry::preview() const {
     switch (payload.kind()) {
     case ClipboardPayload::Kind::text: {
-        QString line = payload.text()->trimmed();
+        QString line = payload.text()->toString().trimmed();
         line.replace(QLatin1Char('\n'), QLatin1Char(' '));
         return line;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/clipboard.h"
 #include "platform/main_queue.h"
+#include "shelf/clipboard_text.h"
 
 #include <QImage>
 #include <QList>
@@ -19,14 +20,16 @@ class ClipboardPayload {
 public:
     enum class Kind { text, image, files };
 
-    static ClipboardPayload fromText(QString text) { return ClipboardPayload(std::move(text)); }
+    static ClipboardPayload fromText(const QString& text) { return ClipboardPayload(ClipboardText(text)); }
+    static ClipboardPayload fromText(ClipboardText text) { return ClipboardPayload(std::move(text)); }
     static ClipboardPayload fromImage(ClipboardImage image) { return ClipboardPayload(std::move(image)); }
     // Encoded as PNG; an image that cannot be encoded stays empty.
     static ClipboardPayload fromImage(const QImage& image);
     static ClipboardPayload fromFiles(QList<QUrl> files) { return ClipboardPayload(std::move(files)); }
 
     Kind kind() const { return Kind(value_.index()); }
-    const QString* text() const { return std::get_if<QString>(&value_); }
+    const ClipboardText* text() const { return std::get_if<ClipboardText>(&value_); }
+    ClipboardText* text() { return std::get_if<ClipboardText>(&value_); }
     const ClipboardImage* image() const { return std::get_if<ClipboardImage>(&value_); }
     const QList<QUrl>* files() const { return std::get_if<QList<QUrl>>(&value_); }
 
@@ -34,7 +37,7 @@ public:
     friend bool operator==(const ClipboardPayload& a, const ClipboardPayload& b);
 
 private:
-    using Value = std::variant<QString, ClipboardImage, QList<QUrl>>;
+    using Value = std::variant<ClipboardText, ClipboardImage, QList<QUrl>>;
     explicit ClipboardPayload(Value value) : value_(std::move(value)) {}
     Value value_;
 };
@@ -50,7 +53,8 @@ struct ClipboardEntry {
     bool isPinned = false;
 
     // One line: the trimmed text with line feeds as blanks, "Image", the one
-    // file's name or "<n> files".
+    // file's name or "<n> files". Reads a text whole: a caption shows the
+    // text's head instead.
     QString preview() const;
 };
 

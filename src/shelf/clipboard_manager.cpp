@@ -4,9 +4,11 @@
 #include "core/settings.h"
 #include "platform/clipboard.h"
 #include "platform/frontmost_app.h"
+#include "platform/json_defaults_store.h"
 #include "shelf/shelf_manager.h"
 
 #include <QBuffer>
+#include <QJsonArray>
 #include <QMimeData>
 #include <algorithm>
 
@@ -43,13 +45,29 @@ ClipboardManager::~ClipboardManager() { clipboard_.watch({}, {}); }
 
 void ClipboardManager::restore() {
     const QStringList pinnedList = settings_.stringList(key::clipboardPinned.key()).value_or(QStringList());
-    const QSet<QString> pinned(pinnedList.begin(), pinnedList.end());
-    const auto texts = settings_.stringList(key::clipboardTextHistory.key());
-    if (!texts) return;
-    for (const QString& text : *texts) {
-        entries_.push_back({QUuid::createUuid(), ClipboardPayload::fromText(text), ClipboardEntry::distantPast,
-                            std::nullopt, pinned.contains(text)});
+    std::vector<ClipboardText> pinned(pinnedList.begin(), pinnedList.end());
+    const QJsonValue stored = JsonDefaultsStore::jsonValue(settings_.store(), key::clipboardTextHistory.key());
+    if (!stored.isArray()) return;
+    const QJsonArray texts = stored.toArray();
+    // Held as the store holds them; only the pins are compared, and only
+    // texts of a pinned text's length are read whole.
+    const qint64 limit = std::max<qint64>(1, settings_.get(key::clipboardHistoryLimit));
+    qint64 unpinned = 0;
+    bool malformed = false;
+    for (const QJsonValue& value : texts) {
+        if (!value.isString()) {
+            malformed = true;
+            continue;
+        }
+        ClipboardText text = ClipboardText::fromStored(value);
+        const bool isPinned = std::find(pinned.begin(), pinned.end(), text) != pinned.end();
+        // Another version may have stored more than the limit allows now.
+        if (!isPinned && ++unpinned > limit) continue;
+        entries_.push_back({QUuid::createUuid(), ClipboardPayload::fromText(std::move(text)),
+                            ClipboardEntry::distantPast, std::nullopt, isPinned});
     }
+    // The settings log what is left out of a list.
+    if (malformed) settings_.stringList(key::clipboardTextHistory.key());
 }
 
 void ClipboardManager::start() {
@@ -155,13 +173,14 @@ void ClipboardManager::persist() {
     qsizetype room = std::max<qsizetype>(0, storedTextLimit - pinnedCount);
     QVariantList texts;
     for (const ClipboardEntry& entry : entries_) {
-        const QString* text = entry.payload.text();
+        const ClipboardText* text = entry.payload.text();
         if (!text) continue;
         if (!entry.isPinned) {
             if (room == 0) continue;
             --room;
         }
-        texts.append(*text);
+        // As held: the store converts it when it writes, off this thread.
+        texts.append(QVariant::fromValue(text->stored()));
     }
     // Straight into the store: the history announces nothing.
     settings_.store().setValue(key::clipboardTextHistory.key(), texts);
@@ -170,13 +189,13 @@ void ClipboardManager::persist() {
 void ClipboardManager::persistPinned() {
     QStringList pinned;
     for (const ClipboardEntry& entry : entries_)
-        if (entry.isPinned && entry.payload.text()) pinned.append(*entry.payload.text());
+        if (entry.isPinned && entry.payload.text()) pinned.append(entry.payload.text()->toString());
     settings_.set(key::clipboardPinned, pinned);
 }
 
 void ClipboardManager::copyBack(const ClipboardEntry& entry) {
     auto data = std::make_unique<QMimeData>();
-    if (const QString* text = entry.payload.text()) data->setText(*text);
+    if (const ClipboardText* text = entry.payload.text()) data->setText(text->toString());
     else if (const ClipboardImage* image = entry.payload.image()) data->setImageData(image->decode());
     else if (const QList<QUrl>* files = entry.payload.files()) data->setUrls(*files);
     // Not offered back: the history is not changed by it.
@@ -230,9 +249,9 @@ bool ClipboardManager::sendToShelf(const ClipboardEntry& entry) {
     }
     QString name;
     QByteArray data;
-    if (const QString* text = entry.payload.text()) {
+    if (const ClipboardText* text = entry.payload.text()) {
         name = QStringLiteral("Clipboard Text ") + shelf_.timestampSuffix() + QStringLiteral(".txt");
-        data = text->toUtf8();
+        data = text->toString().toUtf8();
     } else if (const ClipboardImage* image = entry.payload.image()) {
         if (image->type == QLatin1String("image/png")) {
             data = image->encoded;

@@ -19,9 +19,7 @@ QString ShelfItem::typeDescription() const {
 }
 
 bool operator==(const ShelfItem& a, const ShelfItem& b) {
-    if (a.id != b.id || a.url != b.url) return false;
-    if (a.thumbnail.has_value() != b.thumbnail.has_value()) return false;
-    return !a.thumbnail || a.thumbnail->cacheKey() == b.thumbnail->cacheKey();
+    return a.id == b.id && a.url == b.url;
 }
 
 } // namespace tw

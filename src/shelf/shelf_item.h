@@ -3,7 +3,6 @@
 #include "platform/file_ops.h"
 #include "platform/main_queue.h"
 
-#include <QImage>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -25,14 +24,14 @@ struct ShelfItem {
     // The file as the shelf made it: only a file that still has this
     // identity is deleted. Unknown for everything else.
     FileIdentity made;
-    std::optional<QImage> thumbnail;
 
     // As the file system gives it (platform/native_names.h).
     QString path() const;
     // The file type's description, else its extension in capitals.
     QString typeDescription() const;
 
-    // Name, size, date and flag are not compared; thumbnails by identity.
+    // By id and URL; name, size, date and flag are not compared (the
+    // thumbnail is the store's, kept apart).
     friend bool operator==(const ShelfItem& a, const ShelfItem& b);
 };
 

@@ -71,7 +71,10 @@ ShelfManager::ShelfManager(Settings& settings, MainQueue& queue, FileOps& files,
       queue_(queue),
       files_(files),
       bookmarks_(bookmarks),
-      thumbnails_(thumbnails),
+      // An answer for an item that has left changes nothing shown.
+      thumbnailCache_(thumbnails, thumbnailPixels, [this](const QUuid& id) {
+          if (item(id)) emit changed();
+      }),
       folder_(folder.isEmpty() ? standardFolder() : QDir::cleanPath(folder)) {
     // The folder is made with the first file the shelf makes, so a shelf
     // that only lists makes nothing.
@@ -148,7 +151,6 @@ bool ShelfManager::add(const QUrl& url, bool isTemporary) {
     insertItem(item);
     // One pass: a "%1" inside the name must stay as it is.
     log(QStringLiteral("added %1, now holding %2").arg(item.name, QString::number(items_.size())));
-    requestThumbnail(item);
     return true;
 }
 
@@ -381,17 +383,9 @@ void ShelfManager::dropExpiredItems() {
     if (!expired.empty()) log(QStringLiteral("dropped %1 expired item(s)").arg(expired.size()));
 }
 
-void ShelfManager::requestThumbnail(const ShelfItem& item) {
-    QPointer<ShelfManager> self(this);
-    const QUuid id = item.id;
-    thumbnails_.request(item.path(), thumbnailPixels, [self, id](QImage image) {
-        // The item may have left the shelf, or the shelf gone, meanwhile.
-        if (!self) return;
-        auto it = std::find_if(self->items_.begin(), self->items_.end(), [&](const ShelfItem& i) { return i.id == id; });
-        if (it == self->items_.end()) return;
-        it->thumbnail = std::move(image);
-        emit self->changed();
-    });
+std::optional<QImage> ShelfManager::thumbnail(const QUuid& id) {
+    const ShelfItem* shown = item(id);
+    return shown ? thumbnailCache_.get(id, shown->path()) : std::nullopt;
 }
 
 std::optional<QByteArray> ShelfManager::makeRecord(const ShelfItem& item) const {
@@ -482,7 +476,6 @@ void ShelfManager::restore() {
     byUrl_ = std::move(byUrl);
     updateExpiryTimer();
     emit changed();
-    for (const ShelfItem& item : items_) requestThumbnail(item);
 }
 
 } // namespace tw

@@ -5,6 +5,7 @@
 #include "platform/notification_center.h"
 #include "shelf/clipboard_snapshot.h"
 #include "shelf/shelf_item.h"
+#include "shelf/shelf_thumbnails.h"
 
 #include <QList>
 #include <QObject>
@@ -46,6 +47,11 @@ public:
     const ShelfItem* item(const QUuid& id) const;
     const QSet<QUuid>& selection() const { return selection_; }
     void setSelection(QSet<QUuid> ids);
+    // The item's thumbnail when it is at hand; otherwise none, and it is
+    // made (`changed` follows). Only tiles being shown ask, and only the
+    // last few are kept.
+    std::optional<QImage> thumbnail(const QUuid& id);
+    const ShelfThumbnails& thumbnails() const { return thumbnailCache_; }
 
     // Puts one file or folder on the shelf; false when it is missing, already
     // there, or neither a regular file nor a folder (a pipe, a device, a
@@ -113,7 +119,6 @@ private:
     void removeItem(const QUuid& id, bool deleteFile);
     void deleteIfOurs(const ShelfItem& item);
     bool isInsideFolder(const QString& path) const;
-    void requestThumbnail(const ShelfItem& item);
     bool addWebLink(const ClipboardSnapshot& contents);
     bool addImage(const ClipboardSnapshot& contents);
     std::optional<bool> addText(const ClipboardSnapshot& contents);
@@ -122,7 +127,7 @@ private:
     MainQueue& queue_;
     FileOps& files_;
     Bookmarks& bookmarks_;
-    Thumbnails& thumbnails_;
+    ShelfThumbnails thumbnailCache_;
     QString folder_;
     std::vector<ShelfItem> items_;
     QSet<QUuid> selection_;

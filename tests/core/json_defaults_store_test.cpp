@@ -77,6 +77,22 @@ TEST_F(JsonStoreTest, ValueKindsRoundTripInTheFileFormat) {
     EXPECT_FALSE(again.contains("b"));
 }
 
+// Large texts are read as the store parsed them and handed back as JSON
+// values, so they are held once, not copied into strings.
+TEST_F(JsonStoreTest, TextsGoInAndOutAsJsonValues) {
+    JsonDefaultsStore store(path);
+    store.setValue("l", QVariantList{QVariant::fromValue(QJsonValue("one")), QStringLiteral("two")});
+    EXPECT_EQ(readFile()["l"], (QJsonArray{"one", "two"}));
+    EXPECT_EQ(store.jsonValue("l"), (QJsonArray{"one", "two"}));
+    EXPECT_TRUE(store.jsonValue("missing").isNull());
+
+    JsonDefaultsStore again(path);
+    EXPECT_EQ(again.jsonValue("l"), (QJsonArray{"one", "two"}));
+    EXPECT_EQ(again.value("l").toStringList(), (QStringList{"one", "two"}));
+    again.remove("l");
+    EXPECT_TRUE(again.jsonValue("l").isNull());
+}
+
 TEST_F(JsonStoreTest, ReadersFollowTheirRulesThroughTheFile) {
     writeFile(R"({"notchHeight": "40", "nonNotchHeight": 40, "clipboardHistoryLimit": 12.5,
                   "focusDefaultMinutes": 45.0, "mediaController": "browser", "sliderColor": "Accent color",

@@ -189,7 +189,7 @@ TEST(X11Clipboard, CopiesOfOtherClientsAreRecordedAndStored) {
     auto owner = client({"--copy", text});
     ASSERT_TRUE(waitFor([&] { return owner->canReadLine(); }, 10));
     ASSERT_TRUE(waitFor([&] { return !history.entries().empty(); }, 10));
-    EXPECT_EQ(*history.entries().front().payload.text(), text);
+    EXPECT_EQ(history.entries().front().payload.text()->toString(), text);
     EXPECT_FALSE(history.entries().front().sourceApp);  // no window manager here
 
     QFile defaults(JsonDefaultsStore::standardPath());

@@ -314,9 +314,15 @@ TEST_F(ShelfOperations, AShelfStartedWithoutExpiryKeepsExpiredItemsAndTheirFiles
     EXPECT_EQ(read(made), "an old note");
 }
 
-TEST_F(ShelfOperations, ThumbnailsLandOnTheirItemOnly) {
+// Thumbnails are made when a tile asks for one, once, and only the most
+// recently asked for are kept.
+TEST_F(ShelfOperations, ThumbnailsAreMadeWhenAskedAndOnlyTheLastFewKept) {
     const QUuid kept = addUserFile("kept.txt");
     const QUuid gone = addUserFile("gone.txt");
+    EXPECT_TRUE(thumbnails.requests.empty());
+    EXPECT_FALSE(shelf->thumbnail(kept));
+    EXPECT_FALSE(shelf->thumbnail(kept));
+    EXPECT_FALSE(shelf->thumbnail(gone));
     ASSERT_EQ(thumbnails.requests.size(), 2u);
     EXPECT_EQ(thumbnails.requests[0].pixels, ShelfManager::thumbnailPixels);
     shelf->remove(gone);
@@ -324,14 +330,26 @@ TEST_F(ShelfOperations, ThumbnailsLandOnTheirItemOnly) {
     QObject::connect(shelf.get(), &ShelfManager::changed, [&] { ++changes; });
     thumbnails.answerAll();
     EXPECT_EQ(changes, 1);
-    EXPECT_TRUE(shelf->item(kept)->thumbnail.has_value());
-    EXPECT_EQ(shelf->items().size(), 1u);
+    EXPECT_TRUE(shelf->thumbnail(kept));
+    EXPECT_FALSE(shelf->thumbnail(QUuid::createUuid()));
+    EXPECT_TRUE(thumbnails.requests.empty());
+
+    std::vector<QUuid> many;
+    for (int n = 0; n < ShelfThumbnails::capacity + 10; ++n) {
+        many.push_back(addUserFile(QString("many %1.txt").arg(n)));
+        shelf->thumbnail(many.back());
+    }
+    thumbnails.answerAll();
+    EXPECT_LE(shelf->thumbnails().heldCount(), ShelfThumbnails::capacity);
+    EXPECT_TRUE(shelf->thumbnails().holds(many.back()));
+    EXPECT_FALSE(shelf->thumbnails().holds(kept));
+    // One that was let go is made again when asked for.
+    EXPECT_FALSE(shelf->thumbnail(many.front()));
+    EXPECT_EQ(thumbnails.requests.size(), 1u);
 
     // An answer that arrives after the shelf is gone does nothing (and
     // under the sanitizers touches nothing freed).
-    addUserFile("late.txt");
     shelf.reset();
-    ASSERT_EQ(thumbnails.requests.size(), 1u);
     thumbnails.answerAll();
     EXPECT_TRUE(thumbnails.requests.empty());
 }

@@ -44,7 +44,8 @@ TEST_F(ShelfPersistence, RestartKeepsOrderFlagsAndDates) {
     }
     EXPECT_EQ(after[2].size, 5);
     EXPECT_EQ(after[1].size, 0);
-    EXPECT_EQ(thumbnails.requests.size(), 6u);
+    // A restart makes no thumbnails: the tiles shown ask for theirs.
+    EXPECT_EQ(thumbnails.requests.size(), 0u);
 }
 
 // A Latin-1 name is the file's name in bytes: the item names that file after

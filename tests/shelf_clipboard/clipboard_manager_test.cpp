@@ -89,7 +89,7 @@ TEST_F(ClipboardHistory, CopyingAgainMovesTheEntryToTheFront) {
     EXPECT_EQ(again.id, first.id);
     EXPECT_GT(again.copiedAt, first.copiedAt);
     EXPECT_EQ(again.sourceApp, QString("Terminal"));
-    EXPECT_EQ(*again.payload.text(), "  one\ntwo  ");
+    EXPECT_EQ(again.payload.text()->toString(), "  one\ntwo  ");
     EXPECT_EQ(again.preview(), "one two");
     EXPECT_EQ(storedTexts(), (QStringList{"  one\ntwo  ", "other"}));
 }
@@ -265,6 +265,41 @@ TEST_F(ClipboardHistory, PinsSurviveRestartsAndRecopies) {
     EXPECT_EQ(history->entries().front().copiedAt, ClipboardEntry::distantPast);
     EXPECT_FALSE(history->entries().front().sourceApp);
     EXPECT_FALSE(history->entries()[1].isPinned);
+}
+
+// Another version (or an older limit) may have stored more texts than the
+// limit allows now: the unpinned ones beyond it are not loaded.
+TEST_F(ClipboardHistory, RestoreCutsToTheLimit) {
+    QVariantList stored;
+    for (int n = 0; n < 200; ++n) stored.append(QString("text %1").arg(n));
+    store.setValue("clipboardTextHistory", stored);
+    store.setValue("clipboardPinned", QStringList{"text 150", "text 3"});
+    struct Case {
+        qint64 limit;
+        size_t unpinned;
+    };
+    for (const auto& [limit, unpinned] : {Case{100, 100}, Case{10, 10}, Case{0, 1}, Case{500, 198}}) {
+        SCOPED_TRACE(limit);
+        settings.set(key::clipboardHistoryLimit, limit);
+        makeHistory();
+        const auto& entries = history->entries();
+        const auto pinned = std::count_if(entries.begin(), entries.end(), [](const auto& e) { return e.isPinned; });
+        EXPECT_EQ(pinned, 2);
+        EXPECT_EQ(entries.size() - size_t(pinned), unpinned);
+        // The newest unpinned ones, in stored order, the pins where they stood.
+        EXPECT_EQ(entries.front().preview(), "text 0");
+        EXPECT_TRUE(previews().contains("text 150"));
+    }
+    // A long restored text is shown by its head and copied back whole.
+    store.setValue("clipboardTextHistory", QVariantList{QString(" \n") + QString(5000, 'w') + "end"});
+    makeHistory();
+    ASSERT_EQ(history->entries().size(), 1u);
+    const ClipboardText& text = *history->entries().front().payload.text();
+    EXPECT_EQ(text.size(), 5005);
+    EXPECT_EQ(text.head().size(), ClipboardText::headLength);
+    EXPECT_TRUE(text.toString().endsWith("end"));
+    EXPECT_TRUE(text == ClipboardText(QString(" \n") + QString(5000, 'w') + "end"));
+    EXPECT_FALSE(text == ClipboardText(QString(" \n") + QString(5000, 'w') + "End"));
 }
 
 TEST_F(ClipboardHistory, StorageWritesAnnounceOnlyThePins) {

@@ -5,6 +5,7 @@
 #include "support/fake_frontmost_app.h"
 
 #include <QMimeData>
+#include <algorithm>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -240,10 +241,44 @@ TEST_F(ShelfPaneTest, AMadeFileOutlivesItsItemUntilTheDragEnds) {
     EXPECT_FALSE(QFile::exists(quickPath));
 }
 
+// A long shelf builds the tiles in view and a few more, and asks for their
+// thumbnails only; scrolling brings the others in.
+TEST_F(ShelfPaneTest, ALongShelfBuildsAndThumbnailsOnlyTheTilesInView) {
+    std::vector<QUuid> ids;
+    for (int n = 0; n < 300; ++n) ids.push_back(addUserFile(QString("f%1.txt").arg(n)));
+    // Newest first.
+    std::reverse(ids.begin(), ids.end());
+    auto h = page();
+    EXPECT_TRUE(h->exists(tileTag(ids[0])));
+    EXPECT_FALSE(h->exists(tileTag(ids[100])));
+    const auto asked = thumbnails.requests.size();
+    EXPECT_GE(asked, 8u);
+    EXPECT_LE(asked, size_t(ShelfThumbnails::capacity));
+    thumbnails.answerAll();
+    EXPECT_TRUE(h->exists(tileTag(ids[0]) + ".thumbnail"));
+
+    // The row keeps the width of all its tiles: it scrolls as far as ever.
+    const double pitch = ShelfPane::tileWidth + ShelfPane::tileSpacing;
+    const QPointF middle = h->frame("shelf.row").center();
+    for (int step = 0; step < 100; ++step) h->scroll(middle, QPointF(-pitch, 0));
+    h->advance(0);
+    EXPECT_TRUE(h->exists(tileTag(ids[100])));
+    EXPECT_TRUE(h->frame("shelf.row").contains(h->frame(tileTag(ids[100])).center()));
+    EXPECT_FALSE(h->exists(tileTag(ids[0])));
+    EXPECT_LE(thumbnails.requests.size(), size_t(ShelfThumbnails::capacity));
+    thumbnails.answerAll();
+    EXPECT_TRUE(h->exists(tileTag(ids[100]) + ".thumbnail"));
+    EXPECT_LE(shelf->thumbnails().heldCount(), ShelfThumbnails::capacity);
+    for (int step = 0; step < 300; ++step) h->scroll(middle, QPointF(-pitch, 0));
+    h->advance(0);
+    EXPECT_TRUE(h->exists(tileTag(ids.back())));
+}
+
 TEST_F(ShelfPaneTest, HoveringATilePinsTheNotchAndShowsItsRemoveButton) {
     const QUuid a = addUserFile("a.txt"), b = addUserFile("b.txt");
-    thumbnails.answerAll(QColor(70, 130, 210));
     auto h = page();
+    EXPECT_FALSE(h->exists(tileTag(b) + ".thumbnail"));
+    thumbnails.answerAll(QColor(70, 130, 210));
     EXPECT_TRUE(h->exists(tileTag(b) + ".thumbnail"));
     EXPECT_FALSE(h->exists(tileTag(a) + ".remove"));
     h->hoverOver(tileTag(a));

@@ -173,19 +173,20 @@ QString ClipboardView::kindSymbol(const ClipboardEntry& entry, bool justCopied) 
     case ClipboardPayload::Kind::files: return QStringLiteral("doc");
     case ClipboardPayload::Kind::text: break;
     }
-    const QString& t = *entry.payload.text();
+    const QString& t = entry.payload.text()->head();
     if (t.startsWith(QLatin1String("http://")) || t.startsWith(QLatin1String("https://"))) return QStringLiteral("link");
     return QStringLiteral("text.alignleft");
 }
 
 QString ClipboardView::caption(const ClipboardEntry& entry) {
-    const QString* text = entry.payload.text();
+    const ClipboardText* text = entry.payload.text();
     QString line;
     if (text && text->size() > 2 * captionLimit) {
         // Only the head of a long text: the preview's rule on what shows.
+        const QString& head = text->head();
         qsizetype start = 0;
-        while (start < text->size() && text->at(start).isSpace()) ++start;
-        line = text->mid(start, captionLimit + 8);
+        while (start < head.size() && head.at(start).isSpace()) ++start;
+        line = head.mid(start, captionLimit + 8);
         line.replace(QLatin1Char('\n'), QLatin1Char(' '));
         if (start + line.size() < text->size()) line += QChar(0x2026); // marks the cut below
     } else {

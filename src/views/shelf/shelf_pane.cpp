@@ -52,11 +52,11 @@ Node capsuleButton(const BuildContext& context, const QString& key, Node label, 
         .testTag(key);
 }
 
-QImage dragPreview(const ShelfItem& item) {
+QImage dragPreview(const std::optional<QImage>& thumbnail) {
     constexpr int side = 64, scale = 2;
     QImage out;
-    if (item.thumbnail && !item.thumbnail->isNull()) {
-        out = item.thumbnail->scaled(side * scale, side * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (thumbnail && !thumbnail->isNull()) {
+        out = thumbnail->scaled(side * scale, side * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     } else {
         out = Symbols::image(QStringLiteral("doc"), QSize(32 * scale, 32 * scale), Qt::white);
     }
@@ -283,9 +283,9 @@ Node ShelfPane::tile(const BuildContext& context, const ShelfItem& item, NotchVi
     const bool hovering = hover.isOn();
     const bool selected = s_.shelf.selection().contains(item.id);
     const QUuid id = item.id;
-
-    const Node picture = item.thumbnail && !item.thumbnail->isNull()
-                             ? image(*item.thumbnail).padding(4).testTag(key + QStringLiteral(".thumbnail"))
+    const std::optional<QImage> thumbnail = s_.shelf.thumbnail(id);
+    const Node picture = thumbnail && !thumbnail->isNull()
+                             ? image(*thumbnail).padding(4).testTag(key + QStringLiteral(".thumbnail"))
                              : symbol(QStringLiteral("doc"), 20, QFont::Normal, whiteAt(0.5));
     const Stroke outline = selected ? Stroke{s_.settings.effectiveAccentColor(), 2}
                                     : Stroke{whiteAt(hovering ? 0.3 : 0.08), 1};
@@ -330,7 +330,7 @@ Node ShelfPane::tile(const BuildContext& context, const ShelfItem& item, NotchVi
         .onTap([this, id] { click(id); })
         .onDoubleTap([this, id] { open(id); })
         .contextMenu(menu(id))
-        .dragSource({[this, id, vm] { return beginDrag(id, vm); }, dragPreview(item),
+        .dragSource({[this, id, vm] { return beginDrag(id, vm); }, dragPreview(thumbnail),
                      [this](Qt::DropAction action) { endDrag(action); }})
         .toolTip(toolTip(item))
         .id(key)
@@ -353,20 +353,52 @@ Node ShelfPane::folderTargets(const BuildContext& context) {
     return hstack(row, 6).padding(QMarginsF(2, 0, 2, 0)).testTag("shelf.folders");
 }
 
+std::pair<int, int> ShelfPane::tileWindow(const BuildContext& context, int count) {
+    constexpr int margin = 4;
+    const double pitch = tileWidth + tileSpacing;
+    const QRectF view = context.state(QStringLiteral("shelf.row.view")).toRectF();
+    // Before the first layout: as many as the widest open notch shows.
+    if (view.isEmpty()) return {0, std::min(count, ShelfThumbnails::capacity / 2)};
+    const double left = context.state(QStringLiteral("shelf.row.left"), view.left()).toDouble();
+    const double scrolled = std::max(0.0, view.left() - left);
+    const int shown = int(std::ceil(view.width() / pitch)) + 1;
+    const int first = std::clamp(int(scrolled / pitch) - margin, 0, std::max(0, count - 1));
+    // Never more than the thumbnails kept, or tiles in view would push
+    // each other's thumbnails out.
+    const int length = std::min(shown + 2 * margin, ShelfThumbnails::capacity - margin);
+    return {first, std::min(count, first + length)};
+}
+
 Node ShelfPane::view(BuildContext& context, NotchViewModel* viewModel) {
     const auto& items = s_.shelf.items();
     if (items.empty()) return emptyState(viewModel).padding(QMarginsF(0, 8, 0, 0)).testTag("shelf");
+    // Only the tiles in view (and a few either side) are built: the rest
+    // are gaps of their width, so a long shelf costs what its window shows.
+    const auto [first, last] = tileWindow(context, int(items.size()));
+    const auto gap = [](int tiles) {
+        return color(Qt::transparent).frame(double(tiles) * tileWidth + double(tiles - 1) * tileSpacing, tileSide);
+    };
     std::vector<Node> tiles;
-    for (const ShelfItem& item : items) tiles.push_back(tile(context, item, viewModel));
+    if (first > 0) tiles.push_back(gap(first));
+    for (int i = first; i < last; ++i) tiles.push_back(tile(context, items[size_t(i)], viewModel));
+    if (last < int(items.size())) tiles.push_back(gap(int(items.size()) - last));
     const double rowWidth = double(items.size()) * tileWidth + double(items.size() - 1) * tileSpacing + 4;
     FlexFrame tall;
     tall.maxHeight = infinity;
-    const Node row = hstack(tiles, tileSpacing).padding(QMarginsF(2, 0, 2, 4)).frame(tall);
+    const BuildContext ctx = context;
+    const Node row = hstack(tiles, tileSpacing)
+                         .padding(QMarginsF(2, 0, 2, 4))
+                         .frame(tall)
+                         .onFrameChange([ctx](QRectF frame) { ctx.setState(QStringLiteral("shelf.row.left"), frame.left()); });
     FlexFrame narrow;
     narrow.maxWidth = rowWidth;
     narrow.maxHeight = infinity;
     // A short row sits in the middle; a long one scrolls.
-    const Node area = scrollView(row, true).testTag("shelf.row").frame(narrow).frame(filling());
+    const Node area = scrollView(row, true)
+                          .testTag("shelf.row")
+                          .onFrameChange([ctx](QRectF frame) { ctx.setState(QStringLiteral("shelf.row.view"), frame); })
+                          .frame(narrow)
+                          .frame(filling());
     return vstack({toolbar(context), area, folderTargets(context)}, 6)
         .padding(QMarginsF(0, 8, 0, 0))
         .testTag("shelf");

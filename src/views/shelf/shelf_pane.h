@@ -93,6 +93,9 @@ private:
     ui::Node emptyState(NotchViewModel* viewModel) const;
     ui::Node toolbar(const ui::BuildContext& context);
     ui::Node tile(const ui::BuildContext& context, const ShelfItem& item, NotchViewModel* viewModel);
+    // The items [first, last) whose tiles are built: those in view of the
+    // row's scroll offset as last laid out, and a few either side.
+    static std::pair<int, int> tileWindow(const ui::BuildContext& context, int count);
     ui::Node folderTargets(const ui::BuildContext& context);
 
     ShelfPaneServices s_;
