@@ -23,6 +23,8 @@ packages=(
   libglib2.0-bin
   # tests: virtual X server, a light window manager, private session buses
   libgtest-dev libgmock-dev xvfb xauth openbox dbus
+  # tests: the panel's window tests also run under xfwm4 (with its compositor) and i3; picom draws shadows
+  xfwm4 i3-wm picom
   # tests: mocked system-bus services (UPower, BlueZ, logind, power profiles, GeoClue, NetworkManager)
   python3-dbusmock
   # the include-direction check
