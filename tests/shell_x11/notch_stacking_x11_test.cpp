@@ -1,7 +1,7 @@
 // The panel against real window managers: windows mapped, raised or made
 // fullscreen after it never cover it, and a click on it takes no focus.
 #include "core/settings.h"
-#include "platform/manual_main_queue.h"
+#include "platform/qt_main_queue.h"
 #include "shell/notch_drag_handling.h"
 #include "shell/x11_notch_panel.h"
 #include "support/child_services.h"
@@ -41,6 +41,11 @@ public:
         xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, screen_->root, int16_t(geometry.x()),
                           int16_t(geometry.y()), uint16_t(geometry.width()), uint16_t(geometry.height()), 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, XCB_CW_BACK_PIXEL, values);
+        // Placed where it asks (USPosition, USSize), not where the manager would.
+        uint32_t hints[18] = {1 | 2, uint32_t(geometry.x()), uint32_t(geometry.y()), uint32_t(geometry.width()),
+                              uint32_t(geometry.height())};
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                            18, hints);
         xcb_map_window(c_, window);
         xcb_flush(c_);
         return window;
@@ -123,7 +128,7 @@ protected:
     NotificationCenter notifications;
     Settings settings{store, notifications};
     NoDrops drops;
-    ManualMainQueue queue;
+    QtMainQueue queue;
     // The collapsed notch, drawn as the app draws it.
     NotchContentWidget* content = new NotchContentWidget(settings, queue, [] {
         ContentView::Inputs in;
