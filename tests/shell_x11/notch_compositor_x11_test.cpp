@@ -73,7 +73,8 @@ TEST_F(NotchUnderPicom, OnlyTheNotchIsDrawnAndNothingAroundItIsShadowed) {
         QDir().mkpath(folder);
         image.save(folder + QStringLiteral("/picom-shadows-collapsed-notch.png"));
     }
-    for (const auto& o : outside) EXPECT_GT(qGray(image.pixel(o.at)), 245) << o.where;
+    // A faint shadow reads 250 or less on the white window.
+    for (const auto& o : outside) EXPECT_GT(qGray(image.pixel(o.at)), 252) << o.where << " " << qGray(image.pixel(o.at));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "support/memory_defaults_store.h"
 #include "support/x11_input.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
 #include <climits>
@@ -194,6 +195,9 @@ TEST_F(X11NotchPanelTest, RisesAboveAWindowMappedLaterUnlessHidden) {
 
     panel.setActiveRect({});
     panel.setBody({});
+    // What the panel sent on Qt's connection has landed.
+    QCoreApplication::processEvents();
+    x.sync();
     const xcb_window_t later = open();
     ASSERT_EQ(topmost(), later);
     EXPECT_FALSE(test::waitFor([&] { return topmost() == window(); }, 1)) << "raised while hidden";
