@@ -56,6 +56,8 @@ test_packages=(
   # tests: a light window manager (it becomes the x-window-manager alternative
   # where there was none)
   openbox
+  # tests: the panel's window tests also run under xfwm4 (with its compositor) and i3; picom draws shadows
+  xfwm4 i3-wm picom
   # tests: mocked system-bus services (UPower, BlueZ, logind, power profiles, GeoClue, NetworkManager)
   python3-dbusmock
   # the include-direction check

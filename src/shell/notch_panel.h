@@ -18,6 +18,8 @@ struct NotchBody {
     QRectF rect;
     double topRadius = 0;
     double bottomRadius = 0;
+    // How far the body's own shadow reaches past its sides and bottom.
+    double shadowRoom = 0;
     bool operator==(const NotchBody&) const = default;
 };
 

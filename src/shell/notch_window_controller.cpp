@@ -4,16 +4,17 @@
 #include "core/settings.h"
 #include "notch/notch_view_model.h"
 #include "shell/mouse_tracker.h"
+#include "views/content_view.h"
 
 namespace tw {
 
-NotchWindowController::NotchWindowController(const QRectF& screenFrame, std::unique_ptr<NotchViewModel> viewModel,
+NotchWindowController::NotchWindowController(const ScreenInfo& screen, std::unique_ptr<NotchViewModel> viewModel,
                                              Services services)
     : viewModel_(std::move(viewModel)), services_(std::move(services)) {
     panel_ = services_.panels.makePanel(*viewModel_, *this);
     connect(viewModel_.get(), &NotchViewModel::changed, this, &NotchWindowController::updatePanel);
     connect(&services_.settings, &Settings::changed, this, &NotchWindowController::updatePanel);
-    place(screenFrame);
+    place(screen);
     updatePanel();
     panel_->orderFront();
 }
@@ -46,13 +47,20 @@ QRectF NotchWindowController::hoverRect() const {
     return live.isEmpty() ? QRectF() : live.translated(panel_->frame().topLeft());
 }
 
-QRectF NotchWindowController::panelFrame(const QRectF& screenFrame) {
+QRectF NotchWindowController::panelFrame(const ScreenInfo& screen) {
     const QSizeF size = NotchPanel::windowSize;
-    return QRectF(screenFrame.center().x() - size.width() / 2, screenFrame.top(), size.width(), size.height());
+    const QRectF& frame = screen.frame;
+    const double panelBottom = screen.visibleFrame.top();
+    // A camera housing's notch sits over the menu bar; elsewhere the notch
+    // hangs below the panel, leaving what it shows at its centre reachable.
+    const bool hangs = screen.topInset <= 0 && screen.visibleFrame.isValid() && panelBottom > frame.top() &&
+                       panelBottom < frame.bottom();
+    return QRectF(frame.center().x() - size.width() / 2, hangs ? panelBottom : frame.top(), size.width(),
+                  size.height());
 }
 
-void NotchWindowController::place(const QRectF& screenFrame) {
-    panel_->setFrame(panelFrame(screenFrame));
+void NotchWindowController::place(const ScreenInfo& screen) {
+    panel_->setFrame(panelFrame(screen));
     panel_->setHiddenFromCapture(services_.settings.get(key::hideFromScreenRecording));
 }
 
@@ -67,7 +75,9 @@ void NotchWindowController::updatePanel() {
     panel_->setActiveRect(liveRect(vm, services_.settings));
     const QSizeF size = vm.hiddenForFullscreen() ? QSizeF() : vm.contentSize().boundedTo(NotchPanel::windowSize);
     const QRectF body((NotchPanel::windowSize.width() - size.width()) / 2, 0, size.width(), size.height());
-    panel_->setBody({body, vm.topCornerRadius(), vm.bottomCornerRadius()});
+    const bool shadowed = vm.notchState() == NotchState::open && services_.settings.get(key::enableShadow);
+    panel_->setBody({body, vm.topCornerRadius(), vm.bottomCornerRadius(),
+                     shadowed ? ContentView::shadowRadius + ContentView::shadowDrop : 0});
 }
 
 void NotchWindowController::dragDidEnter() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/screens.h"
 #include "shell/notch_drag_handling.h"
 #include "shell/notch_panel.h"
 
@@ -32,8 +33,8 @@ public:
         ShelfDrop shelfDrop;
     };
 
-    // Places the panel at the top centre of `screenFrame` and shows it.
-    NotchWindowController(const QRectF& screenFrame, std::unique_ptr<NotchViewModel> viewModel, Services services);
+    // Places the panel at the top centre of `screen` and shows it.
+    NotchWindowController(const ScreenInfo& screen, std::unique_ptr<NotchViewModel> viewModel, Services services);
     ~NotchWindowController() override;
 
     NotchViewModel& viewModel() const { return *viewModel_; }
@@ -44,10 +45,12 @@ public:
     static QRectF liveRect(QSizeF contentSize, bool collapsed, bool dragDetectorTargeting, bool extendHoverArea);
     // The live rectangle on the desktop.
     QRectF hoverRect() const;
-    static QRectF panelFrame(const QRectF& screenFrame);
+    // Centred on the screen, hanging from the bottom edge of the desktop's
+    // top panel (the top of its visible frame), else at the screen's top.
+    static QRectF panelFrame(const ScreenInfo& screen);
 
-    // Moves the panel onto `screenFrame` again and re-reads the capture setting.
-    void place(const QRectF& screenFrame);
+    // Moves the panel onto `screen` again and re-reads the capture setting.
+    void place(const ScreenInfo& screen);
     // Hides the panel for good; the controller is released next.
     void retire();
 

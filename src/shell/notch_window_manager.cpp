@@ -137,7 +137,7 @@ void NotchWindowManager::rebuild() {
                                  [&](const auto& c) { return c->viewModel().screenIdentifier() == id; });
         if (kept != remaining.end()) {
             (*kept)->viewModel().refreshGeometry();
-            (*kept)->place(screen.frame);
+            (*kept)->place(screen);
             controllers_.push_back(std::move(*kept));
             remaining.erase(kept);
             continue;
@@ -146,7 +146,7 @@ void NotchWindowManager::rebuild() {
         // A drag that follows the pointer to this screen keeps its drop zone.
         if (deps_.mouseTracker.isDragging()) viewModel->setDragDetectorTargeting(true);
         controllers_.push_back(std::make_unique<NotchWindowController>(
-            screen.frame, std::move(viewModel),
+            screen, std::move(viewModel),
             NotchWindowController::Services{deps_.settings, deps_.mouseTracker, deps_.panels, deps_.shelfDrop}));
     }
     for (const auto& gone : remaining) gone->retire();

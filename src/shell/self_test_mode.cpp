@@ -288,8 +288,17 @@ void Run::panelPlacement(SelfTest& t) {
     t.check(QStringLiteral("panel is horizontally centred"), std::abs(frame.center().x() - screenFrame.center().x()) < 1,
             QStringLiteral("panel ") + SelfTest::decimal(frame.center().x()) + QStringLiteral(" vs screen ") +
                 SelfTest::decimal(screenFrame.center().x()));
-    // Over the top panel's strut, not below it: the top edges meet.
-    t.check(QStringLiteral("panel is flush with the top of the display"), std::abs(frame.top() - screenFrame.top()) < 1);
+    // Below the desktop's top panel, as the window manager reports it, so
+    // what the panel shows at its centre stays reachable; at the top without one.
+    const double panelBottom = screen->visibleFrame.top();
+    if (screen->topInset <= 0 && panelBottom > screenFrame.top() && panelBottom < screenFrame.bottom()) {
+        t.check(QStringLiteral("panel hangs from the desktop's top panel"), std::abs(frame.top() - panelBottom) < 1,
+                QStringLiteral("panel top ") + SelfTest::decimal(frame.top()) + QStringLiteral(" vs top panel bottom ") +
+                    SelfTest::decimal(panelBottom));
+    } else {
+        t.check(QStringLiteral("panel is flush with the top of the display"),
+                std::abs(frame.top() - screenFrame.top()) < 1);
+    }
 }
 
 void Run::collapsedWidths(SelfTest& t) {

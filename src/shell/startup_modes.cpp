@@ -38,7 +38,7 @@ CommandLineModes StartupServices::modes() {
     };
     modes.selfTest = [this, &host] {
         isolated_ = true;
-        if (!parts_->screens) parts_->screens = std::make_unique<QtScreens>();
+        if (!parts_->screens) parts_->screens = desktopScreens();
         runSelfTest({settings_, queue_, host, *parts_->screens,
                      [this](const QString& runFolder) { return startForSelfTest(runFolder); }});
     };

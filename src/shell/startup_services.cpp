@@ -58,7 +58,7 @@ LongLivedServices StartupServices::longLived() {
 
 void StartupServices::startFullscreenMediaDetector() {
     Parts& p = *parts_;
-    if (!p.screens) p.screens = std::make_unique<QtScreens>();
+    if (!p.screens) p.screens = desktopScreens();
     p.fullscreenProbe = std::make_unique<X11FullscreenProbe>(X11Connection::shared());
     p.fullscreen = std::make_unique<FullscreenMediaDetector>(
         FullscreenMediaDetector::Dependencies{settings_, queue_, *p.screens, *p.fullscreenProbe, *this, &music()});

@@ -52,6 +52,8 @@
 #include "platform/pulse/pulse_audio_output.h"
 #include "platform/qt_http_client.h"
 #include "platform/qt_screens.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_panel_screens.h"
 #include "platform/script_engine.h"
 #include "platform/shortcut_runner.h"
 #include "platform/thumbnails.h"
@@ -93,6 +95,11 @@ QString modulesFolder();
 
 // Declared in the order they may be made; destroyed the other way round, so
 // the windows go before the services their view models follow.
+// The screens with the desktop's top panel as the window manager reports it.
+inline std::unique_ptr<Screens> desktopScreens() {
+    return std::make_unique<X11PanelScreens>(std::make_unique<QtScreens>(), X11Connection::shared());
+}
+
 struct StartupServices::Parts {
     UnavailableHaptics haptics;
     std::unique_ptr<UnavailableScriptEngine> scriptEngine;
@@ -100,7 +107,7 @@ struct StartupServices::Parts {
     std::unique_ptr<AppleScriptRunner> scriptRunner;
     UnavailableAccessibility accessibility;
     UnavailableBrowserTabs browserTabs;
-    std::unique_ptr<QtScreens> screens;
+    std::unique_ptr<Screens> screens;
 
     std::unique_ptr<MprisNowPlaying> nowPlaying;
     std::unique_ptr<ArtworkFetch> scriptArtworkFetch;

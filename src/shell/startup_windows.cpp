@@ -17,7 +17,7 @@ namespace tw {
 NotchWindowManager& StartupServices::windowManager() {
     Parts& p = *parts_;
     if (p.windows) return *p.windows;
-    if (!p.screens) p.screens = std::make_unique<QtScreens>();
+    if (!p.screens) p.screens = desktopScreens();
     makePointerTracking();
     MusicManager& track = music();
     FocusManager& focusFeed = focus();

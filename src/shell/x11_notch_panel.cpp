@@ -10,8 +10,11 @@
 #include <QMimeData>
 #include <QPainterPath>
 #include <QRegion>
+#include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
@@ -82,19 +85,94 @@ X11NotchPanel::X11NotchPanel(Settings& settings, NotchDragHandling& dragHandler,
         connect(notch, &NotchContentWidget::drawnBodyChanged, this, [this, notch] {
             const auto b = notch->drawnBody();
             drawn_ = NotchBody{b.rect, b.topRadius, b.bottomRadius};
-            if (!compositor_) applyBounding();
+            applyBounding();
         });
     }
     if (auto* view = qobject_cast<ui::ViewWidget*>(content_.data()))
         connect(&view->host(), &ui::ViewHost::keyboardFocusWanted, this, &X11NotchPanel::keyboardWanted);
-    if (qtConnection()) watchCompositor();
+    if (qtConnection()) {
+        watchCompositor();
+        watchStacking();
+    }
     if (!watching_) compositor_ = compositorRunning();
 }
 
 X11NotchPanel::~X11NotchPanel() {
     focus_.giveBack();
     dropTarget_.setHandler(nullptr);
-    if (watch_) watch_->removeEventHandler(watchHandler_);
+    if (watch_) {
+        watch_->removeEventHandler(watchHandler_);
+        watch_->removeEventHandler(stackingHandler_);
+    }
+}
+
+void X11NotchPanel::watchStacking() {
+    if (!watch_) watch_ = X11Connection::shared();
+    xcb_connection_t* c = watch_->get();
+    if (!c) return;
+    const xcb_window_t root = watch_->root();
+    // Added to what our connection already hears from the root.
+    auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr);
+    const uint32_t before = attributes ? attributes->your_event_mask : 0;
+    std::free(attributes);
+    const uint32_t mask = before | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    if (mask != before) xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+    watch_->flush();
+    watch_->scheduleDrain();
+    stackingHandler_ = watch_->addEventHandler([this, root](const void* event) {
+        const auto* e = static_cast<const xcb_generic_event_t*>(event);
+        xcb_window_t window = XCB_NONE;
+        bool unmanaged = true;
+        // Our own and other unmanaged windows (menus, tool tips, our other
+        // panels) are left where they are.
+        if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+            const auto* map = static_cast<const xcb_map_notify_event_t*>(event);
+            if (map->event != root) return;
+            window = map->window, unmanaged = map->override_redirect;
+        } else if ((e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
+            const auto* configure = static_cast<const xcb_configure_notify_event_t*>(event);
+            if (configure->event != root) return;
+            window = configure->window, unmanaged = configure->override_redirect;
+        } else {
+            return;
+        }
+        if (unmanaged || window == static_cast<xcb_window_t>(winId()) || restackPending_) return;
+        restackPending_ = true;
+        // One look at the stacking for a burst of notices.
+        QTimer::singleShot(0, this, [this] {
+            restackPending_ = false;
+            raiseIfCovered();
+        });
+    });
+}
+
+void X11NotchPanel::raiseIfCovered() {
+    // Hidden for a fullscreen window, the panel shows nothing to keep above it.
+    if (!watch_ || !isVisible() || body_.rect.isEmpty()) return;
+    xcb_connection_t* c = watch_->get();
+    const auto self = static_cast<xcb_window_t>(winId());
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, watch_->root()), nullptr);
+    if (!tree) return;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const int count = xcb_query_tree_children_length(tree);
+    const int at = int(std::find(children, children + count, self) - children);
+    std::vector<xcb_get_window_attributes_cookie_t> above;
+    for (int i = at + 1; i < count; ++i) above.push_back(xcb_get_window_attributes(c, children[i]));
+    std::free(tree);
+    bool covered = false;
+    for (const auto& cookie : above) {
+        auto* attributes = xcb_get_window_attributes_reply(c, cookie, nullptr);
+        // Input-only windows (a manager's edge triggers) draw nothing.
+        covered = covered || (attributes && !attributes->override_redirect &&
+                              attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                              attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT);
+        std::free(attributes);
+    }
+    watch_->scheduleDrain();
+    if (!covered) return;
+    const uint32_t stackMode = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c, self, XCB_CONFIG_WINDOW_STACK_MODE, &stackMode);
+    xcb_flush(c);
 }
 
 void X11NotchPanel::watchCompositor() {
@@ -168,6 +246,7 @@ void X11NotchPanel::setBody(const NotchBody& body) {
 }
 
 void X11NotchPanel::orderFront() {
+    describeToCompositors();
     show();
     raise();
     applyShapes();
@@ -247,7 +326,7 @@ void X11NotchPanel::applyShapes() {
     xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
                          input.size(), input.data());
 
-    bounding_.clear();
+    boundingSent_ = false;
     applyBounding();
     xcb_flush(c);
 }
@@ -256,34 +335,61 @@ void X11NotchPanel::applyBounding() {
     xcb_connection_t* c = qtConnection();
     if (!c || !isVisible()) return;
     const auto window = static_cast<xcb_window_t>(winId());
-    if (compositor_) {
-        if (bounding_.size() == 1) return;
-        bounding_ = {0};
-        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window, 0, 0, XCB_NONE);
-        xcb_flush(c);
-        return;
-    }
     // The body as drawn now where the content says, else the target body.
-    const NotchBody& body = drawn_ ? *drawn_ : body_;
+    NotchBody body = drawn_ ? *drawn_ : body_;
     const double ratio = devicePixelRatioF();
     QTransform toDevice;
     toDevice.scale(ratio, ratio);
     // A body far past the panel (from absurd sizes) is cut to a margin
     // around it first: what shows inside stays the same, the numbers sane.
     const QRectF panel(QPointF(0, 0), windowSize);
-    const QRectF bodyRect = body.rect.intersected(panel.adjusted(-panel.width(), -panel.height(), panel.width(),
-                                                                 panel.height()));
+    QRectF bodyRect = body.rect.intersected(panel.adjusted(-panel.width(), -panel.height(), panel.width(),
+                                                           panel.height()));
+    // A compositor blends the body's soft edges and its own shadow: their
+    // room stays in the shape. Nothing else does, so a compositor's shadow
+    // could only follow the notch.
+    if (compositor_ && !bodyRect.isEmpty()) bodyRect.adjust(-1, 0, 1, 1);
     const QPolygon outline =
         toDevice.map(NotchShape{body.topRadius, body.bottomRadius}.path(bodyRect)).toFillPolygon().toPolygon();
+    QRegion region = bodyRect.isEmpty() ? QRegion() : QRegion(outline);
+    const double room = body_.shadowRoom;
+    if (compositor_ && room > 0 && !bodyRect.isEmpty())
+        region |= QRegion(QRectF(toDevice.mapRect(bodyRect.adjusted(-room, 0, room, room))).toAlignedRect());
+    // What takes the pointer beyond the body (the drop strip of a drag, a
+    // wider hover area) must reach the window too; the server cuts input
+    // to the bounding shape.
+    if (compositor_ && !activeRect_.isEmpty()) region |= QRegion(toDevice.mapRect(activeRect_).toAlignedRect());
     const QRect device = QRectF(QPointF(0, 0), windowSize * ratio).toAlignedRect();
-    auto rects = deviceRects(bodyRect.isEmpty() ? QRegion() : QRegion(outline), device);
+    auto rects = deviceRects(region, device);
     std::vector<unsigned> key;
     for (const auto& r : rects) key.insert(key.end(), {unsigned(r.x), unsigned(r.y), r.width, r.height});
-    key.push_back(2); // never the compositor's single entry
-    if (key == bounding_) return;
+    if (key == bounding_ && boundingSent_) return;
     bounding_ = std::move(key);
+    boundingSent_ = true;
     xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
                          rects.size(), rects.data());
+    xcb_flush(c);
+}
+
+void X11NotchPanel::describeToCompositors() {
+    xcb_connection_t* c = qtConnection();
+    if (!c || described_) return;
+    described_ = true;
+    const auto window = static_cast<xcb_window_t>(winId());
+    const auto intern = [c](const char* name) {
+        auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return atom;
+    };
+    // A panel of the desktop, not an application's window: compositors
+    // (picom's rules, xfwm4) give docks no shadow and no fading.
+    const xcb_atom_t dock = intern("_NET_WM_WINDOW_TYPE_DOCK");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, intern("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &dock);
+    // And in the words picom reads whatever its rules say: no shadow.
+    const uint32_t noShadow = 0;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, intern("_COMPTON_SHADOW"), XCB_ATOM_CARDINAL, 32, 1,
+                        &noShadow);
     xcb_flush(c);
 }
 

@@ -19,13 +19,21 @@ namespace tw {
 class Settings;
 class X11Connection;
 
-// A notch panel as an override-redirect ARGB window. Clicks pass through
-// everywhere but the active rectangle (the X input shape); without a
-// compositor, whose absence would turn the transparent shadow room black,
-// the window is also cut to the notch body (the bounding shape), following
-// the body as the content draws it on every frame of an animation. Whether
-// a compositor runs is read once and then followed through the owner of
-// the `_NET_WM_CM_S<n>` selection (XFixes), never asked per shape.
+// A notch panel as an override-redirect ARGB window of the dock type (no
+// compositor shadow). Clicks pass through everywhere but the active
+// rectangle (the X input shape); the window is cut to the notch body (the
+// bounding shape), following the body as the content draws it on every
+// frame of an animation, so a compositor could only shadow the notch. Without
+// a compositor, whose absence would turn transparent pixels black, the cut
+// is the body's outline alone; with one, the body's soft edge and its own
+// shadow keep their room. Whether a compositor runs is read once and then
+// followed through the owner of the `_NET_WM_CM_S<n>` selection (XFixes),
+// never asked per shape.
+//
+// Nobody keeps an unmanaged window on top: whenever a managed top-level
+// window is mapped or restacked above the panel (the root's substructure
+// notices), the panel raises itself again, unless it shows nothing (hidden
+// for a fullscreen window).
 //
 // The panel never takes the keyboard by itself. While a text field of its
 // content wants the keyboard it holds the X input focus, set explicitly
@@ -82,7 +90,10 @@ protected:
 private:
     void applyShapes();
     void applyBounding();
+    void describeToCompositors();
     void watchCompositor();
+    void watchStacking();
+    void raiseIfCovered();
     void keyboardWanted(bool wanted);
 
     NotchDropTarget dropTarget_;
@@ -94,10 +105,14 @@ private:
     bool compositor_ = true;
     bool watching_ = false;
     std::vector<unsigned> bounding_; // the last bounding shape sent, as x, y, w, h
+    bool boundingSent_ = false;
+    bool described_ = false;
     bool registered_ = false;
     // Our own connection tells us when a compositing manager comes or goes.
     std::shared_ptr<X11Connection> watch_;
     int watchHandler_ = -1;
+    int stackingHandler_ = -1;
+    bool restackPending_ = false;
     X11InputFocus focus_;
 };
 

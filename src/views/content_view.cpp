@@ -58,7 +58,8 @@ Node ContentView::body(const Inputs& in, const Settings& settings, BuildContext&
                      .testTag("notch.body")
                      .clipShape(NotchShape{in.topCornerRadius, in.bottomCornerRadius, 0}.spec())
                      .overlay(border(in, settings), align::center)
-                     .shadow(QColor::fromRgbF(0, 0, 0, settings.get(key::enableShadow) && open ? 0.55f : 0.0f), 14, 0, 6)
+                     .shadow(QColor::fromRgbF(0, 0, 0, settings.get(key::enableShadow) && open ? 0.55f : 0.0f), shadowRadius, 0,
+                             shadowDrop)
                      .testTag("notch.shadow")
                      .onTap([open, onClick] {
                          if (!open && onClick) onClick();

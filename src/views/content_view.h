@@ -33,6 +33,10 @@ using ContentBuilder = std::function<ui::Node(ui::BuildContext&, const NotchEnvi
 // rebuild. Its only action is opening the collapsed notch on a click.
 class ContentView {
 public:
+    // The open body's own drop shadow: its blur radius and how far down it falls.
+    static constexpr double shadowRadius = 14;
+    static constexpr double shadowDrop = 6;
+
     // What the root view reads of the screen's view model and the player.
     struct Inputs {
         NotchState notchState = NotchState::closed;

@@ -133,27 +133,25 @@ struct DetectorOnX {
     NotchViewModel& beside() { return *viewModels[1]; }
 };
 
-class FullscreenOnX : public ::testing::Test {
+// Under each real window manager: openbox, xfwm4 with its compositor (no
+// stacking list while it has one client) and i3.
+class FullscreenOnX : public ::testing::TestWithParam<WindowManager> {
 protected:
-    static void SetUpTestSuite() {
-        // The window manager's own files go there too.
-        home = new TempHome();
-        server = new VirtualXServer();
-        if (server->isRunning()) manager = new WindowManagerProcess(server->display());
-    }
-    static void TearDownTestSuite() {
-        delete manager;
-        delete server;
-        delete home;
-        manager = nullptr;
-        server = nullptr;
-        home = nullptr;
-    }
     void SetUp() override {
+        // The window manager's own files go there too.
+        home = std::make_unique<TempHome>();
+        server = std::make_unique<VirtualXServer>();
         ASSERT_TRUE(server->isRunning());
-        ASSERT_TRUE(manager && manager->isRunning());
+        manager = std::make_unique<WindowManagerProcess>(server->display(), GetParam());
+        ASSERT_TRUE(manager->isRunning());
         on = std::make_unique<DetectorOnX>(server->display());
         ASSERT_TRUE(on->connection->isOpen());
+    }
+    void TearDown() override {
+        on.reset();
+        manager.reset();
+        server.reset();
+        home.reset();
     }
 
     // A client window that the manager has taken into its stacking.
@@ -168,17 +166,13 @@ protected:
         return on.detector.fullscreenScreens() == std::set<QString>{"Xvfb-1"};
     }
 
-    static TempHome* home;
-    static VirtualXServer* server;
-    static WindowManagerProcess* manager;
+    std::unique_ptr<TempHome> home;
+    std::unique_ptr<VirtualXServer> server;
+    std::unique_ptr<WindowManagerProcess> manager;
     std::unique_ptr<DetectorOnX> on;
 };
 
-TempHome* FullscreenOnX::home = nullptr;
-VirtualXServer* FullscreenOnX::server = nullptr;
-WindowManagerProcess* FullscreenOnX::manager = nullptr;
-
-TEST_F(FullscreenOnX, AlwaysHidesTheCoveredScreenUntilTheWindowLeaves) {
+TEST_P(FullscreenOnX, AlwaysHidesTheCoveredScreenUntilTheWindowLeaves) {
     on->settings.set(key::hideNotchOption, HideNotchOption::always);
     on->detector.start();
     auto window = managedWindow();
@@ -201,7 +195,7 @@ TEST_F(FullscreenOnX, AlwaysHidesTheCoveredScreenUntilTheWindowLeaves) {
     EXPECT_TRUE(on->detector.fullscreenScreens().empty());
 }
 
-TEST_F(FullscreenOnX, OnlyWhilePlayingMediaHidesWhileATrackPlays) {
+TEST_P(FullscreenOnX, OnlyWhilePlayingMediaHidesWhileATrackPlays) {
     on->settings.set(key::hideNotchOption, HideNotchOption::nowPlayingOnly);
     on->detector.start();
     auto window = managedWindow();
@@ -219,7 +213,7 @@ TEST_F(FullscreenOnX, OnlyWhilePlayingMediaHidesWhileATrackPlays) {
     ASSERT_TRUE(waitFor([&] { return !on->covered().hiddenForFullscreen(); }));
 }
 
-TEST_F(FullscreenOnX, NeverHidesANotch) {
+TEST_P(FullscreenOnX, NeverHidesANotch) {
     on->settings.set(key::hideNotchOption, HideNotchOption::never);
     on->play(true);
     on->detector.start();
@@ -229,6 +223,8 @@ TEST_F(FullscreenOnX, NeverHidesANotch) {
     EXPECT_FALSE(on->covered().hiddenForFullscreen());
     EXPECT_FALSE(on->beside().hiddenForFullscreen());
 }
+
+INSTANTIATE_TEST_SUITE_P(Managers, FullscreenOnX, allWindowManagers, windowManagerName);
 
 // With no window manager nobody says what is fullscreen: a window that
 // writes the state itself hides nothing.

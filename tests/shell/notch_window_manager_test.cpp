@@ -82,6 +82,37 @@ TEST(NotchLiveRect, InPanelCoordinates) {
         EXPECT_EQ(NotchWindowController::liveRect(c.content, c.collapsed, c.dragging, c.extend), c.expected) << c.name;
 }
 
+// Below the desktop's top panel (the top of the visible frame), never over
+// what it shows at its centre; a camera housing's notch sits at the top.
+TEST(NotchPanelFrame, HangsFromTheTopPanel) {
+    struct Case {
+        const char* name;
+        ScreenInfo screen;
+        QRectF expected;
+    };
+    ScreenInfo housing = test::FakeScreens::plain("Built-in", 1, {0, 0, 1512, 982}, 38);
+    housing.topInset = 38;
+    const Case cases[] = {
+        {"no top panel", test::FakeScreens::plain("A", 1, {0, 0, 1920, 1080}), {595, 0, 730, 236}},
+        {"a 32-point top panel", test::FakeScreens::plain("A", 1, {0, 0, 1920, 1080}, 32), {595, 32, 730, 236}},
+        {"a screen right of another", test::FakeScreens::plain("B", 2, {1920, 200, 2560, 1440}, 27),
+         {1920 + 1280 - 365, 227, 730, 236}},
+        {"a camera housing", housing, {756 - 365, 0, 730, 236}},
+        {"no visible frame known", ScreenInfo{"C", 3, {0, 0, 1920, 1080}, {}}, {595, 0, 730, 236}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NotchWindowController::panelFrame(c.screen), c.expected) << c.name;
+}
+
+TEST_F(NotchWindowManagerTest, APanelThatMovesIsFollowed) {
+    start();
+    ASSERT_EQ(panel().frame(), QRectF(595, 0, 730, 236));
+    screens.setScreens({test::FakeScreens::plain("Left", 1, {0, 0, 1920, 1080}, 40), screens.list[1]});
+    queue.advance(NotchWindowManager::screenChangeDelay);
+    ASSERT_EQ(manager->controllers().size(), 1u);
+    EXPECT_EQ(panel().frame(), QRectF(595, 40, 730, 236));
+    EXPECT_EQ(manager->controllers()[0]->hoverRect().topLeft(), QPointF(867.5, 40));
+}
+
 TEST_F(NotchWindowManagerTest, OnePanelAtTheTopCentreOfThePreferredScreen) {
     start();
     ASSERT_EQ(manager->controllers().size(), 1u);

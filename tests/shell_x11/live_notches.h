@@ -4,6 +4,8 @@
 #include "notch/notch_view_model.h"
 #include "platform/qt_main_queue.h"
 #include "platform/qt_screens.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_panel_screens.h"
 #include "platform/x11/x11_drag_probe.h"
 #include "platform/x11/x11_pointer_events.h"
 #include "shelf/clipboard_snapshot.h"
@@ -36,7 +38,7 @@ struct LiveNotchesWith {
     NotificationCenter notifications;
     Settings settings{store, notifications};
     QtMainQueue queue;
-    QtScreens screens;
+    X11PanelScreens screens{std::make_unique<QtScreens>(), X11Connection::shared()};
     Pointer pointer;
     X11DragProbe drag;
     MouseTracker tracker{pointer, drag, settings, queue};

@@ -2,7 +2,9 @@
 #include "support/child_services.h"
 #include "support/x11_input.h"
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QImage>
 #include <QScreen>
 #include <QDrag>
@@ -12,6 +14,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 using namespace tw;
 
@@ -154,6 +157,71 @@ TEST_F(NotchWindowsX11Test, AFileDroppedOnTheNotchGoesToTheShelf) {
     EXPECT_FALSE(vm().pinnedOpen());
     EXPECT_EQ(vm().notchState(), NotchState::open);
     EXPECT_EQ(vm().currentTab(), NotchTab::shelf);
+}
+
+// Counts presses on a widget and its children.
+struct Presses : QObject {
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress) ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+// Saves what the screen shows where the run asks for pictures to look at.
+void keepShot(const char* name) {
+    const QString folder = qEnvironmentVariable("TARNWICK_SHOTS");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QLatin1Char('/') + QLatin1String(name));
+}
+
+// A stand-in for GNOME's top bar: a dock that reserves the top edge, with
+// its clock (the button of the calendar and notifications) at the centre.
+TEST_F(NotchWindowsX11Test, HangsBelowTheDesktopsTopPanelAndFollowsIt) {
+    QWidget bar;
+    bar.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+    bar.setGeometry(0, 0, 1920, 32);
+    bar.setStyleSheet("background: #1e1e1e; color: white; font-weight: bold");
+    auto* clock = new QLabel(QStringLiteral("Wed 16 Dec  00:42"), &bar);
+    clock->setAlignment(Qt::AlignCenter);
+    clock->setGeometry(895, 0, 130, 32);
+    Presses onBar;
+    bar.installEventFilter(&onBar);
+    bar.show();
+    ASSERT_TRUE(test::waitFor([&] { return x.viewable(unsigned(bar.winId())); }, 5));
+    const auto reserve = [&](uint32_t top) {
+        const uint32_t partial[12] = {0, 0, top, 0, 0, 0, 0, 0, 0, 1919, 0, 0};
+        xcb_change_property(x.connection(), XCB_PROP_MODE_REPLACE, unsigned(bar.winId()),
+                            x.atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32, 12, partial);
+        x.sync();
+    };
+    reserve(32);
+    ASSERT_TRUE(test::waitFor([&] { return x.geometry(window()) == panelFrame.translated(0, 32); }, 5))
+        << x.geometry(window()).y();
+    EXPECT_EQ(vm().closedNotchSize().height(), 32) << "the non-notch height";
+
+    // The clock is the bar's: hovering or clicking it leaves the notch closed.
+    x.moveTo({960, 16});
+    x.click(1);
+    ASSERT_TRUE(test::waitFor([&] { return onBar.count == 1; }, 5));
+    EXPECT_EQ(vm().notchState(), NotchState::closed);
+    keepShot("top-bar-notch-below-clock.png");
+    // Just below the bar the notch opens as anywhere.
+    x.moveTo({960, 40});
+    ASSERT_TRUE(test::waitFor([&] { return vm().notchState() == NotchState::open; }, 5));
+    x.moveTo({960, 700});
+    ASSERT_TRUE(test::waitFor([&] { return vm().notchState() == NotchState::closed; }, 5));
+
+    // "Match menu bar height" takes the bar's height and hangs from it.
+    settings.set(key::nonNotchHeightMode, WindowHeightMode::matchMenuBar);
+    reserve(40);
+    EXPECT_TRUE(test::waitFor(
+        [&] { return x.geometry(window()) == panelFrame.translated(0, 40) && vm().closedNotchSize().height() == 40; }, 5))
+        << x.geometry(window()).y() << " " << vm().closedNotchSize().height();
+    // The bar goes: back to the top of the screen.
+    bar.hide();
+    EXPECT_TRUE(test::waitFor([&] { return x.geometry(window()) == panelFrame; }, 5)) << x.geometry(window()).y();
 }
 
 } // namespace

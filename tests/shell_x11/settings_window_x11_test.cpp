@@ -33,6 +33,25 @@ public:
         return cardinal(window, atom, atom);
     }
     std::optional<uint32_t> activeWindow() { return cardinal(root_, intern("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW); }
+    std::optional<uint32_t> currentDesktop() {
+        return cardinal(root_, intern("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
+    }
+    std::optional<uint32_t> desktopOf(xcb_window_t window) {
+        return cardinal(window, intern("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL);
+    }
+
+    // What a pager sends to switch desktops.
+    void switchTo(uint32_t desktop) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = root_;
+        event.type = intern("_NET_CURRENT_DESKTOP");
+        event.data.data32[0] = desktop;
+        xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+        xcb_flush(c_);
+    }
 
     // What a taskbar sends to minimise a window.
     void iconify(xcb_window_t window) {
@@ -130,6 +149,19 @@ TEST_F(SettingsWindowOnX, AWindowBehindAnotherComesToTheFrontOnShow) {
     ASSERT_TRUE(waitFor([&] { return taskbar.activeWindow() == other; }, 15));
     controller.show();
     EXPECT_TRUE(waitFor([&] { return atTheFront(); }, 15)) << "active " << taskbar.activeWindow().value_or(0);
+}
+
+// A second launch while the window sits on another desktop: it comes to the
+// desktop the user is on, at the front, and the user stays there.
+TEST_F(SettingsWindowOnX, AWindowOnAnotherDesktopComesToTheCurrentOne) {
+    ASSERT_TRUE(waitFor([&] { return taskbar.desktopOf(window) == 0u; }, 15));
+    taskbar.switchTo(1);
+    ASSERT_TRUE(waitFor([&] { return taskbar.currentDesktop() == 1u; }, 15)) << "openbox has one desktop only";
+    controller.show();
+    EXPECT_TRUE(waitFor([&] { return taskbar.desktopOf(window) == 1u && atTheFront(); }, 15))
+        << "on desktop " << taskbar.desktopOf(window).value_or(99) << ", active "
+        << taskbar.activeWindow().value_or(0);
+    EXPECT_EQ(taskbar.currentDesktop(), 1u);
 }
 
 } // namespace

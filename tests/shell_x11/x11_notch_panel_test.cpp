@@ -5,9 +5,12 @@
 #include "support/memory_defaults_store.h"
 #include "support/x11_input.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
 #include <climits>
+#include <cstdlib>
+#include <optional>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -149,11 +152,72 @@ TEST_F(X11NotchPanelTest, WithoutACompositorTheWindowIsCutToTheBody) {
     xcb_set_selection_owner(x.connection(), compositor, x.atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
     x.sync();
     ASSERT_TRUE(X11NotchPanel::compositorRunning());
-    const std::vector<QRect> whole{{0, 0, 730, 236}};
-    EXPECT_TRUE(test::waitFor([&] { return x.shape(window(), false) == whole; }, 5));
+    // The body with a point of soft edge around it: never the whole panel,
+    // so a compositor's shadow could only follow the notch.
+    EXPECT_TRUE(test::waitFor([&] { return bounds() == QRect(19, 0, 692, 217); }, 5)) << bounds().width();
+    // The open body's own shadow keeps its room.
+    panel.setBody({{20, 0, 690, 216}, 11, 24, 20});
+    EXPECT_TRUE(test::waitFor([&] { return bounds() == QRect(0, 0, 730, 236); }, 5)) << bounds().width();
+    panel.setBody({{272.5, 0, 185, 32}, 5, 14});
+    // The body's top corners curve in from the top edge by a few points.
+    const auto near = [&](QRectF r) {
+        const QRect b = bounds();
+        return std::abs(b.left() - r.left()) <= 3 && std::abs(b.right() + 1 - r.right()) <= 3 && b.top() == 0 &&
+               std::abs(b.bottom() + 1 - r.bottom()) <= 1;
+    };
+    EXPECT_TRUE(test::waitFor([&] { return near({271.5, 0, 187, 33}); }, 5))
+        << bounds().x() << "," << bounds().width() << "x" << bounds().height();
     xcb_destroy_window(x.connection(), compositor);
     x.sync();
-    EXPECT_TRUE(test::waitFor([&] { return x.shape(window(), false) != whole; }, 5));
+    EXPECT_TRUE(test::waitFor([&] { return near({272.5, 0, 185, 32}) && bounds().height() == 32 && bounds().width() < 182; }, 5))
+        << bounds().x() << "," << bounds().width() << "x" << bounds().height();
+}
+
+// With nobody managing windows a window mapped later lands on top: the
+// panel goes above it again, unless it shows nothing (hidden for fullscreen).
+TEST_F(X11NotchPanelTest, RisesAboveAWindowMappedLaterUnlessHidden) {
+    panel.setBody({{272.5, 0, 185, 32}, 5, 14});
+    panel.setActiveRect({272.5, 0, 185, 32});
+    panel.orderFront();
+    ASSERT_TRUE(test::waitFor([&] { return x.viewable(window()); }, 5));
+    const auto topmost = [&] { return x.stacking().back(); };
+    ASSERT_EQ(topmost(), window());
+    const auto open = [&] {
+        const xcb_window_t other = xcb_generate_id(x.connection());
+        xcb_create_window(x.connection(), XCB_COPY_FROM_PARENT, other, x.root(), 0, 0, 800, 400, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_map_window(x.connection(), other);
+        x.sync();
+        return other;
+    };
+    open();
+    EXPECT_TRUE(test::waitFor([&] { return topmost() == window(); }, 5));
+
+    panel.setActiveRect({});
+    panel.setBody({});
+    // What the panel sent on Qt's connection has landed.
+    QCoreApplication::processEvents();
+    x.sync();
+    const xcb_window_t later = open();
+    ASSERT_EQ(topmost(), later);
+    EXPECT_FALSE(test::waitFor([&] { return topmost() == window(); }, 1)) << "raised while hidden";
+}
+
+TEST_F(X11NotchPanelTest, TellsCompositorsItIsADockWithoutShadow) {
+    panel.setBody({{272.5, 0, 185, 32}, 5, 14});
+    panel.orderFront();
+    ASSERT_TRUE(test::waitFor([&] { return x.viewable(window()); }, 5));
+    const auto cardinal = [&](const char* name, unsigned type) -> std::optional<uint32_t> {
+        auto* reply = xcb_get_property_reply(
+            x.connection(), xcb_get_property(x.connection(), 0, window(), x.atom(name), type, 0, 1), nullptr);
+        std::optional<uint32_t> value;
+        if (reply && xcb_get_property_value_length(reply) == 4)
+            value = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        std::free(reply);
+        return value;
+    };
+    EXPECT_EQ(cardinal("_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM), x.atom("_NET_WM_WINDOW_TYPE_DOCK"));
+    EXPECT_EQ(cardinal("_COMPTON_SHADOW", XCB_ATOM_CARDINAL), 0u);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
@@ -111,9 +112,33 @@ bool managesWindows(xcb_connection_t* c) {
     }
     return managed;
 }
+
+bool compositorRunning(xcb_connection_t* c) {
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 13, "_NET_WM_CM_S0"), nullptr);
+    bool running = false;
+    if (atom) {
+        auto* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+        running = owner && owner->owner != XCB_NONE;
+        std::free(owner);
+    }
+    std::free(atom);
+    return running;
+}
 } // namespace
 
-WindowManagerProcess::WindowManagerProcess(const QString& display) : process_(std::make_unique<QProcess>()) {
+const char* nameOf(WindowManager manager) {
+    switch (manager) {
+    case WindowManager::openbox: return "openbox";
+    case WindowManager::xfwm4: return "xfwm4";
+    case WindowManager::i3: return "i3";
+    }
+    return "";
+}
+
+std::string windowManagerName(const ::testing::TestParamInfo<WindowManager>& info) { return nameOf(info.param); }
+
+WindowManagerProcess::WindowManagerProcess(const QString& display, WindowManager manager)
+    : process_(std::make_unique<QProcess>()), files_(std::make_unique<QTemporaryDir>()) {
     xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
     if (xcb_connection_has_error(c)) {
         std::fprintf(stderr, "no X server on %s for the window manager\n", qPrintable(display));
@@ -122,14 +147,37 @@ WindowManagerProcess::WindowManagerProcess(const QString& display) : process_(st
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display);
+    // What the manager keeps (xfwm4's settings, i3's socket) stays in its folder.
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), files_->filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), files_->path());
     process_->setProcessEnvironment(environment);
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    running_ = process_->waitForStarted(5000) &&
-               waitFor([&] { return managerRunning(c) || process_->state() == QProcess::NotRunning; }, 15) &&
-               managerRunning(c) && managesWindows(c);
+    QStringList arguments;
+    switch (manager) {
+    case WindowManager::openbox: arguments = {QStringLiteral("--sm-disable")}; break;
+    case WindowManager::xfwm4:
+        arguments = {QStringLiteral("--compositor=on"), QStringLiteral("--vblank=off"),
+                     QStringLiteral("--sm-client-disable")};
+        break;
+    case WindowManager::i3: {
+        // No bar, no wizard, no key bindings: the bare manager.
+        QFile config(files_->filePath(QStringLiteral("i3.config")));
+        if (config.open(QIODevice::WriteOnly))
+            config.write("# i3 config file (v4)\nfont pango:DejaVu Sans 8\nfocus_follows_mouse no\n");
+        config.close();
+        arguments = {QStringLiteral("-c"), config.fileName()};
+        break;
+    }
+    }
+    process_->start(QString::fromLatin1(nameOf(manager)), arguments);
+    const auto ready = [&] { return managerRunning(c) && (manager != WindowManager::xfwm4 || compositorRunning(c)); };
+    const bool started = process_->waitForStarted(5000) &&
+                         waitFor([&] { return ready() || process_->state() == QProcess::NotRunning; }, 15) && ready();
+    running_ = started && managesWindows(c);
+    if (!running_)
+        std::fprintf(stderr, "%s did not take the screen of %s (%s, compositor %d)\n", nameOf(manager),
+                     qPrintable(display), started ? "manages no window" : "no EWMH manager", compositorRunning(c));
     xcb_disconnect(c);
-    if (!running_) std::fprintf(stderr, "openbox did not take the screen of %s\n", qPrintable(display));
 }
 
 WindowManagerProcess::~WindowManagerProcess() { stop(process_); }

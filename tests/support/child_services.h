@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QString>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
+#include <string>
 
 namespace tw::test {
 
@@ -23,16 +26,29 @@ private:
     QString display_;
 };
 
-// Openbox on an X server, for tests that need a real EWMH window manager.
+// The real window managers the window tests run under: openbox (stacking,
+// no compositor), xfwm4 with its compositor (no stacking list while it has
+// a single client) and i3 (tiling, its own idea of the focus).
+enum class WindowManager { openbox, xfwm4, i3 };
+const char* nameOf(WindowManager manager);
+// For parameterised tests: `INSTANTIATE_TEST_SUITE_P(On, Suite, allWindowManagers, windowManagerName)`.
+inline const auto allWindowManagers =
+    ::testing::Values(WindowManager::openbox, WindowManager::xfwm4, WindowManager::i3);
+std::string windowManagerName(const ::testing::TestParamInfo<WindowManager>& info);
+
+// A window manager started on an X server, for tests that need a real EWMH
+// one; running once it has taken the screen and manages a window mapped
+// then (and, for xfwm4, once its compositor has the screen).
 class WindowManagerProcess {
 public:
-    explicit WindowManagerProcess(const QString& display);
+    explicit WindowManagerProcess(const QString& display, WindowManager manager = WindowManager::openbox);
     ~WindowManagerProcess();
     // False (after saying why on standard error) when it did not take the screen.
     bool isRunning() const { return running_; }
 
 private:
     std::unique_ptr<QProcess> process_;
+    std::unique_ptr<QTemporaryDir> files_;
     bool running_ = false;
 };
 

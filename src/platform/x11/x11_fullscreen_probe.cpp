@@ -48,12 +48,14 @@ void X11FullscreenProbe::start() {
     supported_ = connection_->atom("_NET_SUPPORTED");
     supportingCheck_ = connection_->atom("_NET_SUPPORTING_WM_CHECK");
     stacking_ = connection_->atom("_NET_CLIENT_LIST_STACKING");
+    clientList_ = connection_->atom("_NET_CLIENT_LIST");
     state_ = connection_->atom("_NET_WM_STATE");
     fullscreen_ = connection_->atom("_NET_WM_STATE_FULLSCREEN");
     hidden_ = connection_->atom("_NET_WM_STATE_HIDDEN");
     handler_ = connection_->addEventHandler([this](const void* event) { handle(event); });
-    // The root tells when a window manager comes or goes and when the stacking changes.
-    listenTo(connection_->root(), XCB_EVENT_MASK_PROPERTY_CHANGE);
+    // The root tells when a window manager comes or goes and when the
+    // stacking changes; without a stacking list, its children's restacking.
+    listenTo(connection_->root(), XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
     connection_->flush();
 }
 
@@ -72,7 +74,9 @@ void X11FullscreenProbe::handle(const void* raw) {
     case XCB_PROPERTY_NOTIFY: {
         const auto* e = static_cast<const xcb_property_notify_event_t*>(raw);
         if (e->window == connection_->root()) {
-            if (e->atom == stacking_ || e->atom == supported_ || e->atom == supportingCheck_) emit changed();
+            if (e->atom == stacking_ || e->atom == supported_ || e->atom == supportingCheck_ ||
+                (byTree_ && e->atom == clientList_))
+                emit changed();
         } else if (e->atom == state_ && clients_.count(e->window)) {
             emit changed();
         }
@@ -84,7 +88,7 @@ void X11FullscreenProbe::handle(const void* raw) {
     case XCB_MAP_NOTIFY:
     case XCB_UNMAP_NOTIFY: {
         const auto* e = static_cast<const xcb_map_notify_event_t*>(raw);
-        if (clients_.count(e->window)) emit changed();
+        if (clients_.count(e->window) || (byTree_ && e->event == connection_->root())) emit changed();
         break;
     }
     case XCB_DESTROY_NOTIFY: {
@@ -96,23 +100,77 @@ void X11FullscreenProbe::handle(const void* raw) {
     }
 }
 
+std::vector<xcb_window_t> X11FullscreenProbe::inServerOrder(std::vector<xcb_window_t> clients) {
+    xcb_connection_t* c = connection_->get();
+    const xcb_window_t root = connection_->root();
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    if (!tree) return {};
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const std::vector<xcb_window_t> order(children, children + xcb_query_tree_children_length(tree.get()));
+    // Each client's top-level ancestor (its frame under a reparenting
+    // manager), climbed for every client at once.
+    std::vector<xcb_window_t> ancestor = clients;
+    std::vector<bool> done(clients.size(), false);
+    for (int depth = 0; depth < 8; ++depth) {
+        std::vector<std::pair<size_t, xcb_query_tree_cookie_t>> asks;
+        for (size_t i = 0; i < clients.size(); ++i)
+            if (!done[i]) asks.emplace_back(i, xcb_query_tree(c, ancestor[i]));
+        if (asks.empty()) break;
+        for (const auto& [i, cookie] : asks) {
+            Reply<xcb_query_tree_reply_t> up(xcb_query_tree_reply(c, cookie, nullptr));
+            if (!up) {
+                done[i] = true, ancestor[i] = XCB_NONE;
+            } else if (up->parent == root) {
+                done[i] = true;
+            } else {
+                ancestor[i] = up->parent;
+            }
+        }
+    }
+    std::vector<std::pair<size_t, xcb_window_t>> placed;
+    for (size_t i = 0; i < clients.size(); ++i) {
+        const auto at = std::find(order.begin(), order.end(), ancestor[i]);
+        if (at != order.end()) placed.emplace_back(size_t(at - order.begin()), clients[i]);
+    }
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<xcb_window_t> result;
+    for (const auto& entry : placed) result.push_back(entry.second);
+    return result;
+}
+
 std::vector<StackedWindow> X11FullscreenProbe::stackedWindows() {
     if (handler_ < 0) return {};
     xcb_connection_t* c = connection_->get();
     const xcb_window_t root = connection_->root();
     auto supportedCookie = xcb_get_property(c, 0, root, supported_, XCB_ATOM_ATOM, 0, 0);
     auto stackingCookie = xcb_get_property(c, 0, root, stacking_, XCB_ATOM_WINDOW, 0, 16384);
+    auto clientsCookie = xcb_get_property(c, 0, root, clientList_, XCB_ATOM_WINDOW, 0, 16384);
     Reply<xcb_get_property_reply_t> supported(xcb_get_property_reply(c, supportedCookie, nullptr));
     Reply<xcb_get_property_reply_t> stacking(xcb_get_property_reply(c, stackingCookie, nullptr));
-    // No EWMH manager: nobody says what is fullscreen.
-    if (!supported || supported->type == XCB_ATOM_NONE || !stacking || stacking->format != 32) {
+    Reply<xcb_get_property_reply_t> clients(xcb_get_property_reply(c, clientsCookie, nullptr));
+    const auto windowsOf = [](const xcb_get_property_reply_t* list) {
+        const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(list));
+        return std::vector<xcb_window_t>(ids, ids + xcb_get_property_value_length(list) / 4);
+    };
+    // Bottom to top.
+    std::vector<xcb_window_t> windows;
+    byTree_ = false;
+    if (!supported || supported->type == XCB_ATOM_NONE) {
+        // No EWMH manager: nobody says what is fullscreen.
+    } else if (stacking && stacking->format == 32) {
+        windows = windowsOf(stacking.get());
+    } else if (clients && clients->format == 32) {
+        // Some managers (xfwm4 with one client) list the clients but not
+        // their stacking: the server's own order stands in.
+        byTree_ = true;
+        windows = inServerOrder(windowsOf(clients.get()));
+    }
+    if (windows.empty() && !byTree_) {
         clients_.clear();
         connection_->scheduleDrain();
         return {};
     }
-    const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(stacking.get()));
-    // Bottom to top in the list; topmost first here.
-    std::vector<xcb_window_t> windows(ids, ids + xcb_get_property_value_length(stacking.get()) / 4);
+    // Topmost first here.
     std::reverse(windows.begin(), windows.end());
 
     std::set<unsigned> listed(windows.begin(), windows.end());

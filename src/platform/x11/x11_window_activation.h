@@ -4,8 +4,9 @@
 
 namespace tw {
 
-// Sends _NET_ACTIVE_WINDOW on Qt's own connection, so the window manager
-// reads it after the map request Qt made for the same window.
+// Moves the window to the current desktop (_NET_WM_DESKTOP) and sends
+// _NET_ACTIVE_WINDOW, on Qt's own connection, so the window manager reads
+// both after the map request Qt made for the same window.
 class X11WindowActivation final : public WindowActivation {
 public:
     void activate(quint64 window) override;

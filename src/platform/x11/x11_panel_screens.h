@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/screens.h"
+
+#include <QRect>
+#include <memory>
+#include <optional>
+#include <set>
+
+namespace tw {
+
+class X11Connection;
+
+// The screens of `inner` with the top of each one's visible frame at the
+// bottom edge of the desktop's top panel, as the window manager reports it:
+// the lowest top strut (`_NET_WM_STRUT_PARTIAL`, else `_NET_WM_STRUT`) of a
+// shown dock that reaches across the screen's horizontal centre; where no
+// dock publishes a top strut, the top of `_NET_WORKAREA` (a shell that draws
+// its bar itself). Struts past the bottom of the root are a hidden panel's
+// wrapped negative values and count for nothing. The facts are read again
+// when the root's or a candidate window's properties, or the root's children,
+// change, and `changed` is told when a screen's result moves.
+class X11PanelScreens final : public Screens {
+    Q_OBJECT
+public:
+    X11PanelScreens(std::unique_ptr<Screens> inner, std::shared_ptr<X11Connection> connection,
+                    QObject* parent = nullptr);
+    ~X11PanelScreens() override;
+
+    std::vector<ScreenInfo> screens() const override;
+    std::optional<ScreenInfo> mainScreen() const override;
+    QPointF pointerLocation() const override { return inner_->pointerLocation(); }
+
+    // One reserved top edge, in logical points: from `left` to `right`
+    // (inclusive) the area above `bottom` is the panel's.
+    struct TopStrut {
+        double left = 0, right = 0, bottom = 0;
+        bool operator==(const TopStrut&) const = default;
+    };
+    // Where the notch hangs from on `frame`: the panel's bottom edge, or the
+    // frame's top without a panel across its centre.
+    static double panelBottom(const QRectF& frame, const std::vector<TopStrut>& struts,
+                              const std::optional<QRectF>& workArea);
+
+private:
+    ScreenInfo adjusted(ScreenInfo screen) const;
+    void handle(const void* event);
+    void rescanSoon();
+    void rescan();
+    void listenTo(const std::set<unsigned>& windows);
+
+    std::unique_ptr<Screens> inner_;
+    std::shared_ptr<X11Connection> connection_;
+    int handler_ = -1;
+    bool rescanPending_ = false;
+    std::set<unsigned> watched_;
+    std::vector<TopStrut> struts_;
+    std::optional<QRectF> workArea_;
+    unsigned strutPartial_ = 0, strut_ = 0, workAreaAtom_ = 0, clientList_ = 0, currentDesktop_ = 0;
+};
+
+} // namespace tw

@@ -1,0 +1,173 @@
+// The panel against real window managers: windows mapped, raised or made
+// fullscreen after it never cover it, and a click on it takes no focus.
+#include "core/settings.h"
+#include "platform/qt_main_queue.h"
+#include "shell/notch_drag_handling.h"
+#include "shell/x11_notch_panel.h"
+#include "support/child_services.h"
+#include "support/memory_defaults_store.h"
+#include "support/x11_input.h"
+#include "views/notch_content_widget.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+namespace tw::test {
+namespace {
+
+struct NoDrops : NotchDragHandling {
+    void dragDidEnter() override {}
+    bool dragDidDrop(const ClipboardSnapshot&) override { return false; }
+    void dragDidEnd() override {}
+};
+
+// Another application, on a connection of its own.
+class OtherApp {
+public:
+    OtherApp() : c_(xcb_connect(qgetenv("DISPLAY").constData(), nullptr)) {
+        screen_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    }
+    ~OtherApp() { xcb_disconnect(c_); }
+
+    xcb_window_t open(QRect geometry) {
+        const xcb_window_t window = xcb_generate_id(c_);
+        const uint32_t values[] = {0xb0c4de};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, screen_->root, int16_t(geometry.x()),
+                          int16_t(geometry.y()), uint16_t(geometry.width()), uint16_t(geometry.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, XCB_CW_BACK_PIXEL, values);
+        // Placed where it asks (USPosition, USSize), not where the manager would.
+        uint32_t hints[18] = {1 | 2, uint32_t(geometry.x()), uint32_t(geometry.y()), uint32_t(geometry.width()),
+                              uint32_t(geometry.height())};
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                            18, hints);
+        xcb_map_window(c_, window);
+        xcb_flush(c_);
+        return window;
+    }
+    // What an application does to come to the front.
+    void activate(xcb_window_t window) { send(window, "_NET_ACTIVE_WINDOW", {1, XCB_CURRENT_TIME}); }
+    void requestFullscreen(xcb_window_t window) {
+        send(window, "_NET_WM_STATE", {1, atom("_NET_WM_STATE_FULLSCREEN"), 0, 1});
+    }
+    xcb_window_t focus() {
+        auto* reply = xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
+        const xcb_window_t window = reply ? reply->focus : XCB_NONE;
+        std::free(reply);
+        return window;
+    }
+
+private:
+    xcb_atom_t atom(const char* name) {
+        auto* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return a;
+    }
+    void send(xcb_window_t window, const char* type, std::initializer_list<uint32_t> data) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = atom(type);
+        int i = 0;
+        for (uint32_t d : data) event.data.data32[i++] = d;
+        xcb_send_event(c_, 0, screen_->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+        xcb_flush(c_);
+    }
+    xcb_connection_t* c_;
+    xcb_screen_t* screen_;
+};
+
+class NotchStackingOn : public ::testing::TestWithParam<WindowManager> {
+protected:
+    void SetUp() override {
+        manager = std::make_unique<WindowManagerProcess>(qEnvironmentVariable("DISPLAY"), GetParam());
+        ASSERT_TRUE(manager->isRunning());
+        panel.setFrame(QRectF(960 - 365, 0, 730, 236));
+        panel.setBody({{272.5, 0, 185, 32}, 5, 14});
+        panel.setActiveRect({272.5, 0, 185, 32});
+        panel.orderFront();
+        content->host().rebuild();
+        ASSERT_TRUE(waitFor([&] { return x.viewable(self()); }, 5));
+    }
+    unsigned self() { return static_cast<unsigned>(panel.winId()); }
+    // No managed window shown above the panel.
+    bool onTop() {
+        const auto order = x.stacking();
+        const auto at = std::find(order.begin(), order.end(), self());
+        if (at == order.end()) return false;
+        return std::none_of(at + 1, order.end(), [&](unsigned w) { return shownAndManaged(w); });
+    }
+    // A managed window that draws (not a manager's input-only trigger).
+    bool shownAndManaged(unsigned window) {
+        auto* reply = xcb_get_window_attributes_reply(x.connection(), xcb_get_window_attributes(x.connection(), window),
+                                                      nullptr);
+        const bool result = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE && !reply->override_redirect &&
+                            reply->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
+        std::free(reply);
+        return result;
+    }
+    // Below some managed window: the state a later map leaves it in.
+    bool covered() { return x.viewable(self()) && !onTop(); }
+    void keepShot(const char* name) {
+        const QString folder = qEnvironmentVariable("TARNWICK_SHOTS");
+        if (folder.isEmpty()) return;
+        QDir().mkpath(folder);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QLatin1Char('/') + QLatin1String(name));
+    }
+
+    std::unique_ptr<WindowManagerProcess> manager;
+    MemoryDefaultsStore store;
+    NotificationCenter notifications;
+    Settings settings{store, notifications};
+    NoDrops drops;
+    QtMainQueue queue;
+    // The collapsed notch, drawn as the app draws it.
+    NotchContentWidget* content = new NotchContentWidget(settings, queue, [] {
+        ContentView::Inputs in;
+        in.contentSize = QSizeF(185, 32);
+        in.topCornerRadius = 5;
+        in.bottomCornerRadius = 14;
+        return in;
+    });
+    X11NotchPanel panel{settings, drops, content};
+    X11TestClient x;
+    OtherApp app;
+};
+
+TEST_P(NotchStackingOn, WindowsMappedRaisedOrFullscreenAfterItNeverCoverIt) {
+    const xcb_window_t first = app.open(QRect(0, 0, 1200, 500));
+    ASSERT_TRUE(waitFor([&] { return app.focus() != XCB_NONE && x.viewable(first); }, 10));
+    EXPECT_TRUE(waitFor([&] { return onTop(); }, 5)) << "after a later map";
+    keepShot((std::string("stacking-") + nameOf(GetParam()) + "-window-mapped-after.png").c_str());
+
+    // A click on the notch is the notch's, and the focus stays where it was.
+    const xcb_window_t focused = app.focus();
+    x.moveTo({960, 10});
+    x.click(1);
+    x.sync();
+    EXPECT_EQ(app.focus(), focused) << "no focus taken";
+    EXPECT_FALSE(panel.isActiveWindow());
+
+    const xcb_window_t second = app.open(QRect(400, 0, 1200, 500));
+    ASSERT_TRUE(waitFor([&] { return x.viewable(second); }, 10));
+    EXPECT_TRUE(waitFor([&] { return onTop(); }, 5)) << "after a second map";
+    app.activate(first);
+    EXPECT_TRUE(waitFor([&] { return onTop(); }, 5)) << "after a restack";
+    // "hideNotchOption" "Never": a fullscreen window does not cover it either.
+    app.requestFullscreen(second);
+    EXPECT_TRUE(waitFor([&] { return onTop(); }, 5)) << "after a fullscreen window";
+
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, NotchStackingOn, allWindowManagers, windowManagerName);
+
+} // namespace
+} // namespace tw::test
