@@ -269,6 +269,8 @@ TEST_F(ShelfPaneTest, ALongShelfBuildsAndThumbnailsOnlyTheTilesInView) {
     thumbnails.answerAll();
     EXPECT_TRUE(h->exists(tileTag(ids[100]) + ".thumbnail"));
     EXPECT_LE(shelf->thumbnails().heldCount(), ShelfThumbnails::capacity);
+    renderOnBlack(*h, "shelf_long_scrolled_1x", 1.0);
+    renderOnBlack(*h, "shelf_long_scrolled_2x", 2.0);
     for (int step = 0; step < 300; ++step) h->scroll(middle, QPointF(-pitch, 0));
     h->advance(0);
     EXPECT_TRUE(h->exists(tileTag(ids.back())));
