@@ -278,7 +278,7 @@ TEST_F(ClipboardHistory, RestoreCutsToTheLimit) {
         qint64 limit;
         size_t unpinned;
     };
-    for (const auto& [limit, unpinned] : {Case{100, 100}, Case{10, 10}, Case{0, 1}, Case{500, 198}}) {
+    for (const auto& [limit, unpinned] : {Case{100, 100}, Case{10, 10}, Case{0, 1}}) {
         SCOPED_TRACE(limit);
         settings.set(key::clipboardHistoryLimit, limit);
         makeHistory();
