@@ -195,7 +195,7 @@ Row hud(const DiagnosticsFacts& f) {
 }
 
 Row settingsFile(const DiagnosticsFacts& f) {
-    if (!f.saveFailure) return row("Settings file", Kind::good, f.settingsFile);
+    if (!f.saveFailure) return row("Settings file", Kind::good, f.settingsFile.isEmpty() ? t("written") : f.settingsFile);
     return row("Settings file", Kind::missing,
                "cannot be saved: " + *f.saveFailure + "; what changed is kept until it can be written (" +
                    f.settingsFile + ")",

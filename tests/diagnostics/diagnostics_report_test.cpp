@@ -487,7 +487,7 @@ TEST(DiagnosticsReport, PlainTextLaysTheReportOut) {
 
     f.logTail.clear();
     report.refresh();
-    EXPECT_TRUE(report.plainText().endsWith("  Log file: /tmp/t.log\n"));
+    EXPECT_TRUE(report.plainText().endsWith("  Log file: /tmp/t.log\n  Settings file: /tmp/defaults.json\n"));
 }
 
 TEST(DiagnosticsReport, OutsideTextStaysOnTheLineOfItsRow) {
