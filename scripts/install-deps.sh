@@ -37,6 +37,10 @@ packages=(
   x11-xserver-utils
   # tests: another X client that copies (large offers in INCR steps) and pastes
   xclip
+  # tests: keyboard focus given back under a tiling window manager (i3)
+  i3-wm
+  # tests: the pointer under a Wayland session (headless sway with its XWayland, a virtual pointer)
+  sway xwayland libwayland-dev
   # runtime look
   adwaita-icon-theme fonts-dejavu-core
   # tests: the installed desktop entries and metainfo are validated

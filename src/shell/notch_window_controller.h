@@ -44,6 +44,11 @@ public:
     static QRectF liveRect(QSizeF contentSize, bool collapsed, bool dragDetectorTargeting, bool extendHoverArea);
     // The live rectangle on the desktop.
     QRectF hoverRect() const;
+    // Whether the pointer, reported at `p`, is over the live rectangle. Once
+    // the panel saw it leave, a report at the point it left from does not
+    // count until the panel sees it enter: XWayland keeps answering that
+    // point while the pointer is over a window that is not an X window.
+    bool hovers(QPointF p);
     static QRectF panelFrame(const QRectF& screenFrame);
 
     // Moves the panel onto `screenFrame` again and re-reads the capture setting.
@@ -57,10 +62,13 @@ public:
 
 private:
     void updatePanel();
+    void pointerCrossed(bool entered);
 
     std::unique_ptr<NotchViewModel> viewModel_;
     Services services_;
     std::unique_ptr<NotchPanel> panel_;
+    bool pointerLeft_ = false;
+    QPointF leftFrom_;
 };
 
 } // namespace tw

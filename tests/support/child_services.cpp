@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QStandardPaths>
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
@@ -108,7 +110,10 @@ bool managesWindows(xcb_connection_t* c) {
 }
 } // namespace
 
-WindowManagerProcess::WindowManagerProcess(const QString& display) : process_(std::make_unique<QProcess>()) {
+bool WindowManagerProcess::isInstalled(const QString& name) { return !QStandardPaths::findExecutable(name).isEmpty(); }
+
+WindowManagerProcess::WindowManagerProcess(const QString& display, const QString& name)
+    : folder_(std::make_unique<QTemporaryDir>()), process_(std::make_unique<QProcess>()) {
     xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
     if (xcb_connection_has_error(c)) {
         std::fprintf(stderr, "no X server on %s for the window manager\n", qPrintable(display));
@@ -117,14 +122,29 @@ WindowManagerProcess::WindowManagerProcess(const QString& display) : process_(st
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display);
+    // Whatever the manager keeps (i3's socket, caches) stays in a folder of its own.
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder_->path());
     process_->setProcessEnvironment(environment);
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    QStringList arguments;
+    if (name == QStringLiteral("openbox")) {
+        arguments = {QStringLiteral("--sm-disable")};
+    } else if (name == QStringLiteral("i3")) {
+        // Not the system's configuration: that one starts a set-up wizard and a bar.
+        const QString config = folder_->filePath(QStringLiteral("i3.config"));
+        QFile file(config);
+        // A file that could not be written makes i3 refuse to start, which the wait below sees.
+        if (file.open(QIODevice::WriteOnly)) file.write("# i3 config file (v4)\nfocus_follows_mouse no\nmouse_warping none\n");
+        file.close();
+        arguments = {QStringLiteral("-c"), config};
+    }
+    process_->start(name, arguments);
     running_ = process_->waitForStarted(5000) &&
                waitFor([&] { return managerRunning(c) || process_->state() == QProcess::NotRunning; }, 15) &&
                managerRunning(c) && managesWindows(c);
     xcb_disconnect(c);
-    if (!running_) std::fprintf(stderr, "openbox did not take the screen of %s\n", qPrintable(display));
+    if (!running_)
+        std::fprintf(stderr, "%s did not take the screen of %s\n", qPrintable(name), qPrintable(display));
 }
 
 WindowManagerProcess::~WindowManagerProcess() { stop(process_); }

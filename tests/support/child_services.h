@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 #include <functional>
 #include <memory>
 
@@ -21,15 +22,20 @@ private:
     QString display_;
 };
 
-// Openbox on an X server, for tests that need a real EWMH window manager.
+// A real EWMH window manager on an X server, by its program's name:
+// "openbox", or "i3" (on a configuration of its own: no bar, focus by
+// click only, as openbox's). Ready once it manages windows.
 class WindowManagerProcess {
 public:
-    explicit WindowManagerProcess(const QString& display);
+    explicit WindowManagerProcess(const QString& display, const QString& name = QStringLiteral("openbox"));
     ~WindowManagerProcess();
     // False (after saying why on standard error) when it did not take the screen.
     bool isRunning() const { return running_; }
+    // Whether the program is installed here.
+    static bool isInstalled(const QString& name);
 
 private:
+    std::unique_ptr<QTemporaryDir> folder_;
     std::unique_ptr<QProcess> process_;
     bool running_ = false;
 };
