@@ -171,11 +171,11 @@ TEST_F(NotchWindowManagerTest, APressOutsideTheBodyEndsTheKeyboardHoldOfItsNotch
     EXPECT_TRUE(panel().pressesOutside.empty()) << "no field holds the keyboard";
 
     vm().setHoldsKeyboard(true);
-    pointer.position = {960, 100};  // on the open notch's body
+    pointer.position = {960, 100}; // on the open notch's body
     pointer.pressButton();
     EXPECT_TRUE(panel().pressesOutside.empty());
     pointer.position = {100, 600};
-    pointer.pressButton();  // any button, the right one too
+    pointer.pressButton(); // any button, the right one too
     EXPECT_EQ(panel().pressesOutside, std::vector<EventTime>{pointer.time});
 }
 

@@ -13,9 +13,9 @@ extern HeadlessSway* xwaylandDesktop;
 
 // Skips where the desktop's programs are missing; fails where they are
 // installed and still did not bring the desktop up.
-#define REQUIRE_XWAYLAND_DESKTOP()                                                                                   \
-    do {                                                                                                             \
-        if (!::tw::test::HeadlessSway::isInstalled() || QString(VIRTUAL_POINTER).isEmpty())                          \
-            GTEST_SKIP() << "needs sway, Xwayland, xhost and the Wayland client library (make deps installs them)"; \
-        ASSERT_TRUE(::tw::test::xwaylandDesktop->isRunning()) << qPrintable(::tw::test::xwaylandDesktop->failure()); \
+#define REQUIRE_XWAYLAND_DESKTOP()                                                                                     \
+    do {                                                                                                               \
+        if (!::tw::test::HeadlessSway::isInstalled() || QString(VIRTUAL_POINTER).isEmpty())                            \
+            GTEST_SKIP() << "needs sway, Xwayland, xhost and the Wayland client library (make deps installs them)";    \
+        ASSERT_TRUE(::tw::test::xwaylandDesktop->isRunning()) << qPrintable(::tw::test::xwaylandDesktop->failure());   \
     } while (false)

@@ -134,7 +134,8 @@ WindowManagerProcess::WindowManagerProcess(const QString& display, const QString
         const QString config = folder_->filePath(QStringLiteral("i3.config"));
         QFile file(config);
         // A file that could not be written makes i3 refuse to start, which the wait below sees.
-        if (file.open(QIODevice::WriteOnly)) file.write("# i3 config file (v4)\nfocus_follows_mouse no\nmouse_warping none\n");
+        if (file.open(QIODevice::WriteOnly))
+            file.write("# i3 config file (v4)\nfocus_follows_mouse no\nmouse_warping none\n");
         file.close();
         arguments = {QStringLiteral("-c"), config};
     }
@@ -143,8 +144,7 @@ WindowManagerProcess::WindowManagerProcess(const QString& display, const QString
                waitFor([&] { return managerRunning(c) || process_->state() == QProcess::NotRunning; }, 15) &&
                managerRunning(c) && managesWindows(c);
     xcb_disconnect(c);
-    if (!running_)
-        std::fprintf(stderr, "%s did not take the screen of %s\n", qPrintable(name), qPrintable(display));
+    if (!running_) std::fprintf(stderr, "%s did not take the screen of %s\n", qPrintable(name), qPrintable(display));
 }
 
 WindowManagerProcess::~WindowManagerProcess() { stop(process_); }

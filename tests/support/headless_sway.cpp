@@ -45,11 +45,12 @@ HeadlessSway::HeadlessSway() : process_(std::make_unique<QProcess>()) {
     QFile file(config);
     // XWayland starts on the first X client, here xhost, which lets the
     // test's own user in: the display belongs to sway's.
-    const QByteArray text = "output HEADLESS-1 resolution " + QByteArray::number(outputWidth) + 'x' +
-                            QByteArray::number(outputHeight) + " position 0 0\n"
-                            "xwayland enable\n"
-                            "exec sh -c 'xhost +si:localuser:" + userName().toLocal8Bit() +
-                            " && echo \"$DISPLAY $WAYLAND_DISPLAY\" > ready.new && mv ready.new ready'\n";
+    const QByteArray text =
+        "output HEADLESS-1 resolution " + QByteArray::number(outputWidth) + 'x' + QByteArray::number(outputHeight) +
+        " position 0 0\n"
+        "xwayland enable\n"
+        "exec sh -c 'xhost +si:localuser:" +
+        userName().toLocal8Bit() + " && echo \"$DISPLAY $WAYLAND_DISPLAY\" > ready.new && mv ready.new ready'\n";
     if (!folder_.isValid() || !file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
         failure_ = QStringLiteral("could not write sway's configuration");
         return;
@@ -75,11 +76,10 @@ HeadlessSway::HeadlessSway() : process_(std::make_unique<QProcess>()) {
     process_->setStandardOutputFile(QProcess::nullDevice());
     const QString id = QString::number(nobody);
     if (root)
-        process_->start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
-                                                    QStringLiteral("--clear-groups"), QStringLiteral("sway"),
-                                                    QStringLiteral("-c"), config});
-    else
-        process_->start(QStringLiteral("sway"), {QStringLiteral("-c"), config});
+        process_->start(QStringLiteral("setpriv"),
+                        {QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
+                         QStringLiteral("--clear-groups"), QStringLiteral("sway"), QStringLiteral("-c"), config});
+    else process_->start(QStringLiteral("sway"), {QStringLiteral("-c"), config});
     if (!process_->waitForStarted(5000)) {
         failure_ = QStringLiteral("sway did not start");
         return;
@@ -87,8 +87,9 @@ HeadlessSway::HeadlessSway() : process_(std::make_unique<QProcess>()) {
     // XWayland takes some seconds to come up on a busy machine.
     waitFor([&] { return QFile::exists(ready) || process_->state() == QProcess::NotRunning; }, 30);
     QFile answer(ready);
-    const QStringList displays =
-        answer.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(answer.readAll()).split(QLatin1Char(' ')) : QStringList();
+    const QStringList displays = answer.open(QIODevice::ReadOnly)
+                                     ? QString::fromLocal8Bit(answer.readAll()).split(QLatin1Char(' '))
+                                     : QStringList();
     if (displays.size() == 2) {
         xDisplay_ = displays[0].trimmed();
         waylandDisplay_ = displays[1].trimmed();

@@ -36,9 +36,7 @@ uint32_t windowProperty(xcb_connection_t* c, uint32_t root, uint32_t property) {
 }
 } // namespace
 
-uint32_t X11InputFocus::activeWindow() const {
-    return windowProperty(c_, rootWindow(), atom("_NET_ACTIVE_WINDOW"));
-}
+uint32_t X11InputFocus::activeWindow() const { return windowProperty(c_, rootWindow(), atom("_NET_ACTIVE_WINDOW")); }
 
 bool X11InputFocus::managerRuns() const {
     return windowProperty(c_, rootWindow(), atom("_NET_SUPPORTING_WM_CHECK")) != 0;

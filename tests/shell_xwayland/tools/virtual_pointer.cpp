@@ -6,20 +6,21 @@
 //
 // reads lines "x y" (layout pixels) from standard input, puts the pointer
 // there and answers "ok" once the compositor has taken it in.
-#include <wayland-client.h>
-
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <wayland-client.h>
 
 namespace {
 
 // The protocol's interfaces, as wayland-scanner would write them.
 const wl_interface* noTypes[] = {nullptr, nullptr, nullptr, nullptr, nullptr};
 const wl_message pointerRequests[] = {
-    {"motion", "uff", noTypes},       {"motion_absolute", "uuuuu", noTypes}, {"button", "uuu", noTypes},
-    {"axis", "uuf", noTypes},         {"frame", "", noTypes},                {"axis_source", "u", noTypes},
-    {"axis_stop", "uu", noTypes},     {"axis_discrete", "uufi", noTypes},    {"destroy", "", noTypes},
+    {"motion", "uff", noTypes},   {"motion_absolute", "uuuuu", noTypes},
+    {"button", "uuu", noTypes},   {"axis", "uuf", noTypes},
+    {"frame", "", noTypes},       {"axis_source", "u", noTypes},
+    {"axis_stop", "uu", noTypes}, {"axis_discrete", "uufi", noTypes},
+    {"destroy", "", noTypes},
 };
 const wl_interface virtualPointerInterface = {"zwlr_virtual_pointer_v1", 1, 9, pointerRequests, 0, nullptr};
 const wl_interface* createTypes[] = {&wl_seat_interface, &virtualPointerInterface};
