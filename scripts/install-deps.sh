@@ -72,6 +72,8 @@ test_packages=(
   x11-xserver-utils
   # tests: another X client that copies (large offers in INCR steps) and pastes
   xclip
+  # tests: the pointer under a Wayland session (headless sway with its XWayland, a virtual pointer)
+  sway xwayland libwayland-dev
   # tests: the installed desktop entries and metainfo are validated
   desktop-file-utils appstream
   # tests: fc-cache, for a font folder newer than its cache

@@ -20,6 +20,8 @@ public:
         std::function<void(double deltaY)> scrolled;
         std::function<void(EventTime)> leftDown;
         std::function<void()> leftUp;
+        // Any button went down, the left one included; never the wheel's.
+        std::function<void(EventTime)> buttonDown;
     };
 
     virtual ~PointerEvents() = default;

@@ -45,6 +45,7 @@ void MouseTracker::start() {
         [this](double dy) { handleScroll(dy); },
         [this](EventTime time) { handleButtonDown(time); },
         [this] { endDrag(); },
+        [this](EventTime time) { handleAnyButtonDown(time); },
     });
     if (!started_) DiagnosticLog::write(QStringLiteral("drag"), QStringLiteral("pointer events are unavailable"));
 }
@@ -76,6 +77,12 @@ void MouseTracker::handleButtonDown(EventTime time) {
     startPolling();
     if (onClick) onClick(pointer_.location(), time);
 }
+
+void MouseTracker::handleAnyButtonDown(EventTime time) {
+    if (onPress) onPress(pointer_.location(), time);
+}
+
+QPointF MouseTracker::location() const { return pointer_.location(); }
 
 void MouseTracker::startPolling() {
     if (dragPollTimer_.isPending()) return;

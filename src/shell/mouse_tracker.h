@@ -32,6 +32,8 @@ public:
     // The left button went down; `time` is the press's own, as the window
     // under the pointer is told it.
     std::function<void(QPointF, EventTime time)> onClick;
+    // Any button but the wheel's went down (the left one too, after `onClick`).
+    std::function<void(QPointF, EventTime time)> onPress;
     std::function<void(bool)> onDragStateChange;
 
     // Further move observers, called after `onMove`.
@@ -44,6 +46,8 @@ public:
     // A drag reached a notch panel before the poll noticed it.
     void noteDragInProgress();
 
+    // Where the pointer is now, as the window system says.
+    QPointF location() const;
     bool isDragging() const { return isDragging_; }
     bool isPolling() const { return dragPollTimer_.isPending(); }
     long pasteboardMarker() const { return pasteboardMarker_; }
@@ -56,6 +60,7 @@ private:
     void handleMove();
     void handleScroll(double deltaY);
     void handleButtonDown(EventTime time);
+    void handleAnyButtonDown(EventTime time);
     void endDrag();
     void startPolling();
     void poll();

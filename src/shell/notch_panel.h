@@ -5,6 +5,7 @@
 
 #include <QRectF>
 #include <QSizeF>
+#include <functional>
 #include <memory>
 
 namespace tw {
@@ -49,6 +50,14 @@ public:
     // release belong to the body under it: should they reach the panel only
     // now, they go to nothing of what the open notch shows there.
     virtual void pressOpenedNotch(EventTime time) = 0;
+    // A button went down outside the notch's body at `time`: a text field
+    // of the content that holds the keyboard lets go of it, and the focus
+    // goes back to the window that had it.
+    virtual void pressedOutsideBody(EventTime time) = 0;
+
+    // Told when the window system sees the pointer come onto (true) or
+    // leave (false) the active rectangle.
+    std::function<void(bool entered)> onPointerCrossing;
 };
 
 class NotchPanelFactory {

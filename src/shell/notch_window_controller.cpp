@@ -3,6 +3,7 @@
 #include "core/diagnostic_log.h"
 #include "core/settings.h"
 #include "notch/notch_view_model.h"
+#include "platform/screens.h"
 #include "shell/mouse_tracker.h"
 #include "views/content_view.h"
 
@@ -12,6 +13,7 @@ NotchWindowController::NotchWindowController(const ScreenInfo& screen, std::uniq
                                              Services services)
     : viewModel_(std::move(viewModel)), services_(std::move(services)) {
     panel_ = services_.panels.makePanel(*viewModel_, *this);
+    panel_->onPointerCrossing = [this](bool entered) { pointerCrossed(entered); };
     connect(viewModel_.get(), &NotchViewModel::changed, this, &NotchWindowController::updatePanel);
     connect(&services_.settings, &Settings::changed, this, &NotchWindowController::updatePanel);
     place(screen);
@@ -45,6 +47,20 @@ QRectF NotchWindowController::liveRect(const NotchViewModel& vm, const Settings&
 QRectF NotchWindowController::hoverRect() const {
     const QRectF live = liveRect(*viewModel_, services_.settings);
     return live.isEmpty() ? QRectF() : live.translated(panel_->frame().topLeft());
+}
+
+bool NotchWindowController::hovers(QPointF p) {
+    // A report from elsewhere is a real move: on X11 a drag carried onto the
+    // panel moves the pointer without an enter.
+    if (pointerLeft_ && p != leftFrom_) pointerLeft_ = false;
+    return !pointerLeft_ && frameContains(hoverRect(), p);
+}
+
+void NotchWindowController::pointerCrossed(bool entered) {
+    const QPointF p = services_.mouseTracker.location();
+    pointerLeft_ = !entered;
+    leftFrom_ = p;
+    viewModel_->setHovering(entered && frameContains(hoverRect(), p));
 }
 
 QRectF NotchWindowController::panelFrame(const ScreenInfo& screen) {

@@ -45,6 +45,11 @@ public:
     static QRectF liveRect(QSizeF contentSize, bool collapsed, bool dragDetectorTargeting, bool extendHoverArea);
     // The live rectangle on the desktop.
     QRectF hoverRect() const;
+    // Whether the pointer, reported at `p`, is over the live rectangle. Once
+    // the panel saw it leave, a report at the point it left from does not
+    // count until the panel sees it enter: XWayland keeps answering that
+    // point while the pointer is over a window that is not an X window.
+    bool hovers(QPointF p);
     // Centred on the screen, hanging from the bottom edge of the desktop's
     // top panel (the top of its visible frame), else at the screen's top.
     static QRectF panelFrame(const ScreenInfo& screen);
@@ -60,10 +65,13 @@ public:
 
 private:
     void updatePanel();
+    void pointerCrossed(bool entered);
 
     std::unique_ptr<NotchViewModel> viewModel_;
     Services services_;
     std::unique_ptr<NotchPanel> panel_;
+    bool pointerLeft_ = false;
+    QPointF leftFrom_;
 };
 
 } // namespace tw

@@ -19,6 +19,7 @@ NotchWindowManager::~NotchWindowManager() {
     tracker.onMove = nullptr;
     tracker.onScroll = nullptr;
     tracker.onClick = nullptr;
+    tracker.onPress = nullptr;
     tracker.onDragStateChange = nullptr;
     for (const auto& connection : connections_) disconnect(connection);
 }
@@ -39,6 +40,7 @@ void NotchWindowManager::start() {
     tracker.onMove = [this](QPointF p) { handleMove(p); };
     tracker.onScroll = [this](QPointF p, double d) { handleScroll(p, d); };
     tracker.onClick = [this](QPointF p, EventTime time) { handleClick(p, time); };
+    tracker.onPress = [this](QPointF p, EventTime time) { handlePress(p, time); };
     tracker.onDragStateChange = [this](bool dragging) { handleDragState(dragging); };
     tracker.stop();
     tracker.start();
@@ -68,7 +70,7 @@ NotchWindowController* NotchWindowManager::controllerAt(QPointF p) const {
 }
 
 void NotchWindowManager::handleMove(QPointF p) {
-    for (const auto& c : controllers_) c->viewModel().setHovering(frameContains(c->hoverRect(), p));
+    for (const auto& c : controllers_) c->viewModel().setHovering(c->hovers(p));
 
     const Settings& s = deps_.settings;
     if (!s.get(key::automaticallySwitchDisplay) || s.get(key::showOnAllDisplays) || controllers_.empty()) return;
@@ -90,6 +92,12 @@ void NotchWindowManager::handleClick(QPointF p, EventTime time) {
     if (panel.contentTakesPressAt(p - panel.frame().topLeft())) return;
     c->viewModel().open();
     panel.pressOpenedNotch(time);
+}
+
+void NotchWindowManager::handlePress(QPointF p, EventTime time) {
+    // The live rectangle of an open notch is its body.
+    for (const auto& c : controllers_)
+        if (c->viewModel().holdsKeyboard() && !frameContains(c->hoverRect(), p)) c->panel().pressedOutsideBody(time);
 }
 
 void NotchWindowManager::handleScroll(QPointF p, double delta) {

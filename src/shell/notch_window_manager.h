@@ -62,6 +62,7 @@ public:
 
     void handleMove(QPointF p);
     void handleClick(QPointF p, EventTime time);
+    void handlePress(QPointF p, EventTime time);
     void handleScroll(QPointF p, double delta);
     void handleDragState(bool dragging);
 

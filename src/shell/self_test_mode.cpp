@@ -20,13 +20,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QSaveFile>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -153,6 +156,7 @@ struct Run {
     void hover(SelfTest& t);
     void hoverOpen(SelfTest& t);
     void hoverClose(SelfTest& t);
+    void pointerLeaving(SelfTest& t);
     void dragPlumbing(SelfTest& t, const QString& phase);
     void dropPath(SelfTest& t);
     void nowPlaying(SelfTest& t);
@@ -403,8 +407,61 @@ void Run::hoverOpen(SelfTest& t) {
     const QRectF opened = NotchWindowController::liveRect(vm(), settings());
     t.check(QStringLiteral("the open notch grows to its full size"), std::abs(opened.width() - openNotchSize.width()) < 1,
             SelfTest::decimal(opened.width()));
-    live->windows.handleMove(screen->frame.center());
-    t.check(QStringLiteral("pointer leaving clears hover"), !vm().isHovering());
+    pointerLeaving(t);
+}
+
+// The pointer leaves as a user's does: the X server moves it onto the
+// panel and off again, and the panel's own leave (all a pointer that goes
+// on to a Wayland window is seen by) has to clear the hover; the tracker
+// is stopped, so nothing else does. The pointer goes back where it was.
+void Run::pointerLeaving(SelfTest& t) {
+    const QString name = QStringLiteral("pointer leaving clears hover");
+    auto* panel = dynamic_cast<X11NotchPanel*>(&controller->panel());
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!panel || !c) {
+        t.skip(name, QStringLiteral("no X display to move the pointer on"));
+        return;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    auto* home = xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr);
+    if (!home || !home->same_screen) {
+        free(home);
+        t.skip(name, QStringLiteral("the pointer is on another X screen"));
+        return;
+    }
+    t.atFinish([c, root, x = home->root_x, y = home->root_y] {
+        xcb_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, x, y);
+        xcb_flush(c);
+    });
+    free(home);
+    const auto window = xcb_window_t(panel->winId());
+    const double ratio = panel->devicePixelRatioF();
+    const QPointF on = NotchWindowController::liveRect(vm(), settings()).center() * ratio;
+    const auto warp = [&](double y) {
+        xcb_warp_pointer(c, XCB_NONE, window, 0, 0, 0, 0, int16_t(on.x()), int16_t(y));
+        xcb_flush(c);
+    };
+    const auto waitUntil = [](const std::function<bool()>& condition) {
+        QEventLoop loop;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+            if (condition()) loop.quit();
+        });
+        look.start(10);
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        if (!condition()) loop.exec();
+        return condition();
+    };
+    warp(on.y());
+    if (!waitUntil([panel] { return panel->pointerOver(); })) {
+        t.skip(name, QStringLiteral("the X server did not put the pointer on the panel (XWayland moves it only over "
+                                    "X windows)"));
+        return;
+    }
+    warp((NotchPanel::windowSize.height() + 40) * ratio);
+    waitUntil([&] { return !panel->pointerOver() && !vm().isHovering(); });
+    t.check(name, !vm().isHovering(), panel->pointerOver() ? QStringLiteral("the panel heard of no leave") : QString());
 }
 
 void Run::hoverClose(SelfTest& t) {

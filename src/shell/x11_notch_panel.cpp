@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QTimer>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
 #include <cstdlib>
@@ -95,6 +96,7 @@ X11NotchPanel::X11NotchPanel(Settings& settings, NotchDragHandling& dragHandler,
         watchStacking();
     }
     if (!watching_) compositor_ = compositorRunning();
+    if (qtConnection()) watchCrossings();
 }
 
 X11NotchPanel::~X11NotchPanel() {
@@ -103,6 +105,7 @@ X11NotchPanel::~X11NotchPanel() {
     if (watch_) {
         watch_->removeEventHandler(watchHandler_);
         watch_->removeEventHandler(stackingHandler_);
+        watch_->removeEventHandler(crossingHandler_);
     }
 }
 
@@ -205,23 +208,72 @@ void X11NotchPanel::watchCompositor() {
 }
 
 void X11NotchPanel::keyboardWanted(bool wanted) {
-    if (wanted == focus_.isHeld()) return;
-    if (wanted) {
-        if (!isVisible()) return;
-        focus_.take(static_cast<uint32_t>(winId()));
-    } else {
-        focus_.giveBack();
+    if (!wanted) {
+        releaseKeyboard();
+        return;
     }
-    if (onKeyboardHeld) onKeyboardHeld(wanted);
+    if (focus_.isHeld() || !isVisible()) return;
+    focus_.take(static_cast<uint32_t>(winId()));
+    if (onKeyboardHeld) onKeyboardHeld(true);
 }
+
+void X11NotchPanel::releaseKeyboard(std::optional<EventTime> press) {
+    if (!focus_.isHeld()) return;
+    if (press) focus_.giveBackAfterPress(*press);
+    else focus_.giveBack();
+    // The field's own letting go comes back here and finds nothing held.
+    if (auto* view = qobject_cast<ui::ViewWidget*>(content_.data())) view->host().focusField({});
+    if (onKeyboardHeld) onKeyboardHeld(false);
+}
+
+void X11NotchPanel::pressedOutsideBody(EventTime time) { releaseKeyboard(time); }
 
 void X11NotchPanel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    // The focus went elsewhere (a click on another window): the field lets go.
+    // The focus went elsewhere (the window manager moved it): the field lets go.
     if (event->type() != QEvent::ActivationChange || isActiveWindow() || !focus_.isHeld()) return;
     if (X11InputFocus::focused(qtConnection()) == static_cast<uint32_t>(winId())) return;
-    if (auto* view = qobject_cast<ui::ViewWidget*>(content_.data())) view->host().focusField({});
-    keyboardWanted(false);
+    releaseKeyboard();
+}
+
+void X11NotchPanel::watchCrossings() {
+    if (!watch_) watch_ = X11Connection::shared();
+    xcb_connection_t* c = watch_->get();
+    if (!c) return;
+    // Our own connection's selection; Qt's stays as it is.
+    const auto window = static_cast<xcb_window_t>(winId());
+    const uint32_t mask = XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
+    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
+    watch_->flush();
+    crossingHandler_ = watch_->addEventHandler([this, window](const void* event) {
+        const auto* e = static_cast<const xcb_enter_notify_event_t*>(event);
+        const int type = e->response_type & 0x7f;
+        if ((type != XCB_ENTER_NOTIFY && type != XCB_LEAVE_NOTIFY) || e->event != window) return;
+        // A grab moves where events go, not the pointer; the input shape
+        // has no windows inside it to cross into.
+        if (e->mode == XCB_NOTIFY_MODE_GRAB || e->detail == XCB_NOTIFY_DETAIL_INFERIOR) return;
+        const bool entered = type == XCB_ENTER_NOTIFY;
+        // Onto a window of ours over the notch (a tool tip): still on what it shows.
+        if (!entered && ownsWindowUnderPointer()) return;
+        pointerOver_ = entered;
+        // Told in a turn of its own, as the pointer's moves are: Qt may be
+        // amid its own part of the same crossing.
+        QTimer::singleShot(0, this, [this, entered] {
+            if (onPointerCrossing) onPointerCrossing(entered);
+        });
+    });
+}
+
+bool X11NotchPanel::ownsWindowUnderPointer() const {
+    xcb_connection_t* c = watch_->get();
+    auto* pointer = xcb_query_pointer_reply(c, xcb_query_pointer(c, watch_->root()), nullptr);
+    const xcb_window_t under = pointer ? pointer->child : xcb_window_t(XCB_NONE);
+    std::free(pointer);
+    watch_->scheduleDrain();
+    if (under == XCB_NONE) return false;
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (window->handle() && xcb_window_t(window->winId()) == under) return true;
+    return false;
 }
 
 void X11NotchPanel::setFrame(const QRectF& frame) {

@@ -39,8 +39,12 @@ class X11Connection;
 // content wants the keyboard it holds the X input focus, set explicitly
 // (no window manager focuses an override-redirect window), and hands it
 // back to the window that had it when the field lets go (left, Escape, or
-// gone because the notch closed); a click elsewhere that moves the focus
-// away makes the field let go.
+// gone because the notch closed) or a button goes down outside the body;
+// the window manager moving the focus away makes the field let go too.
+//
+// The server's own enter and leave notifications on the window (the input
+// shape is the active rectangle) are passed on: under XWayland they are
+// the only news of a pointer that left for a window that is not an X one.
 class X11NotchPanel final : public QWidget, public NotchPanel {
     Q_OBJECT
 public:
@@ -57,6 +61,7 @@ public:
     void orderOut() override;
     bool contentTakesPressAt(QPointF point) override;
     void pressOpenedNotch(EventTime time) override;
+    void pressedOutsideBody(EventTime time) override;
 
     QRectF activeRect() const { return activeRect_; }
     // Which of the window's shapes, as the X server holds them now, contain
@@ -74,6 +79,8 @@ public:
     // Told when a text field of the content takes (true) or lets go of the keyboard.
     std::function<void(bool)> onKeyboardHeld;
     bool holdsKeyboard() const { return focus_.isHeld(); }
+    // Whether the server's last enter or leave on the window put the pointer on it.
+    bool pointerOver() const { return pointerOver_; }
     // What the panel last learnt of the selection owner.
     bool followsCompositor() const { return compositor_; }
     // The parts of `region` inside `bounds` (device pixels), each small
@@ -95,6 +102,11 @@ private:
     void watchStacking();
     void raiseIfCovered();
     void keyboardWanted(bool wanted);
+    // Lets the field go and gives the focus back; `press` is the time of a
+    // button press outside the body that made it.
+    void releaseKeyboard(std::optional<EventTime> press = {});
+    void watchCrossings();
+    bool ownsWindowUnderPointer() const;
 
     NotchDropTarget dropTarget_;
     QPointer<QWidget> content_;
@@ -113,6 +125,8 @@ private:
     int watchHandler_ = -1;
     int stackingHandler_ = -1;
     bool restackPending_ = false;
+    int crossingHandler_ = -1;
+    bool pointerOver_ = false;
     X11InputFocus focus_;
 };
 

@@ -28,6 +28,11 @@ public:
     }
     bool contentTakesPressAt(QPointF point) override { return takesPress && takesPress(point); }
     void pressOpenedNotch(EventTime time) override { openingPresses.push_back(time); }
+    void pressedOutsideBody(EventTime time) override { pressesOutside.push_back(time); }
+    // What the window system would say when the pointer crosses the active rectangle.
+    void cross(bool entered) {
+        if (onPointerCrossing) onPointerCrossing(entered);
+    }
 
     NotchDropTarget dropTarget;
     NotchViewModel* viewModel;
@@ -38,6 +43,7 @@ public:
     // Where the content acts on a press itself; nowhere by default.
     std::function<bool(QPointF)> takesPress;
     std::vector<EventTime> openingPresses;
+    std::vector<EventTime> pressesOutside;
 };
 
 class FakeNotchPanelFactory final : public NotchPanelFactory {

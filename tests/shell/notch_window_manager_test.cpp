@@ -154,6 +154,62 @@ TEST_F(NotchWindowManagerTest, HoverOpensAfterTheMinimumTimeAndLeavingCloses) {
     EXPECT_EQ(vm().notchState(), NotchState::closed);
 }
 
+// Under XWayland the X pointer stays at its last point over an X window
+// once it is over a Wayland one: the position still says "on the notch",
+// and only the panel's own leave tells otherwise.
+TEST_F(NotchWindowManagerTest, ThePanelsLeaveCountsThoughThePositionStaysOnTheNotch) {
+    start();
+    moveTo(notchCentre());
+    queue.advance(0.05);
+    ASSERT_EQ(vm().notchState(), NotchState::open);
+    moveTo({960, 200});
+    panel().cross(false);
+    EXPECT_FALSE(vm().isHovering());
+    // A motion reported before the leave is read after it, at the old point.
+    pointer.moveTo({960, 200});
+    EXPECT_FALSE(vm().isHovering());
+    queue.advance(0.19);
+    EXPECT_EQ(vm().notchState(), NotchState::open);
+    queue.advance(0.01);
+    EXPECT_EQ(vm().notchState(), NotchState::closed);
+
+    // Coming back: the enter counts, with the hover timing.
+    screens.pointer = pointer.position = notchCentre();
+    panel().cross(true);
+    EXPECT_TRUE(vm().isHovering());
+    queue.advance(0.04);
+    panel().cross(false);
+    queue.advance(1);
+    EXPECT_EQ(vm().notchState(), NotchState::closed);
+    panel().cross(true);
+    queue.advance(0.05);
+    EXPECT_EQ(vm().notchState(), NotchState::open);
+
+    // On X11 a drag carried onto the panel moves the pointer without an
+    // enter: a move reported elsewhere than the leave's point counts.
+    panel().cross(false);
+    EXPECT_FALSE(vm().isHovering());
+    moveTo({900, 100});
+    EXPECT_TRUE(vm().isHovering());
+}
+
+TEST_F(NotchWindowManagerTest, APressOutsideTheBodyEndsTheKeyboardHoldOfItsNotch) {
+    start();
+    vm().open();
+    pointer.position = {100, 600};
+    pointer.pressLeft();
+    pointer.releaseLeft();
+    EXPECT_TRUE(panel().pressesOutside.empty()) << "no field holds the keyboard";
+
+    vm().setHoldsKeyboard(true);
+    pointer.position = {960, 100}; // on the open notch's body
+    pointer.pressButton();
+    EXPECT_TRUE(panel().pressesOutside.empty());
+    pointer.position = {100, 600};
+    pointer.pressButton(); // any button, the right one too
+    EXPECT_EQ(panel().pressesOutside, std::vector<EventTime>{pointer.time});
+}
+
 TEST_F(NotchWindowManagerTest, ClickOpensOnlyWhenHoverDoesNot) {
     start();
     screens.pointer = notchCentre();

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -94,8 +95,11 @@ protected:
         history.injectPreviewEntries({{ClipboardPayload::fromText("alpha"), QString("Editor")},
                                       {ClipboardPayload::fromText("beta"), QString("Editor")},
                                       {ClipboardPayload::fromText("gamma"), QString("Editor")}});
+    }
+    void SetUp() override { startNotches(); }
+    void startNotches() {
         manager.start();
-        test::waitFor([&] { return !manager.viewModels().empty(); }, 5);
+        ASSERT_TRUE(test::waitFor([&] { return !manager.viewModels().empty(); }, 5));
     }
 
     NotchViewModel& vm() { return *manager.viewModels().at(0); }
@@ -127,7 +131,12 @@ protected:
         vm().open();
         vm().setCurrentTab(NotchTab::clipboard);
         ASSERT_TRUE(test::waitFor([&] { return !content()->host().isAnimating() && !frameOf("clipboard.search").isEmpty(); }, 5));
-        x.moveTo(panelFrame.topLeft() + frameOf("clipboard.search").center());
+        // A window mapped after the panel may be stacked over it.
+        panel().orderFront();
+        const QPoint field = frameOf("clipboard.search").center();
+        // The server's shapes follow the frames as they are drawn.
+        ASSERT_TRUE(test::waitFor([&] { return panel().serverShapesAt(field).takesInput(); }, 5));
+        x.moveTo(panelFrame.topLeft() + field);
         ASSERT_TRUE(test::waitFor([&] { return vm().isHovering(); }, 5));
         x.click(1);
         ASSERT_TRUE(test::waitFor([&] { return focused() == panelWindow(); }, 5)) << focused();
@@ -172,7 +181,7 @@ TEST_F(ClipboardFocusX11Test, TheSearchFieldTakesTheKeyboardAndEscapeGivesItBack
     EXPECT_TRUE(test::waitFor([&] { return vm().notchState() == NotchState::closed; }, 5));
 }
 
-TEST_F(ClipboardFocusX11Test, ClosingTheNotchOrClickingElsewhereEndsTheHold) {
+TEST_F(ClipboardFocusX11Test, ClosingTheNotchEndsTheHold) {
     OtherWindow other(x);
     other.focus();
     clickIntoSearch();
@@ -182,16 +191,87 @@ TEST_F(ClipboardFocusX11Test, ClosingTheNotchOrClickingElsewhereEndsTheHold) {
     ASSERT_TRUE(test::waitFor([&] { return focused() == other.id(); }, 5)) << focused();
     EXPECT_FALSE(vm().holdsKeyboard());
     EXPECT_FALSE(panel().holdsKeyboard());
-
-    // Another window takes the focus (a click on it under a window
-    // manager): the field lets go and the focus stays there.
-    OtherWindow third(x);
-    other.focus();
-    clickIntoSearch();
-    third.focus();
-    ASSERT_TRUE(test::waitFor([&] { return !vm().holdsKeyboard(); }, 5));
-    EXPECT_FALSE(content()->host().hasFocusedField());
-    EXPECT_EQ(focused(), third.id());
 }
+
+// The same under real window managers, whose idea of the focused window
+// the panel's focus never changes (i3 keeps its own): the user clicks back
+// into the window they were typing in, or into another one.
+class ClipboardFocusUnderAWindowManager : public ClipboardFocusX11Test,
+                                          public ::testing::WithParamInterface<test::WindowManager> {
+protected:
+    void SetUp() override {
+        wm = std::make_unique<test::WindowManagerProcess>(qEnvironmentVariable("DISPLAY"), GetParam());
+        ASSERT_TRUE(wm->isRunning());
+        startNotches();
+    }
+    void TearDown() override { wm.reset(); }
+
+    // Clicks the middle of `window` (a window the manager shows) and waits
+    // for the manager to focus it.
+    void clickOn(const OtherWindow& window) {
+        ASSERT_TRUE(test::waitFor([&] { return x.viewable(window.id()) && !x.geometry(window.id()).isEmpty(); }, 5));
+        x.moveTo(x.geometry(window.id()).center());
+        x.click(1);
+    }
+    unsigned managersActiveWindow() {
+        xcb_connection_t* c = x.connection();
+        auto* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, x.root(), x.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr);
+        unsigned window = 0;
+        if (reply && xcb_get_property_value_length(reply) >= 4)
+            window = *static_cast<const unsigned*>(xcb_get_property_value(reply));
+        std::free(reply);
+        return window;
+    }
+
+    std::unique_ptr<test::WindowManagerProcess> wm;
+};
+
+TEST_P(ClipboardFocusUnderAWindowManager, AClickOnTheWindowTheFocusCameFromTakesTheKeyboardBack) {
+    OtherWindow editor(x);
+    clickOn(editor);
+    ASSERT_TRUE(test::waitFor([&] { return focused() == editor.id(); }, 5)) << focused();
+    clickIntoSearch();
+    typeKey(x, 'e');
+    ASSERT_TRUE(test::waitFor([&] { return count() == "1 item"; }, 5)) << count().toStdString();
+
+    clickOn(editor);
+    // Some managers focus the window on the press, before we hear of it.
+    ASSERT_TRUE(test::waitFor([&] { return focused() == editor.id() && !vm().holdsKeyboard(); }, 5))
+        << "the focus stayed at " << focused() << ", the field holds the keyboard: " << vm().holdsKeyboard();
+    EXPECT_FALSE(content()->host().hasFocusedField());
+    EXPECT_TRUE(test::waitFor([&] { return managersActiveWindow() == editor.id(); }, 5)) << managersActiveWindow();
+    // With the pointer away and the keyboard gone, the notch closes.
+    EXPECT_TRUE(test::waitFor([&] { return vm().notchState() == NotchState::closed; }, 5));
+    // A key typed now goes to the editor, not to the notch's field.
+    typeKey(x, 't');
+    EXPECT_EQ(focused(), editor.id());
+}
+
+TEST_P(ClipboardFocusUnderAWindowManager, AClickOnAnotherWindowOrEscapeLeavesTheFocusWhereTheUserPutIt) {
+    OtherWindow editor(x), browser(x);
+    clickOn(editor);
+    ASSERT_TRUE(test::waitFor([&] { return focused() == editor.id(); }, 5)) << focused();
+    clickIntoSearch();
+
+    // The manager focuses the window clicked; the field lets go.
+    clickOn(browser);
+    ASSERT_TRUE(test::waitFor([&] { return focused() == browser.id() && !vm().holdsKeyboard(); }, 5)) << focused();
+    EXPECT_FALSE(content()->host().hasFocusedField());
+    // Nothing of ours hands the focus to the old window afterwards.
+    EXPECT_FALSE(test::waitFor([&] { return focused() != browser.id(); }, 0.5)) << focused();
+    EXPECT_TRUE(test::waitFor([&] { return managersActiveWindow() == browser.id(); }, 5)) << managersActiveWindow();
+
+    // Escape gives it back to the browser, and the manager agrees.
+    clickIntoSearch();
+    typeKey(x, escapeKey);
+    ASSERT_TRUE(test::waitFor([&] { return focused() == browser.id(); }, 5)) << focused();
+    EXPECT_FALSE(vm().holdsKeyboard());
+    EXPECT_TRUE(test::waitFor([&] { return managersActiveWindow() == browser.id(); }, 5)) << managersActiveWindow();
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, ClipboardFocusUnderAWindowManager,
+                         ::testing::Values(test::WindowManager::openbox, test::WindowManager::i3),
+                         test::windowManagerName);
 
 } // namespace

@@ -163,7 +163,7 @@ WindowManagerProcess::WindowManagerProcess(const QString& display, WindowManager
         // No bar, no wizard, no key bindings: the bare manager.
         QFile config(files_->filePath(QStringLiteral("i3.config")));
         if (config.open(QIODevice::WriteOnly))
-            config.write("# i3 config file (v4)\nfont pango:DejaVu Sans 8\nfocus_follows_mouse no\n");
+            config.write("# i3 config file (v4)\nfont pango:DejaVu Sans 8\nfocus_follows_mouse no\nmouse_warping none\n");
         config.close();
         arguments = {QStringLiteral("-c"), config.fileName()};
         break;

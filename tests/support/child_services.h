@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QString>
+#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -45,8 +46,11 @@ public:
     ~WindowManagerProcess();
     // False (after saying why on standard error) when it did not take the screen.
     bool isRunning() const { return running_; }
+    // Whether the program is installed here.
+    static bool isInstalled(const QString& name);
 
 private:
+    std::unique_ptr<QTemporaryDir> folder_;
     std::unique_ptr<QProcess> process_;
     std::unique_ptr<QTemporaryDir> files_;
     bool running_ = false;

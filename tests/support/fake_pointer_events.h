@@ -33,6 +33,12 @@ public:
         leftPressed = true;
         ++time;
         if (handlers_.leftDown) handlers_.leftDown(time);
+        if (handlers_.buttonDown) handlers_.buttonDown(time);
+    }
+    // Another button than the left, with a time of its own.
+    void pressButton() {
+        ++time;
+        if (handlers_.buttonDown) handlers_.buttonDown(time);
     }
     void releaseLeft() {
         leftPressed = false;

@@ -1,6 +1,7 @@
 #include "platform/x11/x11_input_focus.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <xcb/xcb.h>
 
@@ -14,20 +15,79 @@ uint32_t X11InputFocus::focused(xcb_connection_t* c) {
     return window;
 }
 
+uint32_t X11InputFocus::rootWindow() const { return xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root; }
+
+uint32_t X11InputFocus::atom(const char* name) const {
+    auto* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const uint32_t a = reply ? reply->atom : uint32_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return a;
+}
+
+namespace {
+// The first window a root property names, 0 for none.
+uint32_t windowProperty(xcb_connection_t* c, uint32_t root, uint32_t property) {
+    auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, root, property, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    uint32_t window = 0;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+        window = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
+    std::free(reply);
+    return window;
+}
+} // namespace
+
+uint32_t X11InputFocus::activeWindow() const { return windowProperty(c_, rootWindow(), atom("_NET_ACTIVE_WINDOW")); }
+
+bool X11InputFocus::managerRuns() const {
+    return windowProperty(c_, rootWindow(), atom("_NET_SUPPORTING_WM_CHECK")) != 0;
+}
+
+uint32_t X11InputFocus::topLevelOf(uint32_t window) const {
+    const uint32_t root = rootWindow();
+    // 0 and 1 stand for no focus and the pointer's root.
+    while (window > XCB_INPUT_FOCUS_POINTER_ROOT && window != root) {
+        auto* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, window), nullptr);
+        if (!tree) return 0;
+        const uint32_t parent = tree->parent;
+        std::free(tree);
+        if (parent == root) return window;
+        window = parent;
+    }
+    return 0;
+}
+
+void X11InputFocus::askManagerToActivate(uint32_t window, uint32_t time) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom("_NET_ACTIVE_WINDOW");
+    // Source 2: the user's own doing (a key, a click), which no
+    // focus-stealing prevention holds back.
+    event.data.data32[0] = 2;
+    event.data.data32[1] = time;
+    xcb_send_event(c_, 0, rootWindow(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+}
+
 void X11InputFocus::take(uint32_t window) {
     if (!c_ || !window || window_ == window) return;
     const uint32_t before = focused(c_);
     // Taken again from ourselves: the first owner is still the one to go back to.
-    if (!window_ || before != window_) previous_ = before == window ? uint32_t(XCB_INPUT_FOCUS_POINTER_ROOT) : before;
+    if (!window_ || before != window_) {
+        previous_ = before == window ? uint32_t(XCB_INPUT_FOCUS_POINTER_ROOT) : before;
+        previousActive_ = activeWindow();
+    }
     window_ = window;
     xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
     xcb_flush(c_);
 }
 
-void X11InputFocus::giveBack() {
+void X11InputFocus::giveBack(uint32_t time) {
     if (!c_ || !window_) return;
     const uint32_t ours = std::exchange(window_, 0);
     const uint32_t previous = std::exchange(previous_, 0);
+    const uint32_t active = std::exchange(previousActive_, 0);
     if (focused(c_) != ours) return;
     // The window may have gone meanwhile: its error comes back here, not to
     // the connection's event queue, and the focus falls to the pointer's root.
@@ -36,8 +96,27 @@ void X11InputFocus::giveBack() {
     if (error) {
         std::free(error);
         xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+    } else if (active && previous > XCB_INPUT_FOCUS_POINTER_ROOT && topLevelOf(active) == topLevelOf(previous) &&
+               managerRuns()) {
+        // The manager still takes that window for the focused one: without
+        // being told, a click on it would change nothing.
+        askManagerToActivate(active, time);
     }
     xcb_flush(c_);
+}
+
+void X11InputFocus::giveBackAfterPress(uint32_t time) {
+    if (!c_ || !window_) return;
+    auto* pointer = xcb_query_pointer_reply(c_, xcb_query_pointer(c_, rootWindow()), nullptr);
+    const uint32_t pressed = pointer ? pointer->child : 0;
+    std::free(pointer);
+    if (pressed && pressed != topLevelOf(previous_) && managerRuns()) {
+        // Asking for the old window now could undo the manager's answer to
+        // this very click.
+        window_ = previous_ = previousActive_ = 0;
+        return;
+    }
+    giveBack(time);
 }
 
 } // namespace tw

@@ -158,6 +158,9 @@ void X11PointerEvents::handleRaw(const void* event, int type) {
     }
 
     const bool press = type == XCB_INPUT_RAW_BUTTON_PRESS;
+    // Buttons 4 to 7 are the wheel's steps, up, down, left and right.
+    const bool wheel = ev->detail >= 4 && ev->detail <= 7;
+    if (press && !wheel && handlers.buttonDown) handlers.buttonDown(ev->time);
     switch (ev->detail) {
     case 1:
         if (press && handlers.leftDown) handlers.leftDown(ev->time);

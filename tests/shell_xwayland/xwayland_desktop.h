@@ -1,0 +1,21 @@
+#pragma once
+
+#include "support/headless_sway.h"
+
+#include <gtest/gtest.h>
+
+namespace tw::test {
+
+// The run's Wayland desktop, running or not.
+extern HeadlessSway* xwaylandDesktop;
+
+} // namespace tw::test
+
+// Skips where the desktop's programs are missing; fails where they are
+// installed and still did not bring the desktop up.
+#define REQUIRE_XWAYLAND_DESKTOP()                                                                                     \
+    do {                                                                                                               \
+        if (!::tw::test::HeadlessSway::isInstalled() || QString(VIRTUAL_POINTER).isEmpty())                            \
+            GTEST_SKIP() << "needs sway, Xwayland, xhost and the Wayland client library (make deps installs them)";    \
+        ASSERT_TRUE(::tw::test::xwaylandDesktop->isRunning()) << qPrintable(::tw::test::xwaylandDesktop->failure());   \
+    } while (false)

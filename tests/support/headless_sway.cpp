@@ -1,0 +1,135 @@
+#include "support/headless_sway.h"
+
+#include "support/child_services.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace tw::test {
+
+namespace {
+constexpr uid_t nobody = 65534;
+constexpr int outputWidth = 1920, outputHeight = 1080;
+
+QString userName() {
+    const passwd* user = getpwuid(getuid());
+    return user ? QString::fromLocal8Bit(user->pw_name) : QString();
+}
+
+// One line of the process's output, waiting at most `seconds`.
+QString readLine(QProcess& process, double seconds) {
+    waitFor([&] { return process.canReadLine() || process.state() == QProcess::NotRunning; }, seconds);
+    return QString::fromLocal8Bit(process.readLine()).trimmed();
+}
+} // namespace
+
+bool HeadlessSway::isInstalled() {
+    for (const char* program : {"sway", "Xwayland", "setpriv", "xhost"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) return false;
+    return true;
+}
+
+HeadlessSway::HeadlessSway() : process_(std::make_unique<QProcess>()) {
+    if (!isInstalled()) {
+        failure_ = QStringLiteral("sway, Xwayland, setpriv or xhost is not installed");
+        return;
+    }
+    const bool root = getuid() == 0;
+    const QString home = folder_.path();
+    const QString runtime = folder_.filePath(QStringLiteral("run"));
+    const QString ready = folder_.filePath(QStringLiteral("ready"));
+    const QString config = folder_.filePath(QStringLiteral("config"));
+    QFile file(config);
+    // XWayland starts on the first X client, here xhost, which lets the
+    // test's own user in: the display belongs to sway's.
+    const QByteArray text =
+        "output HEADLESS-1 resolution " + QByteArray::number(outputWidth) + 'x' + QByteArray::number(outputHeight) +
+        " position 0 0\n"
+        "xwayland enable\n"
+        "exec sh -c 'xhost +si:localuser:" +
+        userName().toLocal8Bit() + " && echo \"$DISPLAY $WAYLAND_DISPLAY\" > ready.new && mv ready.new ready'\n";
+    if (!folder_.isValid() || !file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
+        failure_ = QStringLiteral("could not write sway's configuration");
+        return;
+    }
+    file.close();
+    QFile::setPermissions(config, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    if (!QDir().mkdir(runtime) || (root && (::chown(qPrintable(home), nobody, nobody) != 0 ||
+                                            ::chown(qPrintable(runtime), nobody, nobody) != 0))) {
+        failure_ = QStringLiteral("could not hand sway its folders");
+        return;
+    }
+
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless"));
+    environment.insert(QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman"));
+    process_->setProcessEnvironment(environment);
+    process_->setWorkingDirectory(home);
+    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_->setStandardOutputFile(QProcess::nullDevice());
+    const QString id = QString::number(nobody);
+    if (root)
+        process_->start(QStringLiteral("setpriv"),
+                        {QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
+                         QStringLiteral("--clear-groups"), QStringLiteral("sway"), QStringLiteral("-c"), config});
+    else process_->start(QStringLiteral("sway"), {QStringLiteral("-c"), config});
+    if (!process_->waitForStarted(5000)) {
+        failure_ = QStringLiteral("sway did not start");
+        return;
+    }
+    // XWayland takes some seconds to come up on a busy machine.
+    waitFor([&] { return QFile::exists(ready) || process_->state() == QProcess::NotRunning; }, 30);
+    QFile answer(ready);
+    const QStringList displays = answer.open(QIODevice::ReadOnly)
+                                     ? QString::fromLocal8Bit(answer.readAll()).split(QLatin1Char(' '))
+                                     : QStringList();
+    if (displays.size() == 2) {
+        xDisplay_ = displays[0].trimmed();
+        waylandDisplay_ = displays[1].trimmed();
+    }
+    if (xDisplay_.isEmpty()) failure_ = QStringLiteral("sway's XWayland did not come up");
+}
+
+HeadlessSway::~HeadlessSway() {
+    if (process_->state() == QProcess::NotRunning) return;
+    process_->terminate();
+    if (!process_->waitForFinished(5000)) {
+        process_->kill();
+        process_->waitForFinished(1000);
+    }
+}
+
+QProcessEnvironment HeadlessSway::waylandEnvironment() const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder_.filePath(QStringLiteral("run")));
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandDisplay_);
+    return environment;
+}
+
+VirtualPointer::VirtualPointer(const HeadlessSway& desktop, const QString& tool)
+    : process_(std::make_unique<QProcess>()) {
+    process_->setProcessEnvironment(desktop.waylandEnvironment());
+    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_->start(tool, {QString::number(outputWidth), QString::number(outputHeight)});
+    ready_ = process_->waitForStarted(5000) && readLine(*process_, 10) == QStringLiteral("ready");
+}
+
+VirtualPointer::~VirtualPointer() {
+    process_->closeWriteChannel();
+    if (!process_->waitForFinished(3000)) process_->kill();
+}
+
+bool VirtualPointer::moveTo(int x, int y) {
+    if (!ready_) return false;
+    process_->write(QByteArray::number(x) + ' ' + QByteArray::number(y) + '\n');
+    return readLine(*process_, 5) == QStringLiteral("ok");
+}
+
+} // namespace tw::test

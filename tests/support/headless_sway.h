@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace tw::test {
+
+// A Wayland desktop of the test's own: sway on its headless back end (one
+// 1920 × 1080 output, no input devices) with XWayland, whose X display our
+// X clients use as they would under any Wayland session. Sway refuses to
+// run as root: a root test runs it as the user "nobody", and lets itself
+// into the X display. The pointer is then moved at the Wayland level with
+// `VirtualPointer`.
+class HeadlessSway {
+public:
+    HeadlessSway();
+    ~HeadlessSway();
+    HeadlessSway(const HeadlessSway&) = delete;
+    HeadlessSway& operator=(const HeadlessSway&) = delete;
+
+    bool isRunning() const { return !xDisplay_.isEmpty(); }
+    // Why it is not running; empty when it is.
+    const QString& failure() const { return failure_; }
+    // Whether sway, XWayland and setpriv are installed here.
+    static bool isInstalled();
+    // XWayland's display, for example ":3".
+    const QString& xDisplay() const { return xDisplay_; }
+    // What a Wayland client of this desktop needs in its environment.
+    QProcessEnvironment waylandEnvironment() const;
+
+private:
+    QTemporaryDir folder_;
+    std::unique_ptr<QProcess> process_;
+    QString xDisplay_, waylandDisplay_, failure_;
+};
+
+// A pointer device on the desktop (the compositor's virtual-pointer
+// protocol): moves are the same as a mouse's, seen by Wayland windows and
+// XWayland alike.
+class VirtualPointer {
+public:
+    // `tool` is the virtual_pointer program.
+    VirtualPointer(const HeadlessSway& desktop, const QString& tool);
+    ~VirtualPointer();
+    bool isReady() const { return ready_; }
+    // Puts the pointer at `x`, `y` of the output; true once the compositor has it.
+    bool moveTo(int x, int y);
+
+private:
+    std::unique_ptr<QProcess> process_;
+    bool ready_ = false;
+};
+
+} // namespace tw::test
