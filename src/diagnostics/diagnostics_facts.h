@@ -75,6 +75,10 @@ struct DiagnosticsFacts {
     QString hudKeysGivenBack;
     bool displayBrightness = false;
     bool keyboardBacklight = false;
+    // "menubarIcon", and whether a panel shows tray items: none where this
+    // process made no tray item.
+    bool menubarIcon = true;
+    std::optional<bool> trayHost;
     QString logFile;
     // The log's last bytes as text.
     QString logTail;

@@ -35,6 +35,9 @@ struct DiagnosticsServices {
     std::function<std::vector<ScriptFailure>()> scriptFailures;
     std::function<std::vector<RunningBrowser>()> runningBrowsers;
     std::function<bool()> anyReadModeRecorded;
+    // Whether a panel shows tray items, as the tray item follows it; none
+    // (or a none answer) where no tray item was made.
+    std::function<std::optional<bool>()> trayHost;
     // Whether scripts can run at all; none reads as no engine.
     std::function<bool()> scriptEngineAvailable;
 };

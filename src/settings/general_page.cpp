@@ -56,6 +56,7 @@ void GeneralPage::addStartupSection() {
         ->hiddenUnless([this] { return services_.loginStartsBuild; });
     startup->toggle(QStringLiteral("Show menu bar icon"), k::menubarIcon);
     auto iconOn = [&s] { return s.get(k::menubarIcon); };
+    addTrayHostRow(startup, iconOn);
     startup->picker(QStringLiteral("Icon"), k::menubarGlyph)->disabledUnless(iconOn);
     startup->picker(QStringLiteral("Show beside it"), k::menubarReadout)->disabledUnless(iconOn);
     startup
@@ -69,6 +70,32 @@ void GeneralPage::addStartupSection() {
     startup->note(QStringLiteral("The readout only refreshes while something is set, so an unused menu bar item costs "
                                  "nothing. A tray item always shows an icon here, so \"No icon\" shows the notch "
                                  "glyph; the readout sits beside it where the panel shows text, else in its tool tip."));
+}
+
+QString GeneralPage::noTrayHostText() { return QStringLiteral("No panel on this desktop shows tray items."); }
+
+QString GeneralPage::noTrayHostRemedy() {
+    return QStringLiteral("So the icon is not seen. On GNOME, the AppIndicator extension "
+                          "(gnome-shell-extension-appindicator) shows it; the notch's gear opens these settings "
+                          "meanwhile.");
+}
+
+// Said while the icon is on and no panel would draw it; follows a panel
+// that comes or goes.
+void GeneralPage::addTrayHostRow(FormSection* startup, const std::function<bool()>& iconOn) {
+    TrayHostStatus* host = services_.trayHost;
+    if (!host) return;
+    const auto unseen = [host, iconOn] { return iconOn() && !host->isHostAvailable(); };
+    startup
+        ->add(new LabelRow([] {
+            return LabelRow::State{QStringLiteral("exclamationmark.triangle.fill"), noTrayHostText(),
+                                   LabelRow::warning()};
+        }))
+        ->hiddenUnless(unseen);
+    startup->note(noTrayHostRemedy(), true)->hiddenUnless(unseen);
+    connect(host, &TrayHostStatus::changed, this, [this] {
+        if (isVisible()) refresh();
+    });
 }
 
 void GeneralPage::addDisplaysSection() {

@@ -17,6 +17,9 @@ public:
     static QString missingHudNote(bool displayBrightness, bool keyboardBacklight);
     // The note naming the keys another program holds; empty for none.
     static QString heldElsewhereNote(const std::set<MediaKey>& keys);
+    // What the page says while no panel shows tray items, and the remedy.
+    static QString noTrayHostText();
+    static QString noTrayHostRemedy();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -24,6 +27,7 @@ protected:
 private:
     // One section each, top to bottom.
     void addStartupSection();
+    void addTrayHostRow(FormSection* startup, const std::function<bool()>& iconOn);
     void addDisplaysSection();
     void addOpeningSection();
     void addGesturesSection();
