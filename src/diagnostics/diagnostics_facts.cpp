@@ -202,6 +202,15 @@ Row settingsFile(const DiagnosticsFacts& f) {
                t("Make room on its disk or let its folder be written; saving is tried again by itself."));
 }
 
+Row trayIcon(const DiagnosticsFacts& f) {
+    if (!f.menubarIcon) return row("Tray icon", Kind::unknown, t("off"));
+    if (!f.trayHost) return row("Tray icon", Kind::unknown, t("not made in this process"));
+    if (*f.trayHost) return row("Tray icon", Kind::good, t("shown by the desktop's panel"));
+    return row("Tray icon", Kind::missing, t("no panel on this desktop shows tray items"),
+               t("On GNOME, install and turn on the AppIndicator extension (gnome-shell-extension-appindicator, "
+                 "\"AppIndicator and KStatusNotifierItem Support\"). The notch's gear opens the settings meanwhile."));
+}
+
 DiagnosticsReport::Section activity(const DiagnosticsFacts& f) {
     std::vector<Row> rows;
     if (f.isIdle)
@@ -213,6 +222,7 @@ DiagnosticsReport::Section activity(const DiagnosticsFacts& f) {
     else
         rows.push_back(row("Focus session", Kind::unknown, t("not running")));
     rows.push_back(hud(f));
+    rows.push_back(trayIcon(f));
     rows.push_back(f.displayBrightness ? row("Brightness control", Kind::good, t("available"))
                                        : row("Brightness control", Kind::missing, t("this computer does not expose it")));
     rows.push_back(f.keyboardBacklight ? row("Keyboard backlight", Kind::good, t("available"))

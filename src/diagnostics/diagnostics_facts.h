@@ -84,6 +84,10 @@ struct DiagnosticsFacts {
     // None while the watcher is not running (or off).
     std::optional<WatchedFolderFact> downloadsFolder;
     std::optional<WatchedFolderFact> screenshotFolder;
+    // "menubarIcon", and whether a panel shows tray items: none where this
+    // process made no tray item.
+    bool menubarIcon = true;
+    std::optional<bool> trayHost;
     QString logFile;
     // Where the settings are written, and why the last write failed while
     // changes wait for one that succeeds.

@@ -81,6 +81,8 @@ DiagnosticsFacts gather(const DiagnosticsServices& s) {
         f.displayBrightness = backlight->displayBrightness().has_value();
         f.keyboardBacklight = backlight->keyboardBrightness().has_value();
     }
+    f.menubarIcon = s.settings.get(key::menubarIcon);
+    if (s.trayHost) f.trayHost = s.trayHost();
     f.logFile = DiagnosticLog::fileURL();
     f.settingsFile = JsonDefaultsStore::standardPath();
     f.saveFailure = s.settings.store().saveFailure();

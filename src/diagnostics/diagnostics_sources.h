@@ -39,6 +39,9 @@ struct DiagnosticsServices {
     // The download and screenshot watchers.
     std::function<const FolderCatcher*()> downloads;
     std::function<const FolderCatcher*()> screenshots;
+    // Whether a panel shows tray items, as the tray item follows it; none
+    // (or a none answer) where no tray item was made.
+    std::function<std::optional<bool>()> trayHost;
     // Whether scripts can run at all; none reads as no engine.
     std::function<bool()> scriptEngineAvailable;
 };

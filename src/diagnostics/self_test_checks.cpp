@@ -21,6 +21,7 @@
 #include "monitors/system_stats_manager.h"
 #include "platform/bluetooth.h"
 #include "platform/power_sources.h"
+#include "platform/status_item.h"
 #include "shelf/clipboard_manager.h"
 #include "shelf/screenshot_watcher.h"
 #include "shelf/shelf_manager.h"
@@ -327,12 +328,19 @@ void hud(SelfTest& test, HUDManager& hud, Settings& settings) {
     test.check(QStringLiteral("and clears again"), !hud.showing().has_value());
 }
 
-void menuBarReadout(SelfTest& test) {
-    const auto glyphs = allCases<MenuBarGlyph>();
-    test.check(QStringLiteral("the menu bar can be given a readout"),
-               allCases<MenuBarReadout>().size() >= 5 &&
-                   std::any_of(glyphs.begin(), glyphs.end(),
-                               [](MenuBarGlyph g) { return rawValue(g) == QStringLiteral("No icon"); }));
+// A readout given to the item the desktop's panel shows, read back as the
+// panel reads it.
+void menuBarReadout(SelfTest& test, const TrayReadout& tray) {
+    const QString name = QStringLiteral("the menu bar can be given a readout");
+    if (!tray.item || !tray.item->isInstalled()) return test.skip(name, QStringLiteral("the menu bar icon is off"));
+    if (!tray.shown || !tray.shown())
+        return test.skip(name, QStringLiteral("no panel on this desktop shows tray items"));
+    const QString before = tray.readout ? tray.readout() : QString();
+    const QString sample = QStringLiteral("42%");
+    tray.item->setTitle(QStringLiteral(" ") + sample);
+    const QString read = tray.readout ? tray.readout() : QString();
+    tray.item->setTitle(before.isEmpty() ? QString() : QStringLiteral(" ") + before);
+    test.check(name, read == sample, QStringLiteral("the panel reads \"%1\"").arg(read));
 }
 
 void sampleAgenda(SelfTest& test) {

@@ -23,6 +23,7 @@ class ScriptErrors;
 class SelfTest;
 class Settings;
 class ShelfManager;
+class StatusItem;
 class SystemStatsManager;
 
 // The self test's groups that need only the services, not the notch
@@ -58,7 +59,18 @@ void browserMedia(SelfTest& test, const QStringList& installedBrowsers);
 // `soundServerReached`: the sound server took the connection.
 void displayControls(SelfTest& test, const HUDManager& hud, bool soundServerReached, Seconds waited);
 void hud(SelfTest& test, HUDManager& hud, Settings& settings);
-void menuBarReadout(SelfTest& test);
+// The app's tray item as the menu bar check drives it.
+struct TrayReadout {
+    // None where the run made no item.
+    StatusItem* item = nullptr;
+    // Whether a tray host has the item and draws it.
+    std::function<bool()> shown;
+    // The text beside the icon, as hosts read it from the item.
+    std::function<QString()> readout;
+    // Whether the host's answers are in, for the group's wait.
+    std::function<bool()> settled;
+};
+void menuBarReadout(SelfTest& test, const TrayReadout& tray);
 void sampleAgenda(SelfTest& test);
 void shelfSharing(SelfTest& test, ShelfManager& shelf);
 // `errors` are the records the report's Scripting section reads.

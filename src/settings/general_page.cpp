@@ -62,6 +62,7 @@ void GeneralPage::addStartupSection() {
         ->hiddenUnless([this] { return services_.loginStartsBuild; });
     startup->toggle(QStringLiteral("Show menu bar icon"), k::menubarIcon);
     auto iconOn = [&s] { return s.get(k::menubarIcon); };
+    addTrayHostRow(startup, iconOn);
     startup->picker(QStringLiteral("Icon"), k::menubarGlyph)->disabledUnless(iconOn);
     startup->picker(QStringLiteral("Show beside it"), k::menubarReadout)->disabledUnless(iconOn);
     startup
@@ -87,6 +88,32 @@ void GeneralPage::addSaveFailureRow(FormSection* section) {
         }))
         ->hiddenUnless([&store] { return store.saveFailure().has_value(); });
     saveFailures_ = settings_.notifications().observe(notice::saveFailureChanged, [this](const Notification&) {
+        if (isVisible()) refresh();
+    });
+}
+
+QString GeneralPage::noTrayHostText() { return QStringLiteral("No panel on this desktop shows tray items."); }
+
+QString GeneralPage::noTrayHostRemedy() {
+    return QStringLiteral("So the icon is not seen. On GNOME, the AppIndicator extension "
+                          "(gnome-shell-extension-appindicator) shows it; the notch's gear opens these settings "
+                          "meanwhile.");
+}
+
+// Said while the icon is on and no panel would draw it; follows a panel
+// that comes or goes.
+void GeneralPage::addTrayHostRow(FormSection* startup, const std::function<bool()>& iconOn) {
+    TrayHostStatus* host = services_.trayHost;
+    if (!host) return;
+    const auto unseen = [host, iconOn] { return iconOn() && !host->isHostAvailable(); };
+    startup
+        ->add(new LabelRow([] {
+            return LabelRow::State{QStringLiteral("exclamationmark.triangle.fill"), noTrayHostText(),
+                                   LabelRow::warning()};
+        }))
+        ->hiddenUnless(unseen);
+    startup->note(noTrayHostRemedy(), true)->hiddenUnless(unseen);
+    connect(host, &TrayHostStatus::changed, this, [this] {
         if (isVisible()) refresh();
     });
 }

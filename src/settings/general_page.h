@@ -19,6 +19,9 @@ public:
     static QString heldElsewhereNote(const std::set<MediaKey>& keys);
     // What the page says while the settings cannot be written, for `reason`.
     static QString saveFailureText(const QString& reason);
+    // What the page says while no panel shows tray items, and the remedy.
+    static QString noTrayHostText();
+    static QString noTrayHostRemedy();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -27,6 +30,7 @@ private:
     // One section each, top to bottom.
     void addStartupSection();
     void addSaveFailureRow(FormSection* section);
+    void addTrayHostRow(FormSection* startup, const std::function<bool()>& iconOn);
     void addDisplaysSection();
     void addOpeningSection();
     void addGesturesSection();

@@ -46,6 +46,18 @@ signals:
     void changed();
 };
 
+// Whether a panel of this desktop shows tray items, as the tray item
+// follows it; the shell implements it over the item.
+class TrayHostStatus : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual bool isHostAvailable() const = 0;
+
+signals:
+    void changed();
+};
+
 // What the pages act on besides the store. A missing part leaves its rows in
 // their "unknown" state.
 struct SettingsServices {
@@ -56,6 +68,7 @@ struct SettingsServices {
     // The login item starts an executable inside a build folder.
     bool loginStartsBuild = false;
     HudStatus* hud = nullptr;
+    TrayHostStatus* trayHost = nullptr;
     const Screens* screens = nullptr;
     // The services the other pages show and act on; a page whose service is
     // missing shows it as empty.

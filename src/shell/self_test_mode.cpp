@@ -254,7 +254,9 @@ SelfTestPlan Run::plan() {
         },
         [&s] { return volumeAnswered(s.hud); });
     group("HUD", [&s, this](SelfTest& t) { hud(t, s.hud, settings()); });
-    group("menu-bar readout", [](SelfTest& t) { menuBarReadout(t); });
+    group(
+        "menu-bar readout", [&s](SelfTest& t) { menuBarReadout(t, s.tray); },
+        [&s] { return !s.tray.settled || s.tray.settled(); });
     group("sample agenda", [](SelfTest& t) { sampleAgenda(t); });
     group("shelf sharing", [&s](SelfTest& t) { shelfSharing(t, s.shelf); });
     group("diagnostics report", [&s](SelfTest& t) { diagnosticsReport(t, s.report, s.scriptErrors); });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "diagnostics/self_test_checks.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -53,6 +55,8 @@ struct SelfTestSubjects {
     std::function<int()> cameraAuthorization;
     // Puts a text on an X selection of the given name and reads it back.
     std::function<std::optional<QString>(const QString& selection, const QString& text)> selectionRoundTrip;
+    // The app's tray item, installed as "menubarIcon" says.
+    SelfTestChecks::TrayReadout tray;
 };
 
 struct SelfTestEnvironment {

@@ -72,6 +72,9 @@ SelfTestSubjects StartupServices::startForSelfTest(const QString& runFolder) {
     HUDManager& levels = hud();
     NotchWindowManager& windows = windowManager();
     if (!p.game) p.game = std::make_unique<BreakoutGame>(settings_);
+    // The tray item the desktop's panel shows, as a launch makes it.
+    if (!p.statusBar) makeStatusBar(settings_.get(key::menubarIcon));
+    DBusStatusItem* tray = p.statusItem.get();
     if (!p.selfTestReport)
         p.selfTestReport =
             std::make_unique<DiagnosticsReport>(diagnostics::builder(diagnosticsServices()), queue_.clock());
@@ -101,6 +104,10 @@ SelfTestSubjects StartupServices::startForSelfTest(const QString& runFolder) {
             const auto read = x11SelectionRoundTrip(selection.toUtf8(), text.toUtf8());
             return read ? std::optional<QString>(QString::fromUtf8(*read)) : std::nullopt;
         },
+        .tray = {.item = tray,
+                 .shown = [tray] { return tray->isShown(); },
+                 .readout = [tray] { return tray->label().trimmed(); },
+                 .settled = [tray] { return tray->isSettled(); }},
     };
 }
 
@@ -127,6 +134,10 @@ DiagnosticsServices StartupServices::diagnosticsServices() {
         return failures;
     };
     d.scriptEngineAvailable = [p] { return p->scriptEngine && p->scriptEngine->isAvailable(); };
+    d.trayHost = [p]() -> std::optional<bool> {
+        if (!p->statusItem) return std::nullopt;
+        return p->statusItem->isHostAvailable();
+    };
     return d;
 }
 

@@ -80,6 +80,7 @@
 #include "shelf/screenshot_watcher.h"
 #include "shelf/shelf_manager.h"
 #include "shell/hud_status_adapter.h"
+#include "shell/tray_host_status_adapter.h"
 #include "shell/mouse_tracker.h"
 #include "shell/notch_window_manager.h"
 #include "shell/startup_services.h"
@@ -181,6 +182,7 @@ struct StartupServices::Parts {
 
     std::unique_ptr<DBusStatusItem> statusItem;
     std::unique_ptr<StatusBarController> statusBar;
+    TrayHostStatusAdapter trayHost;
 
     std::unique_ptr<PulseAudioOutput> audio;
     std::unique_ptr<X11MediaKeys> mediaKeys;

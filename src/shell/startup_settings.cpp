@@ -14,6 +14,7 @@ void StartupServices::makeSettingsWindow(const AppControls& controls) {
         .setLoginEnabled = [&loginItems = controls.loginItems](bool on) { return loginItems.setEnabled(on); },
         .loginStartsBuild = controls.loginStartsBuild,
         .hud = &hudStatus(),
+        .trayHost = &p.trayHost,
         .screens = p.settingsScreens.get(),
     });
     p.settingsNavigation = std::make_unique<SettingsNavigation>();

@@ -10,6 +10,7 @@
 #include "views/shelf/rename_prompt.h"
 
 #include <QDBusConnection>
+#include <QDir>
 #include <QGuiApplication>
 
 namespace tw {
@@ -129,7 +130,13 @@ void StartupServices::makeStatusBar(bool show) {
     sources.openSettings = controls_->openSettings;
     sources.restart = restart_;
     sources.quit = quit_;
+    // A self test writes nothing into HOME: its icons go with its run.
+    if (selfTesting_)
+        sources.iconFolder =
+            (selfTestFolder_.isEmpty() ? QDir::tempPath() + QStringLiteral("/tarnwick-selftest") : selfTestFolder_) +
+            QStringLiteral("/icons");
     p.statusItem = std::make_unique<DBusStatusItem>(queue_);
+    p.trayHost.attach(p.statusItem.get());
     p.statusBar = std::make_unique<StatusBarController>(*p.statusItem, settings_, notifications_, queue_, sources);
     if (show) p.statusBar->start();
 }

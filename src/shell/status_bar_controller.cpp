@@ -68,8 +68,12 @@ void StatusBarController::install() {
     };
     shownSymbol_ = fallbackSymbol;
     shownTitle_.reset();
-    item_.setImage(trayImage(fallbackSymbol));
+    item_.setImage(image(fallbackSymbol));
     item_.install(std::move(menu), [this] { menuWillOpen(); });
+}
+
+StatusImage StatusBarController::image(const QString& symbol) const {
+    return sources_.iconFolder.isEmpty() ? trayImage(symbol) : trayImage(symbol, sources_.iconFolder);
 }
 
 QString StatusBarController::glyphSymbol(const QString& rawGlyph) {
@@ -92,7 +96,7 @@ void StatusBarController::refreshAppearance() {
     if (symbol.isEmpty()) symbol = fallbackSymbol;
     // Hosts are told only of a change, not on every refresh.
     if (symbol != shownSymbol_) {
-        item_.setImage(trayImage(symbol));
+        item_.setImage(image(symbol));
         shownSymbol_ = symbol;
     }
     const QString title = text.isEmpty() ? QString() : QStringLiteral(" ") + text;

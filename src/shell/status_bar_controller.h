@@ -14,6 +14,7 @@ namespace tw {
 class Settings;
 class StatusItem;
 struct AgendaItem;
+struct StatusImage;
 
 // The application's tray item: a symbol chosen by "menubarGlyph", a short
 // live text chosen by "menubarReadout" (refreshed every 5 s while one is
@@ -41,6 +42,8 @@ public:
         std::function<void()> openSettings;
         std::function<void()> restart;
         std::function<void()> quit;
+        // Where the icon files go; empty: the app's cache folder.
+        QString iconFolder;
     };
 
     StatusBarController(StatusItem& item, Settings& settings, NotificationCenter& notifications, MainQueue& queue,
@@ -64,6 +67,7 @@ public:
 
 private:
     void settingsChanged(const Notification& n);
+    StatusImage image(const QString& symbol) const;
     std::optional<AgendaItem> nextAgendaItem() const;
 
     StatusItem& item_;

@@ -63,8 +63,8 @@ TEST(DiagnosticsReport, SectionsComeInOrderAndAFreshProcessReadsItsInitialState)
     EXPECT_EQ(titles, QStringList({"Tarnwick", "Media", "Scripting", "Permissions", "Activity"}));
     QStringList activity;
     for (const auto& r : content.sections[4].rows) activity << r.label;
-    EXPECT_EQ(activity, QStringList({"Screen", "Focus session", "HUD", "Brightness control", "Keyboard backlight",
-                                     "AirDrop", "Log file", "Settings file"}));
+    EXPECT_EQ(activity, QStringList({"Screen", "Focus session", "HUD", "Tray icon", "Brightness control",
+                                     "Keyboard backlight", "AirDrop", "Log file", "Settings file"}));
     expectRow(content.sections[0],
               {"Displays with a notch", Kind::unknown, "none — the panel is drawn where the notch would be", {}});
 }
@@ -330,6 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {{"Screen", Kind::good, "awake", {}},
                         {"Focus session", Kind::unknown, "not running", {}},
                         {"HUD", Kind::unknown, "not started in this process", {}},
+                        {"Tray icon", Kind::unknown, "not made in this process", {}},
                         {"Brightness control", Kind::missing, "this computer does not expose it", {}},
                         {"Keyboard backlight", Kind::unknown, "not present or not exposed", {}},
                         {"AirDrop", Kind::missing, "not available on Linux", {}},
@@ -410,7 +411,21 @@ INSTANTIATE_TEST_SUITE_P(
                            f.screenshotFolder = WatchedFolderFact{"/home/me/Pictures/Screenshots", false};
                        },
                        {{"Downloads folder", Kind::missing, "waiting for /home/me/Downloads to be created", {}},
-                        {"Screenshot folder", Kind::good, "watching /home/me/Pictures/Screenshots", {}}}}),
+                        {"Screenshot folder", Kind::good, "watching /home/me/Pictures/Screenshots", {}}}}),,
+        // Stock GNOME: the item is registered or on the XEmbed fallback, and no panel draws either.
+        SectionCase{"NoTrayHost", [](DiagnosticsFacts& f) { f.trayHost = false; },
+                       {{"Tray icon", Kind::missing, "no panel on this desktop shows tray items",
+                         "On GNOME, install and turn on the AppIndicator extension (gnome-shell-extension-appindicator, "
+                         "\"AppIndicator and KStatusNotifierItem Support\"). The notch's gear opens the settings "
+                         "meanwhile."}}},
+        SectionCase{"TrayHost", [](DiagnosticsFacts& f) { f.trayHost = true; },
+                       {{"Tray icon", Kind::good, "shown by the desktop's panel", {}}}},
+        SectionCase{"TrayIconOff",
+                       [](DiagnosticsFacts& f) {
+                           f.menubarIcon = false;
+                           f.trayHost = false;
+                       },
+                       {{"Tray icon", Kind::unknown, "off", {}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DiagnosticsReport, RecentLogKeepsTheLastFortyNonEmptyLines) {
@@ -471,6 +486,7 @@ TEST(DiagnosticsReport, PlainTextLaysTheReportOut) {
         "  Screen: awake",
         "  Focus session: not running",
         "  HUD: not started in this process",
+        "  Tray icon: not made in this process",
         "  Brightness control: this computer does not expose it",
         "  Keyboard backlight: not present or not exposed",
         "  AirDrop: not available on Linux",

@@ -7,6 +7,7 @@
 #include "media/apple_script_runner.h"
 #include "monitors/battery_manager.h"
 #include "monitors/hud_manager.h"
+#include "platform/status_item.h"
 #include "platform/overlay_defaults_store.h"
 #include "shelf/clipboard_manager.h"
 #include "support/fake_audio_output.h"
@@ -150,7 +151,6 @@ TEST_F(ReportGroup, FailsWhenTheReportNeverReadsThem) {
 TEST_F(SelfTestOnFakes, TheGroupsOfPureLogicRunAndPass) {
     SelfTestChecks::browserMedia(selfTest, {});
     SelfTestChecks::pageAccess(selfTest, {}, settings);
-    SelfTestChecks::menuBarReadout(selfTest);
     SelfTestChecks::sampleAgenda(selfTest);
     SelfTestChecks::meetingLinks(selfTest);
     SelfTestChecks::themes(selfTest);
@@ -158,6 +158,54 @@ TEST_F(SelfTestOnFakes, TheGroupsOfPureLogicRunAndPass) {
     EXPECT_EQ(selfTest.skipped(), 0) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.contains("[PASS] an empty day is only filled when the setting is on"));
     EXPECT_TRUE(lines.contains("[PASS] built-in themes are available  (6)"));
+}
+
+// A tray item that keeps its title, with a host that shows it or not and
+// reads the title back as it comes or not.
+struct TitledItem final : StatusItem {
+    bool installed = true;
+    QString title;
+    bool isHostAvailable() const override { return true; }
+    bool isInstalled() const override { return installed; }
+    void install(std::vector<StatusMenuEntry>, std::function<void()>) override { installed = true; }
+    void remove() override { installed = false; }
+    void setImage(const StatusImage&) override {}
+    void setTitle(const QString& t) override { title = t; }
+    void setEntry(int, const QString&, bool) override {}
+};
+
+// The readout goes through the item the panel shows; where no panel shows
+// it, or the icon is off, there is nothing to check.
+TEST_F(SelfTestOnFakes, TheMenuBarReadoutGoesThroughAShownItem) {
+    struct Case {
+        const char* what;
+        bool made, installed, shown, readsBack;
+        QString line;
+    };
+    const QString name = "the menu bar can be given a readout";
+    const std::vector<Case> cases{
+        {"no item", false, false, false, true, "[SKIP] " + name + "  (the menu bar icon is off)"},
+        {"icon off", true, false, true, true, "[SKIP] " + name + "  (the menu bar icon is off)"},
+        {"no host", true, true, false, true, "[SKIP] " + name + "  (no panel on this desktop shows tray items)"},
+        {"shown", true, true, true, true, "[PASS] " + name + "  (the panel reads \"42%\")"},
+        {"text lost", true, true, true, false, "[FAIL] " + name + "  (the panel reads \"\")"},
+    };
+    for (const Case& c : cases) {
+        lines.clear();
+        TitledItem item;
+        item.installed = c.installed;
+        item.title = " 7";
+        SelfTestChecks::TrayReadout tray{
+            .item = c.made ? &item : nullptr,
+            .shown = [&] { return c.shown; },
+            .readout = [&] { return c.readsBack ? item.title.trimmed() : QString(); },
+        };
+        SelfTestChecks::menuBarReadout(selfTest, tray);
+        EXPECT_EQ(lines.join('\n'), c.line) << c.what;
+        if (c.readsBack) {
+            EXPECT_EQ(item.title, " 7") << c.what << ": the item's own readout is given back";
+        }
+    }
 }
 
 // The round trip runs on a selection of the test's own name; only the text

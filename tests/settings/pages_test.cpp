@@ -42,6 +42,12 @@ public:
     int starts = 0, stops = 0;
 };
 
+class FakeTrayHost final : public TrayHostStatus {
+public:
+    bool isHostAvailable() const override { return available; }
+    bool available = true;
+};
+
 class Pages : public ::testing::Test {
 protected:
     template <typename P> P& show(P& page) {
@@ -271,6 +277,45 @@ TEST_F(Pages, GeneralSaysWhatNoIconDoesOnATray) {
     const auto notes = page.findChildren<NoteRow*>();
     EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [&](NoteRow* n) { return n->text() == hint; }));
     EXPECT_FALSE(std::any_of(notes.begin(), notes.end(), [](NoteRow* n) { return n->text().contains("text on its own"); }));
+}
+
+// No panel shows tray items (stock GNOME): the page says so under the
+// switch while it is on, and follows a panel that comes or goes.
+TEST_F(Pages, GeneralSaysWhenNoPanelShowsTheTrayIcon) {
+    FakeTrayHost host;
+    host.available = false;
+    SettingsServices services{.settings = settings, .trayHost = &host};
+    GeneralPage page(services);
+    show(page);
+    const auto shown = [&] {
+        const auto rows = page.findChildren<LabelRow*>();
+        return std::any_of(rows.begin(), rows.end(), [](LabelRow* r) {
+            return r->text() == GeneralPage::noTrayHostText() && r->isVisibleTo(r->window());
+        });
+    };
+    EXPECT_TRUE(shown());
+    const auto notes = page.findChildren<NoteRow*>();
+    EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [](NoteRow* n) {
+        return n->text().contains("gnome-shell-extension-appindicator") && n->isVisibleTo(n->window());
+    }));
+    if (const QString dir = qEnvironmentVariable("TW_RENDER_DIR"); !dir.isEmpty()) {
+        for (const int scale : {1, 2}) {
+            QImage picture(page.size() * scale, QImage::Format_ARGB32);
+            picture.setDevicePixelRatio(scale);
+            picture.fill(Qt::transparent);
+            page.render(&picture);
+            picture.save(QString("%1/general_no_tray_host_%2x.png").arg(dir).arg(scale));
+        }
+    }
+
+    host.available = true;
+    emit host.changed();
+    EXPECT_FALSE(shown());
+    host.available = false;
+    emit host.changed();
+    EXPECT_TRUE(shown());
+    settings.set(k::menubarIcon, false);
+    EXPECT_FALSE(shown()) << "nothing to say while the icon is off";
 }
 
 TEST_F(Pages, AppearanceWalksItsRowsAndActs) {

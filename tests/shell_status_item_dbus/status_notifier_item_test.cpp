@@ -133,7 +133,7 @@ protected:
             {"Nothing playing", {}, 100, {}, false},
             StatusMenuEntry::divider(),
             {"Open Notch", [this] { chosen << "open"; }, 0, "o"},
-            {"Shelf_Items", [this] { chosen << "shelf"; }, 101},
+            {"Shelf_Items", [this] { chosen << "shelf"; }, 101, ","},
             StatusMenuEntry::divider(),
             {"Quit Tarnwick", [this] { chosen << "quit"; }, 0, "q"},
         };
@@ -241,8 +241,10 @@ TEST_F(DBusStatusItemTest, TheMenuIsServedAsDBusMenuAndRetitledOnEachOpening) {
     EXPECT_EQ(labels(root), QStringList({"Nothing playing", "-", "Open Notch", "Shelf__Items", "-", "Quit Tarnwick"}));
     EXPECT_EQ(root.children[0].properties.value("enabled"), false);
     EXPECT_EQ(root.children[2].properties.value("enabled"), true);
+    // A key both GTK and Qt hosts read; "," is no X key name, so GTK hosts could not.
     EXPECT_EQ(qdbus_cast<QList<QStringList>>(root.children[2].properties.value("shortcut")),
               QList<QStringList>({{"Control", "o"}}));
+    EXPECT_FALSE(root.children[3].properties.contains("shortcut"));
 
     // The host opens the menu: the status line is retitled and the host told to read it again.
     const QDBusMessage shown = ask(item->serviceName(), "/MenuBar", menuInterface, "AboutToShow", {0});
@@ -258,6 +260,80 @@ TEST_F(DBusStatusItemTest, TheMenuIsServedAsDBusMenuAndRetitledOnEachOpening) {
         queue.runPending();
         return chosen == QStringList{"open"};
     }));
+}
+
+// A host asks for what an item does not set, or for an item there is not:
+// the answer comes at once (the default, or an error), not at the caller's
+// timeout.
+TEST_F(DBusStatusItemTest, TheMenuAnswersAtOnceForWhatItDoesNotHave) {
+    install();
+    const auto answer = [&](const QString& method, const QVariantList& arguments) {
+        QDBusMessage message = QDBusMessage::createMethodCall(item->serviceName(), "/MenuBar", menuInterface, method);
+        message.setArguments(arguments);
+        // Far longer than an answer takes, far shorter than the bus's default.
+        QDBusPendingCall call = host.asyncCall(message, 3000);
+        EXPECT_TRUE(waitFor([&] { return call.isFinished(); }));
+        return call;
+    };
+    struct Case {
+        int id;
+        const char* name;
+        QVariant value; // invalid: an error
+    };
+    const Case cases[] = {
+        {3, "icon-name", QString()},  {3, "toggle-type", QString()}, {3, "toggle-state", -1},
+        {3, "label", "Open Notch"},   {0, "label", QString()},       {0, "children-display", "submenu"},
+        {2, "type", "separator"},     {3, "type", "standard"},       {3, "disposition", "normal"},
+        {99, "label", QVariant()},    {-1, "icon-name", QVariant()}, {3, "no-such-property", QVariant()},
+    };
+    for (const Case& c : cases) {
+        const QDBusPendingCall call = answer("GetProperty", {c.id, QString::fromLatin1(c.name)});
+        const QString what = QString("GetProperty(%1, %2)").arg(c.id).arg(c.name);
+        if (!c.value.isValid()) {
+            ASSERT_TRUE(call.isError()) << what.toStdString();
+            EXPECT_EQ(call.error().type(), QDBusError::InvalidArgs) << what.toStdString() << ": "
+                                                                    << call.error().message().toStdString();
+            continue;
+        }
+        ASSERT_FALSE(call.isError()) << what.toStdString() << ": " << call.error().message().toStdString();
+        EXPECT_EQ(call.reply().arguments().value(0).value<QDBusVariant>().variant(), c.value) << what.toStdString();
+    }
+
+    const QDBusPendingCall unknown = answer("GetLayout", {99, -1, QStringList()});
+    ASSERT_TRUE(unknown.isError());
+    EXPECT_EQ(unknown.error().type(), QDBusError::InvalidArgs);
+    const QDBusPendingCall entry = answer("GetLayout", {3, -1, QStringList()});
+    ASSERT_FALSE(entry.isError()) << entry.error().message().toStdString();
+    const auto node = qdbus_cast<sni::MenuLayout>(entry.reply().arguments().value(1));
+    EXPECT_EQ(node.id, 3);
+    EXPECT_EQ(node.properties.value("label"), "Open Notch");
+}
+
+// Stock GNOME runs no watcher; a watcher may run with no panel drawing its
+// items. The item follows both, and a host that comes or goes later.
+TEST_F(DBusStatusItemTest, TheItemSaysWhetherAPanelShowsIt) {
+    install();
+    SignalCounter changes;
+    QObject::connect(item.get(), &DBusStatusItem::hostChanged, &changes, &SignalCounter::hit);
+    // No watcher, and no XEmbed tray on the tests' display.
+    EXPECT_FALSE(item->isHostAvailable());
+
+    DBusMock watcher(bus.address(), WATCHER_TEMPLATE, watcherName, R"({"host": false})");
+    ASSERT_TRUE(watcher.start());
+    ASSERT_TRUE(registeredSoon());
+    EXPECT_FALSE(item->isHostAvailable()) << "a watcher without a host shows nothing";
+
+    watcher.call("/StatusNotifierWatcher", watcherName, "SetHost", {true});
+    EXPECT_TRUE(waitFor([&] { return item->isHostAvailable(); }));
+    EXPECT_GE(changes.count, 1);
+    watcher.call("/StatusNotifierWatcher", watcherName, "SetHost", {false});
+    EXPECT_TRUE(waitFor([&] { return !item->isHostAvailable(); }));
+
+    watcher.stop();
+    DBusMock panel(bus.address(), WATCHER_TEMPLATE, watcherName);
+    ASSERT_TRUE(panel.start());
+    EXPECT_TRUE(waitFor([&] { return item->isHostAvailable(); }));
+    EXPECT_TRUE(registeredSoon());
 }
 
 // A left click opens the same menu as a right click.

@@ -1,5 +1,7 @@
 '''A StatusNotifierWatcher for the tray item's tests: it keeps the names of
-the items that register and stands for one tray host.
+the items that register and stands for one tray host, or for none with
+the parameter {"host": false}. SetHost(b) makes a host come or go as a
+KDE watcher tells it: by signal only.
 '''
 
 import dbus
@@ -13,7 +15,7 @@ SYSTEM_BUS = False
 def load(mock, parameters):
     mock.AddProperties(MAIN_IFACE, dbus.Dictionary({
         'RegisteredStatusNotifierItems': dbus.Array([], signature='s'),
-        'IsStatusNotifierHostRegistered': True,
+        'IsStatusNotifierHostRegistered': bool(parameters.get('host', True)),
         'ProtocolVersion': dbus.Int32(0),
     }, signature='sv'))
     mock.AddMethods(MAIN_IFACE, [
@@ -24,4 +26,8 @@ def load(mock, parameters):
          f'    self.UpdateProperties("{MAIN_IFACE}", {{"RegisteredStatusNotifierItems": items}})\n'
          f'    self.EmitSignal("{MAIN_IFACE}", "StatusNotifierItemRegistered", "s", [args[0]])'),
         ('RegisterStatusNotifierHost', 's', '', ''),
+        ('SetHost', 'b', '',
+         f'self.props["{MAIN_IFACE}"]["IsStatusNotifierHostRegistered"] = args[0]\n'
+         f'self.EmitSignal("{MAIN_IFACE}", '
+         '"StatusNotifierHostRegistered" if args[0] else "StatusNotifierHostUnregistered", "", [])'),
     ])

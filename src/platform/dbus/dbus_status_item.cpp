@@ -9,6 +9,8 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
+#include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMenu>
 
@@ -19,6 +21,7 @@ namespace tw {
 namespace {
 const QString itemPath = QStringLiteral("/StatusNotifierItem");
 const QString menuPath = QStringLiteral("/MenuBar");
+const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 
 // dbusmenu reads "_" as the mark of an access key.
 QString menuLabel(const QString& title) {
@@ -34,13 +37,57 @@ DBusStatusItem::DBusStatusItem(MainQueue& queue, const QDBusConnection& bus) : q
                                        QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& owner) { followWatcher(!owner.isEmpty()); });
+    // A host that comes or goes while the watcher stays.
+    const QString service = QString::fromLatin1(watcherService);
+    for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
+        bus_.connect(service, watcherPath, service, QString::fromLatin1(signal), this, SLOT(readHost()));
+    bus_.connect(service, watcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                 QStringLiteral("PropertiesChanged"), this, SLOT(readHost()));
+    watcherRunning_ = bus_.interface()->isServiceRegistered(service);
+    if (watcherRunning_) readHost();
 }
 
 DBusStatusItem::~DBusStatusItem() { remove(); }
 
 bool DBusStatusItem::isHostAvailable() const {
-    if (bus_.isConnected() && bus_.interface()->isServiceRegistered(QString::fromLatin1(watcherService))) return true;
+    if (watcherRunning_) return hostRegistered_;
     return QtStatusItem().isHostAvailable();
+}
+
+bool DBusStatusItem::isShown() const {
+    if (!installed_) return false;
+    if (watcherRunning_) return registered_ && hostRegistered_;
+    return xembed_ && xembed_->isHostAvailable();
+}
+
+bool DBusStatusItem::isSettled() const {
+    if (!watcherRunning_) return true;
+    return hostKnown_ && !registering_;
+}
+
+void DBusStatusItem::readHost() {
+    if (!watcherRunning_) return;
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(watcherService), watcherPath,
+                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                       QStringLiteral("Get"));
+    call << QString::fromLatin1(watcherService) << QStringLiteral("IsStatusNotifierHostRegistered");
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        if (!watcherRunning_) return;
+        const QDBusMessage reply = w->reply();
+        // A watcher that cannot say is taken at its word that it serves a host.
+        const QVariant value = reply.arguments().value(0).value<QDBusVariant>().variant();
+        hostKnown_ = true;
+        setHostRegistered(w->isError() || value.metaType() != QMetaType::fromType<bool>() || value.toBool());
+    });
+}
+
+void DBusStatusItem::setHostRegistered(bool registered) {
+    if (registered == hostRegistered_) return;
+    hostRegistered_ = registered;
+    qCInfo(trayLog) << (registered ? "a tray host shows the item" : "no tray host shows the item");
+    emit hostChanged();
 }
 
 void DBusStatusItem::install(std::vector<StatusMenuEntry> menu, std::function<void()> menuWillOpen) {
@@ -53,11 +100,10 @@ void DBusStatusItem::install(std::vector<StatusMenuEntry> menu, std::function<vo
     });
     if (bus_.isConnected()) {
         service_ = QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(QCoreApplication::applicationPid()).arg(++installs_);
-        itemObject_ = new QObject(this);
-        new StatusNotifierItemAdaptor(itemObject_, *this);
-        menuObject_ = new QObject(this);
-        new DBusMenuAdaptor(menuObject_, *this);
-        exported_ = bus_.registerObject(itemPath, itemObject_, QDBusConnection::ExportAdaptors) &&
+        auto* menuObject = new DBusMenuObject(this);
+        new DBusMenuAdaptor(menuObject, *this);
+        menuObject_ = menuObject;
+        exported_ = exportItem(!watcherHidesIconForLabel()) &&
                     bus_.registerObject(menuPath, menuObject_, QDBusConnection::ExportAdaptors) &&
                     bus_.registerService(service_);
         if (!exported_) qCWarning(trayLog) << "the tray item could not be put on the session bus";
@@ -67,7 +113,7 @@ void DBusStatusItem::install(std::vector<StatusMenuEntry> menu, std::function<vo
 }
 
 void DBusStatusItem::remove() {
-    installed_ = registered_ = false;
+    installed_ = registered_ = registering_ = false;
     xembed_.reset();
     if (exported_) {
         bus_.unregisterService(service_);
@@ -85,6 +131,14 @@ void DBusStatusItem::remove() {
 }
 
 void DBusStatusItem::followWatcher(bool running) {
+    watcherRunning_ = running;
+    hostKnown_ = false;
+    if (running) {
+        readHost();
+    } else {
+        hostRegistered_ = false;
+        emit hostChanged();
+    }
     if (!installed_ || !exported_) return;
     if (running) {
         registerWithWatcher();
@@ -94,9 +148,33 @@ void DBusStatusItem::followWatcher(bool running) {
     }
 }
 
+bool DBusStatusItem::exportItem(bool labelled) {
+    if (itemObject_ && labelled == labelled_) return true;
+    if (itemObject_) {
+        bus_.unregisterObject(itemPath);
+        delete itemObject_;
+    }
+    itemObject_ = new QObject(this);
+    if (labelled) new LabelledStatusNotifierItemAdaptor(itemObject_, *this);
+    else new StatusNotifierItemAdaptor(itemObject_, *this);
+    labelled_ = labelled;
+    return bus_.registerObject(itemPath, itemObject_, QDBusConnection::ExportAdaptors);
+}
+
+bool DBusStatusItem::watcherHidesIconForLabel() const {
+    const auto pid = bus_.interface()->servicePid(QString::fromLatin1(watcherService));
+    if (!pid.isValid()) return false;
+    const QString program = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid.value()))).fileName();
+    // MATE's notification area, out of the panel's process or in it.
+    return program == QLatin1String("notification-area-applet") || program == QLatin1String("mate-panel");
+}
+
 void DBusStatusItem::registerWithWatcher() {
     // The host shows the item itself; Qt's tray icon would be a second one.
     xembed_.reset();
+    // A new watcher may be another host: the item it is given suits it.
+    if (!exportItem(!watcherHidesIconForLabel()))
+        qCWarning(trayLog) << "the tray item could not be put on the session bus";
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(watcherService),
                                                        QStringLiteral("/StatusNotifierWatcher"),
                                                        QString::fromLatin1(watcherService),
@@ -104,9 +182,11 @@ void DBusStatusItem::registerWithWatcher() {
     call << service_;
     auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     const int install = installs_;
+    registering_ = true;
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this, install](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         if (!installed_ || install != installs_) return;
+        registering_ = false;
         if (w->isError()) {
             qCWarning(trayLog) << "the tray host did not take the item:" << w->error().message();
             showOnXEmbedTray();
@@ -176,7 +256,9 @@ QVariantMap DBusStatusItem::properties(std::size_t index) const {
     QVariantMap map{{QStringLiteral("label"), menuLabel(entry.title)},
                     {QStringLiteral("enabled"), entry.enabled && bool(entry.action)},
                     {QStringLiteral("visible"), true}};
-    if (!entry.shortcut.isEmpty())
+    // Hosts read the key as an X key name (GTK) or as Qt writes it (Qt): a
+    // letter or a digit is both; any other key is left to our own menu.
+    if (entry.shortcut.size() == 1 && entry.shortcut.front().isLetterOrNumber() && entry.shortcut.front().unicode() < 0x80)
         map.insert(QStringLiteral("shortcut"),
                    QVariant::fromValue(QList<QStringList>{{QStringLiteral("Control"), entry.shortcut}}));
     return map;

@@ -19,7 +19,8 @@ class QtStatusItem;
 // com.canonical.dbusmenu, on the session bus. It follows the watcher's name:
 // a tray host that starts after the app (a login race, a panel restart) gets
 // the item when it appears. While no watcher runs, Qt's XEmbed tray icon
-// stands in.
+// stands in. It follows whether the watcher has a host, that is a panel
+// that draws the items, too.
 class DBusStatusItem final : public QObject, public StatusItem {
     Q_OBJECT
 public:
@@ -28,6 +29,7 @@ public:
     DBusStatusItem(MainQueue& queue, const QDBusConnection& bus = QDBusConnection::sessionBus());
     ~DBusStatusItem() override;
 
+    // A watcher with a host, or else an XEmbed tray.
     bool isHostAvailable() const override;
     bool isInstalled() const override { return installed_; }
     void install(std::vector<StatusMenuEntry> menu, std::function<void()> menuWillOpen) override;
@@ -40,6 +42,11 @@ public:
     QString serviceName() const { return service_; }
     // True while a watcher runs and the item is registered with it.
     bool isRegistered() const { return registered_; }
+    // True while a host draws the installed item: the watcher's, or the XEmbed tray.
+    bool isShown() const;
+    // True once the item knows whether a host shows it: no watcher runs, or
+    // the watcher has answered the registration and whether it has a host.
+    bool isSettled() const;
 
     // What the bus adaptors read and call.
     QString iconName() const { return image_.iconName; }
@@ -58,12 +65,22 @@ public:
     void menuClicked(int id);
 
 signals:
+    // isHostAvailable() may have changed.
+    void hostChanged();
     void iconChanged();
     void toolTipChanged();
     void menuLayoutChanged(uint revision);
 
+private slots:
+    void readHost();
+
 private:
     void followWatcher(bool running);
+    void setHostRegistered(bool registered);
+    // Puts the item's object on the bus, with the Ayatana label or without.
+    bool exportItem(bool labelled);
+    // True for a host that shows the label in place of the icon.
+    bool watcherHidesIconForLabel() const;
     void registerWithWatcher();
     void showOnXEmbedTray();
     QVariantMap properties(std::size_t index) const;
@@ -76,6 +93,11 @@ private:
     bool installed_ = false;
     bool registered_ = false;
     bool exported_ = false;
+    bool labelled_ = false;
+    bool watcherRunning_ = false;
+    bool hostRegistered_ = false;
+    bool hostKnown_ = false;
+    bool registering_ = false;
     int installs_ = 0;
     QString service_;
     std::vector<StatusMenuEntry> entries_;

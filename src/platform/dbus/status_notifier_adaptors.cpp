@@ -2,32 +2,47 @@
 
 #include "platform/dbus/dbus_status_item.h"
 
+#include <QDBusError>
+
 namespace tw {
 
 StatusNotifierItemAdaptor::StatusNotifierItemAdaptor(QObject* object, DBusStatusItem& item)
     : QDBusAbstractAdaptor(object), item_(item) {
     connect(&item_, &DBusStatusItem::iconChanged, this, &StatusNotifierItemAdaptor::NewIcon);
-    connect(&item_, &DBusStatusItem::toolTipChanged, this, [this] {
-        emit NewToolTip();
-        emit XAyatanaNewLabel(label(), {});
-    });
+    connect(&item_, &DBusStatusItem::toolTipChanged, this, &StatusNotifierItemAdaptor::NewToolTip);
+}
+
+LabelledStatusNotifierItemAdaptor::LabelledStatusNotifierItemAdaptor(QObject* object, DBusStatusItem& item)
+    : StatusNotifierItemAdaptor(object, item) {
+    connect(&item_, &DBusStatusItem::toolTipChanged, this, [this] { emit XAyatanaNewLabel(label(), {}); });
 }
 
 QString StatusNotifierItemAdaptor::iconThemePath() const { return item_.iconThemePath(); }
 QString StatusNotifierItemAdaptor::iconName() const { return item_.iconName(); }
 QList<sni::Pixmap> StatusNotifierItemAdaptor::iconPixmap() const { return item_.iconPixmaps(); }
 sni::ToolTip StatusNotifierItemAdaptor::toolTip() const { return item_.toolTip(); }
-QString StatusNotifierItemAdaptor::label() const { return item_.label().trimmed(); }
+QString LabelledStatusNotifierItemAdaptor::label() const { return item_.label().trimmed(); }
 
 // A left click opens the same menu as a right click.
 void StatusNotifierItemAdaptor::ContextMenu(int x, int y) { item_.popUpMenu(x, y); }
 void StatusNotifierItemAdaptor::Activate(int x, int y) { item_.popUpMenu(x, y); }
 
-DBusMenuAdaptor::DBusMenuAdaptor(QObject* object, DBusStatusItem& item) : QDBusAbstractAdaptor(object), item_(item) {
+void DBusMenuObject::refuse(const QString& why) { sendErrorReply(QDBusError::InvalidArgs, why); }
+
+DBusMenuAdaptor::DBusMenuAdaptor(DBusMenuObject* object, DBusStatusItem& item)
+    : QDBusAbstractAdaptor(object), object_(*object), item_(item) {
     connect(&item_, &DBusStatusItem::menuLayoutChanged, this, [this](uint revision) { emit LayoutUpdated(revision, 0); });
 }
 
+namespace {
+QString noItem(int id) { return QStringLiteral("the menu has no item %1").arg(id); }
+} // namespace
+
 uint DBusMenuAdaptor::GetLayout(int parentId, int, const QStringList& propertyNames, sni::MenuLayout& layout) {
+    if (!item_.menuItem(parentId, {})) {
+        object_.refuse(noItem(parentId));
+        return 0;
+    }
     layout = item_.menuLayout(parentId, propertyNames);
     return item_.menuRevision();
 }
@@ -40,7 +55,18 @@ QList<sni::MenuItem> DBusMenuAdaptor::GetGroupProperties(const QList<int>& ids, 
 }
 
 QDBusVariant DBusMenuAdaptor::GetProperty(int id, const QString& name) {
-    return QDBusVariant(item_.menuItem(id, {name}).value_or(QVariantMap{}).value(name));
+    const auto properties = item_.menuItem(id, {name});
+    if (!properties) {
+        object_.refuse(noItem(id));
+        return QDBusVariant(QString());
+    }
+    // What is not set has the protocol's default.
+    const QVariant value = properties->contains(name) ? properties->value(name) : sni::menuPropertyDefault(name);
+    if (!value.isValid()) {
+        object_.refuse(QStringLiteral("a menu item has no property \"%1\"").arg(name));
+        return QDBusVariant(QString());
+    }
+    return QDBusVariant(value);
 }
 
 void DBusMenuAdaptor::Event(int id, const QString& eventId, const QDBusVariant&, uint) {

@@ -3,6 +3,7 @@
 #include "platform/dbus/status_notifier_types.h"
 
 #include <QDBusAbstractAdaptor>
+#include <QDBusContext>
 #include <QDBusObjectPath>
 
 namespace tw {
@@ -10,7 +11,7 @@ namespace tw {
 class DBusStatusItem;
 
 // org.kde.StatusNotifierItem for the item's own object.
-class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
+class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
     Q_PROPERTY(QString Category READ category)
@@ -29,9 +30,6 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
     Q_PROPERTY(QList<tw::sni::Pixmap> AttentionIconPixmap READ noPixmaps)
     Q_PROPERTY(QString AttentionMovieName READ none)
     Q_PROPERTY(tw::sni::ToolTip ToolTip READ toolTip)
-    // The Ayatana extension that GNOME's AppIndicator host shows beside the icon.
-    Q_PROPERTY(QString XAyatanaLabel READ label)
-    Q_PROPERTY(QString XAyatanaLabelGuide READ none)
 
 public:
     StatusNotifierItemAdaptor(QObject* object, DBusStatusItem& item);
@@ -49,7 +47,6 @@ public:
     QString none() const { return {}; }
     QList<sni::Pixmap> noPixmaps() const { return {}; }
     sni::ToolTip toolTip() const;
-    QString label() const;
 
 public slots:
     void ContextMenu(int x, int y);
@@ -64,13 +61,41 @@ signals:
     void NewOverlayIcon();
     void NewToolTip();
     void NewStatus(const QString& status);
-    void XAyatanaNewLabel(const QString& label, const QString& guide);
 
-private:
+protected:
     DBusStatusItem& item_;
 };
 
-// com.canonical.dbusmenu for the item's menu.
+// The item with the Ayatana label, which GNOME's AppIndicator host shows
+// beside the icon. MATE's notification area shows such a label instead of
+// the icon, an empty one as nothing at all: it gets the item without.
+class LabelledStatusNotifierItemAdaptor final : public StatusNotifierItemAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
+    Q_PROPERTY(QString XAyatanaLabel READ label)
+    Q_PROPERTY(QString XAyatanaLabelGuide READ none)
+
+public:
+    LabelledStatusNotifierItemAdaptor(QObject* object, DBusStatusItem& item);
+    QString label() const;
+
+signals:
+    void XAyatanaNewLabel(const QString& label, const QString& guide);
+};
+
+// The object the menu's adaptor sits on. QtDBus gives it the call being
+// answered, so the adaptor can answer that call with an error.
+class DBusMenuObject final : public QObject, protected QDBusContext {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // Answers the current call with InvalidArgs.
+    void refuse(const QString& why);
+};
+
+// com.canonical.dbusmenu for the item's menu. A call about an item or a
+// property it does not know is answered at once with an error, never left
+// for the caller's timeout.
 class DBusMenuAdaptor final : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
@@ -80,7 +105,7 @@ class DBusMenuAdaptor final : public QDBusAbstractAdaptor {
     Q_PROPERTY(QStringList IconThemePath READ iconThemePath)
 
 public:
-    DBusMenuAdaptor(QObject* object, DBusStatusItem& item);
+    DBusMenuAdaptor(DBusMenuObject* object, DBusStatusItem& item);
 
     uint version() const { return 3; }
     QString textDirection() const { return QStringLiteral("ltr"); }
@@ -103,6 +128,7 @@ signals:
     void ItemActivationRequested(int id, uint timestamp);
 
 private:
+    DBusMenuObject& object_;
     DBusStatusItem& item_;
 };
 

@@ -57,6 +57,10 @@ struct MenuEvent {
 };
 using MenuEvents = QList<MenuEvent>;
 
+// The value a dbusmenu item's property has while it is not set; invalid for
+// a name the protocol does not define.
+QVariant menuPropertyDefault(const QString& name);
+
 // Registers the types with QtDBus; safe to repeat.
 void registerTypes();
 
