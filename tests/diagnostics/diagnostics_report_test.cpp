@@ -131,17 +131,22 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Now playing", Kind::good, "Song", {}},
                    {"Playback position", Kind::good, "known", {}}},
                   true},
-        // Without a script engine the chosen source could never report: the
-        // remedy says that the MPRIS players serve instead.
+        // Without a script engine the browser or Spotify is a preference
+        // among the MPRIS players: that is how it works, not a fault.
         MediaCase{"BrowserServedByMpris",
                   MediaControllerType::browser,
                   MediaControllerType::nowPlaying,
                   "Song",
                   {},
                   180,
-                  {{"Backend", Kind::unknown, "set to Browser, actually reading Now Playing",
-                    "Browser needs AppleScript, which this system does not have, so Tarnwick reads MPRIS players "
-                    "instead, a browser’s first."}}},
+                  {{"Backend", Kind::good, "Browser — read from MPRIS players, a browser’s first", {}}}},
+        MediaCase{"SpotifyServedByMpris",
+                  MediaControllerType::spotify,
+                  MediaControllerType::nowPlaying,
+                  "Song",
+                  {},
+                  180,
+                  {{"Backend", Kind::good, "Spotify — read from MPRIS players, Spotify’s first", {}}}},
         MediaCase{"AppleMusicServedByMpris",
                   MediaControllerType::appleMusic,
                   MediaControllerType::nowPlaying,
@@ -364,6 +369,13 @@ INSTANTIATE_TEST_SUITE_P(
                            f.hudKeysLeftOut = "mute";
                        },
                        {{"HUD", Kind::good, "intercepting the media keys; left to another program: mute", hudRemedy}}},
+        // The row names the keys it holds.
+        SectionCase{"HudNamesItsKeys",
+                       [](DiagnosticsFacts& f) {
+                           f.hudStarted = f.hudIntercepting = true;
+                           f.hudKeysTaken = "the volume and brightness keys";
+                       },
+                       {{"HUD", Kind::good, "intercepting the volume and brightness keys", {}}}},
         // A level whose change was refused gave its keys back; the others are still taken.
         SectionCase{"HudLevelRefused",
                        [](DiagnosticsFacts& f) {

@@ -1,4 +1,5 @@
 #include "views/calendar/calendar_pane.h"
+#include "core/number_text.h"
 
 #include "agenda/agenda_item.h"
 #include "agenda/calendar_manager.h"
@@ -19,7 +20,7 @@ Node dayCell(const QDate& date, bool isSelected, bool isToday, std::function<voi
     if (!letter.isEmpty() && letter.at(0).isDigit()) letter = locale.dayName(date.dayOfWeek(), QLocale::ShortFormat).left(1);
     const QColor number = isSelected ? QColor(Qt::black) : isToday ? QColor(255, 59, 48) : QColor(Qt::white);
     return vstack({text(letter, textStyle(8, QFont::Medium), isSelected ? withAlpha(Qt::black, 0.55) : whiteAt(0.45)),
-                   text(QString::number(date.day()), textStyle(11, isToday ? QFont::Bold : QFont::Medium), number)
+                   text(localNumber(date.day(), locale), textStyle(11, isToday ? QFont::Bold : QFont::Medium), number)
                        .testTag(QStringLiteral("agenda.day.number"))},
                   1)
         .frame(24, 30)

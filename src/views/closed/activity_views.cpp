@@ -1,4 +1,5 @@
 #include "views/closed/activity_views.h"
+#include "core/number_text.h"
 
 #include "platform/outside_text.h"
 #include "views/closed/closed_media_slots.h"
@@ -85,7 +86,7 @@ Node closedFocusCountdown(const QString& compactRemainingText, const QColor& acc
 }
 
 QString levelPercentText(double value) {
-    return QString::number(std::llround(value * 100)) + QLatin1Char('%');
+    return percentText(std::llround(value * 100));
 }
 
 CaptionTexts captionTexts(SneakContentType kind, const CaptionSources& sources) {
@@ -100,7 +101,7 @@ CaptionTexts captionTexts(SneakContentType kind, const CaptionSources& sources) 
                        change.deviceName, {}};
         // Cut, not rounded: 99.9 % is still 99 %.
         if (change.battery && *change.battery > 0)
-            t.trailing = QString::number(int(std::floor(*change.battery * 100))) + QLatin1Char('%');
+            t.trailing = percentText(qint64(std::floor(*change.battery * 100)));
         return t;
     }
     case SneakContentType::screenshot:

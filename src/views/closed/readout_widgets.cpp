@@ -1,4 +1,5 @@
 #include "views/closed/readout_widgets.h"
+#include "core/number_text.h"
 
 #include "agenda/calendar_manager.h"
 #include "core/clock_format.h"
@@ -42,7 +43,7 @@ Node batteryReadout(const BatteryReadoutState& battery) {
 }
 
 QString clockText(bool showsDate, const QDateTime& at, const QLocale& locale) {
-    const QString time = hasTwelveHourClock(locale) ? QStringLiteral("h:mm AP") : QStringLiteral("HH:mm");
+    const QString time = timeOfDayPattern(locale);
     return locale.toString(at, showsDate ? QStringLiteral("ddd d MMM  ") + time : time);
 }
 
@@ -155,7 +156,7 @@ Node wifiReadout(const WeatherReadoutState& weather) {
 double moonAge(Seconds wall) { return MoonPhase::age(wall); }
 
 QString moonPercentText(Seconds wall) {
-    return QString::number(std::llround(moonAge(wall) * 100)) + QLatin1Char('%');
+    return percentText(std::llround(moonAge(wall) * 100));
 }
 
 QString moonSymbol(Seconds wall) { return MoonPhase::symbol(wall); }
