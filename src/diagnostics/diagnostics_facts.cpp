@@ -42,8 +42,7 @@ std::optional<QString> preferredPlayers(const DiagnosticsFacts& f) {
     if (f.scriptEngine || f.activeController != MediaControllerType::nowPlaying) return std::nullopt;
     if (f.mediaSetting == MediaControllerType::browser)
         return t("Browser — read from MPRIS players, a browser’s first");
-    if (f.mediaSetting == MediaControllerType::spotify)
-        return t("Spotify — read from MPRIS players, Spotify’s first");
+    if (f.mediaSetting == MediaControllerType::spotify) return t("Spotify — read from MPRIS players, Spotify’s first");
     return std::nullopt;
 }
 

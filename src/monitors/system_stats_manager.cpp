@@ -1,4 +1,5 @@
 #include "monitors/system_stats_manager.h"
+
 #include "core/number_text.h"
 
 #include <QPointer>

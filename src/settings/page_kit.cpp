@@ -176,16 +176,19 @@ void PickerRow::refresh() {
     combo_->setCurrentIndex(index >= 0 && index < options.size() ? index : -1);
 }
 
-SliderRow::SliderRow(QString label, SliderRange range, std::function<double()> read,
-                     std::function<void(double)> write, std::function<QString(double)> readout, int readoutWidth)
+SliderRow::SliderRow(QString label, SliderRange range, std::function<double()> read, std::function<void(double)> write,
+                     std::function<QString(double)> readout, int readoutWidth)
     : SettingsRow(std::move(label)), range_(range),
-      slider_(new ShownValueSlider({range.minimum, range.step, range.maximum}, readout, this)),
-      read_(std::move(read)), format_(std::move(readout)) {
+      slider_(new ShownValueSlider({range.minimum, range.step, range.maximum}, readout, this)), read_(std::move(read)),
+      format_(std::move(readout)) {
     slider_->setMinimumWidth(200);
     auto* layout = labelledRow(this, label_, slider_);
     if (format_) {
         readout_ = textLabel({}, this);
-        readout_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        // Monospaced digits at the size of the text beside them.
+        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        mono.setPointSizeF(font().pointSizeF());
+        readout_->setFont(mono);
         // The box the page asks for, or wider where the font needs it.
         const QFontMetrics metrics(readout_->font());
         int widest = readoutWidth;

@@ -54,7 +54,9 @@ ShownValueSlider::ShownValueSlider(Scale scale, std::function<QString(double)> f
     setRange(0, int(std::lround((scale.maximum - scale.minimum) / scale.step)));
 }
 
-double ShownValueSlider::valueAt(int tick) const { return std::min(scale_.maximum, scale_.minimum + tick * scale_.step); }
+double ShownValueSlider::valueAt(int tick) const {
+    return std::min(scale_.maximum, scale_.minimum + tick * scale_.step);
+}
 
 QString ShownValueSlider::shownText() const {
     return format_ ? format_(shownValue()) : QLocale().toString(shownValue());

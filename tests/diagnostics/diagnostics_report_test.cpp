@@ -331,79 +331,79 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ActivityRows,
     ::testing::Values(
         SectionCase{"Fresh",
-                       [](DiagnosticsFacts& f) { f.logFile = "/home/me/.local/state/Tarnwick/tarnwick.log"; },
-                       {{"Screen", Kind::good, "awake", {}},
-                        {"Focus session", Kind::unknown, "not running", {}},
-                        {"HUD", Kind::unknown, "not started in this process", {}},
-                        {"Brightness control", Kind::missing, "this computer does not expose it", {}},
-                        {"Keyboard backlight", Kind::unknown, "not present or not exposed", {}},
-                        {"AirDrop", Kind::missing, "not available on Linux", {}},
-                        {"Log file", Kind::good, "/home/me/.local/state/Tarnwick/tarnwick.log", {}}}},
+                    [](DiagnosticsFacts& f) { f.logFile = "/home/me/.local/state/Tarnwick/tarnwick.log"; },
+                    {{"Screen", Kind::good, "awake", {}},
+                     {"Focus session", Kind::unknown, "not running", {}},
+                     {"HUD", Kind::unknown, "not started in this process", {}},
+                     {"Brightness control", Kind::missing, "this computer does not expose it", {}},
+                     {"Keyboard backlight", Kind::unknown, "not present or not exposed", {}},
+                     {"AirDrop", Kind::missing, "not available on Linux", {}},
+                     {"Log file", Kind::good, "/home/me/.local/state/Tarnwick/tarnwick.log", {}}}},
         SectionCase{"Busy",
-                       [](DiagnosticsFacts& f) {
-                           f.isIdle = true;
-                           f.focusRemaining = "16m";
-                           f.hudStarted = f.hudIntercepting = true;
-                           f.displayBrightness = f.keyboardBacklight = true;
-                       },
-                       {{"Screen", Kind::unknown, "locked or asleep — polling has backed off to every 30s", {}},
-                        {"Focus session", Kind::good, "running — 16m left, the game is hidden", {}},
-                        {"HUD", Kind::good, "intercepting the media keys", {}},
-                        {"Brightness control", Kind::good, "available", {}},
-                        {"Keyboard backlight", Kind::good, "available", {}}}},
+                    [](DiagnosticsFacts& f) {
+                        f.isIdle = true;
+                        f.focusRemaining = "16m";
+                        f.hudStarted = f.hudIntercepting = true;
+                        f.displayBrightness = f.keyboardBacklight = true;
+                    },
+                    {{"Screen", Kind::unknown, "locked or asleep — polling has backed off to every 30s", {}},
+                     {"Focus session", Kind::good, "running — 16m left, the game is hidden", {}},
+                     {"HUD", Kind::good, "intercepting the media keys", {}},
+                     {"Brightness control", Kind::good, "available", {}},
+                     {"Keyboard backlight", Kind::good, "available", {}}}},
         SectionCase{"HudRefused",
-                       [](DiagnosticsFacts& f) {
-                           f.hudStarted = true;
-                           f.hudLastError = "The X server refused the media-key grab";
-                           f.hudKeysLeftOut = "volume up, volume down, mute";
-                       },
-                       {{"HUD", Kind::missing,
-                         "The X server refused the media-key grab; left to another program: volume up, volume down, mute",
-                         hudRemedy}}},
+                    [](DiagnosticsFacts& f) {
+                        f.hudStarted = true;
+                        f.hudLastError = "The X server refused the media-key grab";
+                        f.hudKeysLeftOut = "volume up, volume down, mute";
+                    },
+                    {{"HUD", Kind::missing,
+                      "The X server refused the media-key grab; left to another program: volume up, volume down, mute",
+                      hudRemedy}}},
         SectionCase{"HudNotYet",
-                       [](DiagnosticsFacts& f) { f.hudStarted = true; },
-                       {{"HUD", Kind::missing, "not intercepting", hudRemedy}}},
+                    [](DiagnosticsFacts& f) { f.hudStarted = true; },
+                    {{"HUD", Kind::missing, "not intercepting", hudRemedy}}},
         SectionCase{"HudOneKeyHeldElsewhere",
-                       [](DiagnosticsFacts& f) {
-                           f.hudStarted = f.hudIntercepting = true;
-                           f.hudKeysLeftOut = "mute";
-                       },
-                       {{"HUD", Kind::good, "intercepting the media keys; left to another program: mute", hudRemedy}}},
+                    [](DiagnosticsFacts& f) {
+                        f.hudStarted = f.hudIntercepting = true;
+                        f.hudKeysLeftOut = "mute";
+                    },
+                    {{"HUD", Kind::good, "intercepting the media keys; left to another program: mute", hudRemedy}}},
         // The row names the keys it holds.
         SectionCase{"HudNamesItsKeys",
-                       [](DiagnosticsFacts& f) {
-                           f.hudStarted = f.hudIntercepting = true;
-                           f.hudKeysTaken = "the volume and brightness keys";
-                       },
-                       {{"HUD", Kind::good, "intercepting the volume and brightness keys", {}}}},
+                    [](DiagnosticsFacts& f) {
+                        f.hudStarted = f.hudIntercepting = true;
+                        f.hudKeysTaken = "the volume and brightness keys";
+                    },
+                    {{"HUD", Kind::good, "intercepting the volume and brightness keys", {}}}},
         // A level whose change was refused gave its keys back; the others are still taken.
-        SectionCase{"HudLevelRefused",
-                       [](DiagnosticsFacts& f) {
-                           f.hudStarted = f.hudIntercepting = true;
-                           f.hudLastError = hud_text::displayRefused;
-                           f.hudKeysGivenBack = "brightness up, brightness down";
-                       },
-                       {{"HUD", Kind::missing,
-                         hud_text::displayRefused + "; intercepting the other media keys", retryRemedy}}},
+        SectionCase{
+            "HudLevelRefused",
+            [](DiagnosticsFacts& f) {
+                f.hudStarted = f.hudIntercepting = true;
+                f.hudLastError = hud_text::displayRefused;
+                f.hudKeysGivenBack = "brightness up, brightness down";
+            },
+            {{"HUD", Kind::missing, hud_text::displayRefused + "; intercepting the other media keys", retryRemedy}}},
         SectionCase{"HudOnlyLevelRefused",
-                       [](DiagnosticsFacts& f) {
-                           f.hudStarted = true;
-                           f.hudLastError = hud_text::audioRefused;
-                           f.hudKeysGivenBack = "volume up, volume down, mute";
-                       },
-                       {{"HUD", Kind::missing, hud_text::audioRefused, retryRemedy}}},
+                    [](DiagnosticsFacts& f) {
+                        f.hudStarted = true;
+                        f.hudLastError = hud_text::audioRefused;
+                        f.hudKeysGivenBack = "volume up, volume down, mute";
+                    },
+                    {{"HUD", Kind::missing, hud_text::audioRefused, retryRemedy}}},
         SectionCase{"HudUnderWayland",
-                       [](DiagnosticsFacts& f) {
-                           f.hudStarted = true;
-                           f.hudLastError = hud_text::wayland;
-                       },
-                       {{"HUD", Kind::missing, hud_text::wayland, {}}}},
+                    [](DiagnosticsFacts& f) {
+                        f.hudStarted = true;
+                        f.hudLastError = hud_text::wayland;
+                    },
+                    {{"HUD", Kind::missing, hud_text::wayland, {}}}},
         SectionCase{"HudOff",
-                       [](DiagnosticsFacts& f) {
-                           f.hudEnabled = false;
-                           f.hudIntercepting = true;
-                       },
-                       {{"HUD", Kind::unknown, "off", {}}}}),
+                    [](DiagnosticsFacts& f) {
+                        f.hudEnabled = false;
+                        f.hudIntercepting = true;
+                    },
+                    {{"HUD", Kind::unknown, "off", {}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DiagnosticsReport, RecentLogKeepsTheLastFortyNonEmptyLines) {

@@ -132,14 +132,11 @@ TEST_F(SettingsWindow, KeysMoveThroughThePagesAndClose) {
         Qt::KeyboardModifiers modifiers;
         SettingsTab then;
     };
-    const Step steps[] = {{Qt::Key_Down, {}, SettingsTab::appearance},
-                          {Qt::Key_Down, {}, SettingsTab::themes},
-                          {Qt::Key_Up, {}, SettingsTab::appearance},
-                          {Qt::Key_End, {}, SettingsTab::about},
-                          {Qt::Key_Down, {}, SettingsTab::about},
-                          {Qt::Key_Home, {}, SettingsTab::general},
-                          {Qt::Key_Up, {}, SettingsTab::general},
-                          {Qt::Key_Tab, Qt::ControlModifier, SettingsTab::appearance}};
+    const Step steps[] = {
+        {Qt::Key_Down, {}, SettingsTab::appearance}, {Qt::Key_Down, {}, SettingsTab::themes},
+        {Qt::Key_Up, {}, SettingsTab::appearance},   {Qt::Key_End, {}, SettingsTab::about},
+        {Qt::Key_Down, {}, SettingsTab::about},      {Qt::Key_Home, {}, SettingsTab::general},
+        {Qt::Key_Up, {}, SettingsTab::general},      {Qt::Key_Tab, Qt::ControlModifier, SettingsTab::appearance}};
     for (const Step& step : steps) {
         QTest::keyClick(bar, Qt::Key(step.key), step.modifiers);
         EXPECT_EQ(navigation.tab(), step.then) << step.key;

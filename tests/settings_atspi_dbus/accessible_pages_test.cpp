@@ -40,7 +40,8 @@ struct Accessible {
 std::vector<Accessible> walk(QString* failure) {
     QProcess walker;
     // The system's Python, which has the distribution's pyatspi.
-    walker.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TW_ACCESSIBLE_WALKER), QCoreApplication::applicationName()});
+    walker.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(TW_ACCESSIBLE_WALKER), QCoreApplication::applicationName()});
     const bool finished = waitFor([&] { return walker.state() == QProcess::NotRunning; }, 90);
     if (!finished) walker.kill();
     walker.waitForFinished(5000);

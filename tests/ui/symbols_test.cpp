@@ -1,11 +1,10 @@
+#include "support/temp_home.h"
 #include "ui/symbols/symbols.h"
 
 #include <QFile>
 #include <QPainter>
-#include <QWidget>
 #include <QSvgRenderer>
-#include "support/temp_home.h"
-
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -65,7 +64,6 @@ TEST(Symbols, DrawnTintedAndUnknownIsACircle) {
     EXPECT_LT(coverage(tw::Symbols::image("moonphase.waxing.gibbous", {32, 32}, Qt::white)),
               coverage(tw::Symbols::image("moonphase.full.moon", {32, 32}, Qt::white)));
 }
-
 
 // A symbol drawn by a widget that sits inside another lands where the widget
 // asked, whatever the pixel ratio: the widget's offset counts once.

@@ -1,8 +1,8 @@
 #include "core/clock_format.h"
+#include "monitors/system_stats_manager.h"
 #include "support/closed_fixture.h"
 #include "views/closed/activity_views.h"
 #include "views/closed/readout_widgets.h"
-#include "monitors/system_stats_manager.h"
 
 #include <QRegularExpression>
 

@@ -1,8 +1,8 @@
 #include "views/calendar/calendar_pane.h"
-#include "core/number_text.h"
 
 #include "agenda/agenda_item.h"
 #include "agenda/calendar_manager.h"
+#include "core/number_text.h"
 #include "core/settings.h"
 #include "ui/hover_state.h"
 #include "views/controls/tones.h"
@@ -24,7 +24,8 @@ Node dayCell(const QDate& date, bool isSelected, bool isToday, std::function<voi
                        .testTag(QStringLiteral("agenda.day.number"))},
                   1)
         .frame(24, 30)
-        .background(shape(ShapeSpec::roundedRect(6), Fill::solid(isSelected ? QColor(Qt::white) : QColor(Qt::transparent))))
+        .background(
+            shape(ShapeSpec::roundedRect(6), Fill::solid(isSelected ? QColor(Qt::white) : QColor(Qt::transparent))))
         .button(std::move(action))
         .id(date.toString(Qt::ISODate))
         .testTag(QStringLiteral("agenda.day.") + date.toString(Qt::ISODate));

@@ -1,13 +1,12 @@
 #include "views/closed/activity_views.h"
-#include "core/number_text.h"
 
+#include "core/number_text.h"
 #include "platform/outside_text.h"
 #include "views/closed/closed_media_slots.h"
 #include "views/closed/closed_style.h"
 
 #include <QFileInfo>
 #include <QPainter>
-
 #include <cmath>
 
 namespace tw {
@@ -85,9 +84,7 @@ Node closedFocusCountdown(const QString& compactRemainingText, const QColor& acc
         .testTag("closed.countdown");
 }
 
-QString levelPercentText(double value) {
-    return percentText(std::llround(value * 100));
-}
+QString levelPercentText(double value) { return percentText(std::llround(value * 100)); }
 
 CaptionTexts captionTexts(SneakContentType kind, const CaptionSources& sources) {
     const auto fileName = [](const QString& path, const QString& fallback) {
@@ -100,8 +97,7 @@ CaptionTexts captionTexts(SneakContentType kind, const CaptionSources& sources) 
         CaptionTexts t{change.connected ? QStringLiteral("Connected") : QStringLiteral("Disconnected"),
                        change.deviceName, {}};
         // Cut, not rounded: 99.9 % is still 99 %.
-        if (change.battery && *change.battery > 0)
-            t.trailing = percentText(qint64(std::floor(*change.battery * 100)));
+        if (change.battery && *change.battery > 0) t.trailing = percentText(qint64(std::floor(*change.battery * 100)));
         return t;
     }
     case SneakContentType::screenshot:

@@ -1,8 +1,8 @@
 #include "views/closed/readout_widgets.h"
-#include "core/number_text.h"
 
 #include "agenda/calendar_manager.h"
 #include "core/clock_format.h"
+#include "core/number_text.h"
 #include "monitors/moon_phase.h"
 #include "views/closed/closed_media_slots.h"
 #include "views/closed/closed_style.h"
@@ -155,9 +155,7 @@ Node wifiReadout(const WeatherReadoutState& weather) {
 
 double moonAge(Seconds wall) { return MoonPhase::age(wall); }
 
-QString moonPercentText(Seconds wall) {
-    return percentText(std::llround(moonAge(wall) * 100));
-}
+QString moonPercentText(Seconds wall) { return percentText(std::llround(moonAge(wall) * 100)); }
 
 QString moonSymbol(Seconds wall) { return MoonPhase::symbol(wall); }
 QString moonName(Seconds wall) { return MoonPhase::name(wall); }
