@@ -66,6 +66,8 @@ SwatchGrid swatchGrid(bool withSystem, const std::function<void(AccentPreset)>& 
     for (AccentPreset preset : allCases<AccentPreset>()) {
         if (!withSystem && preset == AccentPreset::system) continue;
         auto* swatch = new Swatch(accentPresetColor(preset), rawValue(preset), grid.widget);
+        // Both grids have a "Blue": each says which it sets.
+        swatch->setAccessibleName((withSystem ? QStringLiteral("Accent ") : QStringLiteral("Tint ")) + rawValue(preset));
         QObject::connect(swatch, &Swatch::clicked, swatch, [choose, preset] { choose(preset); });
         layout->addWidget(swatch, i / swatchColumns, i % swatchColumns);
         grid.swatches.emplace_back(preset, swatch);
