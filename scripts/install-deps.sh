@@ -68,6 +68,9 @@ test_packages=(
   mpv mpv-mpris
   # tests: a media player stand-in on the session bus (the self test's run)
   python3-dbus python3-gi
+  # tests (test package): a real AT-SPI registry (at-spi-bus-launcher, at-spi2-registryd) and pyatspi to walk
+  # the settings window as a screen reader does
+  at-spi2-core python3-pyatspi
   # tests: xmodmap moves a level key to another key code
   x11-xserver-utils
   # tests: another X client that copies (large offers in INCR steps) and pastes

@@ -24,9 +24,7 @@ std::optional<QString> AgendaItem::countdownText(const QDateTime& now) const {
 QString AgendaItem::timeText(const QLocale& locale) const {
     if (isAllDay) return QStringLiteral("All day");
     if (!start) return QString();
-    // "Ap" writes the locale's own AM/PM text, as "a" does elsewhere.
-    const QString pattern = hasTwelveHourClock(locale) ? QStringLiteral("h:mm Ap") : QStringLiteral("HH:mm");
-    return locale.toString(start->toLocalTime().time(), pattern);
+    return timeOfDayText(start->toLocalTime().time(), locale);
 }
 
 } // namespace tw

@@ -55,7 +55,7 @@ QString address(const QString& path) {
 QString timeText(std::optional<Seconds> endDate, const QLocale& locale) {
     if (!endDate) return {};
     const QDateTime end = QDateTime::fromMSecsSinceEpoch(qint64(*endDate * 1000.0));
-    return locale.toString(end, hasTwelveHourClock(locale) ? QStringLiteral("h:mm Ap") : QStringLiteral("HH:mm"));
+    return timeOfDayText(end.time(), locale);
 }
 
 QString html(const QString& timeText) {

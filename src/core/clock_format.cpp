@@ -12,4 +12,14 @@ bool hasTwelveHourClock(const QLocale& locale) {
     return false;
 }
 
+// "Ap" is the marker as the locale writes it ("PM" in English), which "a"
+// and "AP" would force to one case.
+QString timeOfDayPattern(const QLocale& locale) {
+    return hasTwelveHourClock(locale) ? QStringLiteral("h:mm Ap") : QStringLiteral("HH:mm");
+}
+
+QString timeOfDayText(const QTime& time, const QLocale& locale) {
+    return locale.toString(time, timeOfDayPattern(locale));
+}
+
 } // namespace tw

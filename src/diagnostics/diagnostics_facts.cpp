@@ -33,10 +33,17 @@ QString fallbackRemedy(const DiagnosticsFacts& f) {
     const QString setting = rawValue(f.mediaSetting);
     if (f.scriptEngine || f.mediaSetting == MediaControllerType::nowPlaying)
         return setting + " had nothing to report, so Tarnwick fell through to one that did.";
-    QString remedy = setting + " needs AppleScript, which this system does not have, so Tarnwick reads MPRIS players instead";
-    if (f.mediaSetting == MediaControllerType::browser) remedy += t(", a browser’s first");
-    else if (f.mediaSetting == MediaControllerType::spotify) remedy += t(", Spotify’s first");
-    return remedy + '.';
+    return setting + " needs AppleScript, which this system does not have, so Tarnwick reads MPRIS players instead.";
+}
+
+// Without a script engine, choosing the browser or Spotify is a preference
+// among the MPRIS players, which is working as meant: nothing to remedy.
+std::optional<QString> preferredPlayers(const DiagnosticsFacts& f) {
+    if (f.scriptEngine || f.activeController != MediaControllerType::nowPlaying) return std::nullopt;
+    if (f.mediaSetting == MediaControllerType::browser)
+        return t("Browser — read from MPRIS players, a browser’s first");
+    if (f.mediaSetting == MediaControllerType::spotify) return t("Spotify — read from MPRIS players, Spotify’s first");
+    return std::nullopt;
 }
 
 DiagnosticsReport::Section media(const DiagnosticsFacts& f) {
@@ -44,6 +51,8 @@ DiagnosticsReport::Section media(const DiagnosticsFacts& f) {
     const QString setting = rawValue(f.mediaSetting);
     if (!f.activeController || *f.activeController == f.mediaSetting) {
         rows.push_back(row("Backend", Kind::good, setting));
+    } else if (const auto preferred = preferredPlayers(f)) {
+        rows.push_back(row("Backend", Kind::good, *preferred));
     } else {
         rows.push_back(row("Backend", Kind::unknown,
                            "set to " + setting + ", actually reading " + rawValue(*f.activeController),
@@ -181,7 +190,9 @@ Row hud(const DiagnosticsFacts& f) {
                             "Settings → General.");
     const bool givenBack = !f.hudKeysGivenBack.isEmpty();
     if (f.hudIntercepting && !f.hudLastError)
-        return row("HUD", Kind::good, t("intercepting the media keys") + leftOut,
+        return row("HUD", Kind::good,
+                   (f.hudKeysTaken.isEmpty() ? t("intercepting the media keys") : "intercepting " + f.hudKeysTaken) +
+                       leftOut,
                    leftOut.isEmpty() ? std::nullopt : std::optional<QString>(remedy));
     if (f.hudIntercepting)
         return row("HUD", Kind::missing, *f.hudLastError + t("; intercepting the other media keys") + leftOut,

@@ -77,6 +77,8 @@ struct DiagnosticsFacts {
     std::optional<QString> hudLastError;
     // The names of the keys another program holds, "" for none.
     QString hudKeysLeftOut;
+    // "the volume and brightness keys": what the grab holds.
+    QString hudKeysTaken;
     // The names of the keys given back to the desktop after a refused change.
     QString hudKeysGivenBack;
     bool displayBrightness = false;

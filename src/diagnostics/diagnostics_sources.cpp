@@ -75,6 +75,7 @@ DiagnosticsFacts gather(const DiagnosticsServices& s) {
         f.hudIntercepting = hud->isIntercepting();
         f.hudLastError = hud->lastError();
         f.hudKeysLeftOut = HUDManager::keyNames(hud->keysLeftOut());
+        f.hudKeysTaken = HUDManager::keyKindNames(hud->keysTaken());
         f.hudKeysGivenBack = HUDManager::keyNames(hud->keysGivenBack());
     }
     if (const Backlight* backlight = get(s.backlight)) {

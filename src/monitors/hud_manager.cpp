@@ -168,6 +168,14 @@ std::set<MediaKey> HUDManager::keysGivenBack() const {
     return keys;
 }
 
+std::set<MediaKey> HUDManager::keysTaken() const {
+    if (!isIntercepting_) return {};
+    std::set<MediaKey> keys;
+    for (MediaKey key : asked_)
+        if (!keysLeftOut_.count(key)) keys.insert(key);
+    return keys;
+}
+
 bool HUDManager::gate(Kind kind) const {
     switch (kind) {
     case Kind::volume: return s_.settings.get(key::hudShowsVolume);
@@ -220,7 +228,7 @@ void HUDManager::refused(Kind kind, const QString& text) {
     }
     switch (kind) {
     case Kind::volume:
-        if (const auto volume = s_.audio.volume()) present(kind, std::min(*volume, 1.0), s_.audio.muted() == true);
+        if (const auto volume = s_.audio.volume()) present(kind, *volume, s_.audio.muted() == true);
         break;
     case Kind::brightness:
         if (const auto level = s_.backlight.displayBrightness()) present(kind, *level, false);
@@ -238,7 +246,7 @@ void HUDManager::toggleMute() {
     // An unreadable mute state counts as not muted.
     const bool mute = s_.audio.muted() != true;
     if (!s_.audio.setMuted(mute)) return fail(hud_text::audioWrite);
-    present(Kind::volume, std::min(*volume, 1.0), mute);
+    present(Kind::volume, *volume, mute);
 }
 
 bool HUDManager::adjustVolume(double delta) {
@@ -263,7 +271,7 @@ bool HUDManager::adjustVolume(double delta) {
             muted = true;
         }
     }
-    present(Kind::volume, std::min(level, 1.0), muted);
+    present(Kind::volume, level, muted);
     return true;
 }
 
@@ -307,6 +315,21 @@ QString HUDManager::keyNames(const std::set<MediaKey>& keys) {
         case MediaKey::keyboardDown: names << QStringLiteral("keyboard backlight down"); break;
         }
     return names.join(QStringLiteral(", "));
+}
+
+QString HUDManager::keyKindNames(const std::set<MediaKey>& keys) {
+    QStringList kinds;
+    const std::pair<Kind, const char*> named[] = {
+        {Kind::volume, "volume"}, {Kind::brightness, "brightness"}, {Kind::keyboardBacklight, "keyboard backlight"}};
+    for (const auto& [kind, name] : named) {
+        const auto ofKind = keysOf(kind);
+        if (std::any_of(ofKind.begin(), ofKind.end(), [&](MediaKey key) { return keys.count(key) > 0; }))
+            kinds << QString::fromUtf8(name);
+    }
+    if (kinds.isEmpty()) return {};
+    const QString last = kinds.takeLast();
+    return QStringLiteral("the ") + (kinds.isEmpty() ? last : kinds.join(QStringLiteral(", ")) + " and " + last) +
+           QStringLiteral(" keys");
 }
 
 QString HUDManager::symbol(Kind kind, bool muted) {

@@ -63,6 +63,8 @@ public:
     // Keys of a level whose change the device or service refused: left to
     // the desktop until a HUD setting changes or start() runs again.
     std::set<MediaKey> keysGivenBack() const;
+    // Keys held now.
+    std::set<MediaKey> keysTaken() const;
     // start() ran and stop() did not follow.
     bool isStarted() const { return wanted_; }
 
@@ -79,6 +81,8 @@ public:
     static QString symbol(Kind kind, bool muted);
     // "mute", "volume up", …, joined by ", " in the keys' order.
     static QString keyNames(const std::set<MediaKey>& keys);
+    // The kinds of key among `keys`: "the volume and brightness keys".
+    static QString keyKindNames(const std::set<MediaKey>& keys);
 
 signals:
     // After any published field changed.

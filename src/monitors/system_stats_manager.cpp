@@ -1,5 +1,7 @@
 #include "monitors/system_stats_manager.h"
 
+#include "core/number_text.h"
+
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
@@ -7,7 +9,7 @@
 namespace tw {
 
 namespace {
-QString percent(double fraction) { return QString::number(std::lround(fraction * 100)) + QLatin1Char('%'); }
+QString percent(double fraction) { return percentText(std::lround(fraction * 100)); }
 double unitRange(double value) { return value <= 0 ? 0 : std::min(value, 1.0); }
 } // namespace
 

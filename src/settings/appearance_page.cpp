@@ -24,13 +24,16 @@ class ColorWell final : public QPushButton {
 public:
     ColorWell(std::function<QColor()> read, std::function<void(const QColor&)> write)
         : read_(std::move(read)) {
-        setFixedSize(44, 24);
+        setFixedSize(sizeHint());
         connect(this, &QPushButton::clicked, this, [this, write = std::move(write)] {
             const QColor chosen = QColorDialog::getColor(read_(), this, {}, QColorDialog::ShowAlphaChannel);
             if (chosen.isValid()) write(chosen);
         });
     }
     void refresh() { update(); }
+    // A well of its own size, not a text button's.
+    QSize sizeHint() const override { return {44, 24}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
@@ -63,6 +66,8 @@ SwatchGrid swatchGrid(bool withSystem, const std::function<void(AccentPreset)>& 
     for (AccentPreset preset : allCases<AccentPreset>()) {
         if (!withSystem && preset == AccentPreset::system) continue;
         auto* swatch = new Swatch(accentPresetColor(preset), rawValue(preset), grid.widget);
+        // Both grids have a "Blue": each says which it sets.
+        swatch->setAccessibleName((withSystem ? QStringLiteral("Accent ") : QStringLiteral("Tint ")) + rawValue(preset));
         QObject::connect(swatch, &Swatch::clicked, swatch, [choose, preset] { choose(preset); });
         layout->addWidget(swatch, i / swatchColumns, i % swatchColumns);
         grid.swatches.emplace_back(preset, swatch);

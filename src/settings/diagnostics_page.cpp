@@ -100,6 +100,8 @@ DiagnosticsPage::DiagnosticsPage(SettingsServices& services) : services_(service
 
     logToggle_ = new QToolButton(content_);
     logToggle_->setText(QStringLiteral("Recent log"));
+    // An arrow button names itself after its arrow otherwise.
+    logToggle_->setAccessibleName(QStringLiteral("Recent log"));
     logToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     logToggle_->setAutoRaise(true);
     logToggle_->setCheckable(true);
@@ -135,6 +137,8 @@ DiagnosticsPage::DiagnosticsPage(SettingsServices& services) : services_(service
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(12, 12, 12, 12);
+    // Not the page's 0, which would join the buttons.
+    bar->setSpacing(8);
     checked_ = textLabel({}, secondaryColor(this), this);
     checked_->setObjectName(QStringLiteral("checked"));
     checked_->setFont(captionFont());

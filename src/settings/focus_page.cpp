@@ -200,8 +200,8 @@ FocusPage::FocusPage(SettingsServices& services)
     };
     shortcuts->add(new CustomRow(QStringLiteral("Run at start"), start, fieldRefresh(start, k::focusStartShortcut)));
     shortcuts->add(new CustomRow(QStringLiteral("Run at end"), end, fieldRefresh(end, k::focusEndShortcut)));
-    shortcuts->note(QStringLiteral("Names must match a workflow in the Shortcuts app. This is the practical way to flip "
-                                   "the desktop's Do Not Disturb mode, which apps cannot set directly."));
+    // The note that names must match a Shortcuts workflow would promise what
+    // this system cannot do: it has no such tool.
     shortcuts->note(QStringLiteral("This system has no Shortcuts tool: the names are kept, and each run is logged as "
                                    "failed."),
                     true);
@@ -221,6 +221,7 @@ FocusPage::FocusPage(SettingsServices& services)
     entryLayout->setContentsMargins(0, 0, 0, 0);
     site_ = new QLineEdit(entry);
     site_->setPlaceholderText(QStringLiteral("news.example.com"));
+    site_->setAccessibleName(QStringLiteral("Website to block"));
     addSite_ = new QPushButton(QStringLiteral("Add"), entry);
     entryLayout->addWidget(site_, 1);
     entryLayout->addWidget(addSite_);

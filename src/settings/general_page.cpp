@@ -213,9 +213,13 @@ void GeneralPage::addHudStateRows(FormSection* hud, const std::function<bool()>&
                return {QStringLiteral("circle.dashed"), QStringLiteral("The HUD's state is not known in this build."),
                        LabelRow::neutral()};
            const auto error = services_.hud->lastError();
-           if (services_.hud->isIntercepting() && !error)
+           if (services_.hud->isIntercepting() && !error) {
+               const QString taken = HUDManager::keyKindNames(services_.hud->keysTaken());
                return {QStringLiteral("checkmark.circle.fill"),
-                       QStringLiteral("Intercepting the media keys — the system HUD will not appear."), LabelRow::good()};
+                       taken.isEmpty() ? QStringLiteral("Intercepting the media keys — the system HUD will not appear.")
+                                       : "Intercepting " + taken + " — the system HUD will not appear for them.",
+                       LabelRow::good()};
+           }
            if (services_.hud->isIntercepting())
                return {QStringLiteral("exclamationmark.triangle.fill"),
                        *error + QStringLiteral(". The other media keys are still intercepted."), LabelRow::warning()};

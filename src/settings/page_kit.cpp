@@ -1,5 +1,6 @@
 #include "settings/page_kit.h"
 
+#include "settings/shown_value_slider.h"
 #include "ui/symbols/symbols.h"
 
 #include <QAbstractItemView>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStyleOptionMenuItem>
@@ -22,15 +24,27 @@ namespace tw {
 
 namespace {
 
-QHBoxLayout* labelledRow(QWidget* row, const QString& label) {
+// Label leading, control trailing. The label takes the room the control
+// leaves and wraps in it, so a larger font pushes no control out of the row;
+// it is the control's buddy, which names it to assistive tools.
+QHBoxLayout* labelledRow(QWidget* row, const QString& label, QWidget* control) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(12, 6, 12, 6);
+    layout->setSpacing(12);
     if (!label.isEmpty()) {
         auto* text = textLabel(label, row);
         text->setObjectName(QStringLiteral("rowLabel"));
-        layout->addWidget(text);
+        text->setWordWrap(true);
+        text->setBuddy(control);
+        layout->addWidget(text, 1);
+        if (!qobject_cast<QLabel*>(control) && control->accessibleName().isEmpty()) control->setAccessibleName(label);
+    } else {
+        layout->addStretch(1);
     }
-    layout->addStretch(1);
+    QSizePolicy policy = control->sizePolicy();
+    if (policy.horizontalPolicy() != QSizePolicy::Fixed) policy.setHorizontalPolicy(QSizePolicy::Minimum);
+    control->setSizePolicy(policy);
+    layout->addWidget(control);
     return layout;
 }
 
@@ -127,8 +141,7 @@ void SettingsRow::applyConditions() {
 
 ToggleRow::ToggleRow(QString label, std::function<bool()> read, std::function<void(bool)> write)
     : SettingsRow(std::move(label)), box_(new QCheckBox(this)), read_(std::move(read)) {
-    labelledRow(this, label_)->addWidget(box_);
-    box_->setAccessibleName(label_);
+    labelledRow(this, label_, box_);
     // `clicked` comes from the user only, never from a refresh.
     connect(box_, &QCheckBox::clicked, this, [write = std::move(write)](bool on) { write(on); });
 }
@@ -142,8 +155,7 @@ PickerRow::PickerRow(QString label, std::function<QStringList()> options, std::f
                      std::function<void(int)> choose)
     : SettingsRow(std::move(label)), combo_(new FittingComboBox(this)), options_(std::move(options)),
       index_(std::move(index)) {
-    labelledRow(this, label_)->addWidget(combo_);
-    combo_->setAccessibleName(label_);
+    labelledRow(this, label_, combo_);
     combo_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     // Filled now so the first layout already fits the longest option.
     combo_->addItems(options_());
@@ -164,19 +176,25 @@ void PickerRow::refresh() {
     combo_->setCurrentIndex(index >= 0 && index < options.size() ? index : -1);
 }
 
-SliderRow::SliderRow(QString label, SliderRange range, std::function<double()> read,
-                     std::function<void(double)> write, std::function<QString(double)> readout, int readoutWidth)
-    : SettingsRow(std::move(label)), range_(range), slider_(new QSlider(Qt::Horizontal, this)),
-      read_(std::move(read)), format_(std::move(readout)) {
-    auto* layout = labelledRow(this, label_);
-    slider_->setRange(0, int(std::lround((range.maximum - range.minimum) / range.step)));
+SliderRow::SliderRow(QString label, SliderRange range, std::function<double()> read, std::function<void(double)> write,
+                     std::function<QString(double)> readout, int readoutWidth)
+    : SettingsRow(std::move(label)), range_(range),
+      slider_(new ShownValueSlider({range.minimum, range.step, range.maximum}, readout, this)), read_(std::move(read)),
+      format_(std::move(readout)) {
     slider_->setMinimumWidth(200);
-    slider_->setAccessibleName(label_);
-    layout->addWidget(slider_);
+    auto* layout = labelledRow(this, label_, slider_);
     if (format_) {
         readout_ = textLabel({}, this);
-        readout_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-        readout_->setFixedWidth(readoutWidth);
+        // Monospaced digits at the size of the text beside them.
+        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        mono.setPointSizeF(font().pointSizeF());
+        readout_->setFont(mono);
+        // The box the page asks for, or wider where the font needs it.
+        const QFontMetrics metrics(readout_->font());
+        int widest = readoutWidth;
+        for (double end : {range.minimum, range.maximum})
+            widest = std::max(widest, metrics.horizontalAdvance(format_(end)) + 2);
+        readout_->setFixedWidth(widest);
         readout_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         layout->addWidget(readout_);
     }
@@ -188,9 +206,7 @@ SliderRow::SliderRow(QString label, SliderRange range, std::function<double()> r
     });
 }
 
-double SliderRow::valueAt(int tick) const {
-    return std::min(range_.maximum, range_.minimum + tick * range_.step);
-}
+double SliderRow::valueAt(int tick) const { return slider_->valueAt(tick); }
 
 void SliderRow::refresh() {
     const double value = std::clamp(read_(), range_.minimum, range_.maximum);
@@ -284,7 +300,7 @@ void ButtonRow::refresh() {
 ValueRow::ValueRow(QString label, std::function<QString()> value)
     : SettingsRow(std::move(label)), value_(textLabel({}, this)), read_(std::move(value)) {
     value_->setObjectName(QStringLiteral("value"));
-    labelledRow(this, label_)->addWidget(value_);
+    labelledRow(this, label_, value_);
 }
 
 void ValueRow::refresh() { value_->setText(read_()); }
@@ -365,7 +381,7 @@ CustomRow::CustomRow(QString label, QWidget* content, std::function<void()> refr
         layout->setContentsMargins(12, 6, 12, 6);
         layout->addWidget(content);
     } else {
-        labelledRow(this, label_)->addWidget(content);
+        labelledRow(this, label_, content);
     }
 }
 
@@ -406,7 +422,7 @@ ToggleRow* FormSection::toggle(const QString& label, const BoolKey& key) {
 FormPage::FormPage(Settings& settings, QWidget* parent) : SettingsPage(parent), settings_(settings) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = scroll_ = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -443,6 +459,13 @@ void FormPage::refresh() {
         row->refresh();
         row->applyConditions();
     }
+    // Rows shown or filled anew may need more width: the window hears of it.
+    updateGeometry();
+}
+
+QSize FormPage::minimumSizeHint() const {
+    const int bar = scroll_->verticalScrollBar()->sizeHint().width();
+    return {scroll_->widget()->minimumSizeHint().width() + bar, scroll_->minimumSizeHint().height()};
 }
 
 } // namespace tw

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/settings.h"
+#include "settings/shown_value_slider.h"
 
 #include <QColor>
 #include <QFrame>
@@ -14,6 +15,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QSlider;
 class QLayout;
 class QVBoxLayout;
@@ -102,7 +104,7 @@ protected:
 private:
     double valueAt(int tick) const;
     SliderRange range_;
-    QSlider* slider_;
+    ShownValueSlider* slider_;
     QLabel* readout_ = nullptr;
     bool controlOnly_ = false;
     std::function<double()> read_;
@@ -275,11 +277,14 @@ public:
     // The first row with this label, or none.
     SettingsRow* row(const QString& label, int nth = 0) const;
     void refresh() override;
+    // As wide as the widest row needs: the column scrolls up and down only.
+    QSize minimumSizeHint() const override;
 
 protected:
     Settings& settings_;
 
 private:
+    QScrollArea* scroll_;
     QVBoxLayout* column_;
     std::vector<FormSection*> sections_;
 };

@@ -37,6 +37,8 @@ public:
     virtual std::optional<QString> lastError() const = 0;
     // The keys another program holds, which the HUD leaves to it.
     virtual std::set<MediaKey> keysLeftOut() const = 0;
+    // The keys it holds; none known says nothing of them.
+    virtual std::set<MediaKey> keysTaken() const { return {}; }
     virtual bool hasDisplayBrightness() const = 0;
     virtual bool hasKeyboardBacklight() const = 0;
     virtual void start() = 0;

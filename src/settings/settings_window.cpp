@@ -5,11 +5,14 @@
 #include "settings/page_kit.h"
 #include "ui/symbols/symbols.h"
 
+#include <QAbstractScrollArea>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -38,7 +41,7 @@ public:
 // of them in view at once: a row of eleven tabs does not fit the window.
 class SideTabBar final : public QTabBar {
 public:
-    static constexpr int rowHeight = 30;
+    static constexpr int minimumRowHeight = 30;
     static constexpr int inset = 6;
     static constexpr int padding = 10;
     static constexpr int iconSide = 16;
@@ -57,7 +60,8 @@ protected:
         const QFontMetrics metrics(font());
         int widest = 0;
         for (int i = 0; i < count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(tabText(i)));
-        return {inset + padding + iconSide + gap + widest + padding + inset, rowHeight};
+        return {inset + padding + iconSide + gap + widest + padding + inset,
+                std::max(minimumRowHeight, metrics.height() + 12)};
     }
     QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
 
@@ -75,11 +79,34 @@ protected:
                 p.drawRoundedRect(row, 6, 6);
             }
             const QColor ink = palette().color(current ? QPalette::HighlightedText : QPalette::WindowText);
+            if (current && hasFocus()) {
+                // Where the keys act: a ring inside the selection.
+                p.setPen(QPen(ink, 1.5));
+                p.setBrush(Qt::NoBrush);
+                p.drawRoundedRect(QRectF(row).adjusted(2.5, 2.5, -2.5, -2.5), 4, 4);
+            }
             const QRectF icon(row.left() + padding, row.center().y() + 1 - iconSide / 2.0, iconSide, iconSide);
             Symbols::draw(p, icon, tabData(i).toString(), ink);
             p.setPen(ink);
             p.drawText(row.adjusted(padding + iconSide + gap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, tabText(i));
         }
+    }
+
+    // A list down the side: Up and Down step through it, Home and End go to
+    // its ends.
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        int to = 0;
+        switch (plain ? event->key() : 0) {
+        case Qt::Key_Up: to = currentIndex() - 1; break;
+        case Qt::Key_Down: to = currentIndex() + 1; break;
+        case Qt::Key_Home: to = 0; break;
+        case Qt::Key_End: to = count() - 1; break;
+        default: return QTabBar::keyPressEvent(event);
+        }
+        // The ends do not wrap round.
+        setCurrentIndex(std::clamp(to, 0, count() - 1));
+        event->accept();
     }
 
     void mouseMoveEvent(QMouseEvent* event) override {
@@ -106,6 +133,10 @@ public:
         setTabBar(new SideTabBar(this));
         setTabPosition(QTabWidget::West);
         setDocumentMode(true);
+    }
+    // Never below the first size, larger where the pages need it.
+    QSize minimumSizeHint() const override {
+        return QTabWidget::minimumSizeHint().expandedTo(QSize(tabWidth, tabHeight));
     }
 };
 
@@ -139,21 +170,32 @@ void SettingsWindowController::show() {
 void SettingsWindowController::build() {
     window_ = std::make_unique<QWidget>();
     window_->setWindowTitle(QStringLiteral("Tarnwick Settings"));
-    window_->setFixedSize(width, height);
     auto* layout = new QVBoxLayout(window_.get());
     layout->setContentsMargins((width - tabWidth) / 2, 8, (width - tabWidth) / 2, height - tabHeight - 8);
+    // Resizable, never smaller than its first size nor than what its pages
+    // need at the font in use.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     tabs_ = new SideTabs(window_.get());
-    tabs_->setFixedSize(tabWidth, tabHeight);
+    tabs_->setAccessibleName(QStringLiteral("Settings pages"));
     const QColor iconColor = window_->palette().color(QPalette::WindowText);
     for (const auto& info : settingsTabs) {
         SettingsPage* page = pages_ ? pages_(info.tab) : nullptr;
         if (!page) page = new PlaceholderPage(QString::fromUtf8(info.title));
+        // A page's scroll area takes the keyboard (to scroll it): it is
+        // announced as the page.
+        for (auto* scroll : page->findChildren<QAbstractScrollArea*>())
+            if (scroll->focusPolicy() != Qt::NoFocus && scroll->accessibleName().isEmpty())
+                scroll->setAccessibleName(QString::fromUtf8(info.title));
         const QString symbol = QString::fromUtf8(info.symbol);
         const int index = tabs_->addTab(page, QIcon(symbolPixmap(symbol, 16, iconColor, window_.get())),
                                         QString::fromUtf8(info.title));
         tabs_->tabBar()->setTabData(index, symbol);
     }
-    layout->addWidget(tabs_, 0, Qt::AlignHCenter | Qt::AlignTop);
+    layout->addWidget(tabs_);
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* close = new QShortcut(keys, window_.get());
+        QObject::connect(close, &QShortcut::activated, window_.get(), &QWidget::close);
+    }
 
     tabs_->setCurrentIndex(indexOf(navigation_.tab()));
     QObject::connect(tabs_, &QTabWidget::currentChanged, window_.get(), [this](int index) {
@@ -167,6 +209,7 @@ void SettingsWindowController::build() {
     QObject::connect(&settings_, &Settings::changed, window_.get(), [this] { refreshVisiblePage(); });
     refreshVisiblePage();
 
+    window_->resize(window_->minimumSizeHint().expandedTo(QSize(width, height)));
     if (QScreen* screen = QGuiApplication::primaryScreen())
         window_->move(screen->availableGeometry().center() - window_->rect().center());
 }

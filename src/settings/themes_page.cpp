@@ -64,6 +64,7 @@ ThemesPage::ThemesPage(Settings& settings) : FormPage(settings) {
     row->setContentsMargins(0, 0, 0, 0);
     name_ = new QLineEdit(field);
     name_->setPlaceholderText(QStringLiteral("Theme name"));
+    name_->setAccessibleName(QStringLiteral("Theme name"));
     save_ = new QPushButton(QStringLiteral("Save"), field);
     row->addWidget(name_, 1);
     row->addWidget(save_);
@@ -127,6 +128,7 @@ void ThemesPage::rebuildList() {
         }
         layout->addStretch(1);
         auto* apply = new QPushButton(QStringLiteral("Apply"), row);
+        apply->setAccessibleName(QStringLiteral("Apply ") + theme.name);
         connect(apply, &QPushButton::clicked, this, [this, theme] { applyTheme(settings_, theme); });
         layout->addWidget(apply);
         const bool isSaved =
@@ -134,6 +136,8 @@ void ThemesPage::rebuildList() {
         if (isSaved) {
             auto* trash = new QToolButton(row);
             trash->setObjectName(QStringLiteral("delete"));
+            trash->setAccessibleName(QStringLiteral("Delete ") + theme.name);
+            trash->setToolTip(plainToolTip(QStringLiteral("Delete ") + theme.name));
             trash->setAutoRaise(true);
             trash->setIcon(QIcon(QPixmap::fromImage(Symbols::image(QStringLiteral("trash"), QSize(32, 32), secondary))));
             connect(trash, &QToolButton::clicked, this, [this, name = theme.name] {

@@ -30,6 +30,8 @@ WidgetListEditor::WidgetListEditor(QString title, std::function<List()> read, st
     header->addWidget(textLabel(title, this));
     header->addStretch(1);
     add_->setText(QStringLiteral("Add"));
+    // Two lists on the page each have an "Add".
+    add_->setAccessibleName(QStringLiteral("Add a widget ") + title.toLower());
     add_->setIcon(symbolIcon(QStringLiteral("plus"), palette().color(QPalette::WindowText)));
     add_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     add_->setAutoRaise(true);
@@ -104,9 +106,13 @@ void WidgetListEditor::refresh() {
         name->setObjectName(QStringLiteral("widgetName"));
         row->addWidget(name);
         row->addStretch(1);
-        auto button = [&](const char* symbolName, const char* id, bool enabled, std::function<void(List&)> change) {
+        const QString shownName = rawValue(widgets[size_t(i)]);
+        auto button = [&](const char* symbolName, const char* id, const QString& action, bool enabled,
+                          std::function<void(List&)> change) {
             auto* b = new QToolButton(this);
             b->setObjectName(QString::fromUtf8(id));
+            b->setAccessibleName(action.arg(shownName));
+            b->setToolTip(plainToolTip(action.arg(shownName)));
             b->setAutoRaise(true);
             b->setIcon(symbolIcon(QString::fromUtf8(symbolName), secondary));
             b->setEnabled(enabled);
@@ -114,13 +120,13 @@ void WidgetListEditor::refresh() {
             connect(b, &QToolButton::clicked, this, [this, change] { edit(change); });
             row->addWidget(b);
         };
-        button("chevron.up", "up", i > 0, [i](List& l) {
+        button("chevron.up", "up", QStringLiteral("Move %1 up"), i > 0, [i](List& l) {
             if (i > 0 && i < int(l.size())) std::swap(l[size_t(i)], l[size_t(i - 1)]);
         });
-        button("chevron.down", "down", i < count - 1, [i](List& l) {
+        button("chevron.down", "down", QStringLiteral("Move %1 down"), i < count - 1, [i](List& l) {
             if (i + 1 < int(l.size())) std::swap(l[size_t(i)], l[size_t(i + 1)]);
         });
-        button("minus.circle.fill", "remove", true, [i](List& l) {
+        button("minus.circle.fill", "remove", QStringLiteral("Remove %1"), true, [i](List& l) {
             if (i < int(l.size())) l.erase(l.begin() + i);
         });
         list_->addLayout(row);

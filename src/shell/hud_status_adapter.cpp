@@ -16,6 +16,7 @@ bool HudStatusAdapter::isIntercepting() const { return hud_ && hud_->isIntercept
 std::optional<QString> HudStatusAdapter::lastError() const { return hud_ ? hud_->lastError() : std::nullopt; }
 
 std::set<MediaKey> HudStatusAdapter::keysLeftOut() const { return hud_ ? hud_->keysLeftOut() : std::set<MediaKey>{}; }
+std::set<MediaKey> HudStatusAdapter::keysTaken() const { return hud_ ? hud_->keysTaken() : std::set<MediaKey>{}; }
 
 bool HudStatusAdapter::hasDisplayBrightness() const { return hud_ && hud_->displayBrightnessIsAvailable(); }
 

@@ -22,6 +22,7 @@ public:
     bool isIntercepting() const override;
     std::optional<QString> lastError() const override;
     std::set<MediaKey> keysLeftOut() const override;
+    std::set<MediaKey> keysTaken() const override;
     bool hasDisplayBrightness() const override;
     bool hasKeyboardBacklight() const override;
     void start() override;

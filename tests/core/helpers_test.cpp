@@ -36,6 +36,10 @@ TEST(Helpers, AdjustedRaisesOnlyTooDarkOrTooGreyColours) {
 TEST(Helpers, TwelveHourClockByLocale) {
     EXPECT_TRUE(hasTwelveHourClock(QLocale(QLocale::English, QLocale::UnitedStates)));
     EXPECT_FALSE(hasTwelveHourClock(QLocale(QLocale::German, QLocale::Germany)));
+    const QTime quarterToFour(15, 45);
+    EXPECT_EQ(timeOfDayText(quarterToFour, QLocale(QLocale::English, QLocale::UnitedStates)), "3:45 PM");
+    EXPECT_EQ(timeOfDayText(quarterToFour, QLocale(QLocale::German, QLocale::Germany)), "15:45");
+    EXPECT_EQ(timeOfDayText(QTime(9, 5), QLocale(QLocale::English, QLocale::UnitedStates)), "9:05 AM");
 }
 
 // Qt on Linux always names a folder (its own defaults under HOME when the

@@ -131,17 +131,22 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Now playing", Kind::good, "Song", {}},
                    {"Playback position", Kind::good, "known", {}}},
                   true},
-        // Without a script engine the chosen source could never report: the
-        // remedy says that the MPRIS players serve instead.
+        // Without a script engine the browser or Spotify is a preference
+        // among the MPRIS players: that is how it works, not a fault.
         MediaCase{"BrowserServedByMpris",
                   MediaControllerType::browser,
                   MediaControllerType::nowPlaying,
                   "Song",
                   {},
                   180,
-                  {{"Backend", Kind::unknown, "set to Browser, actually reading Now Playing",
-                    "Browser needs AppleScript, which this system does not have, so Tarnwick reads MPRIS players "
-                    "instead, a browser’s first."}}},
+                  {{"Backend", Kind::good, "Browser — read from MPRIS players, a browser’s first", {}}}},
+        MediaCase{"SpotifyServedByMpris",
+                  MediaControllerType::spotify,
+                  MediaControllerType::nowPlaying,
+                  "Song",
+                  {},
+                  180,
+                  {{"Backend", Kind::good, "Spotify — read from MPRIS players, Spotify’s first", {}}}},
         MediaCase{"AppleMusicServedByMpris",
                   MediaControllerType::appleMusic,
                   MediaControllerType::nowPlaying,
@@ -336,57 +341,64 @@ INSTANTIATE_TEST_SUITE_P(
                         {"AirDrop", Kind::missing, "not available on Linux", {}},
                         {"Log file", Kind::good, "/home/me/.local/state/Tarnwick/tarnwick.log", {}}}},
         SectionCase{"Busy",
-                       [](DiagnosticsFacts& f) {
-                           f.isIdle = true;
-                           f.focusRemaining = "16m";
-                           f.hudStarted = f.hudIntercepting = true;
-                           f.displayBrightness = f.keyboardBacklight = true;
-                       },
-                       {{"Screen", Kind::unknown, "locked or asleep — polling has backed off to every 30s", {}},
-                        {"Focus session", Kind::good, "running — 16m left, the game is hidden", {}},
-                        {"HUD", Kind::good, "intercepting the media keys", {}},
-                        {"Brightness control", Kind::good, "available", {}},
-                        {"Keyboard backlight", Kind::good, "available", {}}}},
+                    [](DiagnosticsFacts& f) {
+                        f.isIdle = true;
+                        f.focusRemaining = "16m";
+                        f.hudStarted = f.hudIntercepting = true;
+                        f.displayBrightness = f.keyboardBacklight = true;
+                    },
+                    {{"Screen", Kind::unknown, "locked or asleep — polling has backed off to every 30s", {}},
+                     {"Focus session", Kind::good, "running — 16m left, the game is hidden", {}},
+                     {"HUD", Kind::good, "intercepting the media keys", {}},
+                     {"Brightness control", Kind::good, "available", {}},
+                     {"Keyboard backlight", Kind::good, "available", {}}}},
         SectionCase{"HudRefused",
-                       [](DiagnosticsFacts& f) {
-                           f.hudStarted = true;
-                           f.hudLastError = "The X server refused the media-key grab";
-                           f.hudKeysLeftOut = "volume up, volume down, mute";
-                       },
-                       {{"HUD", Kind::missing,
-                         "The X server refused the media-key grab; left to another program: volume up, volume down, mute",
-                         hudRemedy}}},
+                    [](DiagnosticsFacts& f) {
+                        f.hudStarted = true;
+                        f.hudLastError = "The X server refused the media-key grab";
+                        f.hudKeysLeftOut = "volume up, volume down, mute";
+                    },
+                    {{"HUD", Kind::missing,
+                      "The X server refused the media-key grab; left to another program: volume up, volume down, mute",
+                      hudRemedy}}},
         SectionCase{"HudNotYet",
-                       [](DiagnosticsFacts& f) { f.hudStarted = true; },
-                       {{"HUD", Kind::missing, "not intercepting", hudRemedy}}},
+                    [](DiagnosticsFacts& f) { f.hudStarted = true; },
+                    {{"HUD", Kind::missing, "not intercepting", hudRemedy}}},
         SectionCase{"HudOneKeyHeldElsewhere",
-                       [](DiagnosticsFacts& f) {
-                           f.hudStarted = f.hudIntercepting = true;
-                           f.hudKeysLeftOut = "mute";
-                       },
-                       {{"HUD", Kind::good, "intercepting the media keys; left to another program: mute", hudRemedy}}},
+                    [](DiagnosticsFacts& f) {
+                        f.hudStarted = f.hudIntercepting = true;
+                        f.hudKeysLeftOut = "mute";
+                    },
+                    {{"HUD", Kind::good, "intercepting the media keys; left to another program: mute", hudRemedy}}},
+        // The row names the keys it holds.
+        SectionCase{"HudNamesItsKeys",
+                    [](DiagnosticsFacts& f) {
+                        f.hudStarted = f.hudIntercepting = true;
+                        f.hudKeysTaken = "the volume and brightness keys";
+                    },
+                    {{"HUD", Kind::good, "intercepting the volume and brightness keys", {}}}},
         // A level whose change was refused gave its keys back; the others are still taken.
-        SectionCase{"HudLevelRefused",
-                       [](DiagnosticsFacts& f) {
-                           f.hudStarted = f.hudIntercepting = true;
-                           f.hudLastError = hud_text::displayRefused;
-                           f.hudKeysGivenBack = "brightness up, brightness down";
-                       },
-                       {{"HUD", Kind::missing,
-                         hud_text::displayRefused + "; intercepting the other media keys", retryRemedy}}},
+        SectionCase{
+            "HudLevelRefused",
+            [](DiagnosticsFacts& f) {
+                f.hudStarted = f.hudIntercepting = true;
+                f.hudLastError = hud_text::displayRefused;
+                f.hudKeysGivenBack = "brightness up, brightness down";
+            },
+            {{"HUD", Kind::missing, hud_text::displayRefused + "; intercepting the other media keys", retryRemedy}}},
         SectionCase{"HudOnlyLevelRefused",
-                       [](DiagnosticsFacts& f) {
-                           f.hudStarted = true;
-                           f.hudLastError = hud_text::audioRefused;
-                           f.hudKeysGivenBack = "volume up, volume down, mute";
-                       },
-                       {{"HUD", Kind::missing, hud_text::audioRefused, retryRemedy}}},
+                    [](DiagnosticsFacts& f) {
+                        f.hudStarted = true;
+                        f.hudLastError = hud_text::audioRefused;
+                        f.hudKeysGivenBack = "volume up, volume down, mute";
+                    },
+                    {{"HUD", Kind::missing, hud_text::audioRefused, retryRemedy}}},
         SectionCase{"HudUnderWayland",
-                       [](DiagnosticsFacts& f) {
-                           f.hudStarted = true;
-                           f.hudLastError = hud_text::wayland;
-                       },
-                       {{"HUD", Kind::missing, hud_text::wayland, {}}}},
+                    [](DiagnosticsFacts& f) {
+                        f.hudStarted = true;
+                        f.hudLastError = hud_text::wayland;
+                    },
+                    {{"HUD", Kind::missing, hud_text::wayland, {}}}},
         SectionCase{"HudOff",
                        [](DiagnosticsFacts& f) {
                            f.hudEnabled = false;
@@ -411,7 +423,7 @@ INSTANTIATE_TEST_SUITE_P(
                            f.screenshotFolder = WatchedFolderFact{"/home/me/Pictures/Screenshots", false};
                        },
                        {{"Downloads folder", Kind::missing, "waiting for /home/me/Downloads to be created", {}},
-                        {"Screenshot folder", Kind::good, "watching /home/me/Pictures/Screenshots", {}}}}),,
+                        {"Screenshot folder", Kind::good, "watching /home/me/Pictures/Screenshots", {}}}},
         // Stock GNOME: the item is registered or on the XEmbed fallback, and no panel draws either.
         SectionCase{"NoTrayHost", [](DiagnosticsFacts& f) { f.trayHost = false; },
                        {{"Tray icon", Kind::missing, "no panel on this desktop shows tray items",

@@ -72,8 +72,10 @@ TEST_F(DiagnosticsMode, BesideARunningInstanceItPrintsThatInstancesReport) {
     EXPECT_EQ(r.status, 0);
     ASSERT_GE(r.lines.size(), 3) << r.text.toStdString();
     EXPECT_TRUE(r.lines[0].startsWith("Tarnwick diagnostics — ")) << r.text.toStdString();
-    // The running playback owner found no browser source and reads MPRIS.
-    EXPECT_TRUE(r.lines.contains("  Backend: set to Browser, actually reading Now Playing")) << r.text.toStdString();
+    // The running playback owner found no browser source and reads MPRIS,
+    // a browser's first: the preference working as meant.
+    EXPECT_TRUE(r.lines.contains("  Backend: Browser — read from MPRIS players, a browser’s first"))
+        << r.text.toStdString();
     EXPECT_EQ(instance.state(), QProcess::Running);
 }
 

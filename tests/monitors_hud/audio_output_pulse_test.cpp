@@ -21,7 +21,7 @@ std::ostream& operator<<(std::ostream& out, const ScaleCase& c) {
 
 class ScaledChannels : public ::testing::TestWithParam<ScaleCase> {};
 
-TEST_P(ScaledChannels, KeepTheBalanceAndHitTheAverage) {
+TEST_P(ScaledChannels, KeepTheBalanceAndSetTheLoudest) {
     const ScaleCase& c = GetParam();
     pa_cvolume in{};
     in.channels = static_cast<uint8_t>(c.channels.size());
@@ -34,8 +34,8 @@ TEST_P(ScaledChannels, KeepTheBalanceAndHitTheAverage) {
 INSTANTIATE_TEST_SUITE_P(
     PulseAudioOutput, ScaledChannels,
     ::testing::Values(ScaleCase{{32768, 32768}, 0.5625, {36864, 36864}},
-                      // Left at half of right stays at half.
-                      ScaleCase{{16384, 32768}, 0.75, {32768, 65536}},
+                      // The louder channel takes the level; the other stays at half of it.
+                      ScaleCase{{16384, 32768}, 0.75, {24576, 49152}},
                       // From silence there is no balance to keep.
                       ScaleCase{{0, 0}, 0.25, {16384, 16384}},
                       ScaleCase{{65536}, 0.0, {0}},

@@ -264,6 +264,8 @@ TEST(HudGrabs, AKeyHeldElsewhereIsLeftToItAndTheOthersAreTaken) {
     EXPECT_EQ(r.hud.keysLeftOut(), std::set<MediaKey>{MediaKey::mute});
     EXPECT_EQ(r.keys.grabbed.size(), 6u);
     EXPECT_FALSE(r.keys.grabbed.count(MediaKey::mute));
+    EXPECT_EQ(r.hud.keysTaken().size(), 6u);
+    EXPECT_EQ(HUDManager::keyKindNames(r.hud.keysTaken()), "the volume, brightness and keyboard backlight keys");
     r.keys.press(MediaKey::volumeUp);
     EXPECT_EQ(r.last(), hud(0.5625, "speaker.wave.2.fill"));
 
@@ -287,6 +289,7 @@ TEST(HudGrabs, AKeyHeldElsewhereIsLeftToItAndTheOthersAreTaken) {
     r.settings.set(key::hudShowsBrightness, false);
     r.settings.set(key::hudShowsBrightness, true);
     EXPECT_EQ(HUDManager::keyNames(r.hud.keysLeftOut()), "brightness up, brightness down");
+    EXPECT_EQ(HUDManager::keyKindNames(r.hud.keysTaken()), "the volume and keyboard backlight keys");
     r.keys.held.clear();
     r.hud.start();
     EXPECT_TRUE(r.hud.keysLeftOut().empty());
@@ -492,12 +495,13 @@ TEST(HudSteps, AVolumeAboveTheNormalLevelStepsDownFromWhereItIs) {
     r.audio.level = 1.2;
     r.keys.press(MediaKey::volumeDown);
     EXPECT_DOUBLE_EQ(*r.audio.level, 1.1375);
-    EXPECT_EQ(r.last(), hud(1.0, "speaker.wave.2.fill"));
+    // The real level is shown, not a false 100 %.
+    EXPECT_EQ(r.last(), hud(1.1375, "speaker.wave.2.fill"));
     r.keys.press(MediaKey::volumeUp);
     r.keys.press(MediaKey::volumeUp);
     EXPECT_DOUBLE_EQ(*r.audio.level, 1.1375) << "a raise keeps a level above 1";
     r.keys.press(MediaKey::mute);
-    EXPECT_DOUBLE_EQ(r.hud.value(), 1.0);
+    EXPECT_DOUBLE_EQ(r.hud.value(), 1.1375);
 }
 
 } // namespace

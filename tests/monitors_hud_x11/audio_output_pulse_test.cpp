@@ -68,19 +68,21 @@ TEST_F(PulseAudioOutputTest, TheRaiseKeyStepsTheNullSinkAndOutsideChangesAreFoll
     ASSERT_TRUE(server.pactl({"set-sink-mute", "null", "1"}));
     EXPECT_TRUE(waitFor([&] { return r.audio.muted() == true; }));
 
-    // A write keeps the balance between the channels.
+    // Unbalanced channels read as the loudest one; a write sets that one and
+    // keeps the balance.
     server.setVolume({"16384", "32768"});
-    ASSERT_TRUE(waitFor([&] { return r.audio.volume() == 0.375; }));
+    ASSERT_TRUE(waitFor([&] { return r.audio.volume() == 0.5; }));
     ASSERT_TRUE(r.audio.setVolume(0.75));
     EXPECT_EQ(r.audio.volume(), 0.75);
-    EXPECT_TRUE(waitFor([&] { return server.channels() == "32768 65536"; })) << server.channels().toStdString();
+    EXPECT_TRUE(waitFor([&] { return server.channels() == "24576 49152"; })) << server.channels().toStdString();
 
     // Above the normal volume a raise keeps the level where it is.
     server.setVolume({"150%"});
     ASSERT_TRUE(waitFor([&] { return server.channels() == "98304 98304" && r.audio.volume() == 1.5; }));
     other.tap(key);
     ASSERT_TRUE(waitFor([&] { return !r.notches[0].shown.empty(); }));
-    EXPECT_DOUBLE_EQ(r.notches[0].take().back().value, 1.0);
+    // The figure is the real one; the bar is full.
+    EXPECT_DOUBLE_EQ(r.notches[0].take().back().value, 1.5);
     // The key also unmuted; once the server has that, it has any volume write before it.
     ASSERT_TRUE(waitFor([&] { return server.pactl({"get-sink-mute", "null"}).value_or("").contains("no"); }));
     EXPECT_EQ(server.channels(), "98304 98304");
@@ -96,7 +98,7 @@ TEST_F(PulseAudioOutputTest, TheLowerKeyStepsDownFromAboveTheNormalVolume) {
     OtherClient other;
     other.tap(other.code(lowerVolume));
     ASSERT_TRUE(waitFor([&] { return !r.notches[0].shown.empty(); }));
-    EXPECT_DOUBLE_EQ(r.notches[0].take().back().value, 1.0);
+    EXPECT_NEAR(r.notches[0].take().back().value, 74547.0 / 65536, 1e-4);
     EXPECT_TRUE(waitFor([&] { return server.channels() == "74547 74547"; })) << server.channels().toStdString();
 }
 

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 
 namespace tw::test {
 namespace {
@@ -170,6 +171,15 @@ TEST_F(DiagnosticsPageTest, ShowsTheReportCopiesItAndChecksAgain) {
     EXPECT_EQ(permissions[0]->findChild<QLabel*>("verdict")->property("symbol").toString(), "questionmark.circle");
     EXPECT_EQ(permissions[1]->findChild<QLabel*>("verdict")->property("symbol").toString(),
               "exclamationmark.triangle.fill");
+
+    // The buttons along the bottom stand apart.
+    const auto buttons = page.findChildren<QPushButton*>();
+    std::vector<QRect> bar;
+    for (const QPushButton* b : buttons)
+        if (QStringList{"Reveal log", "Copy report", "Re-check"}.contains(b->text())) bar.push_back(b->geometry());
+    ASSERT_EQ(bar.size(), 3u);
+    std::sort(bar.begin(), bar.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+    for (size_t i = 1; i < bar.size(); ++i) EXPECT_GE(bar[i].left() - bar[i - 1].right() - 1, 6) << i;
 
     // The recent log: collapsed, then open.
     EXPECT_FALSE(page.logToggle()->isHidden());

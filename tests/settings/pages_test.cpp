@@ -32,13 +32,14 @@ public:
     bool isIntercepting() const override { return intercepting; }
     std::optional<QString> lastError() const override { return error; }
     std::set<MediaKey> keysLeftOut() const override { return leftOut; }
+    std::set<MediaKey> keysTaken() const override { return taken; }
     bool hasDisplayBrightness() const override { return brightness; }
     bool hasKeyboardBacklight() const override { return backlight; }
     void start() override { ++starts; }
     void stop() override { ++stops; }
     bool intercepting = false, brightness = false, backlight = false;
     std::optional<QString> error;
-    std::set<MediaKey> leftOut;
+    std::set<MediaKey> leftOut, taken;
     int starts = 0, stops = 0;
 };
 
@@ -158,6 +159,13 @@ TEST_F(Pages, GeneralWalksItsRowsInOrderAndActs) {
     emit hud.changed();
     EXPECT_EQ(labelsShown[0]->text(), "Intercepting the media keys — the system HUD will not appear.");
     EXPECT_TRUE(page.row("Retry the key grab")->isHidden());
+    // Named by the keys it holds, without a keyboard light.
+    hud.taken = {MediaKey::volumeUp, MediaKey::volumeDown, MediaKey::mute, MediaKey::brightnessUp,
+                 MediaKey::brightnessDown};
+    emit hud.changed();
+    EXPECT_EQ(labelsShown[0]->text(),
+              "Intercepting the volume and brightness keys — the system HUD will not appear for them.");
+    hud.taken.clear();
     // A refused level names itself while the other keys are still taken.
     hud.error = hud_text::displayRefused;
     emit hud.changed();

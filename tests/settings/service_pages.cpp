@@ -1,11 +1,15 @@
 #include "service_pages.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 
 namespace tw::test {
@@ -27,6 +31,35 @@ DiagnosticsReport::Content sampleReport(const QStringList& log) {
 void expectPlainLabels(const QWidget& page, const QString& where) {
     for (const QLabel* label : page.findChildren<QLabel*>())
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << where.toStdString() << ": " << label->text().toStdString();
+}
+
+void expectControlsWhole(QWidget& window, QWidget& page, const QString& where) {
+    auto* scroll = page.findChild<QScrollArea*>();
+    for (QWidget* control : page.findChildren<QWidget*>()) {
+        const bool isControl = qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
+                               qobject_cast<QAbstractSlider*>(control) || qobject_cast<QLineEdit*>(control);
+        if (!isControl || !control->isVisibleTo(&page) || qobject_cast<QScrollBar*>(control)) continue;
+        if (control->parentWidget() && qobject_cast<QScrollBar*>(control->parentWidget())) continue;
+        const std::string name =
+            (where + " / " + control->metaObject()->className() + " " +
+             (control->accessibleName().isEmpty() ? control->objectName() : control->accessibleName()))
+                .toStdString();
+        QCoreApplication::processEvents();
+        // The whole control: ensureWidgetVisible would settle for a text cursor.
+        if (scroll && scroll->widget()->isAncestorOf(control)) {
+            const QPoint centre = control->mapTo(scroll->widget(), control->rect().center());
+            scroll->ensureVisible(centre.x(), centre.y(), control->width() / 2 + 1, control->height() / 2 + 1);
+        }
+        // What is left of it after every widget up to the window has cut it.
+        QRect seen(control->mapTo(&window, QPoint()), control->size());
+        for (QWidget* w = control->parentWidget(); w && w != &window; w = w->parentWidget())
+            seen &= QRect(w->mapTo(&window, QPoint()), w->size());
+        seen &= window.rect();
+        EXPECT_EQ(seen.size(), control->size()) << name;
+        const QSize least = control->minimumSizeHint().expandedTo(control->minimumSize());
+        EXPECT_GE(control->width(), least.width()) << name;
+        EXPECT_GE(control->height(), least.height()) << name;
+    }
 }
 
 void expectRowsShow(const FormPage& page, const QString& where) {

@@ -45,6 +45,9 @@ void expectPlainLabels(const QWidget& page, const QString& where);
 // Each shown row of a form page has what makes it (its label, its control,
 // its text), and the column fits its place: nothing is cut at the right.
 void expectRowsShow(const FormPage& page, const QString& where);
+// Every control shown on `page` lies whole inside `window` once scrolled to,
+// cut by no frame around it, and is at least its minimum size.
+void expectControlsWhole(QWidget& window, QWidget& page, const QString& where);
 
 // Playback and page access as a test sets them.
 class FakeMediaStatus final : public MediaStatus {

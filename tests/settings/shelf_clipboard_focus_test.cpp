@@ -357,6 +357,10 @@ TEST_F(ServicePages, FocusWalksItsRowsAndActs) {
     EXPECT_EQ(settings.get(k::focusStartShortcut), " Deep");
     settings.set(k::focusEndShortcut, QString("Wind down"));
     EXPECT_EQ(static_cast<QLineEdit*>(row<CustomRow>(page, "Run at end")->content())->text(), "Wind down");
+    // One true thing about them: no note promises a Shortcuts app this system lacks.
+    for (const QString& caption : captions(page)) EXPECT_FALSE(caption.contains("Shortcuts app")) << caption.toStdString();
+    EXPECT_TRUE(captions(page).contains("This system has no Shortcuts tool: the names are kept, and each run is "
+                                        "logged as failed."));
 
     // Statistics.
     settings.set(k::focusSessionsCompleted, qint64(4));

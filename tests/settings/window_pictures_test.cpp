@@ -1,5 +1,7 @@
 // Every page as the window shows it, over services that hold something. With
-// TW_RENDER_DIR set the pictures are kept there for a look.
+// TW_RENDER_DIR set the pictures are kept there for a look; TW_RENDER_DARK=1
+// draws them on a dark palette and TW_RENDER_POINT_SIZE at another font size
+// (tests/settings/render-pages.sh makes the whole set).
 #include "core/notch_theme.h"
 #include "monitors/webcam_manager.h"
 #include "service_pages.h"
@@ -7,16 +9,62 @@
 #include "settings/settings_window.h"
 #include "support/fake_camera.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTabBar>
+#include <QTabWidget>
 
 namespace tw::test {
 namespace {
 
 namespace k = key;
+
+// The application's font and palette for the length of a test.
+class LookForTest {
+public:
+    LookForTest() : font_(QApplication::font()), palette_(QApplication::palette()) {}
+    ~LookForTest() {
+        QApplication::setFont(font_);
+        QApplication::setPalette(palette_);
+    }
+    void pointSize(double points) {
+        QFont font = QApplication::font();
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+    }
+    void dark() {
+        QPalette p;
+        const QColor window(0x2d, 0x2d, 0x2d), base(0x1e, 0x1e, 0x1e), text(0xee, 0xee, 0xee);
+        p.setColor(QPalette::Window, window);
+        p.setColor(QPalette::WindowText, text);
+        p.setColor(QPalette::Base, base);
+        p.setColor(QPalette::AlternateBase, window);
+        p.setColor(QPalette::Text, text);
+        p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+        p.setColor(QPalette::ButtonText, text);
+        p.setColor(QPalette::Light, QColor(0x50, 0x50, 0x50));
+        p.setColor(QPalette::Midlight, QColor(0x45, 0x45, 0x45));
+        p.setColor(QPalette::Mid, QColor(0x55, 0x55, 0x55));
+        p.setColor(QPalette::Dark, QColor(0x20, 0x20, 0x20));
+        p.setColor(QPalette::Shadow, Qt::black);
+        p.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+        p.setColor(QPalette::HighlightedText, Qt::white);
+        p.setColor(QPalette::PlaceholderText, QColor(0x90, 0x90, 0x90));
+        p.setColor(QPalette::ToolTipBase, window);
+        p.setColor(QPalette::ToolTipText, text);
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            p.setColor(QPalette::Disabled, role, QColor(0x80, 0x80, 0x80));
+        QApplication::setPalette(p);
+    }
+
+private:
+    QFont font_;
+    QPalette palette_;
+};
 
 class SettingsWindowPictures : public ServicePages {
 protected:
@@ -56,6 +104,10 @@ protected:
 };
 
 TEST_F(SettingsWindowPictures, EveryPageShowsWhatItHolds) {
+    LookForTest look;
+    const double points = qEnvironmentVariable("TW_RENDER_POINT_SIZE").toDouble();
+    if (points > 0) look.pointSize(points);
+    if (qEnvironmentVariable("TW_RENDER_DARK") == "1") look.dark();
     SettingsNavigation navigation;
     SettingsWindowController controller(settings, navigation,
                                         [this](SettingsTab tab) { return makeSettingsPage(tab, services); });
@@ -71,7 +123,9 @@ TEST_F(SettingsWindowPictures, EveryPageShowsWhatItHolds) {
         expectPlainLabels(*page, title);
         if (auto* form = qobject_cast<FormPage*>(page)) expectRowsShow(*form, title);
         const QImage picture = controller.window()->grab().toImage();
-        EXPECT_EQ(picture.size(), QSize(660, 520) * picture.devicePixelRatio());
+        if (points <= 0) {
+            EXPECT_EQ(picture.size(), QSize(660, 520) * picture.devicePixelRatio());
+        }
         if (!dir.isEmpty()) {
             const QString name = dir + QString("/%1-%2").arg(int(info.tab) + 1, 2, 10, QChar('0')).arg(title);
             picture.save(name + ".png");
@@ -99,6 +153,33 @@ TEST_F(SettingsWindowPictures, EveryPageShowsWhatItHolds) {
     EXPECT_TRUE(about->shownVersion().startsWith("Version "));
     for (const char* button : {"Reset all settings", "Restart", "Quit"})
         EXPECT_TRUE(about->button(button) && about->button(button)->isVisibleTo(about)) << button;
+}
+
+// A user's larger desktop font pushes no control out of the window nor
+// squeezes one below its size: labels wrap, the window grows.
+TEST_F(SettingsWindowPictures, AFourteenPointFontHidesNoControl) {
+    LookForTest look;
+    look.pointSize(14);
+    SettingsNavigation navigation;
+    SettingsWindowController controller(settings, navigation,
+                                        [this](SettingsTab tab) { return makeSettingsPage(tab, services); });
+    controller.show();
+    QWidget* window = controller.window();
+    for (const auto& info : settingsTabs) {
+        navigation.setTab(info.tab);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        SettingsPage* page = controller.page(info.tab);
+        ASSERT_TRUE(page->isVisible()) << info.title;
+        expectControlsWhole(*window, *page, QString::fromUtf8(info.title));
+    }
+    // The page list too.
+    QTabBar* bar = controller.tabs()->tabBar();
+    for (int i = 0; i < bar->count(); ++i) {
+        const QRect tab(bar->mapTo(window, bar->tabRect(i).topLeft()), bar->tabRect(i).size());
+        EXPECT_TRUE(window->rect().contains(tab)) << i;
+        EXPECT_LE(bar->fontMetrics().horizontalAdvance(bar->tabText(i)) + 16, tab.width()) << i;
+    }
 }
 
 } // namespace

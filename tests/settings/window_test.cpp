@@ -6,6 +6,7 @@
 #include "support/temp_home.h"
 #include "ui/symbols/symbols.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTabBar>
@@ -34,7 +35,13 @@ TEST_F(SettingsWindow, IsMadeOnFirstShowWithTitleSizeAndElevenTabsInOrder) {
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "Tarnwick Settings");
     EXPECT_EQ(window->size(), QSize(660, 520));
-    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    // Resizable, never below its first size.
+    EXPECT_EQ(window->minimumSize(), QSize(660, 520));
+    EXPECT_GT(window->maximumSize().width(), 660);
+    window->resize(900, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->size(), QSize(900, 700));
+    EXPECT_GT(controller.tabs()->width(), 640);
     const QStringList expected{"General", "Appearance", "Themes", "Media", "Shelf",
                                "Clipboard", "Focus", "Devices", "Calendar", "Diagnostics", "About"};
     ASSERT_EQ(controller.tabs()->count(), 11);
@@ -108,6 +115,66 @@ TEST_F(SettingsWindow, EveryTabShowsWholeWithItsSymbol) {
     }
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(int(SettingsTab::about)).center());
     EXPECT_EQ(navigation.tab(), SettingsTab::about);
+}
+
+// The page list takes the keys of a list; the window closes as other
+// settings windows do.
+TEST_F(SettingsWindow, KeysMoveThroughThePagesAndClose) {
+    controller.show();
+    QWidget* window = controller.window();
+    QTabBar* bar = controller.tabs()->tabBar();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    bar->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(bar->hasFocus());
+    struct Step {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        SettingsTab then;
+    };
+    const Step steps[] = {
+        {Qt::Key_Down, {}, SettingsTab::appearance}, {Qt::Key_Down, {}, SettingsTab::themes},
+        {Qt::Key_Up, {}, SettingsTab::appearance},   {Qt::Key_End, {}, SettingsTab::about},
+        {Qt::Key_Down, {}, SettingsTab::about},      {Qt::Key_Home, {}, SettingsTab::general},
+        {Qt::Key_Up, {}, SettingsTab::general},      {Qt::Key_Tab, Qt::ControlModifier, SettingsTab::appearance}};
+    for (const Step& step : steps) {
+        QTest::keyClick(bar, Qt::Key(step.key), step.modifiers);
+        EXPECT_EQ(navigation.tab(), step.then) << step.key;
+    }
+
+    for (const QKeySequence& close : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        controller.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(window->isVisible());
+        QTest::keySequence(window, close);
+        EXPECT_FALSE(window->isVisible()) << close.toString().toStdString();
+    }
+}
+
+// With the keyboard in the page list, the chosen page shows a ring.
+TEST_F(SettingsWindow, ThePageListShowsFocus) {
+    controller.show();
+    QWidget* window = controller.window();
+    QTabBar* bar = controller.tabs()->tabBar();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const QRect current = bar->tabRect(bar->currentIndex());
+    auto picture = [&] { return bar->grab(current).toImage(); };
+    controller.tabs()->currentWidget()->setFocus();
+    const QImage without = picture();
+    bar->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(bar->hasFocus());
+    const QImage with = picture();
+    ASSERT_EQ(with.size(), without.size());
+    // The ring runs along the row's edges in the selection's text colour.
+    const QColor ring = bar->palette().color(QPalette::HighlightedText);
+    int ringPixels = 0;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            if (with.pixel(x, y) != without.pixel(x, y) &&
+                std::abs(with.pixelColor(x, y).lightness() - ring.lightness()) < 60)
+                ++ringPixels;
+    EXPECT_GT(ringPixels, current.width()) << ringPixels;
 }
 
 TEST_F(SettingsWindow, PagesNotBuiltShowTheirTitle) {

@@ -1,10 +1,10 @@
+#include "support/temp_home.h"
 #include "ui/symbols/symbols.h"
 
 #include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
-#include "support/temp_home.h"
-
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -63,6 +63,40 @@ TEST(Symbols, DrawnTintedAndUnknownIsACircle) {
               coverage(tw::Symbols::image("moonphase.first.quarter", {32, 32}, Qt::white)));
     EXPECT_LT(coverage(tw::Symbols::image("moonphase.waxing.gibbous", {32, 32}, Qt::white)),
               coverage(tw::Symbols::image("moonphase.full.moon", {32, 32}, Qt::white)));
+}
+
+// A symbol drawn by a widget that sits inside another lands where the widget
+// asked, whatever the pixel ratio: the widget's offset counts once.
+TEST(Symbols, DrawnInsideAnOffsetWidgetStaysInItsBox) {
+    class Painting final : public QWidget {
+    public:
+        using QWidget::QWidget;
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            tw::Symbols::draw(p, QRectF(4, 4, 16, 16), "circle", Qt::black);
+        }
+    };
+    QWidget window;
+    window.resize(100, 80);
+    window.setAutoFillBackground(true);
+    window.setPalette(QPalette(Qt::white));
+    auto* inner = new Painting(&window);
+    inner->setGeometry(10, 8, 40, 30);
+    for (const qreal ratio : {1.0, 2.0}) {
+        QImage picture(window.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::white);
+        window.render(&picture);
+        QRect ink;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (qGray(picture.pixel(x, y)) < 128) ink |= QRect(x, y, 1, 1);
+        const QRect box = QRectF(QPointF(14, 12) * ratio, QSizeF(16, 16) * ratio).toRect();
+        ASSERT_FALSE(ink.isEmpty()) << ratio;
+        EXPECT_TRUE(box.contains(ink)) << ratio << " ink " << ink.x() << "," << ink.y() << " " << ink.width() << "x"
+                                       << ink.height();
+        EXPECT_GT(ink.width(), box.width() / 2) << ratio;
+    }
 }
 
 } // namespace

@@ -84,6 +84,17 @@ TEST_F(CalendarPaneTest, WeekStripShowsThisWeekFromTheLocalesFirstDay) {
     EXPECT_FALSE(store.eventQueries.empty());
 }
 
+// Day numbers in the digits the dates and times beside them use.
+TEST_F(CalendarPaneTest, DayNumbersUseTheLocalesDigits) {
+    const QLocale before;
+    QLocale::setDefault(QLocale("ar_EG"));
+    auto h = pane();
+    const QStringList texts = h->texts();
+    QLocale::setDefault(before);
+    EXPECT_TRUE(texts.contains(QLocale("ar_EG").toString(11))) << texts.join(' ').toStdString();
+    EXPECT_FALSE(texts.contains("11"));
+}
+
 TEST_F(CalendarPaneTest, OpensAtTheFirstItemStillAhead) {
     store.events = {event("Early", at(10, 30), 30), event("Running", at(13, 30), 60), event("Soon", at(14, 15), 30),
                     event("Later", at(16, 45), 30), event("Evening", at(19), 30), event("Night", at(21), 30)};

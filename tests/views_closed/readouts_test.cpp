@@ -1,6 +1,10 @@
+#include "core/clock_format.h"
+#include "monitors/system_stats_manager.h"
 #include "support/closed_fixture.h"
 #include "views/closed/activity_views.h"
 #include "views/closed/readout_widgets.h"
+
+#include <QRegularExpression>
 
 namespace tw::test {
 namespace {
@@ -13,6 +17,25 @@ TEST(ReadoutTexts, ClockAndDateFollowTheLocalesClock) {
     EXPECT_EQ(clockText(true, at, german), "Mo. 14 Dez.  09:05");
     EXPECT_EQ(clockText(false, at, english), "9:05 AM");
     EXPECT_EQ(clockText(true, at, english), "Mon 14 Dec  9:05 AM");
+    // The locale's own marker, as every other time of day shows it.
+    EXPECT_EQ(clockText(false, at, QLocale("en_AU")), "9:05 " + QLocale("en_AU").amText());
+    EXPECT_EQ(clockText(false, at, QLocale("en_AU")), timeOfDayText(QTime(9, 5), QLocale("en_AU")));
+}
+
+// Every figure a readout shows is in the locale's digits, as its clock is.
+TEST(ReadoutTexts, NumbersUseTheLocalesDigits) {
+    const QLocale before;
+    QLocale::setDefault(QLocale("ar_EG"));
+    SystemStatsState stats;
+    stats.cpuUsage = 0.42;
+    stats.memoryUsage = 0.07;
+    const QStringList shown{stats.cpuText(), stats.memoryText(), moonPercentText(947182440 + 7 * 86400),
+                            levelPercentText(1.3)};
+    QLocale::setDefault(before);
+    for (const QString& text : shown) {
+        EXPECT_FALSE(text.contains(QRegularExpression("[0-9]"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QRegularExpression("[\\x{0660}-\\x{0669}]"))) << text.toStdString();
+    }
 }
 
 TEST(ReadoutTexts, MoonPositionInTheCycle) {
@@ -64,6 +87,7 @@ TEST(ActivityTexts, CaptionsLevelsAndBluetoothBattery) {
     EXPECT_EQ(levelPercentText(0), "0%");
     EXPECT_EQ(levelPercentText(0.005), "1%");
     EXPECT_EQ(levelPercentText(1), "100%");
+    EXPECT_EQ(levelPercentText(1.3), "130%");
 
     CaptionSources none;
     EXPECT_EQ(captionTexts(SneakContentType::download, none), (CaptionTexts{"Download finished", "File", {}}));

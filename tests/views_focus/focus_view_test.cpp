@@ -12,6 +12,7 @@
 #include "support/temp_home.h"
 #include "views/focus/focus_view.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace tw::test {
@@ -133,6 +134,15 @@ TEST_F(FocusViewTest, RingStartsAndStopsWithTheDefaultLength) {
     EXPECT_TRUE(h->texts().contains("Focusing"));
     EXPECT_EQ(h->toolTip("focus.ring"), "Stop the focus session");
     EXPECT_TRUE(h->find("focus.endsAt")->data().text.startsWith("Ends at "));
+    {
+        // Written as the clock readout writes a time: "3:45 PM".
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        const QString endsAt = FocusView::endsAtText(focus);
+        QLocale::setDefault(before);
+        EXPECT_TRUE(QRegularExpression("^Ends at [1-9][0-2]?:[0-5][0-9] [AP]M$").match(endsAt).hasMatch())
+            << endsAt.toStdString();
+    }
 
     // Extend adds five minutes to the end; the ring's arc follows the progress.
     const Seconds end = *focus.endDate();

@@ -203,7 +203,8 @@ void PulseAudioOutput::notify() {
 
 std::optional<double> PulseAudioOutput::volume() const {
     if (!sink_) return std::nullopt;
-    return double(pa_cvolume_avg(&sink_->volume)) / PA_VOLUME_NORM;
+    // The loudest channel, as the desktop's own sliders show it.
+    return double(pa_cvolume_max(&sink_->volume)) / PA_VOLUME_NORM;
 }
 
 std::optional<bool> PulseAudioOutput::muted() const {
@@ -214,13 +215,8 @@ std::optional<bool> PulseAudioOutput::muted() const {
 pa_cvolume PulseAudioOutput::scaled(const pa_cvolume& channels, double level) {
     pa_cvolume result = channels;
     const auto target = pa_volume_t(std::lround(std::clamp(level * PA_VOLUME_NORM, 0.0, double(PA_VOLUME_MAX))));
-    const pa_volume_t average = pa_cvolume_avg(&channels);
-    if (average == PA_VOLUME_MUTED) return *pa_cvolume_set(&result, channels.channels, target);
-    for (unsigned i = 0; i < channels.channels; ++i) {
-        const double value = std::round(double(channels.values[i]) * target / average);
-        result.values[i] = pa_volume_t(std::min(value, double(PA_VOLUME_MAX)));
-    }
-    return result;
+    // The loudest channel goes to the level, the others keep their share.
+    return *pa_cvolume_scale(&result, target);
 }
 
 bool PulseAudioOutput::write(const std::function<pa_operation*(pa_context*, const char*)>& send) {

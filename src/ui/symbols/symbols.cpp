@@ -196,10 +196,14 @@ void Symbols::draw(QPainter& painter, const QRectF& rect, const QString& name, c
     const QRectF onDevice = device.mapRect(rect);
     if (device.type() <= QTransform::TxScale && std::abs(onDevice.width() - px.width()) < 0.5 &&
         std::abs(onDevice.height() - px.height()) < 0.5) {
+        // The device transform holds more than the world one (a widget's
+        // offset in its window, the pixel ratio): the world is chosen so the
+        // whole maps to a plain move to the rounded device pixel.
+        const QTransform toPixel = QTransform::fromTranslate(std::round(onDevice.x()), std::round(onDevice.y()));
         painter.save();
-        painter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+        painter.setWorldTransform(toPixel * device.inverted() * painter.worldTransform());
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawImage(QPointF(std::round(onDevice.x()), std::round(onDevice.y())), img);
+        painter.drawImage(QPointF(0, 0), img);
         painter.restore();
         return;
     }

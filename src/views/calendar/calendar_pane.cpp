@@ -2,6 +2,7 @@
 
 #include "agenda/agenda_item.h"
 #include "agenda/calendar_manager.h"
+#include "core/number_text.h"
 #include "core/settings.h"
 #include "ui/hover_state.h"
 #include "views/controls/tones.h"
@@ -19,11 +20,12 @@ Node dayCell(const QDate& date, bool isSelected, bool isToday, std::function<voi
     if (!letter.isEmpty() && letter.at(0).isDigit()) letter = locale.dayName(date.dayOfWeek(), QLocale::ShortFormat).left(1);
     const QColor number = isSelected ? QColor(Qt::black) : isToday ? QColor(255, 59, 48) : QColor(Qt::white);
     return vstack({text(letter, textStyle(8, QFont::Medium), isSelected ? withAlpha(Qt::black, 0.55) : whiteAt(0.45)),
-                   text(QString::number(date.day()), textStyle(11, isToday ? QFont::Bold : QFont::Medium), number)
+                   text(localNumber(date.day(), locale), textStyle(11, isToday ? QFont::Bold : QFont::Medium), number)
                        .testTag(QStringLiteral("agenda.day.number"))},
                   1)
         .frame(24, 30)
-        .background(shape(ShapeSpec::roundedRect(6), Fill::solid(isSelected ? QColor(Qt::white) : QColor(Qt::transparent))))
+        .background(
+            shape(ShapeSpec::roundedRect(6), Fill::solid(isSelected ? QColor(Qt::white) : QColor(Qt::transparent))))
         .button(std::move(action))
         .id(date.toString(Qt::ISODate))
         .testTag(QStringLiteral("agenda.day.") + date.toString(Qt::ISODate));

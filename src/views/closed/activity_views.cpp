@@ -1,12 +1,12 @@
 #include "views/closed/activity_views.h"
 
+#include "core/number_text.h"
 #include "platform/outside_text.h"
 #include "views/closed/closed_media_slots.h"
 #include "views/closed/closed_style.h"
 
 #include <QFileInfo>
 #include <QPainter>
-
 #include <cmath>
 
 namespace tw {
@@ -84,9 +84,7 @@ Node closedFocusCountdown(const QString& compactRemainingText, const QColor& acc
         .testTag("closed.countdown");
 }
 
-QString levelPercentText(double value) {
-    return QString::number(std::llround(value * 100)) + QLatin1Char('%');
-}
+QString levelPercentText(double value) { return percentText(std::llround(value * 100)); }
 
 CaptionTexts captionTexts(SneakContentType kind, const CaptionSources& sources) {
     const auto fileName = [](const QString& path, const QString& fallback) {
@@ -99,8 +97,7 @@ CaptionTexts captionTexts(SneakContentType kind, const CaptionSources& sources) 
         CaptionTexts t{change.connected ? QStringLiteral("Connected") : QStringLiteral("Disconnected"),
                        change.deviceName, {}};
         // Cut, not rounded: 99.9 % is still 99 %.
-        if (change.battery && *change.battery > 0)
-            t.trailing = QString::number(int(std::floor(*change.battery * 100))) + QLatin1Char('%');
+        if (change.battery && *change.battery > 0) t.trailing = percentText(qint64(std::floor(*change.battery * 100)));
         return t;
     }
     case SneakContentType::screenshot:

@@ -2,6 +2,7 @@
 
 #include "agenda/calendar_manager.h"
 #include "core/clock_format.h"
+#include "core/number_text.h"
 #include "monitors/moon_phase.h"
 #include "views/closed/closed_media_slots.h"
 #include "views/closed/closed_style.h"
@@ -42,7 +43,7 @@ Node batteryReadout(const BatteryReadoutState& battery) {
 }
 
 QString clockText(bool showsDate, const QDateTime& at, const QLocale& locale) {
-    const QString time = hasTwelveHourClock(locale) ? QStringLiteral("h:mm AP") : QStringLiteral("HH:mm");
+    const QString time = timeOfDayPattern(locale);
     return locale.toString(at, showsDate ? QStringLiteral("ddd d MMM  ") + time : time);
 }
 
@@ -154,9 +155,7 @@ Node wifiReadout(const WeatherReadoutState& weather) {
 
 double moonAge(Seconds wall) { return MoonPhase::age(wall); }
 
-QString moonPercentText(Seconds wall) {
-    return QString::number(std::llround(moonAge(wall) * 100)) + QLatin1Char('%');
-}
+QString moonPercentText(Seconds wall) { return percentText(std::llround(moonAge(wall) * 100)); }
 
 QString moonSymbol(Seconds wall) { return MoonPhase::symbol(wall); }
 QString moonName(Seconds wall) { return MoonPhase::name(wall); }

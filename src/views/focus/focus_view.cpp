@@ -212,8 +212,7 @@ QString FocusView::endsAtText(const FocusManager& focus) {
     if (!end) return {};
     const QLocale locale;
     const QDateTime at = QDateTime::fromMSecsSinceEpoch(qint64(*end * 1000));
-    return QStringLiteral("Ends at ") +
-           locale.toString(at.time(), hasTwelveHourClock(locale) ? QStringLiteral("h:mm a") : QStringLiteral("HH:mm"));
+    return QStringLiteral("Ends at ") + timeOfDayText(at.time(), locale);
 }
 
 Node FocusView::view(const BuildContext& context, FocusManager& focus, const Settings& settings,

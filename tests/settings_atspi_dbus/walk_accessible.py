@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""Walks one application's accessible tree through the AT-SPI registry and
+prints each shown, focusable object as one JSON line: its role, its name, the
+labels that name it and, for a value control, its value.
+
+    walk_accessible.py <application name> [seconds to wait for it]
+"""
+import json
+import sys
+import time
+
+import pyatspi
+
+
+def find_application(name, seconds):
+    deadline = time.monotonic() + seconds
+    while True:
+        desktop = pyatspi.Registry.getDesktop(0)
+        for index in range(desktop.childCount):
+            app = desktop.getChildAtIndex(index)
+            if app is not None and app.name == name:
+                return app
+        if time.monotonic() > deadline:
+            return None
+        time.sleep(0.2)
+
+
+def labels_of(node):
+    names = []
+    for relation in node.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+            for index in range(relation.getNTargets()):
+                names.append(relation.getTarget(index).name)
+    return names
+
+
+def value_of(node):
+    try:
+        value = node.queryValue()
+    except NotImplementedError:
+        return None
+    return {"current": value.currentValue, "minimum": value.minimumValue, "maximum": value.maximumValue}
+
+
+def walk(node, depth, out):
+    states = node.getState()
+    if not states.contains(pyatspi.STATE_SHOWING):
+        return
+    if states.contains(pyatspi.STATE_FOCUSABLE):
+        out.append({"depth": depth, "role": node.getRoleName(), "name": node.name, "labelledBy": labels_of(node),
+                    "value": value_of(node)})
+    for index in range(node.childCount):
+        child = node.getChildAtIndex(index)
+        if child is not None:
+            walk(child, depth + 1, out)
+
+
+def main():
+    name = sys.argv[1]
+    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 20
+    app = find_application(name, seconds)
+    if app is None:
+        print(f"no application named {name!r} on the registry", file=sys.stderr)
+        return 2
+    found = []
+    for index in range(app.childCount):
+        walk(app.getChildAtIndex(index), 0, found)
+    for entry in found:
+        print(json.dumps(entry, ensure_ascii=False))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
