@@ -22,10 +22,10 @@ for h in "$src"/shelf/folder_catcher.h "$src"/shelf/download_watcher.h "$src"/sh
     "$src"/core/settings.h; do
     "$libexec/moc" -I"$src" "$h" -o "$out/moc_$(basename "$h" .h).cpp"
 done
-printf '%s\n' "$here/burst_bench.cpp" "$src"/shelf/{folder_catcher,download_watcher,shelf_manager,shelf_item,shelf_names,clipboard_snapshot}.cpp \
+printf '%s\n' "$here/burst_bench.cpp" "$src"/shelf/{folder_catcher,download_watcher,shelf_manager,shelf_item,shelf_names,shelf_thumbnails,clipboard_snapshot}.cpp \
     "$src"/core/{settings,settings_keys,option_types,diagnostic_log,escaped_controls,standard_folders}.cpp \
     "$src"/platform/{main_queue,qt_main_queue,notification_center,file_facts,inotify_folder_watch,native_names}.cpp \
-    "$src"/platform/{json_defaults_store,local_file_ops,file_bookmarks,bookmarks}.cpp "$out"/moc_*.cpp |
+    "$src"/platform/{json_defaults_store,whole_file_write,owner_lock_file,local_file_ops,file_bookmarks,bookmarks}.cpp "$out"/moc_*.cpp |
     xargs -P 4 -I{} sh -c 'g++ '"$flags"' -c "$1" -o "$2/$(echo "$1" | md5sum | cut -c1-12).o"' _ {} "$out"
 # shellcheck disable=SC2046
 g++ "$out"/*.o -o "$out/burst_bench" $(pkg-config --libs Qt6Gui)

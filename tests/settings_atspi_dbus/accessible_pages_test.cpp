@@ -104,8 +104,9 @@ TEST_F(AccessiblePages, EveryFocusableControlHasARoleANameAndTheValueShown) {
         std::set<QString> heard;
         for (const Accessible& a : found) {
             // Six buttons all called "Apply" tell the listener nothing.
-            if (a.role != "page tab")
+            if (a.role != "page tab") {
                 EXPECT_TRUE(heard.insert(a.role + ": " + a.spoken()).second) << (title + ": " + a.line()).toStdString();
+            }
             const std::string where = (title + ": " + a.line()).toStdString();
             EXPECT_FALSE(a.role.isEmpty() || a.role == "unknown" || a.role == "invalid") << where;
             EXPECT_FALSE(a.spoken().trimmed().isEmpty()) << where;
