@@ -114,12 +114,7 @@ void X11NotchPanel::watchStacking() {
     xcb_connection_t* c = watch_->get();
     if (!c) return;
     const xcb_window_t root = watch_->root();
-    // Added to what our connection already hears from the root.
-    auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr);
-    const uint32_t before = attributes ? attributes->your_event_mask : 0;
-    std::free(attributes);
-    const uint32_t mask = before | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    if (mask != before) xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+    watch_->listenTo(root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
     watch_->flush();
     watch_->scheduleDrain();
     stackingHandler_ = watch_->addEventHandler([this, root](const void* event) {

@@ -69,6 +69,16 @@ void X11Connection::scheduleDrain() {
     QTimer::singleShot(0, this, [this] { drain(); });
 }
 
+void X11Connection::listenTo(unsigned window, uint32_t events) {
+    if (!connection_) return;
+    auto* attributes =
+        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr);
+    const uint32_t before = attributes ? attributes->your_event_mask : 0;
+    std::free(attributes);
+    const uint32_t mask = before | events;
+    if (mask != before) xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
+}
+
 void X11Connection::flush() {
     if (connection_) xcb_flush(connection_);
 }

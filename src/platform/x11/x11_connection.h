@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -42,6 +43,9 @@ public:
     unsigned root() const;
     // Interned once per name; 0 when the server does not answer.
     unsigned atom(const char* name);
+    // Adds `events` (an xcb event mask) to what this connection already
+    // selects on `window`, leaving the rest as it was.
+    void listenTo(unsigned window, uint32_t events);
     // Every event read from the connection goes to every handler, in the
     // order they were added. The number removes the handler again.
     int addEventHandler(EventHandler handler);

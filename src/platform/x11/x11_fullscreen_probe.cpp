@@ -60,12 +60,7 @@ void X11FullscreenProbe::start() {
 }
 
 void X11FullscreenProbe::listenTo(unsigned window, unsigned events) {
-    xcb_connection_t* c = connection_->get();
-    Reply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
-    if (!attributes) return;
-    const uint32_t mask = attributes->your_event_mask | events;
-    if (mask != attributes->your_event_mask) xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
+    connection_->listenTo(window, events);
 }
 
 void X11FullscreenProbe::handle(const void* raw) {

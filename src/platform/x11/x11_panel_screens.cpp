@@ -41,12 +41,7 @@ X11PanelScreens::X11PanelScreens(std::unique_ptr<Screens> inner, std::shared_ptr
     clientList_ = connection_->atom("_NET_CLIENT_LIST");
     currentDesktop_ = connection_->atom("_NET_CURRENT_DESKTOP");
     handler_ = connection_->addEventHandler([this](const void* event) { handle(event); });
-    xcb_connection_t* c = connection_->get();
-    Reply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, connection_->root()), nullptr));
-    const uint32_t mask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE |
-                          XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_change_window_attributes(c, connection_->root(), XCB_CW_EVENT_MASK, &mask);
+    connection_->listenTo(connection_->root(), XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
     rescan();
 }
 
