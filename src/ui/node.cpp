@@ -181,6 +181,17 @@ Node Node::toolTip(const QString& text) && {
     return std::move(*this).with([&](NodeData& d) { d.toolTip = text; });
 }
 
+Node Node::accessible(AccessibleRole role, const QString& name) && {
+    Accessibility a;
+    a.role = role;
+    a.name = name;
+    return std::move(*this).accessible(std::move(a));
+}
+
+Node Node::accessible(Accessibility a) && {
+    return std::move(*this).with([&](NodeData& d) { d.accessibility = std::move(a); });
+}
+
 Node Node::timeline(Seconds period) && {
     return std::move(*this).with([&](NodeData& d) { d.timeline = period; });
 }

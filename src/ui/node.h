@@ -152,6 +152,21 @@ struct FlexFrame {
     Alignment alignment = align::center;
 };
 
+// What a screen reader and the keyboard make of a node, declared beside it
+// with the words a sighted user reads; a control that shows only a symbol
+// is named after what it does ("Play", "Settings").
+enum class AccessibleRole { none, button, pageTab, slider, textField, toggle, listItem, staticText };
+struct Accessibility {
+    AccessibleRole role = AccessibleRole::none;
+    QString name;
+    QString value;               // a slider's value as shown ("1:23", "40%")
+    std::optional<bool> checked; // toggles
+    bool selected = false;       // the chip of the current tab
+    // Sliders: where the value stands in its range, and moving it there.
+    double minimum = 0, maximum = 1, current = 0;
+    std::function<void(double)> setValue;
+};
+
 class Node;
 
 struct NodeData {
@@ -224,6 +239,7 @@ struct NodeData {
     std::function<void(QSizeF)> onSizeChange;
     std::function<void(QRectF)> onFrameChange; // the laid-out frame in view coordinates
     QString toolTip;
+    std::optional<Accessibility> accessibility;
     std::optional<Seconds> timeline; // 0: every frame
     std::vector<MenuItem> contextMenu;
     // Dragging the node out of the view: the data to hand over, asked for
@@ -309,6 +325,11 @@ public:
     Node onFrameChange(std::function<void(QRectF)> fn) &&;
     Node toolTip(const QString& text) const& { return Node(*this).toolTip(text); }
     Node toolTip(const QString& text) &&;
+    //   symbol("play.fill").button(play).accessible(AccessibleRole::button, "Play")
+    Node accessible(AccessibleRole role, const QString& name) const& { return Node(*this).accessible(role, name); }
+    Node accessible(AccessibleRole role, const QString& name) &&;
+    Node accessible(Accessibility a) const& { return Node(*this).accessible(std::move(a)); }
+    Node accessible(Accessibility a) &&;
     Node timeline(Seconds period) const& { return Node(*this).timeline(period); }
     Node timeline(Seconds period) &&;
     Node contextMenu(std::vector<MenuItem> items) const& { return Node(*this).contextMenu(std::move(items)); }

@@ -112,6 +112,12 @@ public:
     // how it ended (Qt::IgnoreAction: nobody took it).
     QImage dragPreview() const { return drag_.preview; }
     void finishDrag(Qt::DropAction action);
+    // The control the keyboard acts on (its identity); empty when none.
+    QString focusedControl() const { return focusedControl_; }
+    // Acts on a control as a click on it would (a button, a tap); false
+    // when there is nothing to act on or the control is disabled.
+    bool activate(const QString& identity);
+
     // Moves the scroll view around the node tagged `tag` so that the node
     // starts at the view's leading (or top) edge, on the next rebuild.
     void scrollTo(const QString& tag);
@@ -156,6 +162,8 @@ signals:
     void keyboardFocusWanted(bool wanted);
     // A drag source was dragged out: the receiver runs the drag and owns `data`.
     void dragRequested(QMimeData* data);
+    // The keyboard moved to another control (its identity; empty: none).
+    void focusedControlChanged(const QString& identity);
 
 private:
     // Marks a call into view code (a handler). Rebuilds asked for meanwhile
@@ -287,6 +295,7 @@ private:
     QPointF pressPoint_;
     bool dragging_ = false;
     QString focusedField_;
+    QString focusedControl_;
     QHash<QString, double> scrollOffsets_;
     QString scrollTarget_;
 };

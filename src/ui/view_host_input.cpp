@@ -108,6 +108,23 @@ void ViewHost::pointerReleased(QPointF point) {
     if (second && d.onDoubleTap) d.onDoubleTap();
 }
 
+bool ViewHost::activate(const QString& identity) {
+    flush();
+    Element* e = identity.isEmpty() ? nullptr : find(identity);
+    if (!e || e->exiting) return false;
+    HandlerScope scope(*this);
+    const Node node = e->node;
+    const NodeData& d = node.data();
+    if (d.buttonAction) {
+        if (!d.buttonEnabled) return false;
+        d.buttonAction();
+        return true;
+    }
+    if (!d.onTap) return false;
+    d.onTap();
+    return true;
+}
+
 void ViewHost::pointerLeft() {
     HandlerScope scope(*this);
     pointerInside_ = false;
