@@ -36,6 +36,7 @@ Node TabChip::view(const BuildContext& context) const {
         .background(shape(ShapeSpec::capsule(), Fill::solid(whiteAt(fill))).testTag(key + QStringLiteral(".fill")))
         .animation(Animation::easeOut(0.15), hovering)
         .button(action)
+        .accessible({.role = AccessibleRole::pageTab, .name = label(tab), .selected = isSelected})
         .onHover(hover.follower())
         .id(key)
         .testTag(key);
