@@ -165,6 +165,8 @@ struct Accessibility {
     // Sliders: where the value stands in its range, and moving it there.
     double minimum = 0, maximum = 1, current = 0;
     std::function<void(double)> setValue;
+    // Nothing of the node or below it is read (a copy kept for measuring).
+    bool hidden = false;
 };
 
 class Node;

@@ -229,6 +229,7 @@ struct ViewHost::TreeChange {
 };
 
 void ViewHost::buildTree(const Node& tree, bool timelinesOnly) {
+    ++treeBuilds_;
     TreeChange change;
     change.old = std::move(root_);
     if (change.old) indexOldTree(change);

@@ -123,6 +123,9 @@ public:
     void scrollTo(const QString& tag);
 
     Element* root();
+    // How many times a tree was built (whole or a timeline's part): what
+    // was read of the built tree is current while this stays.
+    quint64 treeBuilds() const { return treeBuilds_; }
     // The tree as built, without rebuilding first (for hosts that read the
     // presented picture while it is being announced).
     Element* builtRoot() const { return root_.get(); }
@@ -255,6 +258,7 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     TimerToken frame_, timeline_, subtreeTimer_, repaint_, cacheRelease_;
     Node tree_; // the last tree the view function gave
+    quint64 treeBuilds_ = 0;
     bool perFrameTimelines_ = false;
     // Custom paints that draw from the time: repainted every frame, or every
     // period of their own, without a rebuild.

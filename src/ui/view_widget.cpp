@@ -1,5 +1,7 @@
 #include "ui/view_widget.h"
 
+#include "ui/view_accessibility.h"
+
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QHelpEvent>
@@ -35,6 +37,7 @@ ViewWidget::ViewWidget(std::unique_ptr<ViewHost> host, QWidget* parent) : ViewWi
 }
 
 ViewWidget::ViewWidget(ViewHost& host, QWidget* parent) : QWidget(parent), host_(host) {
+    installViewAccessibility();
     setMouseTracking(true);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ui/accessible_tree.h"
+#include "ui/view_widget.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QHash>
+#include <QObject>
+
+namespace tw::ui {
+
+class ViewElementAccessible;
+
+// A view widget as a screen reader sees it: the objects of its built tree
+// as children, one interface per identity while the identity lives, read
+// again after each rebuild while a client listens (or when one asks).
+class ViewWidgetAccessible : public QAccessibleWidget {
+public:
+    explicit ViewWidgetAccessible(ViewWidget* widget);
+    ~ViewWidgetAccessible() override;
+
+    int childCount() const override;
+    QAccessibleInterface* child(int index) const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QAccessibleInterface* childAt(int x, int y) const override;
+    QAccessibleInterface* focusChild() const override;
+
+    // For the objects' interfaces.
+    struct Entry {
+        AccessibleObject object; // its children left out
+        QString parent;          // empty: the widget
+        std::vector<QString> children;
+        ViewElementAccessible* face = nullptr;
+    };
+    const Entry* entry(const QString& identity) const;
+    QAccessibleInterface* interfaceOf(const QString& identity) const;
+    // Where the object shows, in screen coordinates (a group: its members).
+    QRect screenRect(const QString& identity) const;
+    bool isFocused(const Entry& e) const;
+    ViewHost& host() const { return view()->host(); }
+    ViewWidget* view() const { return static_cast<ViewWidget*>(widget()); }
+    void notify(QAccessibleEvent& event) const;
+    // Reads the tree again when it was built since the last look.
+    void refresh() const;
+
+private:
+    void read(bool announce);
+    void flatten(const std::vector<AccessibleObject>& objects, const QString& parent, QHash<QString, Entry>& into,
+                 std::vector<QString>& order) const;
+    void focusMoved(const QString& identity);
+
+    QHash<QString, Entry> entries_;
+    std::vector<QString> top_;
+    bool read_ = false;
+    quint64 readAt_ = 0;
+    QString focused_;
+    QObject watcher_;
+};
+
+} // namespace tw::ui
