@@ -69,6 +69,17 @@ void fillRounded(QPainter& p, const QRectF& r, double radius, const QColor& colo
     p.fillPath(path, color);
 }
 
+// What a tap on the board does, for a screen reader.
+QString boardAction(const BreakoutGame& game) {
+    if (game.state().isPaused) return QStringLiteral("Resume");
+    switch (game.state().phase) {
+    case BreakoutGame::Phase::serving: return QStringLiteral("Launch the ball");
+    case BreakoutGame::Phase::running: return QStringLiteral("Pause");
+    case BreakoutGame::Phase::over: break;
+    }
+    return QStringLiteral("New game");
+}
+
 } // namespace
 
 bool GameView::isMoving(const BreakoutGame& game) {
@@ -164,6 +175,7 @@ Node GameView::body(const Inputs& in, BuildContext& context) {
                          game.primaryAction();
                          host->setNeedsRebuild();
                      })
+                     .accessible(AccessibleRole::button, boardAction(game))
                      .testTag("game.board");
 
     return vstack({header(game, settings).padding(QMarginsF(2, 0, 2, 0)), board}, 5)

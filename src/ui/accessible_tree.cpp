@@ -36,7 +36,8 @@ const Element* firstActing(const Element& e) {
 
 AccessibleRole roleOf(const Element& e, bool insideControl) {
     const auto& a = e.data().accessibility;
-    if (a && a->role != AccessibleRole::none) return a->role;
+    // Declared as none: not an object itself, whatever it does.
+    if (a) return a->role;
     if (e.kind() == NodeKind::textField) return AccessibleRole::textField;
     if (acts(e)) return AccessibleRole::button;
     if (e.kind() == NodeKind::text && !insideControl && !e.data().text.trimmed().isEmpty())

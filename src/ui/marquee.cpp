@@ -69,6 +69,7 @@ Node marquee(const BuildContext& context, const QString& key, const QString& tex
                        .fixedSize()
                        .opacity(0)
                        .allowsHitTesting(false)
+                       .accessible({.hidden = true})
                        .id(QStringLiteral("measure:") + QString::number(qHash(text)))
                        .onSizeChange([context, widthKey, restart](QSizeF s) {
                            context.setState(widthKey, s.width());
@@ -81,6 +82,7 @@ Node marquee(const BuildContext& context, const QString& key, const QString& tex
         // Repainted as often as the text moves by a device pixel.
         const double pixelsPerSecond = style.speed * context.devicePixelRatio();
         shown = customPaint(scrollingPainter(text, style, textWidth, start))
+                    .accessible(AccessibleRole::staticText, text)
                     .timeline(pixelsPerSecond > 0 ? 1 / pixelsPerSecond : 0)
                     .id(QStringLiteral("scrolling"))
                     .testTag(key + QStringLiteral(".scrolling"));

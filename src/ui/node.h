@@ -166,6 +166,8 @@ struct Accessibility {
     double minimum = 0, maximum = 1, current = 0;
     std::function<void(double)> setValue;
     // Nothing of the node or below it is read (a copy kept for measuring).
+    // With neither role nor `hidden`, the node is no object itself, and
+    // what it holds reads on its own.
     bool hidden = false;
 };
 

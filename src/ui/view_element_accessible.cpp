@@ -4,6 +4,8 @@
 
 #include <QWindow>
 
+#include <cmath>
+
 namespace tw::ui {
 
 namespace {
@@ -106,13 +108,14 @@ QAccessible::State ViewElementAccessible::state() const {
         s.checked = o.checked.value_or(false);
         break;
     case AccessibleRole::pageTab:
+    case AccessibleRole::listItem:
         if (o.isGroup()) break;
         s.selectable = true;
         s.selected = o.selected;
         break;
     case AccessibleRole::textField: s.editable = true; break;
     case AccessibleRole::staticText: s.readOnly = true; break;
-    default: break;
+    default: s.selected = o.selected; break;
     }
     return s;
 }
@@ -173,6 +176,11 @@ QVariant ViewElementAccessible::maximumValue() const {
 QVariant ViewElementAccessible::minimumValue() const {
     const Accessibility* a = declared();
     return a ? QVariant(a->minimum) : QVariant();
+}
+
+QVariant ViewElementAccessible::minimumStepSize() const {
+    const Accessibility* a = declared();
+    return a ? QVariant(std::abs(a->maximum - a->minimum) / 20) : QVariant();
 }
 
 QString ViewElementAccessible::fieldText() const {

@@ -44,7 +44,8 @@ public:
     void setCurrentValue(const QVariant& value) override;
     QVariant maximumValue() const override;
     QVariant minimumValue() const override;
-    QVariant minimumStepSize() const override { return {}; }
+    // A twentieth of the range: what a screen reader's increase moves.
+    QVariant minimumStepSize() const override;
 
     // Text fields.
     void selection(int index, int* start, int* end) const override;

@@ -64,6 +64,8 @@ Node ContentView::body(const Inputs& in, const Settings& settings, BuildContext&
                      .onTap([open, onClick] {
                          if (!open && onClick) onClick();
                      })
+                     // Not a control to a screen reader: what it shows reads on its own.
+                     .accessible(ui::Accessibility{})
                      .opacity(in.hiddenForFullscreen ? 0 : 1)
                      .testTag("notch")
                      .animation(Animation::easeInOut(0.25), in.hiddenForFullscreen);

@@ -61,6 +61,8 @@ NotchContentWidget::NotchContentWidget(NotchViewModel& viewModel, Settings& sett
 NotchContentWidget::NotchContentWidget(Settings& settings, MainQueue& queue, std::function<ContentView::Inputs()> read,
                                        QSizeF windowSize, QWidget* parent)
     : ui::ViewWidget(makeHost(settings, queue, std::move(read), windowSize), parent) {
+    // The tray menu's word for it ("Open Notch").
+    setAccessibleName(QStringLiteral("Notch"));
     follow(&settings);
     followDrawnBody();
 }

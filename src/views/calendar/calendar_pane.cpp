@@ -27,6 +27,8 @@ Node dayCell(const QDate& date, bool isSelected, bool isToday, std::function<voi
         .background(
             shape(ShapeSpec::roundedRect(6), Fill::solid(isSelected ? QColor(Qt::white) : QColor(Qt::transparent))))
         .button(std::move(action))
+        .accessible({.role = AccessibleRole::button, .name = locale.toString(date, QLocale::LongFormat),
+                     .selected = isSelected})
         .id(date.toString(Qt::ISODate))
         .testTag(QStringLiteral("agenda.day.") + date.toString(Qt::ISODate));
 }
@@ -56,6 +58,7 @@ Node agendaRow(const BuildContext& context, CalendarManager& manager, const Sett
                         QFont::Normal, item.calendarColor)
                      .padding(QMarginsF(0, 1, 0, 0))
                      .button([m, id] { m->complete(id); })
+                     .accessible({.role = AccessibleRole::toggle, .name = QStringLiteral("Completed"), .checked = completed})
                      .testTag(tag + QStringLiteral(".complete"));
     } else {
         FlexFrame tall;
@@ -103,6 +106,7 @@ Node agendaRow(const BuildContext& context, CalendarManager& manager, const Sett
         .padding(4, 2)
         .background(shape(ShapeSpec::roundedRect(5), Fill::solid(whiteAt(hovering ? 0.08 : 0))))
         .onTap([m, copy] { m->open(copy); })
+        .accessible(AccessibleRole::listItem, second.isEmpty() ? item.title : item.title + QStringLiteral(", ") + second)
         .onHover(hover.follower())
         .id(item.id)
         .testTag(tag);

@@ -84,6 +84,7 @@ Node searchCapsule(const ViewState& state, const QString& query) {
     if (!query.isEmpty()) {
         clear = symbol(QStringLiteral("xmark.circle.fill"), 9, QFont::Normal, whiteAt(0.4))
                     .button([state] { state.set(queryKey, QString()); })
+                    .accessible(AccessibleRole::button, QStringLiteral("Clear search"))
                     .testTag("clipboard.search.clear");
     }
     Node field = textField(query, QStringLiteral("Search"), textStyle(10),
@@ -155,6 +156,7 @@ Node tile(const TileInputs& in, ClipboardManager& clipboard, const ViewState& st
         .button(std::move(action))
         .onHover([state, hoverKey](bool inside) { state.set(hoverKey, inside, Animation::easeOut(0.15)); })
         .toolTip(in.justCopied ? QStringLiteral("Copied") : ClipboardView::caption(entry))
+        .accessible(AccessibleRole::listItem, ClipboardView::caption(entry))
         .contextMenu(std::move(menu))
         .id(entry.id.toString(QUuid::WithoutBraces));
 }

@@ -189,7 +189,7 @@ Node notchWidgetStack(const std::vector<NotchWidget>& widgets, NotchSide side, d
                                if (ctx.state(key) != QVariant(size.width())) ctx.setState(key, size.width());
                            });
         if (!cell.fits) {
-            buttons.push_back(content.opacity(0).allowsHitTesting(false).id(id));
+            buttons.push_back(content.opacity(0).allowsHitTesting(false).accessible({.hidden = true}).id(id));
             continue;
         }
         if (!clickTarget(widget)) {

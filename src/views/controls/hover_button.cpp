@@ -33,6 +33,9 @@ Node HoverButton::view(const BuildContext& context, const QString& key) const {
         .scaleEffect(hovering ? hoverScale : 1.0)
         .animation(Animation::easeOut(0.15), hovering)
         .button(action)
+        .accessible({.role = toggles ? AccessibleRole::toggle : AccessibleRole::button,
+                     .name = accessibleName,
+                     .checked = toggles ? std::optional(isActive) : std::nullopt})
         .onHover(hover.follower())
         .testTag(key);
 }

@@ -21,6 +21,10 @@ struct HoverButton {
     QColor tint = Qt::white; // icon and badge while active
     std::optional<QString> badge; // a tiny text cut into the icon's centre
     std::function<void()> action;
+    // What it does, for a screen reader (the icon shows no words): "Next track".
+    QString accessibleName;
+    // Read as a toggle, checked while active (shuffle).
+    bool toggles = false;
 
     static constexpr double hoverScale = 1.06;
     static constexpr double hoverCircleOpacity = 0.16;

@@ -86,7 +86,18 @@ Node NotchSlider::view(const BuildContext& context, const QString& key) const {
 
     // A transparent layer under the bar lets the whole rectangle take the
     // pointer.
+    // A screen reader sets the value as one whole drag.
+    Accessibility reader{.role = AccessibleRole::slider, .name = accessibleName, .value = shownValue,
+                         .minimum = lower, .maximum = upper, .current = value};
+    if (isEnabled) {
+        reader.setValue = [self](double v) {
+            if (self.onEditingChanged) self.onEditingChanged(true);
+            if (self.setValue) self.setValue(v);
+            if (self.onEditingChanged) self.onEditingChanged(false);
+        };
+    }
     return zstack({ui::color(Qt::transparent), barStack.frame(fullWidth)}, align::leading)
+        .accessible(std::move(reader))
         .frame(whole)
         .onFrameChange([context, frameKey](QRectF r) { context.setState(frameKey, r); })
         .animation(Animation::easeOut(0.15), hovering || dragging)

@@ -23,6 +23,8 @@ struct NotchSlider {
     std::function<void(double)> setValue;
     // true when a drag begins, false when it ends.
     std::function<void(bool)> onEditingChanged;
+    // For a screen reader: what it sets, and its value as shown ("1:23 of 3:45").
+    QString accessibleName, shownValue;
 
     static constexpr double minimumSpan = 0.0001;
     static constexpr double hoverThickening = 3;

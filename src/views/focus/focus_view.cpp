@@ -85,6 +85,8 @@ Node countdownRing(const BuildContext& context, FocusManager& focus, const Setti
         })
         .onHover(hover.follower())
         .toolTip(active ? QStringLiteral("Stop the focus session") : QStringLiteral("Start a focus session"))
+        .accessible(AccessibleRole::button,
+                    active ? QStringLiteral("Stop the focus session") : QStringLiteral("Start a focus session"))
         .testTag("focus.ring");
 }
 

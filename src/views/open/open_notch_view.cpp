@@ -79,6 +79,7 @@ Node NotchHeader::view(BuildContext& context, const NotchEnvironment& env, const
                              .fixedSize()
                              .opacity(0)
                              .allowsHitTesting(false)
+                             .accessible({.hidden = true})
                              .onSizeChange([ctx, needKey](QSizeF s) { ctx.setState(needKey, s.width()); });
 
     NotchViewModel* vm = env.viewModel;
@@ -108,7 +109,7 @@ Node NotchHeader::view(BuildContext& context, const NotchEnvironment& env, const
         when(gear, HoverButton{QStringLiteral("gearshape"), 13, 5, false, Qt::white, std::nullopt, [openSettings, vm] {
                        if (openSettings) openSettings();
                        if (vm) vm->close();
-                   }}.view(context, QStringLiteral("header.gear")));
+                   }, QStringLiteral("Settings")}.view(context, QStringLiteral("header.gear")));
     const Node right = hstack({spacer(), pill, gearButton}, 8).frame(wide(align::trailing)).testTag("header.controls");
 
     return hstack({left, color(Qt::transparent).frame(gap, 1).allowsHitTesting(false).testTag("header.gap"), right}, 0);

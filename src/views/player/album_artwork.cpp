@@ -38,6 +38,7 @@ Node AlbumArtwork::view(const BuildContext& context, MusicManager& music, double
                        .scaleEffect(hovering ? hoverScale : 1.0)
                        .animation(Animation::easeOut(0.18), hovering)
                        .button([m] { m->openPlayingApp(); }, music.canOpenPlayingApp())
+                       .accessible(AccessibleRole::button, QStringLiteral("Open the playing app"))
                        .onHover(hover.follower())
                        .testTag("artwork");
 

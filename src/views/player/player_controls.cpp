@@ -71,6 +71,8 @@ Node scrubber(const BuildContext& context, MusicManager& music, const Settings& 
     slider.color = sliderColor(music, settings);
     slider.height = 4;
     slider.isEnabled = hasTiming(track);
+    slider.accessibleName = QStringLiteral("Position");
+    slider.shownValue = playbackTimestamp(music.displayedElapsed()) + QStringLiteral(" of ") + playbackTimestamp(track.duration);
     slider.setValue = [m](double v) { m->setDisplayedElapsed(v); };
     // While scrubbing the owner stops advancing the position, so the fill
     // follows the pointer alone and the one seek goes out on release.
@@ -99,26 +101,29 @@ Node transport(const BuildContext& context, MusicManager& music, const Settings&
     const bool extras = settings.get(key::showShuffleAndRepeat);
     const QColor accent = settings.effectiveAccentColor();
     MusicManager* m = &music;
-    const auto button = [&](const char* key, const QString& name, double size, double padding,
+    const auto button = [&](const char* key, const QString& name, const QString& does, double size, double padding,
                             std::function<void()> action, bool active = false,
-                            std::optional<QString> badge = std::nullopt) {
-        return HoverButton{name, size, padding, active, active ? accent : QColor(Qt::white), std::move(badge),
-                           std::move(action)}
+                            std::optional<QString> badge = std::nullopt, bool toggles = false) {
+        return HoverButton{name,  size, padding, active, active ? accent : QColor(Qt::white), std::move(badge),
+                           std::move(action), does, toggles}
             .view(context, QString::fromLatin1(key));
     };
-    const Node shuffle = when(extras, button("player.shuffle", QStringLiteral("shuffle"), 12, 5,
-                                             [m] { m->toggleShuffle(); }, track.isShuffled));
+    const Node shuffle = when(extras, button("player.shuffle", QStringLiteral("shuffle"), QStringLiteral("Shuffle"), 12, 5,
+                                             [m] { m->toggleShuffle(); }, track.isShuffled, std::nullopt, true));
     const Node repeat =
-        when(extras, button("player.repeat", QStringLiteral("arrow.2.squarepath"), 12, 5, [m] { m->cycleRepeat(); },
-                            track.repeatMode != RepeatMode::off,
+        when(extras, button("player.repeat", QStringLiteral("arrow.2.squarepath"), QStringLiteral("Repeat"), 12, 5,
+                            [m] { m->cycleRepeat(); }, track.repeatMode != RepeatMode::off,
                             track.repeatMode == RepeatMode::one ? std::optional<QString>(QStringLiteral("1"))
                                                                 : std::nullopt));
     return hstack({shuffle, spacer(),
-                   button("player.previous", QStringLiteral("backward.fill"), 14, 6, [m] { m->previousTrack(); }),
+                   button("player.previous", QStringLiteral("backward.fill"), QStringLiteral("Previous track"), 14, 6,
+                          [m] { m->previousTrack(); }),
                    button("player.playPause", track.isPlaying ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"),
-                          18, 7, [m] { m->togglePlayPause(); }),
-                   button("player.next", QStringLiteral("forward.fill"), 14, 6, [m] { m->nextTrack(); }), spacer(),
-                   repeat},
+                          track.isPlaying ? QStringLiteral("Pause") : QStringLiteral("Play"), 18, 7,
+                          [m] { m->togglePlayPause(); }),
+                   button("player.next", QStringLiteral("forward.fill"), QStringLiteral("Next track"), 14, 6,
+                          [m] { m->nextTrack(); }),
+                   spacer(), repeat},
                   2)
         .testTag("player.transport");
 }

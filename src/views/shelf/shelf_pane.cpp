@@ -295,6 +295,7 @@ Node ShelfPane::tile(const BuildContext& context, const ShelfItem& item, NotchVi
                                symbol(QStringLiteral("xmark.circle.fill"), 13, QFont::Normal, Qt::white)})
                            .frame(13, 13)
                            .button([this, id] { s_.shelf.remove(id); })
+                           .accessible(AccessibleRole::button, QStringLiteral("Remove"))
                            .offset(5, -5)
                            .testTag(key + QStringLiteral(".remove")));
     const Node square = zstack({shape(ShapeSpec::roundedRect(8), Fill::solid(whiteAt(0.08))), picture})
@@ -333,6 +334,7 @@ Node ShelfPane::tile(const BuildContext& context, const ShelfItem& item, NotchVi
         .dragSource({[this, id, vm] { return beginDrag(id, vm); }, dragPreview(thumbnail),
                      [this](Qt::DropAction action) { endDrag(action); }})
         .toolTip(toolTip(item))
+        .accessible({.role = AccessibleRole::listItem, .name = nativeNames::displayed(item.name), .selected = selected})
         .id(key)
         .testTag(key);
 }

@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""Reads one application's accessible tree through the AT-SPI registry, or
+acts on one of its objects, as a screen reader does.
+
+    notch_accessible.py walk <application>
+        prints every shown object below the application as one JSON line:
+        depth, role, name, states (focusable, selected, checked), value text
+        and number, actions
+    notch_accessible.py press <application> <role> <name>
+        runs the first action of the first shown object with that role and name
+"""
+import json
+import sys
+import time
+
+import pyatspi
+
+
+def find_application(name, seconds=20):
+    deadline = time.monotonic() + seconds
+    while True:
+        desktop = pyatspi.Registry.getDesktop(0)
+        for index in range(desktop.childCount):
+            app = desktop.getChildAtIndex(index)
+            if app is not None and app.name == name:
+                return app
+        if time.monotonic() > deadline:
+            return None
+        time.sleep(0.2)
+
+
+def describe(node, depth):
+    states = node.getState()
+    entry = {"depth": depth, "role": node.getRoleName(), "name": node.name,
+             "states": [s for s, v in (("focusable", pyatspi.STATE_FOCUSABLE), ("selected", pyatspi.STATE_SELECTED),
+                                        ("checked", pyatspi.STATE_CHECKED)) if states.contains(v)]}
+    try:
+        value = node.queryValue()
+        entry["value"] = value.currentValue
+    except NotImplementedError:
+        pass
+    try:
+        action = node.queryAction()
+        entry["actions"] = [action.getName(i) for i in range(action.nActions)]
+    except NotImplementedError:
+        pass
+    try:
+        text = node.queryText()
+        entry["text"] = text.getText(0, -1)
+    except NotImplementedError:
+        pass
+    extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    entry["extents"] = [extents.x, extents.y, extents.width, extents.height]
+    return entry
+
+
+def walk(node, depth, out):
+    if not node.getState().contains(pyatspi.STATE_SHOWING):
+        return
+    out.append((node, describe(node, depth)))
+    for index in range(node.childCount):
+        child = node.getChildAtIndex(index)
+        if child is not None:
+            walk(child, depth + 1, out)
+
+
+def main():
+    command, name = sys.argv[1], sys.argv[2]
+    app = find_application(name)
+    if app is None:
+        print(f"no application named {name!r} on the registry", file=sys.stderr)
+        return 2
+    found = []
+    for index in range(app.childCount):
+        walk(app.getChildAtIndex(index), 0, found)
+    if command == "walk":
+        for _, entry in found:
+            print(json.dumps(entry, ensure_ascii=False))
+        return 0
+    role, wanted = sys.argv[3], sys.argv[4]
+    for node, entry in found:
+        if entry["role"] == role and entry["name"] == wanted:
+            node.queryAction().doAction(0)
+            return 0
+    print(f"no {role} named {wanted!r}", file=sys.stderr)
+    return 3
+
+
+if __name__ == "__main__":
+    sys.exit(main())

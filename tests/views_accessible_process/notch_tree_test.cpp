@@ -1,0 +1,197 @@
+// The real binary's open notch walked through a real AT-SPI registry, tab
+// by tab, with a real player playing: every object says what it is and is
+// called what a sighted user reads, and pressing "Pause" pauses the player.
+#include "support/child_services.h"
+#include "support/mpv_player.h"
+#include "support/qt_printers.h"
+#include "support/real_binary_session.h"
+#include "support/x11_input.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace tw {
+namespace {
+
+struct Object {
+    int depth = 0;
+    QString role, name, text;
+    QStringList states, actions;
+    std::optional<double> value;
+    QRect extents;
+    QString line() const {
+        QString out = QString(2 * depth, ' ') + role + " \"" + name + "\"";
+        if (!states.isEmpty()) out += " [" + states.join(", ") + "]";
+        if (value) out += " value " + QString::number(*value);
+        if (!text.isEmpty()) out += " text \"" + text + "\"";
+        if (!actions.isEmpty()) out += " actions " + actions.join(", ");
+        return out;
+    }
+};
+
+class NotchTree : public test::RealBinarySession {
+protected:
+    NotchTree() : RealBinarySession(&x) {}
+    void SetUp() override {
+        RealBinarySession::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(test::writeSilence(files.filePath("silence.wav"), 600));
+        player = std::make_unique<test::MpvPlayer>(bus.address(), files.filePath("mpv.socket"),
+                                                   QStringList{files.filePath("silence.wav")});
+        ASSERT_TRUE(player->isReady());
+        pointer = std::make_unique<test::X11TestClient>(x.display());
+    }
+    void TearDown() override {
+        if (app.state() != QProcess::NotRunning) {
+            app.kill();
+            app.waitForFinished(2000);
+        }
+    }
+    void launch() {
+        // A later launch: the first one's greeting would hold the notch open.
+        QDir().mkpath(home.config() + "/tarnwick");
+        QFile defaults(home.config() + "/tarnwick/defaults.json");
+        ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+        defaults.write(R"({"hasCompletedOnboarding": true})");
+        defaults.close();
+        QProcessEnvironment env = environment;
+        env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(binary);
+    }
+    // Runs the helper beside the app; its standard output, none on failure.
+    std::optional<QString> helper(const QStringList& arguments) {
+        QProcess p;
+        p.setProcessEnvironment(environment);
+        // The system's Python, which has the distribution's pyatspi.
+        p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral(TW_NOTCH_ACCESSIBLE)} + arguments);
+        const bool ended = test::waitFor([&] { return p.state() == QProcess::NotRunning; }, 60);
+        if (!ended) p.kill();
+        p.waitForFinished(2000);
+        if (!ended || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            lastError = QString::fromUtf8(p.readAllStandardError());
+            return std::nullopt;
+        }
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    std::vector<Object> walk() {
+        std::vector<Object> out;
+        for (const QString& line : helper({"walk", "tarnwick"}).value_or(QString()).split('\n')) {
+            if (line.trimmed().isEmpty()) continue;
+            const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+            Object a;
+            a.depth = o["depth"].toInt();
+            a.role = o["role"].toString();
+            a.name = o["name"].toString();
+            a.text = o["text"].toString();
+            for (const auto& s : o["states"].toArray()) a.states << s.toString();
+            for (const auto& s : o["actions"].toArray()) a.actions << s.toString();
+            if (o.contains("value")) a.value = o["value"].toDouble();
+            const QJsonArray e = o["extents"].toArray();
+            a.extents = QRect(e[0].toInt(), e[1].toInt(), e[2].toInt(), e[3].toInt());
+            out.push_back(a);
+        }
+        return out;
+    }
+    static const Object* find(const std::vector<Object>& tree, const QString& role, const QString& name) {
+        for (const Object& o : tree)
+            if (o.role == role && o.name == name) return &o;
+        return nullptr;
+    }
+    // Walks until `ready` holds of the tree (the app answers as it draws).
+    std::vector<Object> walkUntil(const std::function<bool(const std::vector<Object>&)>& ready, double seconds = 30) {
+        std::vector<Object> tree;
+        test::waitFor([&] { return ready(tree = walk()); }, seconds);
+        return tree;
+    }
+    bool press(const QString& role, const QString& name) { return helper({"press", "tarnwick", role, name}).has_value(); }
+
+    test::VirtualXServer x;
+    QTemporaryDir files;
+    std::unique_ptr<test::MpvPlayer> player;
+    std::unique_ptr<test::X11TestClient> pointer;
+    QProcess app;
+    QString lastError;
+};
+
+void print(const QString& title, const std::vector<Object>& tree) {
+    std::cout << "--- " << title.toStdString() << '\n';
+    for (const Object& o : tree) std::cout << o.line().toStdString() << '\n';
+}
+
+TEST_F(NotchTree, EachTabReadsWithRolesAndNamesAndPausePausesThePlayer) {
+    ASSERT_TRUE(test::waitFor([&] { return player->mprisProperty("PlaybackStatus").toString() == "Playing"; }, 10));
+    launch();
+    // Hovering opens the notch and keeps it open.
+    pointer->moveTo(QPoint(960, 12));
+    std::vector<Object> home = walkUntil([](const std::vector<Object>& t) {
+        const Object* pause = find(t, "push button", "Pause");
+        return pause && find(t, "page tab", "Home") && find(t, "slider", "Position");
+    });
+    print("Home", home);
+    ASSERT_NE(find(home, "push button", "Pause"), nullptr) << lastError.toStdString() << app.readAll().toStdString();
+    for (const char* name : {"Previous track", "Next track", "Settings", "Open the playing app"})
+        EXPECT_NE(find(home, "push button", name), nullptr) << name;
+    const Object* homeTab = find(home, "page tab", "Home");
+    ASSERT_NE(homeTab, nullptr);
+    EXPECT_TRUE(homeTab->states.contains("selected"));
+    EXPECT_NE(find(home, "page tab list", ""), nullptr);
+    EXPECT_NE(find(home, "panel", "Notch"), nullptr);
+    const Object* position = find(home, "slider", "Position");
+    ASSERT_NE(position, nullptr);
+    EXPECT_TRUE(position->value.has_value());
+    // The title as the marquee shows it.
+    EXPECT_NE(find(home, "label", "silence.wav"), nullptr);
+    // Where the panel shows at the top of the screen.
+    const Object* pause = find(home, "push button", "Pause");
+    EXPECT_TRUE(QRect(0, 0, 1920, 300).contains(pause->extents)) << pause->extents.x() << "," << pause->extents.y();
+    EXPECT_GT(pause->extents.width(), 10);
+
+    QStringList tabs;
+    for (const Object& o : home)
+        if (o.role == "page tab") tabs << o.name;
+    EXPECT_GE(tabs.size(), 2);
+    for (const QString& tab : tabs) {
+        if (tab == "Home") continue;
+        ASSERT_TRUE(press("page tab", tab)) << lastError.toStdString();
+        const std::vector<Object> tree = walkUntil([&](const std::vector<Object>& t) {
+            const Object* chip = find(t, "page tab", tab);
+            return chip && chip->states.contains("selected");
+        });
+        print(tab, tree);
+        const Object* chip = find(tree, "page tab", tab);
+        ASSERT_TRUE(chip && chip->states.contains("selected")) << tab.toStdString();
+        for (const Object& o : tree) {
+            // The panel's window is the shell's.
+            if (o.depth == 0) continue;
+            const std::string where = (tab + ": " + o.line()).toStdString();
+            EXPECT_NE(o.role, "unknown") << where;
+            EXPECT_NE(o.role, "filler") << where;
+            if (o.states.contains("focusable")) {
+                EXPECT_FALSE(o.name.trimmed().isEmpty()) << where;
+            }
+        }
+        if (tab == "Focus") {
+            EXPECT_NE(find(tree, "push button", "Start a focus session"), nullptr);
+        }
+    }
+
+    ASSERT_TRUE(press("page tab", "Home")) << lastError.toStdString();
+    walkUntil([](const std::vector<Object>& t) { return find(t, "push button", "Pause") != nullptr; });
+    ASSERT_TRUE(press("push button", "Pause")) << lastError.toStdString();
+    EXPECT_TRUE(test::waitFor([&] { return player->mprisProperty("PlaybackStatus").toString() == "Paused"; }, 10));
+    // And the control now says what it does next.
+    EXPECT_FALSE(walkUntil([](const std::vector<Object>& t) { return find(t, "push button", "Play") != nullptr; }).empty());
+    const std::vector<Object> after = walk();
+    EXPECT_NE(find(after, "push button", "Play"), nullptr);
+}
+
+} // namespace
+} // namespace tw
