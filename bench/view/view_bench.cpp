@@ -8,19 +8,24 @@
 //     scrolling, painting what the host says changed;
 //   - an opening: the notch's root view around the same content, opened with
 //     the open spring from a collapsed notch, on a clock that moves by what
-//     each frame costs.
+//     each frame costs; once more with its accessible tree exposed, as while
+//     a screen reader listens.
 // Times are CPU time per frame (the machine is shared, and waiting for a
 // core is not the view layer's cost), with the wall time beside.
 #include "core/settings.h"
 #include "platform/manual_main_queue.h"
 #include "platform/notification_center.h"
 #include "ui/marquee.h"
+#include "ui/view_accessibility.h"
 #include "ui/view_host.h"
+#include "ui/view_widget.h"
 #include "views/content_view.h"
 #include "views/notch_shape.h"
 
-#include <QGuiApplication>
+#include <QAccessible>
+#include <QApplication>
 #include <QPainter>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -186,6 +191,16 @@ void paintArea(ViewHost& host, QImage& target, QRectF& damage) {
     damage = QRectF();
 }
 
+// Shows a host's tree to a screen reader that has had its first look; the
+// widget is never shown, nothing paints through it.
+std::unique_ptr<ViewWidget> exposeTree(ViewHost& host, ManualMainQueue& queue, double dpr) {
+    auto reader = std::make_unique<ViewWidget>(host);
+    host.setDevicePixelRatio(dpr);
+    queue.runPending();
+    QAccessible::queryAccessibleInterface(reader.get())->childCount();
+    return reader;
+}
+
 // A host of the tree and an image to paint it into, as a panel would: only
 // what the host says changed is painted.
 struct Stage {
@@ -197,6 +212,7 @@ struct Stage {
     ViewHost host;
     QImage target;
     QRectF damage;
+    std::unique_ptr<ViewWidget> reader;
 
     explicit Stage(double dpr)
         : host(queue, [this](BuildContext& c) { ++builds; return openNotch(c, art, scene); }, QSizeF(730, 236), measurer),
@@ -284,6 +300,7 @@ struct OpeningStage {
         host.flush();
     }
     void paint() { paintArea(host, target, damage); }
+    std::unique_ptr<ViewWidget> reader;
 };
 
 struct OpeningFrames {
@@ -297,8 +314,9 @@ struct OpeningFrames {
 // Runs an opening on a clock that moves by what each frame costs: the next
 // frame comes 17 ms (the queue's 1/60 s) after the host's part of a frame,
 // or when the paint ends if that is later, as on a core of its own.
-OpeningFrames openingFrames(double dpr, bool shadow, bool firstInProcess) {
+OpeningFrames openingFrames(double dpr, bool shadow, bool firstInProcess, bool treeExposed = false) {
     OpeningStage s(dpr, shadow);
+    if (treeExposed) s.reader = exposeTree(s.host, s.queue, dpr);
     if (!firstInProcess) {
         // What an earlier opening leaves: the open content's texts measured, its glyphs drawn.
         s.open();
@@ -370,8 +388,9 @@ struct ChangeFrame {
     double build, paint, cpu;
 };
 
-ChangeFrame changeFrames(double dpr, int frames) {
+ChangeFrame changeFrames(double dpr, int frames, bool treeExposed = false) {
     Stage s(dpr);
+    if (treeExposed) s.reader = exposeTree(s.host, s.queue, dpr);
     Span build, paint;
     for (int i = 0; i < frames; ++i) {
         s.scene.progress = 0.3 + 0.001 * i;
@@ -461,10 +480,11 @@ double plainFill(double dpr, int frames) {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     // A second argument runs one kind of frame only (for a profiler): change,
-    // animation, scrolling or opening.
+    // animation, scrolling, opening or accessible (the openings and change
+    // frames with the accessible tree exposed).
     const std::string only = argc > 2 ? argv[2] : "";
     const auto runs = [&](const char* kind) { return only.empty() || only == kind; };
     // A third, a scale only (1 or 2).
@@ -484,6 +504,41 @@ int main(int argc, char** argv) {
                             first.refreshes, later.first, later.frame, later.host, later.presented, later.refreshes);
             }
         }
+    }
+    // A later opening with and without a screen reader listening, taken in
+    // turns so that both meet the same machine; the median of each.
+    if (runs("opening") || runs("accessible")) {
+        long events = 0;
+        for (double dpr : scales) {
+            std::vector<double> plain, exposed;
+            for (int round = 0; round < 9; ++round) {
+                plain.push_back(openingFrames(dpr, false, false).frame);
+                exposeAccessibleTreeWithoutClient([&events](QAccessibleEvent*) { ++events; });
+                exposed.push_back(openingFrames(dpr, false, false, true).frame);
+                exposeAccessibleTreeWithoutClient({});
+            }
+            const auto median = [](std::vector<double> v) {
+                std::sort(v.begin(), v.end());
+                return v[v.size() / 2];
+            };
+            const double a = median(plain), b = median(exposed);
+            std::printf("%.0fx opening frame with the accessible tree exposed: %.3f ms against %.3f ms without "
+                        "(%+.1f %%)\n",
+                        dpr, b, a, (b - a) / a * 100);
+            // A rebuild with a change: the tree is read again and compared.
+            std::vector<double> plainChange, exposedChange;
+            for (int round = 0; round < 5; ++round) {
+                plainChange.push_back(changeFrames(dpr, std::max(1, frames / 4)).cpu);
+                exposeAccessibleTreeWithoutClient([&events](QAccessibleEvent*) { ++events; });
+                exposedChange.push_back(changeFrames(dpr, std::max(1, frames / 4), true).cpu);
+                exposeAccessibleTreeWithoutClient({});
+            }
+            const double c = median(plainChange), d = median(exposedChange);
+            std::printf("%.0fx change frame with the accessible tree exposed: CPU %.3f ms against %.3f ms without "
+                        "(%+.1f %%)\n",
+                        dpr, d, c, (d - c) / c * 100);
+        }
+        std::printf("accessible events told during those openings: %ld\n", events);
     }
     {
         Stage warm(1); // fonts, symbols
@@ -513,6 +568,7 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("targets: a 2x change frame under 8 ms; an animation frame measures no text; a 2x animation frame "
-                "under 4 ms; an opening shows at least 80 %% of the refreshes\n");
+                "under 4 ms; an opening shows at least 80 %% of the refreshes; an opening frame with the accessible tree exposed at most 5 %% "
+                "dearer\n");
     return 0;
 }

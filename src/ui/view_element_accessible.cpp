@@ -96,7 +96,7 @@ QAccessible::State ViewElementAccessible::state() const {
     const AccessibleObject& o = e->object;
     const QRect shown = rect();
     s.invisible = shown.isEmpty();
-    s.offscreen = !shown.intersects(QRect(view_.view()->mapToGlobal(QPoint()), view_.view()->size()));
+    s.offscreen = !shown.intersects(view_.rect());
     s.disabled = !o.enabled;
     if (isControl(o)) {
         s.focusable = true;

@@ -3,6 +3,9 @@
 #include "ui/view_element_accessible.h"
 #include "ui/view_accessibility.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 namespace tw::ui {
 
 ViewWidgetAccessible::ViewWidgetAccessible(ViewWidget* widget) : QAccessibleWidget(widget, QAccessible::Pane) {
@@ -17,7 +20,13 @@ ViewWidgetAccessible::ViewWidgetAccessible(ViewWidget* widget) : QAccessibleWidg
 }
 
 ViewWidgetAccessible::~ViewWidgetAccessible() {
+    dropRetired();
     for (const Entry& e : std::as_const(entries_)) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(e.face));
+}
+
+void ViewWidgetAccessible::dropRetired() {
+    for (QAccessible::Id id : retired_) QAccessible::deleteAccessibleInterface(id);
+    retired_.clear();
 }
 
 void ViewWidgetAccessible::refresh() const {
@@ -62,8 +71,13 @@ void ViewWidgetAccessible::read(bool announce) {
     }
     QHash<QString, Entry> old;
     old.swap(entries_);
+    if (!gone.empty() && retired_.empty()) {
+        host().queue().post([this, alive = std::weak_ptr<bool>(alive_)] {
+            if (alive.lock()) dropRetired();
+        });
+    }
     for (const QString& identity : gone) {
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old[identity].face));
+        retired_.push_back(QAccessible::uniqueId(old[identity].face));
         old.remove(identity);
     }
 
@@ -165,8 +179,22 @@ QRect ViewWidgetAccessible::screenRect(const QString& identity) const {
     if (!element) return {};
     const Presentation& p = host().presentation();
     const QRectF inView = p.accumulated(*element).mapRect(p.frame(*element));
-    const QPointF topLeft = view()->mapToGlobal(inView.topLeft());
-    return QRectF(topLeft, inView.size()).toAlignedRect();
+    return forReader(QRectF(view()->mapToGlobal(inView.topLeft()), inView.size()));
+}
+
+QRect ViewWidgetAccessible::forReader(const QRectF& global) const {
+    static const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    const QScreen* screen = view()->screen();
+    const double ratio = view()->devicePixelRatioF();
+    if (!x11 || !screen || ratio == 1) return global.toAlignedRect();
+    // A screen's corner stands where it stands in the server's pixels.
+    const QPointF corner = screen->geometry().topLeft();
+    return QRectF(corner + (global.topLeft() - corner) * ratio, global.size() * ratio).toAlignedRect();
+}
+
+QRect ViewWidgetAccessible::rect() const {
+    if (!view()->isVisible()) return {};
+    return forReader(QRectF(view()->mapToGlobal(QPointF()), view()->size()));
 }
 
 int ViewWidgetAccessible::childCount() const {

@@ -25,6 +25,7 @@ public:
     int indexOfChild(const QAccessibleInterface* child) const override;
     QAccessibleInterface* childAt(int x, int y) const override;
     QAccessibleInterface* focusChild() const override;
+    QRect rect() const override;
 
     // For the objects' interfaces.
     struct Entry {
@@ -35,8 +36,13 @@ public:
     };
     const Entry* entry(const QString& identity) const;
     QAccessibleInterface* interfaceOf(const QString& identity) const;
-    // Where the object shows, in screen coordinates (a group: its members).
+    // Where the object shows, in a reader's screen coordinates (a group:
+    // its members).
     QRect screenRect(const QString& identity) const;
+    // From the screen's logical points to what a reader takes: Qt's AT-SPI
+    // bridge hands a rect on as it is, and on X11 a reader means the X
+    // server's pixels.
+    QRect forReader(const QRectF& global) const;
     bool isFocused(const Entry& e) const;
     ViewHost& host() const { return view()->host(); }
     ViewWidget* view() const { return static_cast<ViewWidget*>(widget()); }
@@ -49,12 +55,17 @@ private:
     void flatten(const std::vector<AccessibleObject>& objects, const QString& parent, QHash<QString, Entry>& into,
                  std::vector<QString>& order) const;
     void focusMoved(const QString& identity);
+    void dropRetired();
 
     QHash<QString, Entry> entries_;
     std::vector<QString> top_;
     bool read_ = false;
     quint64 readAt_ = 0;
     QString focused_;
+    // Interfaces of objects gone, dropped on the next turn: a read can run
+    // inside a call into one of them (a press that removes its control).
+    std::vector<QAccessible::Id> retired_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     QObject watcher_;
 };
 

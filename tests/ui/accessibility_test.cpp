@@ -58,7 +58,13 @@ protected:
                                .id(t));
         std::vector<Node> rows;
         for (const QString& r : items)
-            rows.push_back(hstack({text(r), symbol("edit-delete").button([] {}).accessible(AccessibleRole::button, "Delete")})
+            rows.push_back(hstack({text(r), symbol("edit-delete")
+                                           .button([this, r] {
+                                               if (!removeOnPress) return;
+                                               std::erase(items, r);
+                                               host.rebuild();
+                                           })
+                                           .accessible(AccessibleRole::button, "Delete")})
                                .onTap([] {})
                                .accessible(AccessibleRole::listItem, r)
                                .id(r));
@@ -87,7 +93,7 @@ protected:
     tw::ManualMainQueue queue;
     QString title = "Night Drive", tab = "Home", search;
     std::vector<QString> items{"notes.txt", "photo.png"};
-    bool playing = true, shuffle = false;
+    bool playing = true, shuffle = false, removeOnPress = false;
     int presses = 0;
     double seeked = -1;
     ViewHost host{queue, [this](BuildContext&) { return view(); }, QSizeF(300, 200)};
@@ -100,6 +106,8 @@ protected:
     }
     void rebuild() {
         host.setNeedsRebuild();
+        queue.runPending();
+        // And what it left for the next turn.
         queue.runPending();
     }
 };
@@ -211,6 +219,21 @@ TEST_F(AccessibleView, ActsAsAClickWouldAndSetsValuesAndText) {
     EXPECT_EQ(search, "long");
     EXPECT_EQ(field->textInterface()->text(1, 3), "on");
     EXPECT_EQ(named(view, "Night Drive")->actionInterface(), nullptr);
+}
+
+// The press rebuilds the view without the control pressed: its interface
+// outlives the call and goes on the next turn.
+TEST_F(AccessibleView, APressThatRemovesItsControlEndsSafely) {
+    QAccessibleInterface* view = face();
+    QAccessibleInterface* row = named(view, "photo.png");
+    ASSERT_NE(row, nullptr);
+    const QAccessible::Id id = QAccessible::uniqueId(row->child(0));
+    removeOnPress = true;
+    row->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    queue.runPending();
+    EXPECT_EQ(named(view, "photo.png"), nullptr);
+    queue.runPending();
+    EXPECT_EQ(QAccessible::accessibleInterface(id), nullptr);
 }
 
 // Where each object shows, in the screen's logical coordinates, whatever

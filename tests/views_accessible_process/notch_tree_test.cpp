@@ -37,7 +37,8 @@ struct Object {
 
 class NotchTree : public test::RealBinarySession {
 protected:
-    NotchTree() : RealBinarySession(&x) {}
+    explicit NotchTree(const QString& screen = QStringLiteral("1920x1080x24"), double scale = 1)
+        : RealBinarySession(&x), x(screen), scale(scale) {}
     void SetUp() override {
         RealBinarySession::SetUp();
         if (HasFatalFailure()) return;
@@ -62,6 +63,7 @@ protected:
         defaults.close();
         QProcessEnvironment env = environment;
         env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        if (scale != 1) env.insert("QT_SCALE_FACTOR", QString::number(scale));
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::MergedChannels);
         app.start(binary);
@@ -114,12 +116,17 @@ protected:
     bool press(const QString& role, const QString& name) { return helper({"press", "tarnwick", role, name}).has_value(); }
 
     test::VirtualXServer x;
+    double scale;
     QTemporaryDir files;
     std::unique_ptr<test::MpvPlayer> player;
     std::unique_ptr<test::X11TestClient> pointer;
     QProcess app;
     QString lastError;
 };
+
+std::string shown(const QRect& r) {
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
 
 void print(const QString& title, const std::vector<Object>& tree) {
     std::cout << "--- " << title.toStdString() << '\n';
@@ -151,7 +158,7 @@ TEST_F(NotchTree, EachTabReadsWithRolesAndNamesAndPausePausesThePlayer) {
     EXPECT_NE(find(home, "label", "silence.wav"), nullptr);
     // Where the panel shows at the top of the screen.
     const Object* pause = find(home, "push button", "Pause");
-    EXPECT_TRUE(QRect(0, 0, 1920, 300).contains(pause->extents)) << pause->extents.x() << "," << pause->extents.y();
+    EXPECT_TRUE(QRect(0, 0, 1920, 300).contains(pause->extents)) << shown(pause->extents);
     EXPECT_GT(pause->extents.width(), 10);
 
     QStringList tabs;
@@ -191,6 +198,36 @@ TEST_F(NotchTree, EachTabReadsWithRolesAndNamesAndPausePausesThePlayer) {
     EXPECT_FALSE(walkUntil([](const std::vector<Object>& t) { return find(t, "push button", "Play") != nullptr; }).empty());
     const std::vector<Object> after = walk();
     EXPECT_NE(find(after, "push button", "Play"), nullptr);
+}
+
+// Twice the scale on a 4K screen: a reader finds each object where the
+// screen shows it, in the X server's pixels.
+class NotchTreeAtTwice : public NotchTree {
+protected:
+    NotchTreeAtTwice() : NotchTree(QStringLiteral("3840x2160x24"), 2) {}
+    // The notch panel: override-redirect, 730 points wide at the top edge.
+    QRect panel() const {
+        for (unsigned w : pointer->topLevels())
+            if (pointer->overrideRedirect(w) && pointer->geometry(w).width() == 1460) return pointer->geometry(w);
+        return {};
+    }
+};
+
+TEST_F(NotchTreeAtTwice, ObjectsShowWhereTheScreenDrawsThem) {
+    ASSERT_TRUE(test::waitFor([&] { return player->mprisProperty("PlaybackStatus").toString() == "Playing"; }, 10));
+    launch();
+    pointer->moveTo(QPoint(1920, 20));
+    const std::vector<Object> home =
+        walkUntil([](const std::vector<Object>& t) { return find(t, "push button", "Pause") != nullptr; });
+    const Object* notch = find(home, "panel", "Notch");
+    const Object* pause = find(home, "push button", "Pause");
+    ASSERT_TRUE(notch && pause) << lastError.toStdString();
+    const QRect window = panel();
+    ASSERT_FALSE(window.isEmpty());
+    EXPECT_TRUE(notch->extents == window) << shown(notch->extents) << " against the window's " << shown(window);
+    EXPECT_TRUE(window.contains(pause->extents)) << shown(pause->extents) << " outside " << shown(window);
+    // The transport button is drawn about 32 points (64 pixels) wide.
+    EXPECT_GT(pause->extents.width(), 40);
 }
 
 } // namespace
