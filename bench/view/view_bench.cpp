@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "platform/manual_main_queue.h"
 #include "platform/notification_center.h"
+#include "ui/accessible_tree.h"
 #include "ui/marquee.h"
 #include "ui/view_accessibility.h"
 #include "ui/view_host.h"
@@ -505,38 +506,44 @@ int main(int argc, char** argv) {
             }
         }
     }
-    // A later opening with and without a screen reader listening, taken in
-    // turns so that both meet the same machine; the median of each.
+    // A later opening and change frames with and without a screen reader
+    // listening, in pairs taken one after the other so that both meet the
+    // same machine; the median of the pairs' differences.
     if (runs("opening") || runs("accessible")) {
         long events = 0;
+        const auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        const auto exposed = [&events](const auto& measure) {
+            exposeAccessibleTreeWithoutClient([&events](QAccessibleEvent*) { ++events; });
+            const double ms = measure(true);
+            exposeAccessibleTreeWithoutClient({});
+            return ms;
+        };
         for (double dpr : scales) {
-            std::vector<double> plain, exposed;
-            for (int round = 0; round < 9; ++round) {
-                plain.push_back(openingFrames(dpr, false, false).frame);
-                exposeAccessibleTreeWithoutClient([&events](QAccessibleEvent*) { ++events; });
-                exposed.push_back(openingFrames(dpr, false, false, true).frame);
-                exposeAccessibleTreeWithoutClient({});
-            }
-            const auto median = [](std::vector<double> v) {
-                std::sort(v.begin(), v.end());
-                return v[v.size() / 2];
+            std::vector<double> plain, shown, extra;
+            const auto pairs = [&](const char* what, int rounds, const auto& measure) {
+                plain.clear(), shown.clear(), extra.clear();
+                for (int round = 0; round < rounds; ++round) {
+                    const double a = measure(false), b = exposed(measure);
+                    plain.push_back(a), shown.push_back(b), extra.push_back((b - a) / a * 100);
+                }
+                std::printf("%.0fx %s with the accessible tree exposed: %.3f ms against %.3f ms without (median of "
+                            "%d pairs' differences %+.1f %%)\n",
+                            dpr, what, median(shown), median(plain), rounds, median(extra));
             };
-            const double a = median(plain), b = median(exposed);
-            std::printf("%.0fx opening frame with the accessible tree exposed: %.3f ms against %.3f ms without "
-                        "(%+.1f %%)\n",
-                        dpr, b, a, (b - a) / a * 100);
+            pairs("opening frame", 25, [&](bool tree) { return openingFrames(dpr, false, false, tree).frame; });
             // A rebuild with a change: the tree is read again and compared.
-            std::vector<double> plainChange, exposedChange;
-            for (int round = 0; round < 5; ++round) {
-                plainChange.push_back(changeFrames(dpr, std::max(1, frames / 4)).cpu);
-                exposeAccessibleTreeWithoutClient([&events](QAccessibleEvent*) { ++events; });
-                exposedChange.push_back(changeFrames(dpr, std::max(1, frames / 4), true).cpu);
-                exposeAccessibleTreeWithoutClient({});
-            }
-            const double c = median(plainChange), d = median(exposedChange);
-            std::printf("%.0fx change frame with the accessible tree exposed: CPU %.3f ms against %.3f ms without "
-                        "(%+.1f %%)\n",
-                        dpr, d, c, (d - c) / c * 100);
+            pairs("change frame (CPU)", 25,
+                  [&](bool tree) { return changeFrames(dpr, std::max(1, frames / 4), tree).cpu; });
+            // What a rebuild adds while a reader listens: picking the objects out of the built tree.
+            Stage s(dpr);
+            size_t objects = 0;
+            Span read;
+            for (int i = 0; i < frames; ++i) read.add([&] { objects = accessibleObjects(*s.host.root()).size(); });
+            std::printf("%.0fx reading the accessible tree of %d nodes: %.3f ms (%zu objects at the top)\n", dpr,
+                        count(*s.host.root()), read.cpu / frames, objects);
         }
         std::printf("accessible events told during those openings: %ld\n", events);
     }

@@ -34,17 +34,19 @@ void ViewWidgetAccessible::refresh() const {
     if (!read_ || readAt_ != host().treeBuilds()) self->read(read_ && accessibleTreeHasListener());
 }
 
-void ViewWidgetAccessible::flatten(const std::vector<AccessibleObject>& objects, const QString& parent,
+void ViewWidgetAccessible::flatten(std::vector<AccessibleObject>&& objects, const QString& parent,
                                    QHash<QString, Entry>& into, std::vector<QString>& order) const {
-    for (const AccessibleObject& o : objects) {
+    for (AccessibleObject& o : objects) {
         // Two objects of one identity cannot both be reached; the first stays.
         if (o.identity.isEmpty() || into.contains(o.identity)) continue;
-        order.push_back(o.identity);
-        Entry& e = into[o.identity];
-        e.parent = parent;
-        e.object = o;
-        e.object.children.clear();
-        flatten(o.children, o.identity, into, e.children);
+        const QString identity = o.identity;
+        order.push_back(identity);
+        std::vector<AccessibleObject> children = std::move(o.children);
+        into.insert(identity, Entry{std::move(o), parent, {}, nullptr});
+        // The table may grow meanwhile: the entry is found again after.
+        std::vector<QString> below;
+        flatten(std::move(children), identity, into, below);
+        into[identity].children = std::move(below);
     }
 }
 
@@ -53,6 +55,7 @@ void ViewWidgetAccessible::read(bool announce) {
     readAt_ = host().treeBuilds();
     QHash<QString, Entry> fresh;
     std::vector<QString> top;
+    fresh.reserve(entries_.size());
     if (const Element* root = host().builtRoot()) flatten(accessibleObjects(*root), {}, fresh, top);
 
     // An object that moved to another parent is a new one there.

@@ -52,7 +52,7 @@ public:
 
 private:
     void read(bool announce);
-    void flatten(const std::vector<AccessibleObject>& objects, const QString& parent, QHash<QString, Entry>& into,
+    void flatten(std::vector<AccessibleObject>&& objects, const QString& parent, QHash<QString, Entry>& into,
                  std::vector<QString>& order) const;
     void focusMoved(const QString& identity);
     void dropRetired();
