@@ -221,6 +221,22 @@ TEST_F(AccessibleView, ActsAsAClickWouldAndSetsValuesAndText) {
     EXPECT_EQ(named(view, "Night Drive")->actionInterface(), nullptr);
 }
 
+// The keyboard's control is the reader's focus.
+TEST_F(AccessibleView, TellsWhereTheKeyboardMoved) {
+    face();
+    QString pause;
+    host.root()->forEach([&](Element& e) {
+        if (e.data().accessibility && e.data().accessibility->name == "Pause") pause = e.identity;
+    });
+    events.clear();
+    emit host.focusedControlChanged(pause);
+    EXPECT_EQ(std::count(events.begin(), events.end(), std::pair{QAccessible::Focus, QStringLiteral("Pause")}), 1);
+    events.clear();
+    emit host.focusedControlChanged(QString());
+    EXPECT_EQ(std::count(events.begin(), events.end(), std::pair{QAccessible::StateChanged, QStringLiteral("Pause")}),
+              1);
+}
+
 // The press rebuilds the view without the control pressed: its interface
 // outlives the call and goes on the next turn.
 TEST_F(AccessibleView, APressThatRemovesItsControlEndsSafely) {
