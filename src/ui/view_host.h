@@ -224,6 +224,8 @@ private:
     void setFocusedControl(const QString& identity, bool fromKeyboard);
     bool navigationKeyPressed(int key, Qt::KeyboardModifiers modifiers);
     void moveFocus(int step);
+    // Scrolls the scroll view around the focused control to show it.
+    void revealFocusedControl();
     void moveAmongPageTabs(int step);
     void followFocusAcross(const QStringList& before);
     void pressField(Element& field, QPointF point, bool extend);

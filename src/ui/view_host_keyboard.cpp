@@ -89,8 +89,29 @@ void ViewHost::setFocusedControl(const QString& identity, bool fromKeyboard) {
     if (fromKeyboard) ringShown_ = true;
     const bool changed = identity != focusedControl_;
     focusedControl_ = identity;
+    if (fromKeyboard) revealFocusedControl();
     repaintFocusRing();
     if (changed) emit focusedControlChanged(identity);
+}
+
+void ViewHost::revealFocusedControl() {
+    Element* e = index_.value(focusedControl_);
+    Element* view = e ? e->parent : nullptr;
+    while (view && view->kind() != NodeKind::scroll) view = view->parent;
+    if (!view) return;
+    const bool h = view->data().scrollsHorizontally;
+    const double start = h ? e->frame.left() - view->frame.left() : e->frame.top() - view->frame.top();
+    const double length = h ? e->frame.width() : e->frame.height();
+    const double room = h ? view->frame.width() : view->frame.height();
+    // Only as far as it takes to show the whole control (its start, when it
+    // is larger than the view).
+    double offset = view->scrollOffset;
+    if (start < 0) offset += start;
+    else if (start + length > room) offset += std::min(start, start + length - room);
+    offset = std::clamp(offset, 0.0, view->scrollExtent);
+    if (offset == view->scrollOffset) return;
+    scrollOffsets_.insert(view->identity, offset);
+    rebuild();
 }
 
 void ViewHost::beginKeyboardNavigation() {

@@ -252,4 +252,31 @@ TEST_F(KeyboardFocus, TheRingIsDrawnAroundTheControlOnlyWithKeyboardFocus) {
     }
 }
 
+TEST(KeyboardFocusScrolling, TheFocusedControlIsScrolledIntoView) {
+    tw::test::TempHome home;
+    tw::ManualMainQueue queue;
+    TestHost host(queue,
+                  [](BuildContext&) {
+                      std::vector<Node> tiles;
+                      for (int i = 0; i < 10; ++i)
+                          tiles.push_back(text(QString::number(i)).frame(30, 20).onTap([] {}).testTag(
+                              QStringLiteral("tile.%1").arg(i)));
+                      return scrollView(hstack(tiles, 0)).frame(100, 20).testTag("row");
+                  },
+                  {100, 20});
+    const QRectF row = host.frame("row");
+    host.host().beginKeyboardNavigation();
+    for (int i = 0; i < 5; ++i) host.pressKey(Qt::Key_Tab);
+    // The sixth tile shows whole, at the trailing edge.
+    EXPECT_EQ(host.find("tile.5")->identity, host.host().focusedControl());
+    EXPECT_NEAR(host.frame("tile.5").right(), row.right(), 1e-6);
+    // Back past the leading edge: the tile shows at the start.
+    for (int i = 0; i < 4; ++i) host.pressKey(Qt::Key_Backtab);
+    EXPECT_NEAR(host.frame("tile.1").left(), row.left(), 1e-6);
+    // Wrapping to the last tile scrolls to the end.
+    host.pressKey(Qt::Key_Backtab);
+    host.pressKey(Qt::Key_Backtab);
+    EXPECT_NEAR(host.frame("tile.9").right(), row.right(), 1e-6);
+}
+
 } // namespace
