@@ -54,6 +54,12 @@ public:
     // of the content that holds the keyboard lets go of it, and the focus
     // goes back to the window that had it.
     virtual void pressedOutsideBody(EventTime time) = 0;
+    // The user opened the notch to use it from the keyboard (the tray's
+    // "Open Notch"): the panel takes the input focus and the content's
+    // keyboard starts on the current tab's chip. The focus goes back to the
+    // window that had it on Escape (which closes the notch too), when the
+    // notch closes and on a press outside the body.
+    virtual void takeKeyboard() = 0;
 
     // Told when the window system sees the pointer come onto (true) or
     // leave (false) the active rectangle.

@@ -29,8 +29,12 @@ void NotchWindowManager::start() {
     connections_.push_back(connect(&deps_.screens, &Screens::changed, this, [this] { screensDebounce_.trigger(); }));
     subscriptions_.push_back(deps_.notifications.observe(notice::notchGeometryChanged,
                                                          [this](const Notification&) { geometryDebounce_.trigger(); }));
+    // Asked for from the tray: the user means to use the notch from the keyboard.
     subscriptions_.push_back(deps_.notifications.observe(notice::openNotchRequested, [this](const Notification&) {
-        if (NotchViewModel* vm = activeViewModel()) vm->open();
+        NotchWindowController* c = activeController();
+        if (!c) return;
+        c->viewModel().open();
+        c->panel().takeKeyboard();
     }));
     subscriptions_.push_back(deps_.notifications.observe(notice::closeNotchRequested, [this](const Notification&) {
         for (NotchViewModel* vm : viewModels()) vm->close();
@@ -54,13 +58,18 @@ std::vector<NotchViewModel*> NotchWindowManager::viewModels() const {
 }
 
 NotchViewModel* NotchWindowManager::activeViewModel() const {
+    NotchWindowController* c = activeController();
+    return c ? &c->viewModel() : nullptr;
+}
+
+NotchWindowController* NotchWindowManager::activeController() const {
     if (controllers_.empty()) return nullptr;
     const QPointF p = deps_.screens.pointerLocation();
     for (const auto& c : controllers_) {
         const auto screen = deps_.screens.screenWithIdentifier(c->viewModel().screenIdentifier());
-        if (screen && frameContains(screen->frame, p)) return &c->viewModel();
+        if (screen && frameContains(screen->frame, p)) return c.get();
     }
-    return &controllers_.front()->viewModel();
+    return controllers_.front().get();
 }
 
 NotchWindowController* NotchWindowManager::controllerAt(QPointF p) const {

@@ -68,6 +68,8 @@ public:
 
 private:
     NotchWindowController* controllerAt(QPointF p) const;
+    // The notch of the screen under the pointer, else the first.
+    NotchWindowController* activeController() const;
 
     Dependencies deps_;
     std::vector<std::unique_ptr<NotchWindowController>> controllers_;

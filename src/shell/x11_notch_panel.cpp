@@ -89,8 +89,13 @@ X11NotchPanel::X11NotchPanel(Settings& settings, NotchDragHandling& dragHandler,
             applyBounding();
         });
     }
-    if (auto* view = qobject_cast<ui::ViewWidget*>(content_.data()))
+    if (auto* view = qobject_cast<ui::ViewWidget*>(content_.data())) {
         connect(&view->host(), &ui::ViewHost::keyboardFocusWanted, this, &X11NotchPanel::keyboardWanted);
+        connect(&view->host(), &ui::ViewHost::closeRequested, this, [this] {
+            releaseKeyboard();
+            if (onCloseRequested) onCloseRequested();
+        });
+    }
     if (qtConnection()) {
         watchCompositor();
         watchStacking();
@@ -203,8 +208,10 @@ void X11NotchPanel::watchCompositor() {
 }
 
 void X11NotchPanel::keyboardWanted(bool wanted) {
+    auto* view = qobject_cast<ui::ViewWidget*>(content_.data());
     if (!wanted) {
-        releaseKeyboard();
+        // Taken for the whole notch: a field letting go keeps it.
+        if (!view || !view->host().navigatesByKeyboard()) releaseKeyboard();
         return;
     }
     if (focus_.isHeld() || !isVisible()) return;
@@ -217,11 +224,33 @@ void X11NotchPanel::releaseKeyboard(std::optional<EventTime> press) {
     if (press) focus_.giveBackAfterPress(*press);
     else focus_.giveBack();
     // The field's own letting go comes back here and finds nothing held.
-    if (auto* view = qobject_cast<ui::ViewWidget*>(content_.data())) view->host().focusField({});
+    if (auto* view = qobject_cast<ui::ViewWidget*>(content_.data())) {
+        view->host().endKeyboardNavigation();
+        view->host().focusField({});
+        view->clearFocus();
+    }
     if (onKeyboardHeld) onKeyboardHeld(false);
 }
 
-void X11NotchPanel::pressedOutsideBody(EventTime time) { releaseKeyboard(time); }
+void X11NotchPanel::takeKeyboard() {
+    auto* view = qobject_cast<ui::ViewWidget*>(content_.data());
+    if (!view || !isVisible()) return;
+    const bool held = focus_.isHeld();
+    if (!held) {
+        focus_.take(static_cast<uint32_t>(winId()));
+        markTakeTime();
+    }
+    view->setFocus(Qt::OtherFocusReason);
+    view->host().beginKeyboardNavigation();
+    if (!held && onKeyboardHeld) onKeyboardHeld(true);
+}
+
+void X11NotchPanel::pressedOutsideBody(EventTime time) {
+    // The click that asked for the keyboard (on the tray's menu) may be
+    // heard of only after it was taken: a press from before then is that one.
+    if (awaitingTakeTime_ || (takenAt_ && int32_t(time - *takenAt_) < 0)) return;
+    releaseKeyboard(time);
+}
 
 void X11NotchPanel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
@@ -231,18 +260,39 @@ void X11NotchPanel::changeEvent(QEvent* event) {
     releaseKeyboard();
 }
 
+void X11NotchPanel::markTakeTime() {
+    takenAt_.reset();
+    if (!watch_ || !watch_->get()) return;
+    // The server stamps a property change with its time; the notice comes
+    // on the connection that brings the pointer's presses, after every
+    // press made before it.
+    xcb_connection_t* c = watch_->get();
+    const auto window = static_cast<xcb_window_t>(winId());
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, window, watch_->atom(takeMarker), XCB_ATOM_CARDINAL, 32, 0, nullptr);
+    watch_->flush();
+    awaitingTakeTime_ = true;
+}
+
 void X11NotchPanel::watchCrossings() {
     if (!watch_) watch_ = X11Connection::shared();
     xcb_connection_t* c = watch_->get();
     if (!c) return;
     // Our own connection's selection; Qt's stays as it is.
     const auto window = static_cast<xcb_window_t>(winId());
-    const uint32_t mask = XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
+    const uint32_t mask = XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
     watch_->flush();
-    crossingHandler_ = watch_->addEventHandler([this, window](const void* event) {
+    const unsigned marker = watch_->atom(takeMarker);
+    crossingHandler_ = watch_->addEventHandler([this, window, marker](const void* event) {
         const auto* e = static_cast<const xcb_enter_notify_event_t*>(event);
         const int type = e->response_type & 0x7f;
+        if (type == XCB_PROPERTY_NOTIFY) {
+            const auto* property = static_cast<const xcb_property_notify_event_t*>(event);
+            if (property->window != window || property->atom != marker || !awaitingTakeTime_) return;
+            awaitingTakeTime_ = false;
+            takenAt_ = property->time;
+            return;
+        }
         if ((type != XCB_ENTER_NOTIFY && type != XCB_LEAVE_NOTIFY) || e->event != window) return;
         // A grab moves where events go, not the pointer; the input shape
         // has no windows inside it to cross into.
@@ -478,6 +528,10 @@ std::unique_ptr<NotchPanel> X11NotchPanelFactory::makePanel(NotchViewModel& view
         makeContent_ ? makeContent_(viewModel) : new NotchContentWidget(viewModel, settings_, queue_);
     auto panel = std::make_unique<X11NotchPanel>(settings_, dragHandler, content);
     panel->onKeyboardHeld = [&viewModel](bool held) { viewModel.setHoldsKeyboard(held); };
+    panel->onCloseRequested = [&viewModel] { viewModel.close(); };
+    QObject::connect(&viewModel, &NotchViewModel::changed, panel.get(), [p = panel.get(), &viewModel] {
+        if (viewModel.notchState() == NotchState::closed) p->notchClosed();
+    });
     return panel;
 }
 

@@ -36,11 +36,13 @@ class X11Connection;
 // for a fullscreen window).
 //
 // The panel never takes the keyboard by itself. While a text field of its
-// content wants the keyboard it holds the X input focus, set explicitly
+// content wants the keyboard, or after the user opened the notch for the
+// keyboard (`takeKeyboard`), it holds the X input focus, set explicitly
 // (no window manager focuses an override-redirect window), and hands it
 // back to the window that had it when the field lets go (left, Escape, or
-// gone because the notch closed) or a button goes down outside the body;
-// the window manager moving the focus away makes the field let go too.
+// gone because the notch closed), on Escape and when the notch closes after
+// `takeKeyboard`, or when a button goes down outside the body; the window
+// manager moving the focus away makes the panel let go too.
 //
 // The server's own enter and leave notifications on the window (the input
 // shape is the active rectangle) are passed on: under XWayland they are
@@ -62,6 +64,9 @@ public:
     bool contentTakesPressAt(QPointF point) override;
     void pressOpenedNotch(EventTime time) override;
     void pressedOutsideBody(EventTime time) override;
+    void takeKeyboard() override;
+    // The notch closed: whatever holds the keyboard lets go of it.
+    void notchClosed() { releaseKeyboard(); }
 
     QRectF activeRect() const { return activeRect_; }
     // Which of the window's shapes, as the X server holds them now, contain
@@ -78,6 +83,8 @@ public:
     static bool compositorRunning();
     // Told when a text field of the content takes (true) or lets go of the keyboard.
     std::function<void(bool)> onKeyboardHeld;
+    // Escape with the keyboard on the notch's controls: close the notch.
+    std::function<void()> onCloseRequested;
     bool holdsKeyboard() const { return focus_.isHeld(); }
     // Whether the server's last enter or leave on the window put the pointer on it.
     bool pointerOver() const { return pointerOver_; }
@@ -106,6 +113,9 @@ private:
     // button press outside the body that made it.
     void releaseKeyboard(std::optional<EventTime> press = {});
     void watchCrossings();
+    // Learns the server's time of taking the keyboard (asynchronously).
+    void markTakeTime();
+    static constexpr const char* takeMarker = "_TARNWICK_KEYBOARD_TAKEN";
     bool ownsWindowUnderPointer() const;
 
     NotchDropTarget dropTarget_;
@@ -128,6 +138,10 @@ private:
     int crossingHandler_ = -1;
     bool pointerOver_ = false;
     X11InputFocus focus_;
+    // When the keyboard was taken for the notch, by the server's clock;
+    // unknown while the server's answer is on its way.
+    std::optional<EventTime> takenAt_;
+    bool awaitingTakeTime_ = false;
 };
 
 // Makes X11 panels. `makeContent` builds the widget that draws a notch

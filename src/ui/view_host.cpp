@@ -231,6 +231,10 @@ struct ViewHost::TreeChange {
 void ViewHost::buildTree(const Node& tree, bool timelinesOnly) {
     ++treeBuilds_;
     TreeChange change;
+    // The focus order as it stood, to find where a focused control that goes leaves the focus.
+    QStringList focusOrder;
+    if (!focusedControl_.isEmpty())
+        for (const Element* e : focusableControls()) focusOrder << e->identity;
     change.old = std::move(root_);
     if (change.old) indexOldTree(change);
 
@@ -252,6 +256,8 @@ void ViewHost::buildTree(const Node& tree, bool timelinesOnly) {
     building_ = false;
 
     HandlerScope scope(*this);
+    followFocusAcross(focusOrder);
+    if (!scope.alive()) return;
     updateHover();
     if (!scope.alive()) return;
     scheduleFrames();
@@ -631,6 +637,12 @@ void ViewHost::announceChanges() {
             damage |= it->second;
         }
     }
+    // The focus ring follows its control and the keyboard.
+    if (const QRectF ring = focusRingArea(&transforms); ring != ringDrawn_) {
+        damage |= ring;
+        damage |= ringDrawn_;
+        ringDrawn_ = ring;
+    }
     // Not every change was looked at: no shade is known to hold.
     if (whole) currentShadows_.clear();
     drawn_ = std::move(now);
@@ -902,6 +914,12 @@ void ViewHost::render(QPainter& painter, const QRectF& area) {
     // Between frames nothing moves: the bounds taken at the last look hold.
     TreePainter(presentation_, {this, &currentShadows_, &cast, !frame_.isPending() && !dirty_}).paint(painter, *root_, area);
     currentShadows_ |= cast;
+    if (showsFocusRing() && (area.isEmpty() || area.intersects(ringDrawn_))) {
+        painter.save();
+        if (!area.isEmpty()) painter.setClipRect(area, Qt::IntersectClip);
+        paintFocusRing(painter);
+        painter.restore();
+    }
     lastRender_ = queue_.clock().monotonic();
     // A paint that left no scratch images (a spectrum's tick) needs no timer
     // to give them back.

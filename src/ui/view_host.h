@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QPainterPath>
 #include <QSet>
 
 #include <memory>
@@ -88,10 +89,14 @@ public:
     QString toolTipAt(QPointF point);
     // The context menu of the innermost node under the point that has one.
     std::vector<MenuItem> contextMenuAt(QPointF point);
-    // Keys go to the text field that has the keyboard; false when none does.
-    // Left/Right/Home/End move the caret (with Shift: the selection),
-    // Backspace/Delete remove, Ctrl+A/C/X/V select all, copy, cut, paste,
-    // Return submits, Escape lets go of the keyboard.
+    // Keys go to the text field that has the keyboard: Left/Right/Home/End
+    // move the caret (with Shift: the selection; with Ctrl: by word),
+    // Backspace/Delete remove, Ctrl+A/C/X/V select all, copy, cut, paste
+    // (Shift+Insert pastes too), Return submits, Escape lets go of the field.
+    // Otherwise they move among the controls: Tab and Shift+Tab to the next
+    // and previous (wrapping), Left/Right between page tabs, Space or Return
+    // act on the focused control (a text field starts editing), Escape asks
+    // for the view to close (`closeRequested`). False when nothing took the key.
     bool keyPressed(int key, const QString& text) { return keyPressed(key, Qt::NoModifier, text); }
     bool keyPressed(int key, Qt::KeyboardModifiers modifiers, const QString& text);
     // Input method text for the focused field: `commit` replaces the
@@ -113,7 +118,19 @@ public:
     QImage dragPreview() const { return drag_.preview; }
     void finishDrag(Qt::DropAction action);
     // The control the keyboard acts on (its identity); empty when none.
+    // Kept across rebuilds by identity; when it goes, the next control
+    // after it (or else the one before) takes the focus.
     QString focusedControl() const { return focusedControl_; }
+    // The window took the keyboard for the whole view (the user asked to
+    // use it from the keyboard): the focus goes to the current page's tab
+    // (the selected page tab) or else the first control, with its ring.
+    void beginKeyboardNavigation();
+    // The window gave the keyboard back: no control has the focus.
+    void endKeyboardNavigation();
+    bool navigatesByKeyboard() const { return navigating_; }
+    // The focus ring shows around the focused control while the focus came
+    // from the keyboard; a press of the pointer hides it.
+    bool showsFocusRing() const { return ringShown_ && !focusedControl_.isEmpty(); }
     // Acts on a control as a click on it would (a button, a tap); false
     // when there is nothing to act on or the control is disabled.
     bool activate(const QString& identity);
@@ -167,6 +184,8 @@ signals:
     void dragRequested(QMimeData* data);
     // The keyboard moved to another control (its identity; empty: none).
     void focusedControlChanged(const QString& identity);
+    // Escape with no text field editing: the view asks its host to close it.
+    void closeRequested();
 
 private:
     // Marks a call into view code (a handler). Rebuilds asked for meanwhile
@@ -202,6 +221,16 @@ private:
     void rebuildTimelines();
     void setTargets(Element& e);
     void setFocusedField(const QString& identity);
+    // Keyboard focus among the controls (view_host_keyboard.cpp).
+    bool isFocusable(const Element& e) const;
+    std::vector<Element*> focusableControls() const;
+    void setFocusedControl(const QString& identity, bool fromKeyboard);
+    bool navigationKeyPressed(int key, Qt::KeyboardModifiers modifiers);
+    void moveFocus(int step);
+    // Scrolls the scroll view around the focused control to show it.
+    void revealFocusedControl();
+    void moveAmongPageTabs(int step);
+    void followFocusAcross(const QStringList& before);
     void pressField(Element& field, QPointF point, bool extend);
     int caretAt(const Element& field, QPointF point) const;
     void editField(const Node& field, const QString& text, int caret);
@@ -211,6 +240,14 @@ private:
     using Transforms = QHash<const Element*, QTransform>;
     Transforms presentedTransforms() const;
     QTransform transformOf(const Element& e, const Transforms* transforms) const;
+    // Where the focus ring draws now (view coordinates), empty when it does not.
+    QRectF focusRingArea(const Transforms* transforms = nullptr) const;
+    // The ring's line and the scroll views' clip it is seen through; an
+    // empty path when no ring shows.
+    QPainterPath focusRingOutline(const Transforms* transforms, QRectF* clip) const;
+    void paintFocusRing(QPainter& painter) const;
+    // Repaints where the ring was and where it is now.
+    void repaintFocusRing();
     struct ShadowCaster {
         QString identity;
         const Element* element = nullptr; // only while the tree it was found in stands
@@ -300,6 +337,9 @@ private:
     bool dragging_ = false;
     QString focusedField_;
     QString focusedControl_;
+    bool navigating_ = false;
+    bool ringShown_ = false;
+    QRectF ringDrawn_; // where the ring was drawn at the last look
     QHash<QString, double> scrollOffsets_;
     QString scrollTarget_;
 };

@@ -64,6 +64,11 @@ void ViewHost::pointerPressed(QPointF point, Qt::KeyboardModifiers modifiers) {
     dragging_ = false;
     Element* target = pressTarget(hitPathAt(point));
     captured_ = target ? target->identity : QString();
+    // The pointer took over from the keyboard: its ring goes (the focus stays).
+    if (ringShown_) {
+        ringShown_ = false;
+        repaintFocusRing();
+    }
     // A press in a text field gives it the keyboard; one elsewhere takes it away.
     const QString field = target && target->kind() == NodeKind::textField ? target->identity : QString();
     if (target && field == target->identity)
@@ -112,6 +117,14 @@ bool ViewHost::activate(const QString& identity) {
     flush();
     Element* e = identity.isEmpty() ? nullptr : find(identity);
     if (!e || e->exiting) return false;
+    // A control declared around what acts on a click acts through it.
+    if (!e->data().buttonAction && !e->data().onTap) {
+        Element* inner = nullptr;
+        e->forEach([&](Element& x) {
+            if (!inner && !x.exiting && (x.data().buttonAction || x.data().onTap)) inner = &x;
+        });
+        if (inner) e = inner;
+    }
     HandlerScope scope(*this);
     const Node node = e->node;
     const NodeData& d = node.data();
@@ -173,6 +186,27 @@ int previousGrapheme(const QString& text, int at) {
     return prev < 0 ? 0 : int(prev);
 }
 QClipboard* clipboard() { return qGuiApp ? QGuiApplication::clipboard() : nullptr; }
+// Pasted into one line: each line break ("\r\n", "\r" or "\n") becomes a space.
+QString oneLine(QString text) {
+    return text.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\r'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+// By word as a line edit moves: to the start of the next word, or of this
+// (or the previous) one, passing over the spaces between.
+int nextWord(const QString& text, int at) {
+    QTextBoundaryFinder f(QTextBoundaryFinder::Word, text);
+    f.setPosition(at);
+    qsizetype next = f.toNextBoundary();
+    while (next >= 0 && next < text.size() && text.at(next).isSpace()) next = f.toNextBoundary();
+    return next < 0 ? int(text.size()) : int(next);
+}
+int previousWord(const QString& text, int at) {
+    QTextBoundaryFinder f(QTextBoundaryFinder::Word, text);
+    f.setPosition(at);
+    qsizetype prev = f.toPreviousBoundary();
+    while (prev > 0 && text.at(prev).isSpace()) prev = f.toPreviousBoundary();
+    return prev < 0 ? 0 : int(prev);
+}
 } // namespace
 
 void ViewHost::focusField(const QString& tag) {
@@ -195,6 +229,12 @@ void ViewHost::setFocusedField(const QString& identity) {
     if (identity.isEmpty()) edit_ = {};
     setNeedsRebuild();
     HandlerScope scope(*this);
+    // The field edited is the control the keyboard is on; letting go of it
+    // leaves the focus there.
+    if (!identity.isEmpty()) {
+        setFocusedControl(identity, false);
+        if (!scope.alive()) return;
+    }
     if (before.isEmpty() != identity.isEmpty()) {
         emit keyboardFocusWanted(!identity.isEmpty());
         if (!scope.alive()) return;
@@ -248,8 +288,14 @@ void ViewHost::editField(const Node& field, const QString& text, int caret) {
 bool ViewHost::keyPressed(int key, Qt::KeyboardModifiers modifiers, const QString& text) {
     flush();
     Element* e = focusedField_.isEmpty() ? nullptr : find(focusedField_);
-    if (!e) return false;
+    if (!e) return navigationKeyPressed(key, modifiers);
     HandlerScope scope(*this);
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
+        // Tabbing out of a field leaves it.
+        navigationKeyPressed(key, modifiers);
+        if (scope.alive()) setFocusedField({});
+        return true;
+    }
     const Node field = e->node;
     const NodeData& d = field.data();
     const QString& value = d.text;
@@ -285,11 +331,13 @@ bool ViewHost::keyPressed(int key, Qt::KeyboardModifiers modifiers, const QStrin
         setFocusedField({});
         return true;
     case Qt::Key_Left:
+        if (control) return moveTo(previousWord(value, caret));
         if (selected && !shift) return moveTo(from);
-        return moveTo(control ? 0 : previousGrapheme(value, caret));
+        return moveTo(previousGrapheme(value, caret));
     case Qt::Key_Right:
+        if (control) return moveTo(nextWord(value, caret));
         if (selected && !shift) return moveTo(to);
-        return moveTo(control ? n : nextGrapheme(value, caret));
+        return moveTo(nextGrapheme(value, caret));
     case Qt::Key_Home:
     case Qt::Key_Up:
         return moveTo(0);
@@ -311,7 +359,7 @@ bool ViewHost::keyPressed(int key, Qt::KeyboardModifiers modifiers, const QStrin
     case Qt::Key_Insert:
         if (control) copy();
         if (shift)
-            if (QClipboard* c = clipboard()) return replaceSelection(c->text().remove(QLatin1Char('\n')));
+            if (QClipboard* c = clipboard()) return replaceSelection(oneLine(c->text()));
         return true;
     default:
         break;
@@ -331,12 +379,7 @@ bool ViewHost::keyPressed(int key, Qt::KeyboardModifiers modifiers, const QStrin
             if (selected) replaceSelection({});
             return true;
         case Qt::Key_V:
-            if (QClipboard* c = clipboard()) {
-                // One line: line breaks of pasted text become spaces.
-                QString pasted = c->text();
-                pasted.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
-                return replaceSelection(pasted);
-            }
+            if (QClipboard* c = clipboard()) return replaceSelection(oneLine(c->text()));
             return true;
         default:
             return false;

@@ -6,6 +6,7 @@
 #include <QDrag>
 #include <QHelpEvent>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QMenu>
 #include <QMimeData>
@@ -57,7 +58,9 @@ ViewWidget::ViewWidget(ViewHost& host, QWidget* parent) : QWidget(parent), host_
     });
     connect(&host_, &ViewHost::dragRequested, this, &ViewWidget::startDrag, Qt::QueuedConnection);
     connect(&host_, &ViewHost::keyboardFocusWanted, this, [this](bool wanted) {
-        if (wanted) setFocus(Qt::MouseFocusReason); else clearFocus();
+        // A window that holds the keyboard for the whole view keeps it.
+        if (wanted) setFocus(Qt::MouseFocusReason);
+        else if (!host_.navigatesByKeyboard()) clearFocus();
     });
 }
 
@@ -77,6 +80,13 @@ bool ViewWidget::event(QEvent* event) {
     // The tree is built for the device pixels before the first paint there.
     if (event->type() == QEvent::Show || event->type() == QEvent::ScreenChangeInternal)
         host_.setDevicePixelRatio(devicePixelRatioF());
+    // Tab moves among the view's controls, not to the next widget.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            host_.keyPressed(key->key(), key->modifiers(), key->text()))
+            return true;
+    }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QString tip = host_.toolTipAt(help->pos());

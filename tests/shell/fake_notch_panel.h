@@ -29,6 +29,7 @@ public:
     bool contentTakesPressAt(QPointF point) override { return takesPress && takesPress(point); }
     void pressOpenedNotch(EventTime time) override { openingPresses.push_back(time); }
     void pressedOutsideBody(EventTime time) override { pressesOutside.push_back(time); }
+    void takeKeyboard() override { ++keyboardTakes; }
     // What the window system would say when the pointer crosses the active rectangle.
     void cross(bool entered) {
         if (onPointerCrossing) onPointerCrossing(entered);
@@ -44,6 +45,7 @@ public:
     std::function<bool(QPointF)> takesPress;
     std::vector<EventTime> openingPresses;
     std::vector<EventTime> pressesOutside;
+    int keyboardTakes = 0;
 };
 
 class FakeNotchPanelFactory final : public NotchPanelFactory {

@@ -144,6 +144,7 @@ TEST_F(NotchWindowManagerTest, HoverOpensAfterTheMinimumTimeAndLeavingCloses) {
     EXPECT_TRUE(vm().isHovering());
     queue.advance(0.05);
     EXPECT_EQ(vm().notchState(), NotchState::open);
+    EXPECT_EQ(panel().keyboardTakes, 0); // hovering never takes the keyboard
     moveTo({960, 200});  // inside the open notch now
     queue.advance(1);
     EXPECT_EQ(vm().notchState(), NotchState::open);
@@ -386,6 +387,9 @@ TEST_F(NotchWindowManagerTest, MenuRequestsOpenTheNotchUnderThePointerAndCloseUn
     notifications.post(notice::openNotchRequested);
     EXPECT_EQ(vm(0).notchState(), NotchState::closed);
     EXPECT_EQ(vm(1).notchState(), NotchState::open);
+    // Opened from the menu, that notch takes the keyboard; the other does not.
+    EXPECT_EQ(panel(0).keyboardTakes, 0);
+    EXPECT_EQ(panel(1).keyboardTakes, 1);
 
     vm(0).open();
     vm(0).setPinnedOpen(true);

@@ -1,4 +1,5 @@
 #include "live_notches.h"
+#include "other_window.h"
 #include "platform/file_bookmarks.h"
 #include "platform/local_file_ops.h"
 #include "platform/x11/x11_input_focus.h"
@@ -19,57 +20,12 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
 using namespace tw;
 
 namespace {
 
 const QRect panelFrame(595, 0, 730, 236);
-
-// Another application's window, focused the way a window manager would.
-class OtherWindow {
-public:
-    explicit OtherWindow(test::X11TestClient& x) : x_(x) {
-        xcb_connection_t* c = x.connection();
-        window_ = xcb_generate_id(c);
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, x.root(), 40, 300, 300, 200, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-        xcb_map_window(c, window_);
-        x.sync();
-    }
-    ~OtherWindow() {
-        xcb_destroy_window(x_.connection(), window_);
-        x_.sync();
-    }
-    void focus() {
-        xcb_set_input_focus(x_.connection(), XCB_INPUT_FOCUS_POINTER_ROOT, window_, XCB_CURRENT_TIME);
-        x_.sync();
-    }
-    unsigned id() const { return window_; }
-
-private:
-    test::X11TestClient& x_;
-    unsigned window_ = 0;
-};
-
-// Presses and releases the key that types `keysym`, as a keyboard would.
-void typeKey(test::X11TestClient& x, unsigned keysym) {
-    xcb_connection_t* c = x.connection();
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    const int count = setup->max_keycode - setup->min_keycode + 1;
-    auto* map = xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, setup->min_keycode, count), nullptr);
-    ASSERT_NE(map, nullptr);
-    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
-    int code = 0;
-    for (int i = 0; i < count && !code; ++i)
-        if (syms[i * map->keysyms_per_keycode] == keysym) code = setup->min_keycode + i;
-    std::free(map);
-    ASSERT_NE(code, 0) << "no key for " << keysym;
-    xcb_test_fake_input(c, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, x.root(), 0, 0, 0);
-    xcb_test_fake_input(c, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, x.root(), 0, 0, 0);
-    x.sync();
-}
 
 constexpr unsigned escapeKey = 0xff1b;
 
@@ -153,7 +109,7 @@ protected:
 };
 
 TEST_F(ClipboardFocusX11Test, TheSearchFieldTakesTheKeyboardAndEscapeGivesItBack) {
-    OtherWindow other(x);
+    test::OtherWindow other(x);
     other.focus();
     ASSERT_EQ(focused(), other.id());
 
@@ -162,8 +118,8 @@ TEST_F(ClipboardFocusX11Test, TheSearchFieldTakesTheKeyboardAndEscapeGivesItBack
     EXPECT_EQ(count(), "3 items");
 
     // Typed keys reach the field and filter the row.
-    typeKey(x, 'e');
-    typeKey(x, 't');
+    ASSERT_TRUE(x.typeKey('e'));
+    ASSERT_TRUE(x.typeKey('t'));
     ASSERT_TRUE(test::waitFor([&] { return count() == "1 item"; }, 5)) << count().toStdString();
     EXPECT_EQ(element("clipboard.tile.0")->children.empty(), false);
 
@@ -175,14 +131,14 @@ TEST_F(ClipboardFocusX11Test, TheSearchFieldTakesTheKeyboardAndEscapeGivesItBack
         QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(panelFrame).save(dir + "/x11_clipboard_search.png");
 
     // Escape: the focus goes back to the other window, and the notch closes.
-    typeKey(x, escapeKey);
+    ASSERT_TRUE(x.typeKey(escapeKey));
     ASSERT_TRUE(test::waitFor([&] { return focused() == other.id(); }, 5)) << focused();
     EXPECT_FALSE(vm().holdsKeyboard());
     EXPECT_TRUE(test::waitFor([&] { return vm().notchState() == NotchState::closed; }, 5));
 }
 
 TEST_F(ClipboardFocusX11Test, ClosingTheNotchEndsTheHold) {
-    OtherWindow other(x);
+    test::OtherWindow other(x);
     other.focus();
     clickIntoSearch();
 
@@ -208,31 +164,21 @@ protected:
 
     // Clicks the middle of `window` (a window the manager shows) and waits
     // for the manager to focus it.
-    void clickOn(const OtherWindow& window) {
+    void clickOn(const test::OtherWindow& window) {
         ASSERT_TRUE(test::waitFor([&] { return x.viewable(window.id()) && !x.geometry(window.id()).isEmpty(); }, 5));
         x.moveTo(x.geometry(window.id()).center());
         x.click(1);
-    }
-    unsigned managersActiveWindow() {
-        xcb_connection_t* c = x.connection();
-        auto* reply = xcb_get_property_reply(
-            c, xcb_get_property(c, 0, x.root(), x.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr);
-        unsigned window = 0;
-        if (reply && xcb_get_property_value_length(reply) >= 4)
-            window = *static_cast<const unsigned*>(xcb_get_property_value(reply));
-        std::free(reply);
-        return window;
     }
 
     std::unique_ptr<test::WindowManagerProcess> wm;
 };
 
 TEST_P(ClipboardFocusUnderAWindowManager, AClickOnTheWindowTheFocusCameFromTakesTheKeyboardBack) {
-    OtherWindow editor(x);
+    test::OtherWindow editor(x);
     clickOn(editor);
     ASSERT_TRUE(test::waitFor([&] { return focused() == editor.id(); }, 5)) << focused();
     clickIntoSearch();
-    typeKey(x, 'e');
+    ASSERT_TRUE(x.typeKey('e'));
     ASSERT_TRUE(test::waitFor([&] { return count() == "1 item"; }, 5)) << count().toStdString();
 
     clickOn(editor);
@@ -240,16 +186,16 @@ TEST_P(ClipboardFocusUnderAWindowManager, AClickOnTheWindowTheFocusCameFromTakes
     ASSERT_TRUE(test::waitFor([&] { return focused() == editor.id() && !vm().holdsKeyboard(); }, 5))
         << "the focus stayed at " << focused() << ", the field holds the keyboard: " << vm().holdsKeyboard();
     EXPECT_FALSE(content()->host().hasFocusedField());
-    EXPECT_TRUE(test::waitFor([&] { return managersActiveWindow() == editor.id(); }, 5)) << managersActiveWindow();
+    EXPECT_TRUE(test::waitFor([&] { return x.activeWindow() == editor.id(); }, 5)) << x.activeWindow();
     // With the pointer away and the keyboard gone, the notch closes.
     EXPECT_TRUE(test::waitFor([&] { return vm().notchState() == NotchState::closed; }, 5));
     // A key typed now goes to the editor, not to the notch's field.
-    typeKey(x, 't');
+    ASSERT_TRUE(x.typeKey('t'));
     EXPECT_EQ(focused(), editor.id());
 }
 
 TEST_P(ClipboardFocusUnderAWindowManager, AClickOnAnotherWindowOrEscapeLeavesTheFocusWhereTheUserPutIt) {
-    OtherWindow editor(x), browser(x);
+    test::OtherWindow editor(x), browser(x);
     clickOn(editor);
     ASSERT_TRUE(test::waitFor([&] { return focused() == editor.id(); }, 5)) << focused();
     clickIntoSearch();
@@ -260,14 +206,14 @@ TEST_P(ClipboardFocusUnderAWindowManager, AClickOnAnotherWindowOrEscapeLeavesThe
     EXPECT_FALSE(content()->host().hasFocusedField());
     // Nothing of ours hands the focus to the old window afterwards.
     EXPECT_FALSE(test::waitFor([&] { return focused() != browser.id(); }, 0.5)) << focused();
-    EXPECT_TRUE(test::waitFor([&] { return managersActiveWindow() == browser.id(); }, 5)) << managersActiveWindow();
+    EXPECT_TRUE(test::waitFor([&] { return x.activeWindow() == browser.id(); }, 5)) << x.activeWindow();
 
     // Escape gives it back to the browser, and the manager agrees.
     clickIntoSearch();
-    typeKey(x, escapeKey);
+    ASSERT_TRUE(x.typeKey(escapeKey));
     ASSERT_TRUE(test::waitFor([&] { return focused() == browser.id(); }, 5)) << focused();
     EXPECT_FALSE(vm().holdsKeyboard());
-    EXPECT_TRUE(test::waitFor([&] { return managersActiveWindow() == browser.id(); }, 5)) << managersActiveWindow();
+    EXPECT_TRUE(test::waitFor([&] { return x.activeWindow() == browser.id(); }, 5)) << x.activeWindow();
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, ClipboardFocusUnderAWindowManager,

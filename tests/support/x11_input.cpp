@@ -31,6 +31,41 @@ void X11TestClient::moveTo(QPoint p) { fake(XCB_MOTION_NOTIFY, 0, p); }
 void X11TestClient::press(int button) { fake(XCB_BUTTON_PRESS, button); }
 void X11TestClient::release(int button) { fake(XCB_BUTTON_RELEASE, button); }
 
+int X11TestClient::keycodeOf(unsigned keysym) const {
+    const xcb_setup_t* setup = xcb_get_setup(c_);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    auto* map = xcb_get_keyboard_mapping_reply(c_, xcb_get_keyboard_mapping(c_, setup->min_keycode, count), nullptr);
+    if (!map) return 0;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+    int code = 0;
+    for (int i = 0; i < count && !code; ++i)
+        if (syms[i * map->keysyms_per_keycode] == keysym) code = setup->min_keycode + i;
+    std::free(map);
+    return code;
+}
+
+bool X11TestClient::typeKey(unsigned keysym, unsigned heldKeysym) {
+    const int code = keycodeOf(keysym);
+    const int held = heldKeysym ? keycodeOf(heldKeysym) : 0;
+    if (!code || (heldKeysym && !held)) return false;
+    if (held) xcb_test_fake_input(c_, XCB_KEY_PRESS, held, XCB_CURRENT_TIME, root_, 0, 0, 0);
+    xcb_test_fake_input(c_, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, root_, 0, 0, 0);
+    xcb_test_fake_input(c_, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, root_, 0, 0, 0);
+    if (held) xcb_test_fake_input(c_, XCB_KEY_RELEASE, held, XCB_CURRENT_TIME, root_, 0, 0, 0);
+    sync();
+    return true;
+}
+
+unsigned X11TestClient::activeWindow() const {
+    auto* reply = xcb_get_property_reply(
+        c_, xcb_get_property(c_, 0, root_, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr);
+    unsigned window = 0;
+    if (reply && xcb_get_property_value_length(reply) >= 4)
+        window = *static_cast<const unsigned*>(xcb_get_property_value(reply));
+    std::free(reply);
+    return window;
+}
+
 void X11TestClient::sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
 
 std::vector<unsigned> X11TestClient::topLevels() const {

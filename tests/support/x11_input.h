@@ -25,6 +25,10 @@ public:
     void press(int button);
     void release(int button);
     void click(int button) { press(button), release(button); }
+    // Presses and releases the key that types `keysym` (with the key of
+    // `heldKeysym` held down, when given), as a keyboard would; false when
+    // the keyboard has no such key.
+    bool typeKey(unsigned keysym, unsigned heldKeysym = 0);
     void sync();
 
     // The root window's children, bottom to top.
@@ -38,9 +42,12 @@ public:
     bool viewable(unsigned window) const;
     // The root's children, bottom to top.
     std::vector<unsigned> stacking() const;
+    // The window manager's `_NET_ACTIVE_WINDOW`, 0 for none.
+    unsigned activeWindow() const;
 
 private:
     void fake(int type, int detail, QPoint p = {});
+    int keycodeOf(unsigned keysym) const;
     xcb_connection_t* c_ = nullptr;
     unsigned root_ = 0;
 };

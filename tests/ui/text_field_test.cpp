@@ -4,6 +4,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 using namespace tw::ui;
@@ -204,5 +205,106 @@ TEST(TextFieldFocus, AFieldFadingOutWithItsViewLetsGoAtOnce) {
     EXPECT_FALSE(host.host().hasFocusedField());
     EXPECT_EQ(wanted, (std::vector<bool>{true, false}));
 }
+
+// A field holding `start` with the keyboard, for the tables below.
+class FocusedField {
+public:
+    explicit FocusedField(const QString& start) : value_(start) {
+        host_.host().focusField("field");
+        host_.advance(0);
+    }
+    TestHost& host() { return host_; }
+    const QString& value() const { return value_; }
+
+private:
+    tw::test::TempHome home_;
+    tw::ManualMainQueue queue_;
+    QString value_;
+    TestHost host_{queue_,
+                   [this](BuildContext&) {
+                       return textField(value_, "Search", TextStyle{}, [this](const QString& t) { value_ = t; })
+                           .testTag("field")
+                           .frame(200, 20);
+                   },
+                   {300, 100}};
+};
+
+struct Paste {
+    const char* name;
+    QString clipboard;
+    QString pasted;
+};
+std::ostream& operator<<(std::ostream& os, const Paste& p) { return os << p.name; }
+class TextFieldPastes : public ::testing::TestWithParam<Paste> {};
+
+TEST_P(TextFieldPastes, ShiftInsertPastesAsCtrlVDoes) {
+    QGuiApplication::clipboard()->setText(GetParam().clipboard);
+    for (const auto& [key, modifiers] : {std::pair{int(Qt::Key_V), Qt::ControlModifier},
+                                         std::pair{int(Qt::Key_Insert), Qt::ShiftModifier}}) {
+        FocusedField field("<");
+        field.host().pressKey(key, modifiers);
+        EXPECT_EQ(field.value(), "<" + GetParam().pasted) << key;
+        EXPECT_EQ(field.host().host().caretPosition(), 1 + GetParam().pasted.size()) << key;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TextFieldPastes,
+                         ::testing::Values(Paste{"plain", "abc", "abc"}, Paste{"unix", "a\nb", "a b"},
+                                           Paste{"windows", "a\r\nb", "a b"}, Paste{"old_mac", "a\rb", "a b"},
+                                           Paste{"each_break_a_space", "a\n\r\nb\r", "a  b "}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Keys pressed in turn: Ctrl+Left/Right (with Shift: selecting).
+struct WordMove {
+    const char* name;
+    QString text;
+    int start;
+    std::vector<std::pair<int, bool>> keys; // key, with Shift
+    int caret, anchor;
+};
+std::ostream& operator<<(std::ostream& os, const WordMove& w) { return os << w.name; }
+class TextFieldWordMoves : public ::testing::TestWithParam<WordMove> {};
+
+TEST_P(TextFieldWordMoves, CtrlArrowsMoveByWordAsALineEditDoes) {
+    const WordMove& w = GetParam();
+    FocusedField field(w.text);
+    TestHost& h = field.host();
+    h.pressKey(Qt::Key_Home);
+    for (int i = 0; i < w.start; ++i) h.pressKey(Qt::Key_Right);
+    QLineEdit edit(w.text);
+    edit.setCursorPosition(w.start);
+    for (const auto& [key, shift] : w.keys) {
+        h.pressKey(key, Qt::ControlModifier | (shift ? Qt::ShiftModifier : Qt::NoModifier));
+        if (key == Qt::Key_Left) edit.cursorWordBackward(shift);
+        else edit.cursorWordForward(shift);
+    }
+    EXPECT_EQ(h.host().caretPosition(), w.caret);
+    EXPECT_EQ(h.host().anchorPosition(), w.anchor);
+    EXPECT_EQ(field.value(), w.text);
+    // Qt's own line edit ends in the same place.
+    EXPECT_EQ(edit.cursorPosition(), w.caret);
+    const int editAnchor = !edit.hasSelectedText()                       ? edit.cursorPosition()
+                           : edit.cursorPosition() == edit.selectionStart() ? edit.selectionEnd()
+                                                                           : edit.selectionStart();
+    EXPECT_EQ(editAnchor, w.anchor);
+}
+
+constexpr int left = Qt::Key_Left, right = Qt::Key_Right;
+INSTANTIATE_TEST_SUITE_P(
+    Table, TextFieldWordMoves,
+    ::testing::Values(
+        WordMove{"right_to_the_next_word", "hello world", 0, {{right, false}}, 6, 6},
+        WordMove{"right_to_the_end", "hello world", 0, {{right, false}, {right, false}}, 11, 11},
+        WordMove{"right_from_inside_a_word", "hello world", 2, {{right, false}}, 6, 6},
+        WordMove{"right_over_many_spaces", "hello   world", 0, {{right, false}}, 8, 8},
+        WordMove{"left_to_the_word_start", "hello world", 9, {{left, false}}, 6, 6},
+        WordMove{"left_over_the_spaces", "hello   world", 8, {{left, false}}, 0, 0},
+        WordMove{"left_to_the_start", "hello world", 11, {{left, false}, {left, false}}, 0, 0},
+        WordMove{"left_at_the_start_stays", "hello", 0, {{left, false}}, 0, 0},
+        WordMove{"right_at_the_end_stays", "hello", 5, {{right, false}}, 5, 5},
+        WordMove{"shift_extends_by_words", "one two three", 0, {{right, true}, {right, true}}, 8, 0},
+        WordMove{"shift_left_selects_back", "one two three", 13, {{left, true}}, 8, 13},
+        WordMove{"accented_words", QString::fromUtf8("über straße"), 0, {{right, false}}, 5, 5}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

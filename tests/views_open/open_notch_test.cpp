@@ -225,5 +225,56 @@ TEST_F(OpenNotchTest, HomePageHoldsArtworkPlayerAndTheOptionalColumns) {
     }
 }
 
+TEST_F(OpenNotchTest, TheKeyboardStartsOnTheCurrentTabsChipAndTabsOnToThePlayer) {
+    TrackInfo t = reading("Northern Line", true);
+    t.duration = 245;
+    t.elapsed = 61;
+    music.injectPreviewTrack(t);
+    music.activateController();
+    allPages();
+    auto h = openNotch();
+    ViewHost& host = h->host();
+    const auto focused = [&] {
+        Element* e = host.find(host.focusedControl());
+        return e ? e->data().tag : QString();
+    };
+    host.beginKeyboardNavigation();
+    EXPECT_EQ(focused(), TabChip::tag(NotchTab::home));
+    // The ring shows just above the chip, in white on the black notch.
+    const QRectF chip = h->frame(TabChip::tag(NotchTab::home));
+    EXPECT_GT(pixelAt(renderOnBlack(*h, "keyboard_focus_chip_2x"), {chip.center().x(), chip.top() - 3}).lightness(), 170);
+    renderOnBlack(*h, "keyboard_focus_chip_1x", 1);
+
+    // Left and Right go along the chips; the tab changes only when chosen.
+    const Tabs tabs = OpenNotchView::offeredTabs(env, parts);
+    ASSERT_GE(tabs.size(), 2u);
+    h->pressKey(Qt::Key_Right);
+    EXPECT_EQ(focused(), TabChip::tag(tabs[1]));
+    h->pressKey(Qt::Key_Left);
+    EXPECT_EQ(focused(), TabChip::tag(NotchTab::home));
+    EXPECT_EQ(left->currentTab(), NotchTab::home);
+
+    // Tab goes on past the chips to the player's buttons; Space plays.
+    QStringList order;
+    for (size_t i = 0; i < 20 && focused() != "player.playPause"; ++i) {
+        h->pressKey(Qt::Key_Tab);
+        order << focused();
+    }
+    ASSERT_EQ(focused(), "player.playPause") << order.join(", ").toStdString();
+    EXPECT_EQ(order.indexOf("player.previous"), order.size() - 2);
+    h->advance(1);
+    const QRectF play = h->frame("player.playPause");
+    EXPECT_GT(pixelAt(renderOnBlack(*h, "keyboard_focus_play_2x"), {play.center().x(), play.top() - 3}).lightness(), 170);
+    renderOnBlack(*h, "keyboard_focus_play_1x", 1);
+    sources.log.clear();
+    h->pressKey(Qt::Key_Space);
+    EXPECT_EQ(sources.log, std::vector<std::string>{"togglePlayPause Browser"});
+    // Return on a chip chooses its tab.
+    h->pressKey(Qt::Key_Backtab);
+    while (!focused().startsWith("chip.")) h->pressKey(Qt::Key_Backtab);
+    h->pressKey(Qt::Key_Return);
+    EXPECT_EQ(TabChip::tag(left->currentTab()), focused());
+}
+
 } // namespace
 } // namespace tw::test
