@@ -2,7 +2,7 @@
 #include "support/child_services.h"
 #include "support/mpv_player.h"
 #include "support/paint_warnings.h"
-#include "support/real_binary_session.h"
+#include "support/real_binary_with_music.h"
 #include "support/x11_input.h"
 
 #include <QDir>
@@ -18,37 +18,14 @@ namespace {
 // The real binary at twice the scale on a 4K screen of its own, with a real
 // player playing on its session bus: the collapsed notch's spectrum ticks
 // while the pointer opens and closes the notch.
-class HiDpiWithMusic : public test::RealBinarySession {
+class HiDpiWithMusic : public test::RealBinaryWithMusic {
 protected:
-    HiDpiWithMusic() : RealBinarySession(&x) {}
-    void SetUp() override {
-        RealBinarySession::SetUp();
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(test::writeSilence(files.filePath("silence.wav"), 600));
-        player = std::make_unique<test::MpvPlayer>(bus.address(), files.filePath("mpv.socket"),
-                                                   QStringList{files.filePath("silence.wav")});
-        ASSERT_TRUE(player->isReady());
-        pointer = std::make_unique<test::X11TestClient>(x.display());
-    }
-    void TearDown() override {
-        if (app.state() != QProcess::NotRunning) {
-            app.kill();
-            app.waitForFinished(2000);
-        }
-    }
+    HiDpiWithMusic() : RealBinaryWithMusic(QStringLiteral("3840x2160x24")) {}
 
     void launch() {
-        // A later launch: the first one's greeting would hold the notch open.
-        QDir().mkpath(home.config() + "/tarnwick");
-        QFile defaults(home.config() + "/tarnwick/defaults.json");
-        ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
-        defaults.write(R"({"hasCompletedOnboarding": true})");
-        defaults.close();
-        QProcessEnvironment env = environment;
+        QProcessEnvironment env;
         env.insert("QT_SCALE_FACTOR", "2");
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        app.start(binary);
+        launchAfterOnboarding(env);
     }
     // The notch panel: override-redirect, 730 points wide at the top edge.
     unsigned panel() const {
@@ -64,11 +41,6 @@ protected:
         return body.height();
     }
 
-    test::VirtualXServer x{QStringLiteral("3840x2160x24")};
-    QTemporaryDir files;
-    std::unique_ptr<test::MpvPlayer> player;
-    std::unique_ptr<test::X11TestClient> pointer;
-    QProcess app;
 };
 
 TEST_F(HiDpiWithMusic, OpeningAndClosingWhileTheSpectrumTicksBreaksNoPaint) {

@@ -4,7 +4,7 @@
 #include "support/child_services.h"
 #include "support/mpv_player.h"
 #include "support/qt_printers.h"
-#include "support/real_binary_session.h"
+#include "support/real_binary_with_music.h"
 #include "support/x11_input.h"
 
 #include <QDir>
@@ -35,38 +35,15 @@ struct Object {
     }
 };
 
-class NotchTree : public test::RealBinarySession {
+class NotchTree : public test::RealBinaryWithMusic {
 protected:
     explicit NotchTree(const QString& screen = QStringLiteral("1920x1080x24"), double scale = 1)
-        : RealBinarySession(&x), x(screen), scale(scale) {}
-    void SetUp() override {
-        RealBinarySession::SetUp();
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(test::writeSilence(files.filePath("silence.wav"), 600));
-        player = std::make_unique<test::MpvPlayer>(bus.address(), files.filePath("mpv.socket"),
-                                                   QStringList{files.filePath("silence.wav")});
-        ASSERT_TRUE(player->isReady());
-        pointer = std::make_unique<test::X11TestClient>(x.display());
-    }
-    void TearDown() override {
-        if (app.state() != QProcess::NotRunning) {
-            app.kill();
-            app.waitForFinished(2000);
-        }
-    }
+        : RealBinaryWithMusic(screen), scale(scale) {}
     void launch() {
-        // A later launch: the first one's greeting would hold the notch open.
-        QDir().mkpath(home.config() + "/tarnwick");
-        QFile defaults(home.config() + "/tarnwick/defaults.json");
-        ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
-        defaults.write(R"({"hasCompletedOnboarding": true})");
-        defaults.close();
-        QProcessEnvironment env = environment;
+        QProcessEnvironment env;
         env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
         if (scale != 1) env.insert("QT_SCALE_FACTOR", QString::number(scale));
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        app.start(binary);
+        launchAfterOnboarding(env);
     }
     // Runs the helper beside the app; its standard output, none on failure.
     std::optional<QString> helper(const QStringList& arguments) {
@@ -115,12 +92,7 @@ protected:
     }
     bool press(const QString& role, const QString& name) { return helper({"press", "tarnwick", role, name}).has_value(); }
 
-    test::VirtualXServer x;
     double scale;
-    QTemporaryDir files;
-    std::unique_ptr<test::MpvPlayer> player;
-    std::unique_ptr<test::X11TestClient> pointer;
-    QProcess app;
     QString lastError;
 };
 
