@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # A burst of small downloads onto a long shelf (burst_bench.cpp, optimised):
 # the longest main-thread stall, the main thread's CPU time per file and the
-# number of announcements for 1000 files onto shelves of the sizes given
-# (default 0 and 2000), then how long a quit takes while QUIT_FILES (default
-# 10000) are being shelved. Prints the load average first.
+# number of announcements for BURST_FILES (default 1000) files onto shelves
+# of the sizes given (default 0 and 2000), then how long a quit takes while
+# QUIT_FILES (default 10000) are being shelved. Prints the load average first.
 #   bash bench/burst/run.sh [source-root] [shelf sizes…]
 # The source root defaults to this checkout; give an older revision's root
 # (from `git archive <rev> src | tar -x -C <dir>`) to measure its shelf and
@@ -31,8 +31,8 @@ printf '%s\n' "$here/burst_bench.cpp" "$src"/shelf/{folder_catcher,download_watc
 g++ "$out"/*.o -o "$out/burst_bench" $(pkg-config --libs Qt6Gui)
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 for size in "${sizes[@]}"; do
-    echo "== 1000 files onto a shelf of $size"
-    "$out/burst_bench" --files 1000 --shelf "$size"
+    echo "== ${BURST_FILES:-1000} files onto a shelf of $size"
+    "$out/burst_bench" --files "${BURST_FILES:-1000}" --shelf "$size"
 done
 echo "== quit while ${QUIT_FILES:-10000} files are being shelved onto a shelf of 2000"
 timeout "${QUIT_TIMEOUT:-300}" "$out/burst_bench" --files "${QUIT_FILES:-10000}" --shelf 2000 --quit ||

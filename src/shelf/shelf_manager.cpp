@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QPointer>
 #include <algorithm>
+#include <vector>
 
 namespace tw {
 namespace {
@@ -156,7 +157,7 @@ bool ShelfManager::add(const QUrl& url, bool isTemporary) {
 
 void ShelfManager::insertItem(ShelfItem item) {
     byUrl_.insert(item.url, item.id);
-    items_.insert(items_.begin(), std::move(item));
+    items_.push_front(std::move(item));
     persist();
     emit changed();
 }
@@ -438,7 +439,7 @@ void ShelfManager::save() {
 void ShelfManager::restore() {
     const QVariant stored = settings_.store().value(key::shelfBookmarks.key());
     if (stored.typeId() != QMetaType::QVariantList) return;
-    std::vector<ShelfItem> restored;
+    std::deque<ShelfItem> restored;
     QHash<QUrl, QUuid> byUrl;
     int unreadable = 0;
     for (const QVariant& value : stored.toList()) {

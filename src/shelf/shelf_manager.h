@@ -12,8 +12,8 @@
 #include <QSet>
 #include <QUrl>
 #include <QUuid>
+#include <deque>
 #include <optional>
-#include <vector>
 
 namespace tw {
 
@@ -43,7 +43,8 @@ public:
     enum class Expiry { follows, off };
     void start(Expiry expiry = Expiry::follows);
 
-    const std::vector<ShelfItem>& items() const { return items_; }
+    // Newest first.
+    const std::deque<ShelfItem>& items() const { return items_; }
     const ShelfItem* item(const QUuid& id) const;
     const QSet<QUuid>& selection() const { return selection_; }
     void setSelection(QSet<QUuid> ids);
@@ -129,7 +130,9 @@ private:
     Bookmarks& bookmarks_;
     ShelfThumbnails thumbnailCache_;
     QString folder_;
-    std::vector<ShelfItem> items_;
+    // A deque: a new item goes in front at the same cost however long the
+    // shelf is.
+    std::deque<ShelfItem> items_;
     QSet<QUuid> selection_;
     // Stored records whose files were not found at start; kept for later.
     QList<QByteArray> unresolved_;
