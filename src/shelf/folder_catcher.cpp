@@ -166,20 +166,21 @@ void FolderCatcher::scheduleScan() {
 
 void FolderCatcher::scan() {
     const QStringList names = fileFacts::names(folder_);
-    QStringList fresh, again;
-    for (const QString& name : names) {
-        if (!seen_.contains(name)) fresh << name;
-        else if (appeared_.contains(name) && unsettled_.contains(folder_ + QLatin1Char('/') + name)) again << name;
-    }
-    appeared_.clear();
-    for (const QString& name : names) seen_.insert(name);
     // A browser renames the finished download over its empty placeholder,
     // which may have run out of size checks long before.
-    for (const QString& name : fresh + again) {
+    const qsizetype before = qsizetype(toConsider_.size());
+    for (const QString& name : names) {
+        const bool fresh = !seen_.contains(name);
+        if (fresh) seen_.insert(name);
         if (name.startsWith('.')) continue;
-        toConsider_.push_back(folder_ + QLatin1Char('/') + name);
+        if (fresh) toConsider_.push_back(folder_ + QLatin1Char('/') + name);
+        else if (appeared_.contains(name) && unsettled_.contains(folder_ + QLatin1Char('/') + name))
+            toConsider_.push_back(folder_ + QLatin1Char('/') + name);
     }
-    if (!considerNext_.isPending()) considerSome();
+    appeared_.clear();
+    // Looked at from the next turn on: the listing was this one's work.
+    if (qsizetype(toConsider_.size()) > before && !considerNext_.isPending())
+        considerNext_ = services_.queue.after(0, [this] { considerSome(); });
     const QString awaited = awaitedFolder();
     if (!awaited.isEmpty() && fileFacts::isDirectory(awaited)) followAwaitedFolder();
 }
