@@ -172,8 +172,10 @@ int main(int argc, char** argv) {
     QElapsedTimer restoring;
     restoring.start();
     shelf.start();
+    // A shelf may leave its restore for later: the first read does it.
+    const std::size_t restored = shelf.items().size();
     const double restoreMs = restoring.nsecsElapsed() / 1e6;
-    if (int(shelf.items().size()) != shelved) {
+    if (int(restored) != shelved) {
         std::printf("restored %zu of %d items\n", shelf.items().size(), shelved);
         return 1;
     }

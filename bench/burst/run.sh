@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # A burst of small downloads onto a long shelf (burst_bench.cpp, optimised):
 # the longest main-thread stall, the main thread's CPU time per file and the
-# number of announcements for 1000 files onto shelves of the sizes given
-# (default 0 and 2000), then how long a quit takes while QUIT_FILES (default
-# 10000) are being shelved. Prints the load average first.
+# number of announcements for BURST_FILES (default 1000) files onto shelves
+# of the sizes given (default 0 and 2000), then how long a quit takes while
+# QUIT_FILES (default 10000) are being shelved. Prints the load average first.
 #   bash bench/burst/run.sh [source-root] [shelf sizes…]
 # The source root defaults to this checkout; give an older revision's root
 # (from `git archive <rev> src | tar -x -C <dir>`) to measure its shelf and
@@ -26,13 +26,15 @@ printf '%s\n' "$here/burst_bench.cpp" "$src"/shelf/{folder_catcher,download_watc
     "$src"/core/{settings,settings_keys,option_types,diagnostic_log,escaped_controls,standard_folders}.cpp \
     "$src"/platform/{main_queue,qt_main_queue,notification_center,file_facts,inotify_folder_watch,native_names}.cpp \
     "$src"/platform/{json_defaults_store,whole_file_write,owner_lock_file,local_file_ops,file_bookmarks,bookmarks}.cpp "$out"/moc_*.cpp |
+    # An older tree has not all of these files yet.
+    while read -r f; do [ ! -f "$f" ] || echo "$f"; done |
     xargs -P 4 -I{} sh -c 'g++ '"$flags"' -c "$1" -o "$2/$(echo "$1" | md5sum | cut -c1-12).o"' _ {} "$out"
 # shellcheck disable=SC2046
 g++ "$out"/*.o -o "$out/burst_bench" $(pkg-config --libs Qt6Gui)
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 for size in "${sizes[@]}"; do
-    echo "== 1000 files onto a shelf of $size"
-    "$out/burst_bench" --files 1000 --shelf "$size"
+    echo "== ${BURST_FILES:-1000} files onto a shelf of $size"
+    "$out/burst_bench" --files "${BURST_FILES:-1000}" --shelf "$size"
 done
 echo "== quit while ${QUIT_FILES:-10000} files are being shelved onto a shelf of 2000"
 timeout "${QUIT_TIMEOUT:-300}" "$out/burst_bench" --files "${QUIT_FILES:-10000}" --shelf 2000 --quit ||

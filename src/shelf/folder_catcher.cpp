@@ -18,6 +18,10 @@ constexpr Seconds stableInterval = 1.0;
 constexpr Seconds dueSlack = 0.005;
 // Settled files handed on per turn of the queue.
 constexpr int handOnSlice = 32;
+// Fresh names looked at, and size checks made, per turn of the queue: each
+// costs a few file-system calls, so a folder that gained thousands of files
+// at once never holds the main thread for long.
+constexpr int lookSlice = 256;
 } // namespace
 
 FolderCatcher::FolderCatcher(FolderCatcherServices services, Rules rules, QObject* parent)
@@ -45,6 +49,9 @@ void FolderCatcher::stop() {
 void FolderCatcher::restart() {
     firstLook_.cancel();
     stop();
+    // Names not looked at yet are in the new listing, so never caught.
+    toConsider_.clear();
+    considerNext_.cancel();
     if (!services_.settings.boolean(rules_.settingKey, true)) return;
     folder_ = folder();
     if (folder_.isEmpty()) return;
@@ -159,21 +166,32 @@ void FolderCatcher::scheduleScan() {
 
 void FolderCatcher::scan() {
     const QStringList names = fileFacts::names(folder_);
-    QStringList fresh, again;
-    for (const QString& name : names) {
-        if (!seen_.contains(name)) fresh << name;
-        else if (appeared_.contains(name) && unsettled_.contains(folder_ + QLatin1Char('/') + name)) again << name;
-    }
-    appeared_.clear();
-    for (const QString& name : names) seen_.insert(name);
     // A browser renames the finished download over its empty placeholder,
     // which may have run out of size checks long before.
-    for (const QString& name : fresh + again) {
+    const qsizetype before = qsizetype(toConsider_.size());
+    for (const QString& name : names) {
+        const bool fresh = !seen_.contains(name);
+        if (fresh) seen_.insert(name);
         if (name.startsWith('.')) continue;
-        consider(folder_ + QLatin1Char('/') + name);
+        if (fresh) toConsider_.push_back(folder_ + QLatin1Char('/') + name);
+        else if (appeared_.contains(name) && unsettled_.contains(folder_ + QLatin1Char('/') + name))
+            toConsider_.push_back(folder_ + QLatin1Char('/') + name);
     }
+    appeared_.clear();
+    // Looked at from the next turn on: the listing was this one's work.
+    if (qsizetype(toConsider_.size()) > before && !considerNext_.isPending())
+        considerNext_ = services_.queue.after(0, [this] { considerSome(); });
     const QString awaited = awaitedFolder();
     if (!awaited.isEmpty() && fileFacts::isDirectory(awaited)) followAwaitedFolder();
+}
+
+void FolderCatcher::considerSome() {
+    for (int i = 0; i < lookSlice && !toConsider_.empty(); ++i) {
+        const QString path = std::move(toConsider_.front());
+        toConsider_.pop_front();
+        consider(path);
+    }
+    if (!toConsider_.empty()) considerNext_ = services_.queue.after(0, [this] { considerSome(); });
 }
 
 bool FolderCatcher::isFresh(const QString& path) const {
@@ -198,11 +216,13 @@ void FolderCatcher::armSizeCheck() {
 
 void FolderCatcher::checkSizes() {
     const Seconds now = services_.queue.clock().monotonic();
-    while (!sizeChecks_.empty() && sizeChecks_.front().due <= now + dueSlack) {
+    // What is left of a long run of due checks is taken up on the next turn.
+    for (int made = 0; made < lookSlice && !sizeChecks_.empty() && sizeChecks_.front().due <= now + dueSlack;) {
         SizeCheck check = std::move(sizeChecks_.front());
         sizeChecks_.pop_front();
         const auto current = checkIds_.constFind(check.path);
         if (current == checkIds_.constEnd() || *current != check.id) continue; // replaced by a newer one
+        ++made;
         if (rules_.giveUpWhenGone && !fileFacts::exists(check.path)) {
             checkIds_.erase(current);
             continue;

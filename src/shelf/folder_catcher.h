@@ -94,6 +94,7 @@ private:
     void entriesAppeared(const QStringList& names);
     void scheduleScan();
     void scan();
+    void considerSome();
     void followAwaitedFolder();
     void folderGone();
     void awaitFolder();
@@ -116,6 +117,9 @@ private:
     QSet<QString> unsettled_;
     // Names that appeared since the last scan.
     QSet<QString> appeared_;
+    // Fresh paths a scan found, looked at a slice per turn of the queue.
+    std::deque<QString> toConsider_;
+    TimerToken considerNext_;
     double startedAt_ = 0;
     std::unique_ptr<FolderWatchToken> watch_;
     TimerToken firstLook_;

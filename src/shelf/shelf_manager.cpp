@@ -15,6 +15,8 @@
 #include <QImage>
 #include <QPointer>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace tw {
 namespace {
@@ -93,9 +95,19 @@ void ShelfManager::start(Expiry expiry) {
     settingsSubscription_ = settings_.notifications().observe(notice::settingsChanged, [this](const Notification& n) {
         if (n.concerns(key::shelfExpiryHours.key())) updateExpiryTimer();
     });
-    restore();
-    dropExpiredItems();
-    updateExpiryTimer();
+    restorePending_ = true;
+    restoreTimer_ = queue_.after(0, [this] { restoreNow(); });
+}
+
+void ShelfManager::restoreNow() const {
+    if (!std::exchange(restorePending_, false)) return;
+    // Reading the shelf is not changing it, so callers that only read may
+    // be const; the restore itself is what `start` would have done.
+    auto* self = const_cast<ShelfManager*>(this);
+    self->restoreTimer_.cancel();
+    self->restore();
+    self->dropExpiredItems();
+    self->updateExpiryTimer();
 }
 
 void ShelfManager::updateExpiryTimer() {
@@ -107,20 +119,22 @@ void ShelfManager::updateExpiryTimer() {
 }
 
 const ShelfItem* ShelfManager::item(const QUuid& id) const {
+    restoreNow();
     auto it = std::find_if(items_.begin(), items_.end(), [&](const ShelfItem& i) { return i.id == id; });
     return it == items_.end() ? nullptr : &*it;
 }
 
 void ShelfManager::setSelection(QSet<QUuid> ids) {
+    restoreNow();
     if (ids == selection_) return;
     selection_ = std::move(ids);
     emit changed();
 }
 
-ShelfItem ShelfManager::makeItem(const QString& path, bool isTemporary, Seconds addedAt) const {
+ShelfItem ShelfManager::makeItem(const QString& path, QUrl url, bool isTemporary, Seconds addedAt) const {
     ShelfItem item;
     item.id = QUuid::createUuid();
-    item.url = nativeNames::fileUrl(path);
+    item.url = std::move(url);
     item.name = lastPathComponent(path);
     item.size = files_.size(path);
     item.addedAt = addedAt;
@@ -129,6 +143,8 @@ ShelfItem ShelfManager::makeItem(const QString& path, bool isTemporary, Seconds 
 }
 
 bool ShelfManager::add(const QUrl& url, bool isTemporary) {
+    // The duplicate check needs the stored items.
+    restoreNow();
     const QString path = nativeNames::localPath(url);
     if (path.isEmpty() || !files_.exists(path)) {
         log(QStringLiteral("rejected, file does not exist (or is unreadable): ") + path);
@@ -143,8 +159,7 @@ bool ShelfManager::add(const QUrl& url, bool isTemporary) {
         log(QStringLiteral("rejected, already on the shelf: ") + lastPathComponent(path));
         return false;
     }
-    ShelfItem item = makeItem(path, isTemporary, queue_.clock().now());
-    item.url = url;
+    ShelfItem item = makeItem(path, url, isTemporary, queue_.clock().now());
     if (isTemporary) item.made = madeFiles_.value(path);
     madeFiles_.remove(path);
     if (const auto record = makeRecord(item)) records_.insert(item.id, *record);
@@ -156,7 +171,7 @@ bool ShelfManager::add(const QUrl& url, bool isTemporary) {
 
 void ShelfManager::insertItem(ShelfItem item) {
     byUrl_.insert(item.url, item.id);
-    items_.insert(items_.begin(), std::move(item));
+    items_.push_front(std::move(item));
     persist();
     emit changed();
 }
@@ -209,6 +224,7 @@ std::optional<bool> ShelfManager::addText(const ClipboardSnapshot& contents) {
 void ShelfManager::remove(const QUuid& id) { removeItem(id, true); }
 
 void ShelfManager::removeItem(const QUuid& id, bool deleteFile) {
+    restoreNow();
     auto it = std::find_if(items_.begin(), items_.end(), [&](const ShelfItem& i) { return i.id == id; });
     if (it == items_.end()) return;
     const ShelfItem gone = *it;
@@ -227,6 +243,8 @@ void ShelfManager::removeSelected() {
 }
 
 void ShelfManager::clear() {
+    // What is cleared must not come back a turn later.
+    restoreNow();
     for (const ShelfItem& item : items_) deleteIfOurs(item);
     items_.clear();
     records_.clear();
@@ -258,6 +276,7 @@ void ShelfManager::holdFile(const QUrl& url) { ++holds_[nativeNames::localPath(u
 bool ShelfManager::isHeld(const QUrl& url) const { return holds_.contains(nativeNames::localPath(url)); }
 
 void ShelfManager::releaseFile(const QUrl& url) {
+    restoreNow();
     const QString path = nativeNames::localPath(url);
     auto it = holds_.find(path);
     if (it == holds_.end()) return;
@@ -273,6 +292,7 @@ void ShelfManager::releaseFile(const QUrl& url) {
 }
 
 ShelfManager::RenameResult ShelfManager::renameItem(const QUuid& id, const QString& newName) {
+    restoreNow();
     auto it = std::find_if(items_.begin(), items_.end(), [&](const ShelfItem& i) { return i.id == id; });
     if (it == items_.end()) return RenameResult::noItem;
     QString name = newName.trimmed();
@@ -331,6 +351,7 @@ bool ShelfManager::send(const QUuid& id, const QString& folder, bool keepingOrig
 }
 
 QList<QUrl> ShelfManager::selectedURLs() const {
+    restoreNow();
     QList<QUrl> urls;
     for (const ShelfItem& item : items_)
         if (selection_.contains(item.id)) urls.append(item.url);
@@ -373,6 +394,7 @@ QString ShelfManager::timestampSuffix() const { return timestampSuffix(queue_.cl
 QString ShelfManager::timestampSuffix(Seconds unixSeconds) { return timestampText(unixSeconds); }
 
 void ShelfManager::dropExpiredItems() {
+    restoreNow();
     const qint64 hours = settings_.get(key::shelfExpiryHours);
     if (!expires_ || hours <= 0) return;
     const Seconds cutoff = queue_.clock().now() - double(hours) * 3600.0;
@@ -438,7 +460,7 @@ void ShelfManager::save() {
 void ShelfManager::restore() {
     const QVariant stored = settings_.store().value(key::shelfBookmarks.key());
     if (stored.typeId() != QMetaType::QVariantList) return;
-    std::vector<ShelfItem> restored;
+    std::deque<ShelfItem> restored;
     QHash<QUrl, QUuid> byUrl;
     int unreadable = 0;
     for (const QVariant& value : stored.toList()) {
@@ -465,7 +487,7 @@ void ShelfManager::restore() {
         const FileIdentity made{record->device, record->inode};
         const bool ours = record->shelfMade && made.isKnown() && files_.identity(*path) == made;
         const Seconds addedAt = record->addedAt > 0 ? record->addedAt : queue_.clock().now();
-        restored.push_back(makeItem(*path, ours, addedAt));
+        restored.push_back(makeItem(*path, url, ours, addedAt));
         byUrl.insert(url, restored.back().id);
         if (ours) restored.back().made = made;
         // Kept as stored until the item changes, also while its file is away.

@@ -12,8 +12,8 @@
 #include <QSet>
 #include <QUrl>
 #include <QUuid>
+#include <deque>
 #include <optional>
-#include <vector>
 
 namespace tw {
 
@@ -39,11 +39,17 @@ public:
 
     // Restores the stored shelf, drops what expired and follows the expiry
     // setting. Call once. Without expiry nothing ever expires: the modes
-    // that must leave the user's files alone start it so.
+    // that must leave the user's files alone start it so. A long shelf is
+    // read a turn of the queue later, so the panels show first; whatever
+    // asks for the shelf before that has it read at once.
     enum class Expiry { follows, off };
     void start(Expiry expiry = Expiry::follows);
 
-    const std::vector<ShelfItem>& items() const { return items_; }
+    // Newest first.
+    const std::deque<ShelfItem>& items() const {
+        restoreNow();
+        return items_;
+    }
     const ShelfItem* item(const QUuid& id) const;
     const QSet<QUuid>& selection() const { return selection_; }
     void setSelection(QSet<QUuid> ids);
@@ -95,7 +101,10 @@ public:
     void dropExpiredItems();
     // The expiry check runs every `expiryInterval` only while items can
     // expire: the shelf holds some and "shelfExpiryHours" is above 0.
-    bool isExpiryTimerArmed() const { return expiryTimer_.isPending(); }
+    bool isExpiryTimerArmed() const {
+        restoreNow();
+        return expiryTimer_.isPending();
+    }
 
     // Stores the changes still waiting for `saveDelay` now; the destructor
     // does it too.
@@ -106,6 +115,8 @@ signals:
     void changed();
 
 private:
+    // What `start` left for its next turn, done now; nothing once done.
+    void restoreNow() const;
     void restore();
     // Marks the shelf changed; it is stored `saveDelay` after the first
     // change not yet stored.
@@ -114,7 +125,7 @@ private:
     std::optional<QByteArray> makeRecord(const ShelfItem& item) const;
     void forgetRecord(const ShelfItem& item);
     void updateExpiryTimer();
-    ShelfItem makeItem(const QString& path, bool isTemporary, Seconds addedAt) const;
+    ShelfItem makeItem(const QString& path, QUrl url, bool isTemporary, Seconds addedAt) const;
     void insertItem(ShelfItem item);
     void removeItem(const QUuid& id, bool deleteFile);
     void deleteIfOurs(const ShelfItem& item);
@@ -129,7 +140,9 @@ private:
     Bookmarks& bookmarks_;
     ShelfThumbnails thumbnailCache_;
     QString folder_;
-    std::vector<ShelfItem> items_;
+    // A deque: a new item goes in front at the same cost however long the
+    // shelf is.
+    std::deque<ShelfItem> items_;
     QSet<QUuid> selection_;
     // Stored records whose files were not found at start; kept for later.
     QList<QByteArray> unresolved_;
@@ -146,6 +159,8 @@ private:
     QHash<QString, FileIdentity> madeFiles_;
     TimerToken expiryTimer_;
     bool expires_ = true;
+    mutable bool restorePending_ = false;
+    TimerToken restoreTimer_;
     NotificationCenter::Subscription settingsSubscription_;
 };
 

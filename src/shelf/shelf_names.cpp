@@ -75,8 +75,12 @@ QString fileExtension(const QString& name) {
 }
 
 QString lastPathComponent(const QString& path) {
-    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    return parts.isEmpty() ? QString() : parts.last();
+    // Trailing slashes name no component of their own.
+    qsizetype end = path.size();
+    while (end > 0 && path[end - 1] == QLatin1Char('/')) --end;
+    if (end == 0) return {};
+    const qsizetype start = path.lastIndexOf(QLatin1Char('/'), end - 1) + 1;
+    return path.mid(start, end - start);
 }
 
 QString lastPathComponent(const QUrl& url) { return lastPathComponent(url.path()); }

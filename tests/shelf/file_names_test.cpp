@@ -56,6 +56,16 @@ TEST(ShelfNames, Extensions) {
     for (const auto& [name, extension] : cases) EXPECT_EQ(fileExtension(name), extension) << name.toStdString();
 }
 
+// An item's name: the last component of its path, trailing slashes aside.
+TEST(ShelfNames, LastPathComponent) {
+    const std::vector<std::pair<QString, QString>> cases{
+        {"/home/u/Report.pdf", "Report.pdf"}, {"/home/u/Folder/", "Folder"}, {"/home/u/Folder//", "Folder"},
+        {"relative", "relative"},             {"/", ""},                     {"//", ""},
+        {"", ""},                             {"/top", "top"},               {"/a b/c d.txt", "c d.txt"},
+    };
+    for (const auto& [path, name] : cases) EXPECT_EQ(lastPathComponent(path), name) << path.toStdString();
+}
+
 TEST(ShelfNames, Timestamp) {
     const QString text = timestampText(1769846709.0);
     EXPECT_TRUE(QRegularExpression("^2026-01-3[01] \\d\\d\\.\\d5\\.09$").match(text).hasMatch()) << text.toStdString();

@@ -48,6 +48,37 @@ TEST_F(ShelfPersistence, RestartKeepsOrderFlagsAndDates) {
     EXPECT_EQ(thumbnails.requests.size(), 0u);
 }
 
+// A long shelf is read a turn after the start, so the panels show first:
+// that turn brings every item and says so; anything that asks before it has
+// the shelf read at once, and a shelf cleared before it stays clear.
+TEST_F(ShelfPersistence, ARestoreLeftForTheNextTurnStillShowsEveryItem) {
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(shelf->add(url(userFile(QStringLiteral("n%1.txt").arg(i))), false));
+    const QStringList stored = itemNames();
+    ASSERT_EQ(stored.size(), 20);
+    shelf->flush();
+
+    shelf.reset();
+    shelf = std::make_unique<ShelfManager>(settings, queue, files, bookmarks, thumbnails);
+    int changes = 0;
+    QObject::connect(shelf.get(), &ShelfManager::changed, [&] { ++changes; });
+    shelf->start();
+    EXPECT_EQ(changes, 0) << "nothing read while starting";
+    queue.runPending();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(itemNames(), stored);
+
+    restart();
+    EXPECT_EQ(itemNames(), stored) << "a read before the turn";
+    restart();
+    EXPECT_FALSE(shelf->add(url(home.path() + "/n3.txt"), false)) << "already on the shelf";
+    restart();
+    shelf->clear();
+    queue.runPending();
+    EXPECT_TRUE(shelf->items().empty());
+    restart();
+    EXPECT_TRUE(shelf->items().empty()) << "the clear was stored";
+}
+
 // A Latin-1 name is the file's name in bytes: the item names that file after
 // a restart, its address carries the bytes, and a rename or a send keeps them.
 TEST_F(ShelfPersistence, ANameThatIsNotUtf8NamesItsFileThroughoutItsLife) {

@@ -432,6 +432,23 @@ TEST_F(FolderWatchersTest, ABurstOfDownloadsIsAnnouncedOnceByItsNewest) {
     EXPECT_EQ(queue.pendingCount(), 0) << "an idle watcher arms nothing";
 }
 
+// A folder that gains more files at once than one turn of the queue looks
+// at (an archive of thousands unpacked) is looked at over several turns:
+// every file is still shelved once, the burst announced once.
+TEST_F(FolderWatchersTest, AFolderThatGainedThousandsOfFilesCatchesEachOnce) {
+    DownloadWatcher watcher(services());
+    watcher.start();
+    queue.runPending();
+    const int files = 1000;
+    for (int i = 0; i < files; ++i) write(downloads + QStringLiteral("/unpacked-%1.txt").arg(i), "bytes");
+    settle(0.8);
+    queue.advance(1.0);
+    ASSERT_EQ(shelved.size(), files);
+    EXPECT_EQ(QSet<QUrl>(shelved.begin(), shelved.end()).size(), files) << "each file once";
+    EXPECT_EQ(announced(), std::vector{downloadShown});
+    EXPECT_EQ(queue.pendingCount(), 0) << "an idle watcher arms nothing";
+}
+
 TEST_F(FolderWatchersTest, ScreenshotFolderResolution) {
     const QString h = home.path();
     QDir().mkpath(h + "/Spectacle");
