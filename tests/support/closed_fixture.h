@@ -41,6 +41,20 @@ struct ClosedViewTest : ViewModelTest {
         track.publish(title);
     }
 
+    // A track playing and more readouts on the right than fit beside it:
+    // the next event ("in 10m") gives way.
+    void showACrowdedRow() {
+        playTrack();
+        settings.set(key::idleLeftWidgets, std::vector<NotchWidget>{NotchWidget::date, NotchWidget::cpu});
+        settings.set(key::idleRightWidgets, std::vector<NotchWidget>{NotchWidget::memory, NotchWidget::disk,
+                                                                     NotchWidget::nowPlaying, NotchWidget::nextEvent});
+        sources.agendaState = {{AgendaItem{.id = "e", .title = "Design review with the whole team",
+                                           .start = momentAt(queue.clock().now()).addSecs(600)}},
+                               true};
+        readouts.statsState = {0.12, 0.54, 0.5, 24'300'000'000, "12%", "54%"};
+        show();
+    }
+
     void show(std::shared_ptr<ui::TextMeasurer> measurer = std::make_shared<ui::FixedTextMeasurer>(),
               QLocale locale = QLocale(QLocale::English, QLocale::UnitedKingdom)) {
         auto closed = ClosedNotchView::builder(sources, settings, queue, locale, QTimeZone::utc(), measurer);

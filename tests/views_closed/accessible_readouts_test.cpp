@@ -18,15 +18,7 @@ void flatten(const std::vector<ui::AccessibleObject>& objects, std::vector<const
 }
 
 TEST_F(ClosedViewTest, AClosedNotchReadsItsReadoutsAsTheTextsTheyShow) {
-    playTrack();
-    settings.set(key::idleLeftWidgets, std::vector<NotchWidget>{NotchWidget::date, NotchWidget::cpu});
-    settings.set(key::idleRightWidgets, std::vector<NotchWidget>{NotchWidget::memory, NotchWidget::disk,
-                                                                 NotchWidget::nowPlaying, NotchWidget::nextEvent});
-    sources.agendaState = {{AgendaItem{.id = "e", .title = "Design review with the whole team",
-                                       .start = momentAt(queue.clock().now()).addSecs(600)}},
-                           true};
-    readouts.statsState = {0.12, 0.54, 0.5, 24'300'000'000, "12%", "54%"};
-    show();
+    showACrowdedRow();
     const std::vector<ui::AccessibleObject> top = ui::accessibleObjects(*host->host().root());
     std::vector<const ui::AccessibleObject*> all;
     flatten(top, all);

@@ -242,15 +242,7 @@ TEST_F(ClosedViewTest, ACrowdedRowGivesWayFromItsOuterEndInWholeWidgets) {
 }
 
 TEST_F(ClosedViewTest, AWidgetThatGaveWayDrawsNothingAndTakesNoClick) {
-    playTrack();
-    settings.set(key::idleLeftWidgets, std::vector<NotchWidget>{NotchWidget::date, NotchWidget::cpu});
-    settings.set(key::idleRightWidgets, std::vector<NotchWidget>{NotchWidget::memory, NotchWidget::disk,
-                                                                 NotchWidget::nowPlaying, NotchWidget::nextEvent});
-    sources.agendaState = {{AgendaItem{.id = "e", .title = "Design review with the whole team",
-                                       .start = momentAt(queue.clock().now()).addSecs(600)}},
-                           true};
-    readouts.statsState = {0.12, 0.54, 0.5, 24'300'000'000, "12%", "54%"};
-    show();
+    showACrowdedRow();
     ASSERT_FALSE(host->exists("widget.Next event"));
     EXPECT_FALSE(host->texts().contains("in 10m"));
     // The click lands where the next event is laid out, past the slot's end:
