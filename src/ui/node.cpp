@@ -189,7 +189,7 @@ Node Node::accessible(AccessibleRole role, const QString& name) && {
 }
 
 Node Node::accessible(Accessibility a) && {
-    return std::move(*this).with([&](NodeData& d) { d.accessibility = std::move(a); });
+    return std::move(*this).with([&](NodeData& d) { d.accessibility = std::make_shared<const Accessibility>(std::move(a)); });
 }
 
 Node Node::timeline(Seconds period) && {

@@ -243,7 +243,8 @@ struct NodeData {
     std::function<void(QSizeF)> onSizeChange;
     std::function<void(QRectF)> onFrameChange; // the laid-out frame in view coordinates
     QString toolTip;
-    std::optional<Accessibility> accessibility;
+    // Shared, so that the modifiers' copies of a node stay small.
+    std::shared_ptr<const Accessibility> accessibility;
     std::optional<Seconds> timeline; // 0: every frame
     std::vector<MenuItem> contextMenu;
     // Dragging the node out of the view: the data to hand over, asked for

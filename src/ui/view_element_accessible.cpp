@@ -152,7 +152,7 @@ void ViewElementAccessible::doAction(const QString& action) {
 const Accessibility* ViewElementAccessible::declared() const {
     const Element* element = view_.host().find(identity_);
     if (!element || !element->data().accessibility) return nullptr;
-    return &*element->data().accessibility;
+    return element->data().accessibility.get();
 }
 
 QVariant ViewElementAccessible::currentValue() const {
