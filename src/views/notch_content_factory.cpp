@@ -22,6 +22,7 @@ NotchContentWidget* makeNotchContent(NotchViewModel& viewModel, const NotchConte
     content->setArtworkColor([&track] { return track.artworkColor(); });
     content->setClosedContent(ClosedNotchView::builder(services.closedSources, services.settings, services.queue));
     content->setOpenContent(OpenNotchView::builder(openNotchPages(services.open, *content)));
+    content->warmOpenContentAfterFirstPaint();
     return content;
 }
 

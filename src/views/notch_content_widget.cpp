@@ -3,9 +3,12 @@
 #include "core/settings.h"
 #include "media/music_manager.h"
 #include "notch/notch_view_model.h"
+#include "platform/freed_memory.h"
 #include "ui/hit_testing.h"
+#include "ui/tree_painter.h"
 
 #include <QMouseEvent>
+#include <QPointer>
 #include <cmath>
 
 namespace tw {
@@ -60,7 +63,7 @@ NotchContentWidget::NotchContentWidget(NotchViewModel& viewModel, Settings& sett
 
 NotchContentWidget::NotchContentWidget(Settings& settings, MainQueue& queue, std::function<ContentView::Inputs()> read,
                                        QSizeF windowSize, QWidget* parent)
-    : ui::ViewWidget(makeHost(settings, queue, std::move(read), windowSize), parent) {
+    : ui::ViewWidget(makeHost(settings, queue, read, windowSize), parent), settings_(settings), read_(std::move(read)) {
     // The tray menu's word for it ("Open Notch").
     setAccessibleName(QStringLiteral("Notch"));
     follow(&settings);
@@ -126,6 +129,38 @@ void NotchContentWidget::mousePressEvent(QMouseEvent* event) {
 void NotchContentWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && std::exchange(ignoringRelease_, false)) return;
     ViewWidget::mouseReleaseEvent(event);
+}
+
+void NotchContentWidget::paintEvent(QPaintEvent* event) {
+    ViewWidget::paintEvent(event);
+    if (!std::exchange(warmUpDue_, false)) return;
+    host().queue().post([self = QPointer(this)] {
+        if (self) self->warmOpenContent();
+    });
+}
+
+// The first opening of a process would load the open notch's fonts (new
+// sizes and weights) and rasterise its glyphs and symbols inside its first
+// frame, and drop frames of its animation for it: drawing it once while the
+// app is idle pays for that ahead, at this screen's pixel ratio.
+void NotchContentWidget::warmOpenContent() {
+    const auto open = [read = read_] {
+        ContentView::Inputs in = read();
+        in.notchState = NotchState::open;
+        in.contentSize = openNotchSize;
+        in.topCornerRadius = cornerRadiusInsets::opened.top;
+        in.bottomCornerRadius = cornerRadiusInsets::opened.bottom;
+        return in;
+    };
+    {
+        const double ratio = devicePixelRatioF();
+        const auto offscreen = makeHost(settings_, host().queue(), open, host().size());
+        offscreen->setDevicePixelRatio(ratio);
+        offscreen->renderImage(ratio);
+    }
+    // Its layer images would only wait for the next opening's first frame.
+    ui::TreePainter::releaseFrameCaches();
+    returnFreedMemory();
 }
 
 void NotchContentWidget::follow(QObject* source) {

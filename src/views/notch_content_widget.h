@@ -36,6 +36,9 @@ public:
     void setArtworkColor(std::function<QColor()> read) { parts_->artworkColor = std::move(read); }
     void setClosedContent(ContentBuilder build) { parts_->closedContent = std::move(build); }
     void setOpenContent(ContentBuilder build) { parts_->openContent = std::move(build); }
+    // On the queue's turn after the widget's first paint, draws the open
+    // notch once offscreen (see warmOpenContent).
+    void warmOpenContentAfterFirstPaint() { warmUpDue_ = true; }
 
     // The notch body as drawn at this moment (panel coordinates; animated
     // size and radii); empty while it is hidden.
@@ -60,6 +63,7 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     struct Parts {
@@ -70,8 +74,12 @@ private:
                        QWidget* parent);
 
     void followDrawnBody();
+    void warmOpenContent();
 
     std::shared_ptr<Parts> parts_ = std::make_shared<Parts>();
+    Settings& settings_;
+    std::function<ContentView::Inputs()> read_;
+    bool warmUpDue_ = false;
     DrawnBody drawn_;
     NotchViewModel* viewModel_ = nullptr;
     qint64 shownSecond_ = -1;

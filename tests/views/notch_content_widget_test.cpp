@@ -51,6 +51,7 @@ TEST(NotchContentWidgetTest, DrawsFollowsSettingsAndForwardsClicks) {
 
 #include "notch/notch_view_model.h"
 #include "support/fake_screens.h"
+#include "ui/tree_painter.h"
 
 namespace {
 
@@ -61,16 +62,24 @@ int bodyWidth(const QImage& img, int y) {
     return n;
 }
 
-TEST(NotchContentWidgetTest, FollowsTheViewModel) {
+// One screen's view model on a manual clock.
+class NotchContentWidgetOnScreen : public ::testing::Test {
+protected:
+    static ScreenInfo monitor(test::FakeScreens& screens) {
+        screens.setScreens({test::FakeScreens::plain("Monitor", 1, QRectF(0, 0, 1920, 1080), 32)});
+        return screens.list.front();
+    }
     test::TempHome home;
     test::MemoryDefaultsStore store;
     NotificationCenter notifications;
     Settings settings{store, notifications};
     ManualMainQueue queue;
     test::FakeScreens screens;
-    screens.setScreens({test::FakeScreens::plain("Monitor", 1, QRectF(0, 0, 1920, 1080), 32)});
-    const ScreenInfo screen = screens.list.front();
-    NotchViewModel vm(&screen, {settings, queue, notifications, screens});
+    const ScreenInfo screen = monitor(screens);
+    NotchViewModel vm{&screen, {settings, queue, notifications, screens}};
+};
+
+TEST_F(NotchContentWidgetOnScreen, FollowsTheViewModel) {
     NotchContentWidget widget(vm, settings, queue);
     NotchEnvironment seen;
     widget.setClosedContent([&](ui::BuildContext&, const NotchEnvironment& env) {
@@ -92,6 +101,41 @@ TEST(NotchContentWidgetTest, FollowsTheViewModel) {
     vm.setHiddenForFullscreen(true);
     queue.advance(1);
     EXPECT_EQ(bodyWidth(widget.grab().toImage(), 100), 0);
+}
+
+TEST_F(NotchContentWidgetOnScreen, DrawsTheOpenNotchOnceOffscreenAfterItsFirstPaint) {
+    // A panel's content, and one that was not asked to.
+    NotchContentWidget panel(vm, settings, queue), plain(vm, settings, queue);
+    int openBuilds = 0, plainOpenBuilds = 0;
+    double drawnRatio = 0;
+    panel.setOpenContent([&](ui::BuildContext& context, const NotchEnvironment&) {
+        ++openBuilds;
+        drawnRatio = context.devicePixelRatio();
+        return ui::text("Now Playing", 13, QFont::Bold);
+    });
+    plain.setOpenContent([&](ui::BuildContext&, const NotchEnvironment&) {
+        ++plainOpenBuilds;
+        return ui::Node();
+    });
+    panel.warmOpenContentAfterFirstPaint();
+    queue.advance(5);
+    EXPECT_EQ(openBuilds, 0) << "not before the panel shows";
+
+    panel.grab();
+    plain.grab();
+    EXPECT_EQ(openBuilds, 0) << "not inside the paint";
+    queue.runPending();
+    EXPECT_EQ(openBuilds, 1);
+    EXPECT_EQ(drawnRatio, panel.devicePixelRatioF());
+    EXPECT_EQ(vm.notchState(), NotchState::closed);
+    EXPECT_EQ(ui::TreePainter::frameCacheBytes(), 0);
+
+    // Once: later paints and time draw nothing more, and nothing stays armed.
+    panel.grab();
+    queue.advance(60);
+    EXPECT_EQ(openBuilds, 1);
+    EXPECT_EQ(plainOpenBuilds, 0);
+    EXPECT_EQ(queue.pendingCount(), 0);
 }
 
 } // namespace
