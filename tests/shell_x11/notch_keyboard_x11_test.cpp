@@ -150,7 +150,7 @@ TEST_P(NotchKeyboardUnderAWindowManager, OpeningByHoverTakesNoFocus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, NotchKeyboardUnderAWindowManager,
-                         ::testing::Values(test::WindowManager::openbox, test::WindowManager::i3),
+                         ::testing::Values(test::WindowManager::openbox, test::WindowManager::xfwm4, test::WindowManager::i3),
                          test::windowManagerName);
 
 } // namespace
