@@ -245,6 +245,8 @@ void ViewHost::buildTree(const Node& tree, bool timelinesOnly) {
         change.freshIds.insert(e.identity);
     });
 
+    // A root replaced whole goes with everything under it.
+    if (change.old && !change.freshIds.contains(change.old->identity)) collectDisappear(*change.old, change.calls);
     keepLeavingChildren(change);
     startAppearing(change);
     change.old.reset();

@@ -222,7 +222,6 @@ private:
     void setTargets(Element& e);
     void setFocusedField(const QString& identity);
     // Keyboard focus among the controls (view_host_keyboard.cpp).
-    bool isFocusable(const Element& e) const;
     std::vector<Element*> focusableControls() const;
     void setFocusedControl(const QString& identity, bool fromKeyboard);
     bool navigationKeyPressed(int key, Qt::KeyboardModifiers modifiers);

@@ -80,11 +80,6 @@ std::vector<Element*> ViewHost::focusableControls() const {
     return out;
 }
 
-bool ViewHost::isFocusable(const Element& e) const {
-    const auto controls = focusableControls();
-    return std::find(controls.begin(), controls.end(), &e) != controls.end();
-}
-
 void ViewHost::setFocusedControl(const QString& identity, bool fromKeyboard) {
     if (fromKeyboard) ringShown_ = true;
     const bool changed = identity != focusedControl_;
@@ -119,7 +114,8 @@ void ViewHost::beginKeyboardNavigation() {
     HandlerScope scope(*this);
     navigating_ = true;
     const auto controls = focusableControls();
-    if (const Element* kept = index_.value(focusedControl_); kept && isFocusable(*kept)) {
+    if (const Element* kept = index_.value(focusedControl_);
+        kept && std::find(controls.begin(), controls.end(), kept) != controls.end()) {
         setFocusedControl(focusedControl_, true);
         return;
     }

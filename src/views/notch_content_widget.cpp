@@ -15,17 +15,18 @@ namespace tw {
 
 namespace {
 
+ui::ViewHost::ViewFn contentView(Settings& settings, std::function<ContentView::Inputs()> read, QSizeF windowSize) {
+    return [&settings, read = std::move(read), windowSize](ui::BuildContext& context) {
+        ContentView::Inputs in = read();
+        in.windowSize = windowSize;
+        in.environment.settings = &settings;
+        return ContentView::body(in, settings, context);
+    };
+}
+
 std::unique_ptr<ui::ViewHost> makeHost(Settings& settings, MainQueue& queue, std::function<ContentView::Inputs()> read,
                                        QSizeF windowSize) {
-    return std::make_unique<ui::ViewHost>(
-        queue,
-        [&settings, read = std::move(read), windowSize](ui::BuildContext& context) {
-            ContentView::Inputs in = read();
-            in.windowSize = windowSize;
-            in.environment.settings = &settings;
-            return ContentView::body(in, settings, context);
-        },
-        windowSize);
+    return std::make_unique<ui::ViewHost>(queue, contentView(settings, std::move(read), windowSize), windowSize);
 }
 
 } // namespace
@@ -154,9 +155,19 @@ void NotchContentWidget::warmOpenContent() {
     };
     {
         const double ratio = devicePixelRatioF();
-        const auto offscreen = makeHost(settings_, host().queue(), open, host().size());
-        offscreen->setDevicePixelRatio(ratio);
-        offscreen->renderImage(ratio);
+        auto shown = std::make_shared<bool>(true);
+        ui::ViewHost offscreen(
+            host().queue(),
+            [shown, body = contentView(settings_, open, host().size())](ui::BuildContext& context) {
+                return *shown ? body(context) : ui::Node();
+            },
+            host().size());
+        offscreen.setDevicePixelRatio(ratio);
+        offscreen.renderImage(ratio);
+        // Taken down before it goes, so that what its views started as they
+        // appeared (the mirror's camera, a readout's subscription) stops.
+        *shown = false;
+        offscreen.rebuild();
     }
     // Its layer images would only wait for the next opening's first frame.
     ui::TreePainter::releaseFrameCaches();

@@ -106,12 +106,14 @@ TEST_F(NotchContentWidgetOnScreen, FollowsTheViewModel) {
 TEST_F(NotchContentWidgetOnScreen, DrawsTheOpenNotchOnceOffscreenAfterItsFirstPaint) {
     // A panel's content, and one that was not asked to.
     NotchContentWidget panel(vm, settings, queue), plain(vm, settings, queue);
-    int openBuilds = 0, plainOpenBuilds = 0;
+    int openBuilds = 0, plainOpenBuilds = 0, appeared = 0, disappeared = 0;
     double drawnRatio = 0;
     panel.setOpenContent([&](ui::BuildContext& context, const NotchEnvironment&) {
         ++openBuilds;
         drawnRatio = context.devicePixelRatio();
-        return ui::text("Now Playing", 13, QFont::Bold);
+        return ui::text("Now Playing", 13, QFont::Bold)
+            .onAppear([&] { ++appeared; })
+            .onDisappear([&] { ++disappeared; });
     });
     plain.setOpenContent([&](ui::BuildContext&, const NotchEnvironment&) {
         ++plainOpenBuilds;
@@ -129,6 +131,9 @@ TEST_F(NotchContentWidgetOnScreen, DrawsTheOpenNotchOnceOffscreenAfterItsFirstPa
     EXPECT_EQ(drawnRatio, panel.devicePixelRatioF());
     EXPECT_EQ(vm.notchState(), NotchState::closed);
     EXPECT_EQ(ui::TreePainter::frameCacheBytes(), 0);
+    // What the open content started as it appeared (a camera) is stopped.
+    EXPECT_EQ(appeared, 1);
+    EXPECT_EQ(disappeared, 1);
 
     // Once: later paints and time draw nothing more, and nothing stays armed.
     panel.grab();
