@@ -1,6 +1,7 @@
 #include "platform/json_defaults_store.h"
 
 #include "platform/owner_lock_file.h"
+#include "platform/stored_json_string.h"
 #include "platform/whole_file_write.h"
 
 #include <QDateTime>
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -56,17 +58,19 @@ struct Member {
 
 // The top-level members of text that parses as a JSON object (once bytes
 // that are not UTF-8 are read as U+FFFD: they stand only inside strings).
-std::vector<Member> topLevelMembers(const QByteArray& bytes) {
+// `whole` tells whether they were all of the text: one object, blanks around.
+std::vector<Member> topLevelMembers(const QByteArray& bytes, bool* whole = nullptr,
+                                    const JsonTextIndex* index = nullptr) {
     const char* b = bytes.constData();
     const qsizetype n = bytes.size();
     qsizetype i = 0;
+    if (whole) *whole = false;
     auto skipBlanks = [&] {
         while (i < n && (b[i] == ' ' || b[i] == '\t' || b[i] == '\n' || b[i] == '\r')) ++i;
     };
     auto skipString = [&] {
-        for (++i; i < n && b[i] != '"'; ++i)
-            if (b[i] == '\\') ++i;
-        ++i;
+        const qsizetype end = jsonStringEnd(bytes, i, nullptr, index);
+        i = end < 0 ? n : end + 1;
     };
     auto skipValue = [&] {
         if (i < n && b[i] == '"') return skipString();
@@ -85,16 +89,27 @@ std::vector<Member> topLevelMembers(const QByteArray& bytes) {
         }
         while (i < n && !std::strchr(",}] \t\r\n", b[i])) ++i;
     };
+    auto closed = [&] {
+        if (i >= n || b[i] != '}') return;
+        ++i;
+        skipBlanks();
+        if (whole) *whole = i == n;
+    };
     std::vector<Member> members;
     skipBlanks();
     if (i >= n || b[i] != '{') return members;
     ++i;
+    skipBlanks();
+    if (i < n && b[i] == '}') {
+        closed();
+        return members;
+    }
     for (;;) {
         skipBlanks();
         if (i >= n || b[i] != '"') return members;
         const qsizetype keyStart = i;
         skipString();
-        const QByteArrayView key(b + keyStart, i - keyStart);
+        const QByteArrayView key(b + keyStart, std::min(i, n) - keyStart);
         skipBlanks();
         if (i >= n || b[i] != ':') return members;
         ++i;
@@ -103,9 +118,16 @@ std::vector<Member> topLevelMembers(const QByteArray& bytes) {
         skipValue();
         members.push_back({key, QByteArrayView(b + valueStart, std::min(i, n) - valueStart)});
         skipBlanks();
-        if (i >= n || b[i] != ',') return members;
+        if (i >= n || b[i] != ',') {
+            closed();
+            return members;
+        }
         ++i;
     }
+}
+
+QString keyName(QByteArrayView quoted) {
+    return QJsonDocument::fromJson("[" + quoted.toByteArray() + "]").array().at(0).toString();
 }
 
 // The values of the members that hold bytes that are not UTF-8, by the key
@@ -114,28 +136,88 @@ QHash<QString, QByteArray> valuesNotUtf8(const QByteArray& bytes) {
     QHash<QString, QByteArray> kept;
     for (const Member& member : topLevelMembers(bytes)) {
         if (isUtf8(member.key) && isUtf8(member.value)) continue;
-        const QByteArray key = QString::fromUtf8(member.key).toUtf8();
-        const QString name = QJsonDocument::fromJson("[" + key + "]").array().at(0).toString();
-        kept.insert(name, member.value.toByteArray());
+        kept.insert(keyName(QString::fromUtf8(member.key).toUtf8()), member.value.toByteArray());
     }
     return kept;
 }
 
-// The object as JSON, with the kept values put back as the file had them.
-QByteArray serialized(QJsonObject object, const QHash<QString, QByteArray>& kept) {
-    if (kept.isEmpty()) return QJsonDocument(object).toJson(QJsonDocument::Indented);
+// The object as JSON, with the kept values put back as the file had them
+// and the large values not yet read put in as they stand.
+QByteArray serialized(QJsonObject object, const QHash<QString, QByteArray>& kept,
+                      const QHash<QString, JsonDefaultsStore::LargeValue>& large) {
+    if (kept.isEmpty() && large.isEmpty()) return QJsonDocument(object).toJson(QJsonDocument::Indented);
     const QString mark = QStringLiteral("tarnwick-kept-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + '-';
-    QHash<QByteArray, QByteArray> placed;
+    QHash<QByteArray, QByteArrayView> placed;
     int n = 0;
-    for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
-        if (!object.contains(it.key())) continue;
+    auto place = [&](const QString& key, QByteArrayView value) {
         const QString placeholder = mark + QString::number(n++);
-        object.insert(it.key(), placeholder);
-        placed.insert('"' + placeholder.toLatin1() + '"', it.value());
-    }
+        object.insert(key, placeholder);
+        placed.insert('"' + placeholder.toLatin1() + '"', value);
+    };
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+        if (object.contains(it.key())) place(it.key(), it.value());
+    for (auto it = large.cbegin(); it != large.cend(); ++it) place(it.key(), it->bytes());
     QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
     for (auto it = placed.cbegin(); it != placed.cend(); ++it) text.replace(it.key(), it.value());
     return text;
+}
+
+// Only hints: where the kernel does not take them, the pages come one
+// fault at a time.
+void makePages(QByteArray& buffer) {
+    auto inside = [&](quintptr alignment, auto&& advise) {
+        const auto begin = (quintptr(buffer.data()) + alignment - 1) & ~(alignment - 1);
+        const auto end = (quintptr(buffer.data()) + quintptr(buffer.size())) & ~(alignment - 1);
+        if (end > begin) advise(reinterpret_cast<void*>(begin), size_t(end - begin));
+    };
+    // Large pages, so a file of tens of MB is a few dozen faults, not thousands.
+    inside(quintptr(2) << 20, [](void* at, size_t length) { ::madvise(at, length, MADV_HUGEPAGE); });
+#ifdef MADV_POPULATE_WRITE
+    inside(quintptr(::sysconf(_SC_PAGESIZE)),
+           [](void* at, size_t length) { ::madvise(at, length, MADV_POPULATE_WRITE); });
+#endif
+}
+
+// Files below this are read whole at once, as is any value below the
+// second figure.
+constexpr qsizetype largeFileBytes = qsizetype(1) << 20;
+constexpr qsizetype largeValueBytes = qsizetype(256) << 10;
+// Small enough to be indexed while still in the cache.
+constexpr qsizetype readChunkBytes = qsizetype(256) << 10;
+
+// A large file's object with its large lists of texts left as bytes; none
+// when the file is better read whole: it holds no such list, or it may not
+// parse (then Qt's reader says where).
+std::optional<std::pair<QJsonObject, JsonDefaultsStore::LargeValues>> readLeavingLargeValues(const QByteArray& bytes, const JsonTextIndex& index) {
+    if (!index.isUtf8()) return std::nullopt;
+    bool whole = false;
+    const std::vector<Member> members = topLevelMembers(bytes, &whole, &index);
+    if (!whole) return std::nullopt;
+    JsonDefaultsStore::LargeValues large;
+    QByteArray rest("{");
+    for (const Member& member : members) {
+        if (member.value.size() >= largeValueBytes && isUtf8(member.key)) {
+            const qsizetype offset = member.value.data() - bytes.constData();
+            if (auto strings = storedStringsOf(bytes, offset, offset + member.value.size(), &index)) {
+                const QString key = keyName(member.key);
+                // A key given twice is left to the reader.
+                if (large.contains(key)) return std::nullopt;
+                large.insert(key, {bytes, offset, member.value.size(), std::move(*strings)});
+                continue;
+            }
+        }
+        if (rest.size() > 1) rest += ',';
+        rest.append(member.key).append(':').append(member.value);
+    }
+    if (large.isEmpty()) return std::nullopt;
+    rest += '}';
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(rest, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+    QJsonObject object = document.object();
+    for (auto it = large.cbegin(); it != large.cend(); ++it)
+        if (object.contains(it.key())) return std::nullopt;
+    return std::pair(std::move(object), std::move(large));
 }
 
 } // namespace
@@ -162,6 +244,7 @@ QString JsonDefaultsStore::standardPath() {
 }
 
 QJsonValue JsonDefaultsStore::toJson(const QVariant& value) {
+    if (value.metaType() == QMetaType::fromType<StoredJsonString>()) return value.value<StoredJsonString>().decoded();
     switch (value.typeId()) {
     case QMetaType::Bool: return value.toBool();
     case QMetaType::Int:
@@ -230,11 +313,20 @@ JsonDefaultsStore::Loaded JsonDefaultsStore::readFile() const {
         ::close(fd);
         return {Read::unreadable, {}, S_ISREG(info.st_mode) ? systemError(error) : QStringLiteral("not a regular file")};
     }
-    QByteArray bytes;
-    bytes.reserve(qsizetype(info.st_size));
-    char chunk[65536];
+    // Read in place, into pages made in one go: a large file's pages, one
+    // fault each, cost more than the copy itself. A large file is indexed
+    // as it comes in.
+    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    const bool large = bytes.size() >= largeFileBytes;
+    if (large) makePages(bytes);
+    JsonTextIndex index;
+    qsizetype got = 0;
+    char more[4096];
     for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        // Full: what follows, if it grew since, goes on after it.
+        const bool full = got == bytes.size();
+        const qsizetype step = full ? qsizetype(sizeof more) : std::min(bytes.size() - got, large ? readChunkBytes : bytes.size());
+        const ssize_t n = ::read(fd, full ? more : bytes.data() + got, size_t(step));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             const int error = errno;
@@ -242,9 +334,15 @@ JsonDefaultsStore::Loaded JsonDefaultsStore::readFile() const {
             return {Read::unreadable, {}, systemError(error)};
         }
         if (n == 0) break;
-        bytes.append(chunk, n);
+        if (full) bytes.append(more, n);
+        if (large) index.add(bytes.constData(), got, got + n);
+        got += n;
     }
     ::close(fd);
+    bytes.resize(got);
+    index.finish(bytes.constData(), got);
+    if (large)
+        if (auto quick = readLeavingLargeValues(bytes, index)) return {Read::ok, std::move(quick->first), {}, {}, std::move(quick->second)};
     QJsonParseError error;
     auto document = QJsonDocument::fromJson(bytes, &error);
     KeptValues kept;
@@ -286,7 +384,7 @@ bool JsonDefaultsStore::setAside(const QString& reason) const {
             error = errno;
             break;
         }
-        report_(disk_.isEmpty()
+        report_(disk_.isEmpty() && diskLarge_.isEmpty()
                     ? QStringLiteral("%1 %2; moved it to %3 and started with empty defaults").arg(path_, reason, target)
                     : QStringLiteral("%1 %2; moved it to %3 and kept the settings read before")
                           .arg(path_, reason, target));
@@ -294,8 +392,7 @@ bool JsonDefaultsStore::setAside(const QString& reason) const {
     }
     // Never overwritten: treated as unreadable until someone looks at it.
     unreadable_ = true;
-    disk_ = {};
-    diskKept_.clear();
+    forgetDisk();
     reportOnce(QStringLiteral("%1 %2 and could not be moved aside (%3); it is left as it is and writes to it fail")
                    .arg(path_, reason, systemError(error)));
     return false;
@@ -313,6 +410,7 @@ void JsonDefaultsStore::take(const Loaded& loaded, const Stamp& stamp) const {
         const QList<QString> before = diskKept_.keys();
         disk_ = loaded.object;
         diskKept_ = loaded.kept;
+        diskLarge_ = loaded.large;
         unreadable_ = false;
         lastReport_.clear();
         if (!diskKept_.isEmpty() && !std::is_permutation(before.begin(), before.end(), diskKept_.keyBegin(),
@@ -331,8 +429,7 @@ void JsonDefaultsStore::take(const Loaded& loaded, const Stamp& stamp) const {
         return;
     }
     case Read::unreadable:
-        disk_ = {};
-        diskKept_.clear();
+        forgetDisk();
         unreadable_ = true;
         unsettled_ = false;
         settleTimer_.cancel();
@@ -379,8 +476,30 @@ void JsonDefaultsStore::setAsideBroken() const {
     if (!setAside(again.error)) return;
     diskStamp_ = stampOnDisk();
     // What the file held before it broke goes back into a whole file.
-    rewrite_ = !disk_.isEmpty();
+    rewrite_ = !disk_.isEmpty() || !diskLarge_.isEmpty();
     requestWrite();
+}
+
+void JsonDefaultsStore::forgetDisk() const {
+    disk_ = {};
+    diskKept_.clear();
+    diskLarge_.clear();
+}
+
+void JsonDefaultsStore::parseLarge(const QString& key) const {
+    const auto it = diskLarge_.constFind(key);
+    if (it == diskLarge_.constEnd()) return;
+    disk_.insert(key, QJsonDocument::fromJson(QByteArray::fromRawData(it->bytes().data(), it->size)).array());
+    diskLarge_.erase(it);
+}
+
+std::optional<std::vector<StoredJsonString>> JsonDefaultsStore::storedStrings(const QString& key) const {
+    std::lock_guard lock(mutex_);
+    refreshIfChanged();
+    if (pending_.contains(key) || inFlight_.contains(key)) return std::nullopt;
+    const auto it = diskLarge_.constFind(key);
+    if (it == diskLarge_.constEnd()) return std::nullopt;
+    return it->strings;
 }
 
 QVariant JsonDefaultsStore::value(const QString& key) const {
@@ -389,6 +508,7 @@ QVariant JsonDefaultsStore::value(const QString& key) const {
     // As it will read back from the file (an integer as a number, …).
     if (const auto waiting = pending_.constFind(key); waiting != pending_.constEnd()) return fromJson(toJson(*waiting));
     if (const auto going = inFlight_.constFind(key); going != inFlight_.constEnd()) return fromJson(toJson(*going));
+    parseLarge(key);
     const auto it = disk_.constFind(key);
     return it == disk_.constEnd() ? QVariant() : fromJson(*it);
 }
@@ -399,6 +519,7 @@ QJsonValue JsonDefaultsStore::jsonValue(const QString& key) const {
     const auto defined = [](QJsonValue v) { return v.isUndefined() ? QJsonValue() : v; };
     if (const auto waiting = pending_.constFind(key); waiting != pending_.constEnd()) return defined(toJson(*waiting));
     if (const auto going = inFlight_.constFind(key); going != inFlight_.constEnd()) return defined(toJson(*going));
+    parseLarge(key);
     return defined(disk_.value(key));
 }
 
@@ -491,7 +612,7 @@ void JsonDefaultsStore::runWriter() {
 }
 
 JsonDefaultsStore::Batch JsonDefaultsStore::takeBatch() const {
-    Batch batch{std::exchange(pending_, {}), disk_, diskKept_, diskStamp_};
+    Batch batch{std::exchange(pending_, {}), disk_, diskKept_, diskLarge_, diskStamp_};
     inFlight_ = batch.changes;
     writing_ = true;
     return batch;
@@ -506,6 +627,7 @@ JsonDefaultsStore::Outcome JsonDefaultsStore::writeBatch(const Batch& batch) con
     // Another process's keys since our last look are kept: read again first.
     QJsonObject object = batch.base;
     KeptValues kept = batch.kept;
+    LargeValues large = batch.large;
     const Stamp stamp = stampOnDisk();
     if (!batch.baseStamp || *batch.baseStamp != stamp) {
         Loaded now = readFile();
@@ -513,6 +635,7 @@ JsonDefaultsStore::Outcome JsonDefaultsStore::writeBatch(const Batch& batch) con
         if (now.status == Read::unreadable) return {Outcome::unreadable, {}, stamp, now.error};
         object = std::move(now.object);
         kept = std::move(now.kept);
+        large = std::move(now.large);
     }
     for (auto it = batch.changes.cbegin(); it != batch.changes.cend(); ++it) {
         const QJsonValue json = toJson(it.value());
@@ -520,11 +643,12 @@ JsonDefaultsStore::Outcome JsonDefaultsStore::writeBatch(const Batch& batch) con
         else object.insert(it.key(), json);
         // Written anew: what it holds now is ours.
         kept.remove(it.key());
+        large.remove(it.key());
     }
     // Every byte or nothing: a short file never takes the good one's place.
-    if (const int error = replaceWholeFile(path_, serialized(object, kept), S_IRUSR | S_IWUSR))
+    if (const int error = replaceWholeFile(path_, serialized(object, kept, large), S_IRUSR | S_IWUSR))
         return {Outcome::failed, {}, {}, writeFailureReason(error)};
-    return {Outcome::written, std::move(object), stampOnDisk(), {}, std::move(kept)};
+    return {Outcome::written, std::move(object), stampOnDisk(), {}, std::move(kept), std::move(large)};
 }
 
 void JsonDefaultsStore::publish(Outcome outcome) const {
@@ -539,6 +663,7 @@ void JsonDefaultsStore::publish(Outcome outcome) const {
     case Outcome::written:
         disk_ = std::move(outcome.object);
         diskKept_ = std::move(outcome.kept);
+        diskLarge_ = std::move(outcome.large);
         diskStamp_ = outcome.stamp;
         inFlight_.clear();
         rewrite_ = false;
@@ -558,8 +683,7 @@ void JsonDefaultsStore::publish(Outcome outcome) const {
         return;
     case Outcome::unreadable:
         inFlight_.clear();
-        disk_ = {};
-        diskKept_.clear();
+        forgetDisk();
         unreadable_ = true;
         diskStamp_ = outcome.stamp;
         reportOnce(QStringLiteral("cannot read %1 (%2); using the default settings and not writing it")

@@ -2,6 +2,7 @@
 
 #include "platform/defaults_store.h"
 #include "platform/main_queue.h"
+#include "platform/stored_json_string.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -40,6 +41,11 @@ namespace tw {
 // reported; their values go back into the file byte for byte until they are
 // written anew.
 //
+// In a large file, a large value that is a list of texts is not parsed at
+// once: it is kept as the file's bytes, handed out as such by
+// `storedStrings`, parsed on the first read of it as a value, and written
+// back as it stands until it is changed.
+//
 // A write counts only when every byte reached the disk under the new name;
 // a short or refused one leaves the file as it was and the changes waiting.
 // They are tried again on a timer that backs off while the write fails, and
@@ -66,6 +72,9 @@ public:
     QJsonValue jsonValue(const QString& key) const;
     // The same from any store: converted from `value` where it is not ours.
     static QJsonValue jsonValue(const DefaultsStore& store, const QString& key);
+    // The texts of a large list as the file holds them, while it is neither
+    // parsed nor changed; none otherwise (read it as a value then).
+    std::optional<std::vector<StoredJsonString>> storedStrings(const QString& key) const;
     void setValue(const QString& key, const QVariant& value) override;
     void removeKeys(const QStringList& keys) override;
 
@@ -88,6 +97,17 @@ public:
     static QJsonValue toJson(const QVariant& value);
     static QVariant fromJson(const QJsonValue& value);
 
+    // A value left as the file's bytes, and its texts.
+    struct LargeValue {
+        // The whole file: the value is not copied out of it.
+        QByteArray file;
+        qsizetype offset = 0;
+        qsizetype size = 0;
+        std::vector<StoredJsonString> strings;
+        QByteArrayView bytes() const { return QByteArrayView(file).sliced(offset, size); }
+    };
+    using LargeValues = QHash<QString, LargeValue>;
+
 private:
     struct Stamp {
         bool exists = false;
@@ -109,6 +129,7 @@ private:
         // Why it is broken or unreadable.
         QString error;
         KeptValues kept;
+        LargeValues large;
     };
     using Changes = QHash<QString, QVariant>;
     // What one write starts from.
@@ -116,6 +137,7 @@ private:
         Changes changes;
         QJsonObject base;
         KeptValues kept;
+        LargeValues large;
         std::optional<Stamp> baseStamp;
     };
     struct Outcome {
@@ -124,12 +146,16 @@ private:
         Stamp stamp;
         QString error;
         KeptValues kept;
+        LargeValues large;
     };
 
     Stamp stampOnDisk() const;
     Loaded readFile() const;
     // The caller holds `mutex_` in all of these.
     void refreshIfChanged() const;
+    // Parses a large value left as bytes into `disk_`.
+    void parseLarge(const QString& key) const;
+    void forgetDisk() const;
     void load() const;
     void take(const Loaded& loaded, const Stamp& stamp) const;
     void awaitQuiet() const;
@@ -164,6 +190,8 @@ private:
     mutable QJsonObject disk_;
     // Its values that are not UTF-8, as they stand in the file.
     mutable KeptValues diskKept_;
+    // Its large values not parsed yet; not in `disk_`.
+    mutable LargeValues diskLarge_;
     // The stamp the file had when it was last looked at.
     mutable std::optional<Stamp> diskStamp_;
     mutable bool unreadable_ = false;

@@ -46,25 +46,34 @@ ClipboardManager::~ClipboardManager() { clipboard_.watch({}, {}); }
 void ClipboardManager::restore() {
     const QStringList pinnedList = settings_.stringList(key::clipboardPinned.key()).value_or(QStringList());
     std::vector<ClipboardText> pinned(pinnedList.begin(), pinnedList.end());
-    const QJsonValue stored = JsonDefaultsStore::jsonValue(settings_.store(), key::clipboardTextHistory.key());
-    if (!stored.isArray()) return;
-    const QJsonArray texts = stored.toArray();
     // Held as the store holds them; only the pins are compared, and only
     // texts of a pinned text's length are read whole.
     const qint64 limit = std::max<qint64>(1, settings_.get(key::clipboardHistoryLimit));
     qint64 unpinned = 0;
+    auto take = [&](ClipboardText text) {
+        const bool isPinned = std::find(pinned.begin(), pinned.end(), text) != pinned.end();
+        // Another version may have stored more than the limit allows now.
+        if (!isPinned && ++unpinned > limit) return;
+        entries_.push_back({QUuid::createUuid(), ClipboardPayload::fromText(std::move(text)),
+                            ClipboardEntry::distantPast, std::nullopt, isPinned});
+    };
+    const QString key = key::clipboardTextHistory.key();
+    // A large history is read straight from the file's bytes.
+    const auto* json = dynamic_cast<const JsonDefaultsStore*>(&settings_.store());
+    if (auto raw = json ? json->storedStrings(key) : std::nullopt) {
+        for (StoredJsonString& text : *raw) take(ClipboardText::fromStored(std::move(text)));
+        return;
+    }
+    const QJsonValue stored = JsonDefaultsStore::jsonValue(settings_.store(), key);
+    if (!stored.isArray()) return;
+    const QJsonArray texts = stored.toArray();
     bool malformed = false;
     for (const QJsonValue& value : texts) {
         if (!value.isString()) {
             malformed = true;
             continue;
         }
-        ClipboardText text = ClipboardText::fromStored(value);
-        const bool isPinned = std::find(pinned.begin(), pinned.end(), text) != pinned.end();
-        // Another version may have stored more than the limit allows now.
-        if (!isPinned && ++unpinned > limit) continue;
-        entries_.push_back({QUuid::createUuid(), ClipboardPayload::fromText(std::move(text)),
-                            ClipboardEntry::distantPast, std::nullopt, isPinned});
+        take(ClipboardText::fromStored(value));
     }
     // The settings log what is left out of a list.
     if (malformed) settings_.stringList(key::clipboardTextHistory.key());
@@ -180,7 +189,7 @@ void ClipboardManager::persist() {
             --room;
         }
         // As held: the store converts it when it writes, off this thread.
-        texts.append(QVariant::fromValue(text->stored()));
+        texts.append(text->stored());
     }
     // Straight into the store: the history announces nothing.
     settings_.store().setValue(key::clipboardTextHistory.key(), texts);

@@ -1,5 +1,7 @@
 #include "shelf/clipboard_text.h"
 
+#include <algorithm>
+
 namespace tw {
 
 ClipboardText::ClipboardText(const QString& text) : d_(std::make_shared<Data>()) {
@@ -16,15 +18,40 @@ ClipboardText ClipboardText::fromStored(QJsonValue stored) {
     return ClipboardText(std::move(d));
 }
 
-QString ClipboardText::toString() const { return d_->stored.toString(); }
+ClipboardText ClipboardText::fromStored(StoredJsonString stored) {
+    auto d = std::make_shared<Data>();
+    d->raw = std::move(stored);
+    return ClipboardText(std::move(d));
+}
+
+QString ClipboardText::toString() const { return d_->raw ? d_->raw->decoded() : d_->stored.toString(); }
+
+QVariant ClipboardText::stored() const {
+    return d_->raw ? QVariant::fromValue(*d_->raw) : QVariant::fromValue(d_->stored);
+}
 
 void ClipboardText::measure() const {
     if (d_->measured) return;
+    if (d_->raw && !d_->raw->isEscaped()) return measureRaw(d_->raw->raw());
     // Once, on first use: a restored history is not converted at launch.
     const QString whole = toString();
     d_->head = whole.left(headLength);
     d_->size = whole.size();
     d_->blank = whole.trimmed().isEmpty();
+    d_->measured = true;
+}
+
+void ClipboardText::measureRaw(QByteArrayView utf8) const {
+    // Valid UTF-8: one UTF-16 unit for each byte that starts a character,
+    // two for those that start four bytes.
+    qsizetype units = 0;
+    for (const char c : utf8) units += (uchar(c) & 0xc0) != 0x80 ? 1 + (uchar(c) >= 0xf0) : 0;
+    d_->size = units;
+    // A character is at most four bytes and two units.
+    d_->head = QString::fromUtf8(utf8.first(std::min(utf8.size(), 4 * headLength))).left(headLength);
+    // A printable ASCII character anywhere settles it, mostly at once.
+    const auto printable = std::find_if(utf8.begin(), utf8.end(), [](char c) { return c > ' ' && c < 0x7f; });
+    d_->blank = printable == utf8.end() && QString::fromUtf8(utf8).trimmed().isEmpty();
     d_->measured = true;
 }
 

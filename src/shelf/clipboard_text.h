@@ -1,15 +1,20 @@
 #pragma once
 
+#include "platform/stored_json_string.h"
+
 #include <QJsonValue>
 #include <QString>
+#include <QVariant>
 
 #include <memory>
+#include <optional>
 
 namespace tw {
 
 // One text of the clipboard history, held once as the defaults store holds
-// it (a restored text shares the store's parsed copy, one byte a character
-// for plain ASCII) and turned into a QString only when it is used whole.
+// it (a restored text shares the file's bytes, or the store's parsed copy,
+// one byte a character for plain ASCII) and turned into a QString only when
+// it is used whole.
 // Main thread only: the head is worked out on first use and kept.
 class ClipboardText {
 public:
@@ -20,6 +25,7 @@ public:
     explicit ClipboardText(const QString& text);
     // A text as the store gave it; anything but a JSON string reads as empty.
     static ClipboardText fromStored(QJsonValue stored);
+    static ClipboardText fromStored(StoredJsonString stored);
 
     QString toString() const;
     // The first `headLength` units, as they are (untrimmed).
@@ -28,15 +34,15 @@ public:
     qsizetype size() const;
     bool isBlank() const;
     // The value to put into the store.
-    const QJsonValue& stored() const { return d_->stored; }
-    // Lets go of this text's own copy for the store's equal one.
-    void share(QJsonValue same) { d_->stored = std::move(same); }
+    QVariant stored() const;
 
     friend bool operator==(const ClipboardText& a, const ClipboardText& b);
 
 private:
     struct Data {
         QJsonValue stored;
+        // Instead of `stored`, for a text as the file holds it.
+        std::optional<StoredJsonString> raw;
         mutable bool measured = false;
         mutable QString head;
         mutable qsizetype size = 0;
@@ -44,6 +50,7 @@ private:
     };
     explicit ClipboardText(std::shared_ptr<Data> d) : d_(std::move(d)) {}
     void measure() const;
+    void measureRaw(QByteArrayView utf8) const;
 
     std::shared_ptr<Data> d_;
 };

@@ -620,3 +620,150 @@ TEST_F(CoalescingStoreTest, ALockFileLeftByAKilledWriterIsPrivateAndTakenOver) {
     EXPECT_EQ(readFile()["gameHighScore"].toDouble(), 120.0);
     EXPECT_FALSE(QFile::exists(path + ".lock"));
 }
+
+namespace {
+
+// Texts as a file may hold them: one long plain text, and escapes of every
+// kind Qt's reader takes (Qt itself writes only some of them).
+const QByteArray longText(600 * 1024, 'a');
+const QByteArray history = "[\n        \"" + longText +
+                           "\",\n        \"line one\\nline two\", \"say \\\"hi\\\"\", \"caf\\u00e9\","
+                           " \"\\ud83d\\ude00 smile\", \"back\\\\slash\", \"x\\/y\", \"gr\xc3\xbc\xc3\x9f" "e\", \"\"\n    ]";
+
+QByteArray fileWith(const QByteArray& historyValue) {
+    return "{\n    \"gameHighScore\": 120,\n    \"clipboardTextHistory\": " + historyValue +
+           ",\n    \"menubarIcon\": false,\n    \"padding\": \"" + QByteArray(512 * 1024, 'p') + "\"\n}\n";
+}
+
+class LargeStoreTest : public CoalescingStoreTest {
+protected:
+    QByteArray bytes() const { return CoalescingStoreTest::bytes(path); }
+    // What Qt's own reader makes of the file.
+    QJsonObject asQtReadsIt() const { return QJsonDocument::fromJson(bytes()).object(); }
+    static QStringList decoded(const std::vector<StoredJsonString>& strings) {
+        QStringList texts;
+        for (const StoredJsonString& s : strings) texts.append(s.decoded());
+        return texts;
+    }
+    static QStringList texts(const QJsonValue& array) {
+        QStringList list;
+        for (const QJsonValue& v : array.toArray()) list.append(v.toString());
+        return list;
+    }
+};
+
+} // namespace
+
+TEST_F(LargeStoreTest, ALargeListOfTextsIsReadFromTheFilesBytesAsQtReadsIt) {
+    writeFile(fileWith(history));
+    const QStringList expected = texts(asQtReadsIt()["clipboardTextHistory"]);
+    ASSERT_EQ(expected.size(), 9);
+    auto store = makeStore();
+    EXPECT_EQ(store->value("gameHighScore").toDouble(), 120.0);
+    EXPECT_EQ(store->value("menubarIcon"), QVariant(false));
+
+    const auto stored = store->storedStrings("clipboardTextHistory");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(decoded(*stored), expected);
+    EXPECT_FALSE((*stored)[0].isEscaped());
+    EXPECT_TRUE((*stored)[1].isEscaped());
+    EXPECT_FALSE((*stored)[7].isEscaped());
+    // A small value is never left as bytes.
+    EXPECT_FALSE(store->storedStrings("padding"));
+
+    // Read as a value, it is parsed once and from then on only a value.
+    EXPECT_EQ(store->value("clipboardTextHistory").toStringList(), expected);
+    EXPECT_FALSE(store->storedStrings("clipboardTextHistory"));
+    EXPECT_EQ(texts(store->jsonValue("clipboardTextHistory")), expected);
+    EXPECT_TRUE(reports.isEmpty()) << reports.join("\n").toStdString();
+}
+
+TEST_F(LargeStoreTest, ALargeListGoesBackIntoTheFileAsItStandsUntilItIsChanged) {
+    writeFile(fileWith(history));
+    const QStringList before = texts(asQtReadsIt()["clipboardTextHistory"]);
+    auto store = makeStore();
+    store->setValue("menubarIcon", true);
+    ASSERT_TRUE(store->flush());
+    EXPECT_TRUE(bytes().contains("\"clipboardTextHistory\": " + history)) << "not as it stood";
+    EXPECT_EQ(texts(asQtReadsIt()["clipboardTextHistory"]), before);
+    EXPECT_TRUE(asQtReadsIt()["menubarIcon"].toBool());
+    EXPECT_EQ(asQtReadsIt()["gameHighScore"].toDouble(), 120.0);
+
+    // Still the file's bytes after our own write; written anew once changed,
+    // texts as read and new ones side by side.
+    const auto stored = store->storedStrings("clipboardTextHistory");
+    ASSERT_TRUE(stored);
+    store->setValue("clipboardTextHistory", QVariantList{QVariant::fromValue((*stored)[1]), QString("new"),
+                                                         QVariant::fromValue((*stored)[4])});
+    EXPECT_FALSE(store->storedStrings("clipboardTextHistory"));
+    EXPECT_EQ(store->value("clipboardTextHistory").toStringList(), (QStringList{before[1], "new", before[4]}));
+    ASSERT_TRUE(store->flush());
+    EXPECT_EQ(texts(asQtReadsIt()["clipboardTextHistory"]), (QStringList{before[1], "new", before[4]}));
+    EXPECT_FALSE(bytes().contains(longText));
+
+    // Another process's write is read again as it now stands.
+    writeFile(fileWith(history));
+    EXPECT_EQ(decoded(*store->storedStrings("clipboardTextHistory")), before);
+    EXPECT_TRUE(reports.isEmpty()) << reports.join("\n").toStdString();
+}
+
+// What is not a plain list of texts, or may not parse, is read whole by Qt's
+// reader as any file is.
+TEST_F(LargeStoreTest, ALargeFileThatIsNotAPlainListOfTextsIsReadWhole) {
+    const struct Case {
+        const char* name;
+        QByteArray file;
+    } cases[] = {
+        {"an item that is a number", fileWith("[\"" + longText + "\", 3]")},
+        {"an object", fileWith("{\"a\": \"" + longText + "\"}")},
+        {"the key twice", fileWith(history).replace("\"menubarIcon\": false", "\"clipboardTextHistory\": [\"x\"]")},
+        {"a byte that is not UTF-8", fileWith("[\"" + longText + "\", \"caf\xe9\"]")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(c.file);
+        const QJsonObject qt = QJsonDocument::fromJson(QString::fromUtf8(c.file).toUtf8()).object();
+        auto store = makeStore();
+        EXPECT_FALSE(store->storedStrings("clipboardTextHistory"));
+        EXPECT_EQ(store->jsonValue("clipboardTextHistory"), qt["clipboardTextHistory"]);
+        EXPECT_EQ(store->value("gameHighScore").toDouble(), 120.0);
+    }
+}
+
+TEST_F(LargeStoreTest, ABrokenLargeFileIsNamedWhereItBreaksAndSetAside) {
+    QByteArray broken = fileWith(history);
+    broken.replace("\"menubarIcon\": false", "\"menubarIcon\": fals");
+    writeFile(broken);
+    JsonDefaultsStore store(path, nullptr, [this](const QString& m) { reports.append(m); });
+    EXPECT_FALSE(store.storedStrings("clipboardTextHistory"));
+    EXPECT_FALSE(store.value("gameHighScore").isValid());
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports.first().startsWith(path + " does not parse at line 7, column 24 (")) << reports.first().toStdString();
+}
+
+TEST(StoredJsonStrings, AreTheTextsOfAJsonArrayOfStringsOnly) {
+    const struct Case {
+        QByteArray value;
+        int strings; // -1: not such an array
+    } cases[] = {
+        {"[]", 0},
+        {" [ \"a\" , \"b\\n\" ,\"\\\"\" ] \n", 3},
+        {"[\"\\u00e9\\uD83D\\uDE00\"]", 1},
+        {"[\"a\", 1]", -1},
+        {"[\"a\"", -1},
+        {"[\"a\",]", -1},
+        {"[\"\\u12\"]", -1},
+        {"[\"a\\\"]", -1},
+        {"{\"a\": \"b\"}", -1},
+        {"[\"a\"] x", -1},
+        {"[\"\xff\"]", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.constData());
+        const auto strings = storedStringsOf(c.value);
+        ASSERT_EQ(strings ? int(strings->size()) : -1, c.strings);
+        if (!strings) continue;
+        const QJsonArray qt = QJsonDocument::fromJson(c.value).array();
+        for (int i = 0; i < c.strings; ++i) EXPECT_EQ((*strings)[i].decoded(), qt.at(i).toString());
+    }
+}

@@ -1,0 +1,94 @@
+#include "core/settings.h"
+#include "platform/file_bookmarks.h"
+#include "platform/json_defaults_store.h"
+#include "platform/local_file_ops.h"
+#include "platform/manual_main_queue.h"
+#include "shelf/clipboard_manager.h"
+#include "shelf/shelf_manager.h"
+#include "support/fake_clipboard.h"
+#include "support/fake_frontmost_app.h"
+#include "support/fake_thumbnails.h"
+#include "support/temp_home.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace tw::test {
+namespace {
+
+// A history as large as a busy day leaves it, in the settings file itself.
+class StoredHistory : public ::testing::Test {
+protected:
+    StoredHistory() {
+        QStringList texts;
+        for (int n = 0; n < 30; ++n) texts.append(QString("copy %1 ").arg(n) + QString(40000, QChar('a' + n % 26)));
+        texts[2] = "two\nlines";
+        texts[5] = QString::fromUtf8("caf\xc3\xa9 ") + QString(3000, QChar(0x00e9));
+        texts[7] = "   ";
+        QJsonObject object{{"clipboardTextHistory", QJsonArray::fromStringList(texts)},
+                           {"clipboardPinned", QJsonArray{texts[20]}},
+                           {"clipboardHistoryLimit", 10}};
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(object).toJson());
+        written = texts;
+    }
+    QStringList onDisk() const {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QStringList texts;
+        for (const QJsonValue& v : QJsonDocument::fromJson(file.readAll()).object()["clipboardTextHistory"].toArray())
+            texts.append(v.toString());
+        return texts;
+    }
+
+    TempHome home;
+    QString path = JsonDefaultsStore::standardPath();
+    QStringList written;
+    ManualMainQueue queue;
+    JsonDefaultsStore store{path, &queue};
+    NotificationCenter notifications;
+    Settings settings{store, notifications};
+    FakeClipboard clipboard;
+    FakeFrontmostApp frontmost;
+    LocalFileOps files;
+    FileBookmarks bookmarks;
+    FakeThumbnails thumbnails;
+    ShelfManager shelf{settings, queue, files, bookmarks, thumbnails};
+};
+
+} // namespace
+
+TEST_F(StoredHistory, IsRestoredFromTheFilesBytesAndWrittenBackWhole) {
+    ASSERT_TRUE(store.storedStrings("clipboardTextHistory")) << "read whole: nothing here is tested";
+    ClipboardManager history(settings, queue, clipboard, frontmost, shelf);
+    history.start();
+    // The newest ten within the limit, and the pin beyond it.
+    const auto& entries = history.entries();
+    ASSERT_EQ(entries.size(), 11u);
+    EXPECT_EQ(entries[2].preview(), "two lines");
+    const ClipboardText& accented = *entries[5].payload.text();
+    EXPECT_EQ(accented.size(), written[5].size());
+    EXPECT_EQ(accented.head(), written[5].left(ClipboardText::headLength));
+    EXPECT_FALSE(accented.isBlank());
+    EXPECT_TRUE(entries[7].payload.text()->isBlank());
+    EXPECT_TRUE(entries[10].isPinned);
+    EXPECT_EQ(entries[10].payload.text()->toString(), written[20]);
+    EXPECT_TRUE(*entries[0].payload.text() == ClipboardText(written[0]));
+
+    clipboard.copyText("a new copy");
+    queue.runPending();
+    ASSERT_TRUE(store.flush());
+    QStringList expected{"a new copy"};
+    expected += written.mid(0, 9);
+    expected.append(written[20]);
+    EXPECT_EQ(onDisk(), expected);
+}
+
+} // namespace tw::test
