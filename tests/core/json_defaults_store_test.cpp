@@ -767,3 +767,18 @@ TEST(StoredJsonStrings, AreTheTextsOfAJsonArrayOfStringsOnly) {
         for (int i = 0; i < c.strings; ++i) EXPECT_EQ((*strings)[i].decoded(), qt.at(i).toString());
     }
 }
+
+// A large file is looked at as it is read, a piece at a time: a character
+// of several bytes or an escape cut between two pieces reads whole.
+TEST_F(LargeStoreTest, CharactersAndEscapesCutBetweenTheReadsPiecesReadWhole) {
+    QByteArray pattern;
+    for (int i = 0; i < 30000; ++i) pattern += "\xc3\xa9\\n\xf0\x9f\x98\x80\\\"";
+    for (int shift = 0; shift < 10; ++shift) {
+        SCOPED_TRACE(shift);
+        writeFile(fileWith("[\"" + QByteArray(shift, 's') + pattern + "\", \"" + pattern + "\"]"));
+        auto store = makeStore();
+        const auto stored = store->storedStrings("clipboardTextHistory");
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(decoded(*stored), texts(asQtReadsIt()["clipboardTextHistory"]));
+    }
+}
