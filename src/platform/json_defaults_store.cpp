@@ -194,22 +194,26 @@ std::optional<std::pair<QJsonObject, JsonDefaultsStore::LargeValues>> readLeavin
     const std::vector<Member> members = topLevelMembers(bytes, &whole, &index);
     if (!whole) return std::nullopt;
     JsonDefaultsStore::LargeValues large;
-    QByteArray rest("{");
-    for (const Member& member : members) {
-        if (member.value.size() >= largeValueBytes && isUtf8(member.key)) {
-            const qsizetype offset = member.value.data() - bytes.constData();
-            if (auto strings = storedStringsOf(bytes, offset, offset + member.value.size(), &index)) {
-                const QString key = keyName(member.key);
-                // A key given twice is left to the reader.
-                if (large.contains(key)) return std::nullopt;
-                large.insert(key, {bytes, offset, member.value.size(), std::move(*strings)});
-                continue;
-            }
+    std::vector<bool> left(members.size());
+    for (size_t m = 0; m < members.size(); ++m) {
+        const Member& member = members[m];
+        if (member.value.size() < largeValueBytes || !isUtf8(member.key)) continue;
+        const qsizetype offset = member.value.data() - bytes.constData();
+        if (auto strings = storedStringsOf(bytes, offset, offset + member.value.size(), &index)) {
+            const QString key = keyName(member.key);
+            // A key given twice is left to the reader.
+            if (large.contains(key)) return std::nullopt;
+            large.insert(key, {bytes, offset, member.value.size(), std::move(*strings)});
+            left[m] = true;
         }
-        if (rest.size() > 1) rest += ',';
-        rest.append(member.key).append(':').append(member.value);
     }
     if (large.isEmpty()) return std::nullopt;
+    QByteArray rest("{");
+    for (size_t m = 0; m < members.size(); ++m) {
+        if (left[m]) continue;
+        if (rest.size() > 1) rest += ',';
+        rest.append(members[m].key).append(':').append(members[m].value);
+    }
     rest += '}';
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(rest, &error);
