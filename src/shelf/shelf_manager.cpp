@@ -96,7 +96,7 @@ void ShelfManager::start(Expiry expiry) {
         if (n.concerns(key::shelfExpiryHours.key())) updateExpiryTimer();
     });
     restorePending_ = true;
-    restoreTimer_ = queue_.after(0, [this] { restoreNow(); });
+    restoreTimer_ = queue_.after(restoreDelay, [this] { restoreNow(); });
 }
 
 void ShelfManager::restoreNow() const {

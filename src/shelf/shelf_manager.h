@@ -39,9 +39,11 @@ public:
 
     // Restores the stored shelf, drops what expired and follows the expiry
     // setting. Call once. Without expiry nothing ever expires: the modes
-    // that must leave the user's files alone start it so. A long shelf is
-    // read a turn of the queue later, so the panels show first; whatever
-    // asks for the shelf before that has it read at once.
+    // that must leave the user's files alone start it so. The shelf is
+    // read `restoreDelay` later, once the panels are up and drawn (a read
+    // on the queue's next turn would still hold up their first frame);
+    // whatever asks for the shelf before that has it read at once.
+    static constexpr Seconds restoreDelay = 1.0;
     enum class Expiry { follows, off };
     void start(Expiry expiry = Expiry::follows);
 

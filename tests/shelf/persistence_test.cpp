@@ -51,7 +51,7 @@ TEST_F(ShelfPersistence, RestartKeepsOrderFlagsAndDates) {
 // A long shelf is read a turn after the start, so the panels show first:
 // that turn brings every item and says so; anything that asks before it has
 // the shelf read at once, and a shelf cleared before it stays clear.
-TEST_F(ShelfPersistence, ARestoreLeftForTheNextTurnStillShowsEveryItem) {
+TEST_F(ShelfPersistence, ARestoreLeftForLaterStillShowsEveryItem) {
     for (int i = 0; i < 20; ++i) ASSERT_TRUE(shelf->add(url(userFile(QStringLiteral("n%1.txt").arg(i))), false));
     const QStringList stored = itemNames();
     ASSERT_EQ(stored.size(), 20);
@@ -64,16 +64,18 @@ TEST_F(ShelfPersistence, ARestoreLeftForTheNextTurnStillShowsEveryItem) {
     shelf->start();
     EXPECT_EQ(changes, 0) << "nothing read while starting";
     queue.runPending();
+    EXPECT_EQ(changes, 0) << "nothing read on the next turn, while the panels are drawn";
+    queue.advance(ShelfManager::restoreDelay);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(itemNames(), stored);
 
     restart();
-    EXPECT_EQ(itemNames(), stored) << "a read before the turn";
+    EXPECT_EQ(itemNames(), stored) << "a read before the restore";
     restart();
     EXPECT_FALSE(shelf->add(url(home.path() + "/n3.txt"), false)) << "already on the shelf";
     restart();
     shelf->clear();
-    queue.runPending();
+    queue.advance(ShelfManager::restoreDelay);
     EXPECT_TRUE(shelf->items().empty());
     restart();
     EXPECT_TRUE(shelf->items().empty()) << "the clear was stored";

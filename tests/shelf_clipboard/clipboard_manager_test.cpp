@@ -125,7 +125,7 @@ TEST_F(ClipboardHistory, WhatGetsRecorded) {
 // The idle history sleeps: it follows the offers, takes each change once,
 // and nothing is read while it is off.
 TEST_F(ClipboardHistory, ChangesAreFollowedWithoutATimer) {
-    queue.runPending(); // the shelf's restore, a turn after its start
+    queue.advance(ShelfManager::restoreDelay); // the shelf's restore, a moment after its start
     EXPECT_EQ(queue.pendingCount(), 0);
     clipboard.copyText("one");
     ASSERT_EQ(previews(), QStringList{"one"});
