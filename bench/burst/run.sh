@@ -25,7 +25,7 @@ done
 printf '%s\n' "$here/burst_bench.cpp" "$src"/shelf/{folder_catcher,download_watcher,shelf_manager,shelf_item,shelf_names,shelf_thumbnails,clipboard_snapshot}.cpp \
     "$src"/core/{settings,settings_keys,option_types,diagnostic_log,escaped_controls,standard_folders}.cpp \
     "$src"/platform/{main_queue,qt_main_queue,notification_center,file_facts,inotify_folder_watch,native_names}.cpp \
-    "$src"/platform/{json_defaults_store,json_text_index,stored_json_string,whole_file_write,owner_lock_file,local_file_ops,file_bookmarks,bookmarks}.cpp "$out"/moc_*.cpp |
+    "$src"/platform/{json_defaults_store,json_file_members,json_text_index,stored_json_string,whole_file_write,owner_lock_file,local_file_ops,file_bookmarks,bookmarks}.cpp "$out"/moc_*.cpp |
     # An older tree has not all of these files yet.
     while read -r f; do [ ! -f "$f" ] || echo "$f"; done |
     xargs -P 4 -I{} sh -c 'g++ '"$flags"' -c "$1" -o "$2/$(echo "$1" | md5sum | cut -c1-12).o"' _ {} "$out"

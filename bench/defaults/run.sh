@@ -21,7 +21,7 @@ c++ -std=c++20 -O2 -fPIC -DTW_BENCH_OLD_STORE -I"$work/old" -I"$root/src" "$here
     "$work/old/json_defaults_store.cpp" "$root/src/platform/main_queue.cpp" $qt -o "$work/before"
 # shellcheck disable=SC2086
 c++ -std=c++20 -O2 -fPIC -I"$root/src" "$here/bench_defaults.cpp" "$root/src/platform/json_defaults_store.cpp" \
-    "$root/src/platform/json_text_index.cpp" "$root/src/platform/stored_json_string.cpp" \
+    "$root/src/platform/json_file_members.cpp" "$root/src/platform/json_text_index.cpp" "$root/src/platform/stored_json_string.cpp" \
     "$root/src/platform/main_queue.cpp" "$root/src/platform/qt_main_queue.cpp" $qt -o "$work/after"
 
 echo "before ($before): $("$work/before" "$work/before.json" "$writes" "$mib")"

@@ -1,5 +1,6 @@
 #include "platform/json_defaults_store.h"
 
+#include "platform/json_file_members.h"
 #include "platform/owner_lock_file.h"
 #include "platform/stored_json_string.h"
 #include "platform/whole_file_write.h"
@@ -50,101 +51,20 @@ QString parseFailure(const QByteArray& bytes, const QJsonParseError& error) {
     return QStringLiteral("does not parse at line %1, column %2 (%3)").arg(line).arg(column).arg(error.errorString());
 }
 
-// One member of the top-level object as it stands in the file.
-struct Member {
-    QByteArrayView key;   // with its quotes
-    QByteArrayView value; // as written
-};
-
-// The top-level members of text that parses as a JSON object (once bytes
-// that are not UTF-8 are read as U+FFFD: they stand only inside strings).
-// `whole` tells whether they were all of the text: one object, blanks around.
-std::vector<Member> topLevelMembers(const QByteArray& bytes, bool* whole = nullptr,
-                                    const JsonTextIndex* index = nullptr) {
-    const char* b = bytes.constData();
-    const qsizetype n = bytes.size();
-    qsizetype i = 0;
-    if (whole) *whole = false;
-    auto skipBlanks = [&] {
-        while (i < n && (b[i] == ' ' || b[i] == '\t' || b[i] == '\n' || b[i] == '\r')) ++i;
-    };
-    auto skipString = [&] {
-        const qsizetype end = jsonStringEnd(bytes, i, nullptr, index);
-        i = end < 0 ? n : end + 1;
-    };
-    auto skipValue = [&] {
-        if (i < n && b[i] == '"') return skipString();
-        if (i < n && (b[i] == '{' || b[i] == '[')) {
-            int depth = 0;
-            do {
-                if (b[i] == '"') {
-                    skipString();
-                    continue;
-                }
-                if (b[i] == '{' || b[i] == '[') ++depth;
-                else if (b[i] == '}' || b[i] == ']') --depth;
-                ++i;
-            } while (i < n && depth > 0);
-            return;
-        }
-        while (i < n && !std::strchr(",}] \t\r\n", b[i])) ++i;
-    };
-    auto closed = [&] {
-        if (i >= n || b[i] != '}') return;
-        ++i;
-        skipBlanks();
-        if (whole) *whole = i == n;
-    };
-    std::vector<Member> members;
-    skipBlanks();
-    if (i >= n || b[i] != '{') return members;
-    ++i;
-    skipBlanks();
-    if (i < n && b[i] == '}') {
-        closed();
-        return members;
-    }
-    for (;;) {
-        skipBlanks();
-        if (i >= n || b[i] != '"') return members;
-        const qsizetype keyStart = i;
-        skipString();
-        const QByteArrayView key(b + keyStart, std::min(i, n) - keyStart);
-        skipBlanks();
-        if (i >= n || b[i] != ':') return members;
-        ++i;
-        skipBlanks();
-        const qsizetype valueStart = i;
-        skipValue();
-        members.push_back({key, QByteArrayView(b + valueStart, std::min(i, n) - valueStart)});
-        skipBlanks();
-        if (i >= n || b[i] != ',') {
-            closed();
-            return members;
-        }
-        ++i;
-    }
-}
-
-QString keyName(QByteArrayView quoted) {
-    return QJsonDocument::fromJson("[" + quoted.toByteArray() + "]").array().at(0).toString();
-}
-
 // The values of the members that hold bytes that are not UTF-8, by the key
 // they read under.
 QHash<QString, QByteArray> valuesNotUtf8(const QByteArray& bytes) {
     QHash<QString, QByteArray> kept;
-    for (const Member& member : topLevelMembers(bytes)) {
+    for (const JsonMember& member : topLevelMembers(bytes)) {
         if (isUtf8(member.key) && isUtf8(member.value)) continue;
-        kept.insert(keyName(QString::fromUtf8(member.key).toUtf8()), member.value.toByteArray());
+        kept.insert(jsonKeyName(QString::fromUtf8(member.key).toUtf8()), member.value.toByteArray());
     }
     return kept;
 }
 
 // The object as JSON, with the kept values put back as the file had them
 // and the large values not yet read put in as they stand.
-QByteArray serialized(QJsonObject object, const QHash<QString, QByteArray>& kept,
-                      const QHash<QString, JsonDefaultsStore::LargeValue>& large) {
+QByteArray serialized(QJsonObject object, const QHash<QString, QByteArray>& kept, const LargeJsonValues& large) {
     if (kept.isEmpty() && large.isEmpty()) return QJsonDocument(object).toJson(QJsonDocument::Indented);
     const QString mark = QStringLiteral("tarnwick-kept-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + '-';
     QHash<QByteArray, QByteArrayView> placed;
@@ -178,51 +98,8 @@ void makePages(QByteArray& buffer) {
 #endif
 }
 
-// Files below this are read whole at once, as is any value below the
-// second figure.
-constexpr qsizetype largeFileBytes = qsizetype(1) << 20;
-constexpr qsizetype largeValueBytes = qsizetype(256) << 10;
 // Small enough to be indexed while still in the cache.
 constexpr qsizetype readChunkBytes = qsizetype(256) << 10;
-
-// A large file's object with its large lists of texts left as bytes; none
-// when the file is better read whole: it holds no such list, or it may not
-// parse (then Qt's reader says where).
-std::optional<std::pair<QJsonObject, JsonDefaultsStore::LargeValues>> readLeavingLargeValues(const QByteArray& bytes, const JsonTextIndex& index) {
-    if (!index.isUtf8()) return std::nullopt;
-    bool whole = false;
-    const std::vector<Member> members = topLevelMembers(bytes, &whole, &index);
-    if (!whole) return std::nullopt;
-    JsonDefaultsStore::LargeValues large;
-    std::vector<bool> left(members.size());
-    for (size_t m = 0; m < members.size(); ++m) {
-        const Member& member = members[m];
-        if (member.value.size() < largeValueBytes || !isUtf8(member.key)) continue;
-        const qsizetype offset = member.value.data() - bytes.constData();
-        if (auto strings = storedStringsOf(bytes, offset, offset + member.value.size(), &index)) {
-            const QString key = keyName(member.key);
-            // A key given twice is left to the reader.
-            if (large.contains(key)) return std::nullopt;
-            large.insert(key, {bytes, offset, member.value.size(), std::move(*strings)});
-            left[m] = true;
-        }
-    }
-    if (large.isEmpty()) return std::nullopt;
-    QByteArray rest("{");
-    for (size_t m = 0; m < members.size(); ++m) {
-        if (left[m]) continue;
-        if (rest.size() > 1) rest += ',';
-        rest.append(members[m].key).append(':').append(members[m].value);
-    }
-    rest += '}';
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(rest, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
-    QJsonObject object = document.object();
-    for (auto it = large.cbegin(); it != large.cend(); ++it)
-        if (object.contains(it.key())) return std::nullopt;
-    return std::pair(std::move(object), std::move(large));
-}
 
 } // namespace
 
@@ -321,7 +198,7 @@ JsonDefaultsStore::Loaded JsonDefaultsStore::readFile() const {
     // fault each, cost more than the copy itself. A large file is indexed
     // as it comes in.
     QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
-    const bool large = bytes.size() >= largeFileBytes;
+    const bool large = bytes.size() >= largeJsonFileBytes;
     if (large) makePages(bytes);
     JsonTextIndex index;
     qsizetype got = 0;
@@ -329,7 +206,8 @@ JsonDefaultsStore::Loaded JsonDefaultsStore::readFile() const {
     for (;;) {
         // Full: what follows, if it grew since, goes on after it.
         const bool full = got == bytes.size();
-        const qsizetype step = full ? qsizetype(sizeof more) : std::min(bytes.size() - got, large ? readChunkBytes : bytes.size());
+        const qsizetype step = full ? qsizetype(sizeof more)
+                                    : std::min(bytes.size() - got, large ? readChunkBytes : bytes.size());
         const ssize_t n = ::read(fd, full ? more : bytes.data() + got, size_t(step));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
@@ -346,7 +224,8 @@ JsonDefaultsStore::Loaded JsonDefaultsStore::readFile() const {
     bytes.resize(got);
     index.finish(bytes.constData(), got);
     if (large)
-        if (auto quick = readLeavingLargeValues(bytes, index)) return {Read::ok, std::move(quick->first), {}, {}, std::move(quick->second)};
+        if (auto quick = readLeavingLargeValues(bytes, index))
+            return {Read::ok, std::move(quick->first), {}, {}, std::move(quick->second)};
     QJsonParseError error;
     auto document = QJsonDocument::fromJson(bytes, &error);
     KeptValues kept;
@@ -388,10 +267,10 @@ bool JsonDefaultsStore::setAside(const QString& reason) const {
             error = errno;
             break;
         }
-        report_(disk_.isEmpty() && diskLarge_.isEmpty()
-                    ? QStringLiteral("%1 %2; moved it to %3 and started with empty defaults").arg(path_, reason, target)
-                    : QStringLiteral("%1 %2; moved it to %3 and kept the settings read before")
-                          .arg(path_, reason, target));
+        report_(
+            disk_.isEmpty() && diskLarge_.isEmpty()
+                ? QStringLiteral("%1 %2; moved it to %3 and started with empty defaults").arg(path_, reason, target)
+                : QStringLiteral("%1 %2; moved it to %3 and kept the settings read before").arg(path_, reason, target));
         return true;
     }
     // Never overwritten: treated as unreadable until someone looks at it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/defaults_store.h"
+#include "platform/json_file_members.h"
 #include "platform/main_queue.h"
 #include "platform/stored_json_string.h"
 
@@ -97,17 +98,6 @@ public:
     static QJsonValue toJson(const QVariant& value);
     static QVariant fromJson(const QJsonValue& value);
 
-    // A value left as the file's bytes, and its texts.
-    struct LargeValue {
-        // The whole file: the value is not copied out of it.
-        QByteArray file;
-        qsizetype offset = 0;
-        qsizetype size = 0;
-        std::vector<StoredJsonString> strings;
-        QByteArrayView bytes() const { return QByteArrayView(file).sliced(offset, size); }
-    };
-    using LargeValues = QHash<QString, LargeValue>;
-
 private:
     struct Stamp {
         bool exists = false;
@@ -123,6 +113,7 @@ private:
     enum class Read { ok, broken, unreadable };
     // Values as the file holds them, by key, where they are not UTF-8.
     using KeptValues = QHash<QString, QByteArray>;
+    using LargeValues = LargeJsonValues;
     struct Loaded {
         Read status = Read::ok;
         QJsonObject object;

@@ -628,7 +628,8 @@ namespace {
 const QByteArray longText(600 * 1024, 'a');
 const QByteArray history = "[\n        \"" + longText +
                            "\",\n        \"line one\\nline two\", \"say \\\"hi\\\"\", \"caf\\u00e9\","
-                           " \"\\ud83d\\ude00 smile\", \"back\\\\slash\", \"x\\/y\", \"gr\xc3\xbc\xc3\x9f" "e\", \"\"\n    ]";
+                           " \"\\ud83d\\ude00 smile\", \"back\\\\slash\", \"x\\/y\", \"gr\xc3\xbc\xc3\x9f"
+                           "e\", \"\"\n    ]";
 
 QByteArray fileWith(const QByteArray& historyValue) {
     return "{\n    \"gameHighScore\": 120,\n    \"clipboardTextHistory\": " + historyValue +
@@ -693,8 +694,8 @@ TEST_F(LargeStoreTest, ALargeListGoesBackIntoTheFileAsItStandsUntilItIsChanged) 
     // texts as read and new ones side by side.
     const auto stored = store->storedStrings("clipboardTextHistory");
     ASSERT_TRUE(stored);
-    store->setValue("clipboardTextHistory", QVariantList{QVariant::fromValue((*stored)[1]), QString("new"),
-                                                         QVariant::fromValue((*stored)[4])});
+    store->setValue("clipboardTextHistory",
+                    QVariantList{QVariant::fromValue((*stored)[1]), QString("new"), QVariant::fromValue((*stored)[4])});
     EXPECT_FALSE(store->storedStrings("clipboardTextHistory"));
     EXPECT_EQ(store->value("clipboardTextHistory").toStringList(), (QStringList{before[1], "new", before[4]}));
     ASSERT_TRUE(store->flush());
@@ -738,7 +739,8 @@ TEST_F(LargeStoreTest, ABrokenLargeFileIsNamedWhereItBreaksAndSetAside) {
     EXPECT_FALSE(store.storedStrings("clipboardTextHistory"));
     EXPECT_FALSE(store.value("gameHighScore").isValid());
     ASSERT_EQ(reports.size(), 1);
-    EXPECT_TRUE(reports.first().startsWith(path + " does not parse at line 7, column 24 (")) << reports.first().toStdString();
+    EXPECT_TRUE(reports.first().startsWith(path + " does not parse at line 7, column 24 ("))
+        << reports.first().toStdString();
 }
 
 TEST(StoredJsonStrings, AreTheTextsOfAJsonArrayOfStringsOnly) {
