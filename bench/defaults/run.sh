@@ -22,6 +22,7 @@ c++ -std=c++20 -O2 -fPIC -DTW_BENCH_OLD_STORE -I"$work/old" -I"$root/src" "$here
 # shellcheck disable=SC2086
 c++ -std=c++20 -O2 -fPIC -I"$root/src" "$here/bench_defaults.cpp" "$root/src/platform/json_defaults_store.cpp" \
     "$root/src/platform/json_file_members.cpp" "$root/src/platform/json_text_index.cpp" "$root/src/platform/stored_json_string.cpp" \
+    "$root/src/platform/owner_lock_file.cpp" "$root/src/platform/whole_file_write.cpp" \
     "$root/src/platform/main_queue.cpp" "$root/src/platform/qt_main_queue.cpp" $qt -o "$work/after"
 
 echo "before ($before): $("$work/before" "$work/before.json" "$writes" "$mib")"
