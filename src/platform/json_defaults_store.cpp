@@ -385,6 +385,12 @@ std::optional<std::vector<StoredJsonString>> JsonDefaultsStore::storedStrings(co
     return it->strings;
 }
 
+std::optional<std::vector<StoredJsonString>> JsonDefaultsStore::storedStrings(const DefaultsStore& store,
+                                                                              const QString& key) {
+    const auto* json = dynamic_cast<const JsonDefaultsStore*>(&store);
+    return json ? json->storedStrings(key) : std::nullopt;
+}
+
 QVariant JsonDefaultsStore::value(const QString& key) const {
     std::lock_guard lock(mutex_);
     refreshIfChanged();

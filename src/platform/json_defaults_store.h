@@ -76,6 +76,8 @@ public:
     // The texts of a large list as the file holds them, while it is neither
     // parsed nor changed; none otherwise (read it as a value then).
     std::optional<std::vector<StoredJsonString>> storedStrings(const QString& key) const;
+    // The same from any store: none where it is not ours.
+    static std::optional<std::vector<StoredJsonString>> storedStrings(const DefaultsStore& store, const QString& key);
     void setValue(const QString& key, const QVariant& value) override;
     void removeKeys(const QStringList& keys) override;
 

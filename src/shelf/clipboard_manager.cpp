@@ -59,8 +59,7 @@ void ClipboardManager::restore() {
     };
     const QString key = key::clipboardTextHistory.key();
     // A large history is read straight from the file's bytes.
-    const auto* json = dynamic_cast<const JsonDefaultsStore*>(&settings_.store());
-    if (auto raw = json ? json->storedStrings(key) : std::nullopt) {
+    if (auto raw = JsonDefaultsStore::storedStrings(settings_.store(), key)) {
         for (StoredJsonString& text : *raw) take(ClipboardText::fromStored(std::move(text)));
         return;
     }
