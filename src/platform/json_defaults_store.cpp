@@ -222,10 +222,11 @@ JsonDefaultsStore::Loaded JsonDefaultsStore::readFile() const {
     }
     ::close(fd);
     bytes.resize(got);
-    index.finish(bytes.constData(), got);
-    if (large)
+    if (large) {
+        index.finish(bytes.constData(), got);
         if (auto quick = readLeavingLargeValues(bytes, index))
             return {Read::ok, std::move(quick->first), {}, {}, std::move(quick->second)};
+    }
     QJsonParseError error;
     auto document = QJsonDocument::fromJson(bytes, &error);
     KeptValues kept;
