@@ -146,7 +146,11 @@ std::unique_ptr<Camera> camera() {
     });
 }
 
-std::unique_ptr<PulseAudioOutput> audioOutput(MainQueue& queue) { return std::make_unique<PulseAudioOutput>(queue); }
+SoundOutput soundOutput(MainQueue& queue) {
+    auto pulse = std::make_unique<PulseAudioOutput>(queue);
+    auto reached = [output = pulse.get()] { return output->isConnected(); };
+    return {std::move(pulse), reached};
+}
 std::unique_ptr<MediaKeys> mediaKeys() { return std::make_unique<X11MediaKeys>(X11Connection::shared()); }
 std::unique_ptr<Backlight> backlight() { return std::make_unique<LinuxBacklight>(QDBusConnection::systemBus()); }
 

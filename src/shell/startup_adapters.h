@@ -15,6 +15,7 @@ class ActivityEvents;
 class AppWindows;
 class Apps;
 class ArtworkFetch;
+class AudioOutput;
 class Backlight;
 class Bluetooth;
 class Bookmarks;
@@ -40,7 +41,6 @@ class NotchViewModel;
 class NowPlaying;
 class PointerEvents;
 class PowerSources;
-class PulseAudioOutput;
 class ReverseGeocoder;
 class Screens;
 class ScriptEngine;
@@ -102,8 +102,12 @@ std::unique_ptr<ReverseGeocoder> reverseGeocoder(MainQueue& queue);
 std::unique_ptr<WiFi> wifi();
 std::unique_ptr<Camera> camera();
 
-// The self test asks the sound server's connection itself.
-std::unique_ptr<PulseAudioOutput> audioOutput(MainQueue& queue);
+// The default output, and whether its sound server answered, which the self test asks.
+struct SoundOutput {
+    std::unique_ptr<AudioOutput> output;
+    std::function<bool()> reached;
+};
+SoundOutput soundOutput(MainQueue& queue);
 std::unique_ptr<MediaKeys> mediaKeys();
 std::unique_ptr<Backlight> backlight();
 

@@ -21,7 +21,6 @@
 #include "platform/calendar_store.h"
 #include "platform/dbus/dbus_status_item.h"
 #include "platform/manual_main_queue.h"
-#include "platform/pulse/pulse_audio_output.h"
 #include "platform/script_engine.h"
 #include "platform/single_instance.h"
 #include "platform/thumbnails.h"
@@ -106,7 +105,7 @@ SelfTestSubjects StartupServices::startForSelfTest(const QString& runFolder) {
         .report = *p.selfTestReport,
         .powerSources = *p.powerSources,
         .pairedDevices = *p.pairedDevices,
-        .soundServerReached = [audio = p.audio.get()] { return audio && audio->isConnected(); },
+        .soundServerReached = p.soundServerReached,
         .scriptErrors = scriptRunner().errors(),
         .installedBrowsers =
             BrowserMediaController::supportedInstalledBrowsers(*p.browserTabs, scriptRunner().isAvailable()),

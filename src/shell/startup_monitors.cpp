@@ -6,6 +6,7 @@
 #include "monitors/weather_manager.h"
 #include "monitors/webcam_manager.h"
 #include "platform/activity_events.h"
+#include "platform/audio_output.h"
 #include "platform/backlight.h"
 #include "platform/bluetooth.h"
 #include "platform/camera.h"
@@ -14,7 +15,6 @@
 #include "platform/location.h"
 #include "platform/media_keys.h"
 #include "platform/power_sources.h"
-#include "platform/pulse/pulse_audio_output.h"
 #include "platform/system_stats.h"
 #include "platform/wifi.h"
 #include "shell/startup_adapters.h"
@@ -26,7 +26,9 @@ namespace tw {
 HUDManager& StartupServices::hud() {
     Parts& p = *parts_;
     if (!p.hud) {
-        p.audio = adapters::audioOutput(queue_);
+        adapters::SoundOutput sound = adapters::soundOutput(queue_);
+        p.audio = std::move(sound.output);
+        p.soundServerReached = std::move(sound.reached);
         p.mediaKeys = adapters::mediaKeys();
         p.hud = std::make_unique<HUDManager>(
             HUDManager::Services{settings_, queue_, *this, *p.mediaKeys, *p.audio, backlight()});

@@ -119,7 +119,8 @@ struct StartupServices::Parts {
     std::unique_ptr<StatusBarController> statusBar;
     TrayHostStatusAdapter trayHost;
 
-    std::unique_ptr<PulseAudioOutput> audio;
+    std::unique_ptr<AudioOutput> audio;
+    std::function<bool()> soundServerReached;
     std::unique_ptr<MediaKeys> mediaKeys;
     std::unique_ptr<Backlight> backlight;
     std::unique_ptr<HUDManager> hud;
