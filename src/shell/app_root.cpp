@@ -86,7 +86,7 @@ AppRoot::Parts::Parts(LaunchMode mode)
       settings(CommandLine::isolatesSettings(mode) ? static_cast<DefaultsStore&>(overlay) : store, notifications),
       loginItem(XdgAutostartLoginItem::standardFolder(), appId, host.executablePath()),
       instance(QDBusConnection::sessionBus(), appId), loginItems(loginItem, systemLog, instance, host, queue),
-      services(settings, notifications, queue) {
+      services(settings, notifications, queue, CommandLine::runProfile(mode)) {
     store.observeSaveFailure([this] { notifications.post(notice::saveFailureChanged); });
     QtAppHost::quitOnTerminationSignals([this](int signal) { ending.end(QStringLiteral("received ") + signalName(signal)); });
     services.attach({

@@ -83,4 +83,9 @@ bool isolatesSettings(LaunchMode mode) { return mode != LaunchMode::normal; }
 
 bool logsApart(LaunchMode mode) { return isolatesSettings(mode) && mode != LaunchMode::diagnostics; }
 
+RunProfile runProfile(LaunchMode mode) {
+    if (mode == LaunchMode::normal) return RunProfile::live;
+    return mode == LaunchMode::selfTest ? RunProfile::selfTest : RunProfile::isolated;
+}
+
 } // namespace tw::CommandLine

@@ -10,6 +10,12 @@ namespace tw {
 // the first that applies wins.
 enum class LaunchMode { normal, renderPreview, checkFile, selfTest, diagnostics };
 
+// How the services treat what the user keeps, fixed when they are made, so
+// that no service made early follows another: `isolated` never expires a
+// shelf item; `selfTest` also makes the run's files and icons in its own
+// folder, hides no application and leaves music alone.
+enum class RunProfile { live, isolated, selfTest };
+
 struct LaunchRequest {
     LaunchMode mode = LaunchMode::normal;
     // The folder for the previews or the file to probe.
@@ -59,6 +65,10 @@ bool isolatesSettings(LaunchMode mode);
 // of the run's own, so the user's log never tells of work done only in memory.
 // The report only reads the log.
 bool logsApart(LaunchMode mode);
+
+// Only a plain start is live; the modes that work on the overlay of the
+// settings are isolated, the self test is a profile of its own.
+RunProfile runProfile(LaunchMode mode);
 
 } // namespace CommandLine
 } // namespace tw

@@ -1,22 +1,29 @@
-#include "platform/unavailable_script_engine.h"
+#include "media/apple_script_runner.h"
+#include "media/artwork_downloads.h"
+#include "media/browser_script_access.h"
+#include "media/media_source_factory.h"
+#include "media/music_manager.h"
+#include "monitors/system_activity_monitor.h"
+#include "platform/apps.h"
+#include "platform/artwork_fetch.h"
+#include "platform/now_playing.h"
+#include "platform/script_engine.h"
+#include "shell/startup_adapters.h"
 #include "shell/startup_services.h"
 #include "shell/startup_services_parts.h"
-
-#include <QDBusConnection>
 
 namespace tw {
 
 MusicManager& StartupServices::music() {
     Parts& p = *parts_;
     if (!p.music) {
-        const QDBusConnection bus = QDBusConnection::sessionBus();
-        p.nowPlaying = std::make_unique<MprisNowPlaying>(bus, queue_, std::make_unique<ArtworkFetch>());
+        p.nowPlaying = adapters::nowPlaying(queue_);
         p.mediaSources = std::make_unique<SystemMediaSourceFactory>(*p.nowPlaying, queue_);
-        p.scriptArtworkFetch = std::make_unique<ArtworkFetch>();
+        p.scriptArtworkFetch = adapters::artworkFetch();
         p.scriptArtwork = std::make_unique<FetchArtworkDownloads>(*p.scriptArtworkFetch, queue_);
-        p.mediaSources->useScripts(ScriptSources{scriptRunner(), p.browserTabs, *p.scriptArtwork,
+        p.mediaSources->useScripts(ScriptSources{scriptRunner(), *p.browserTabs, *p.scriptArtwork,
                                                  [] { return SystemActivityMonitor::isScreenIdle(); }});
-        p.apps = std::make_unique<LinuxApps>(bus);
+        p.apps = adapters::apps();
         p.music = std::make_unique<MusicManager>(settings_, queue_, notifications_, *this, *p.mediaSources, *p.apps);
     }
     return *p.music;
@@ -26,7 +33,7 @@ MusicManager& StartupServices::music() {
 AppleScriptRunner& StartupServices::scriptRunner() {
     Parts& p = *parts_;
     if (!p.scriptRunner) {
-        p.scriptEngine = std::make_unique<UnavailableScriptEngine>(queue_);
+        p.scriptEngine = adapters::scriptEngine(queue_);
         p.scriptRunner = std::make_unique<AppleScriptRunner>(*p.scriptEngine, queue_.clock());
     }
     return *p.scriptRunner;
@@ -36,7 +43,7 @@ BrowserScriptAccess& StartupServices::browserScriptAccess() {
     Parts& p = *parts_;
     if (!p.browserScriptAccess) {
         p.browserScriptAccess = std::make_unique<BrowserScriptAccess>(BrowserScriptAccess::Services{
-            scriptRunner(), p.browserTabs, p.accessibility, queue_, [this] {
+            scriptRunner(), *p.browserTabs, *p.accessibility, queue_, [this] {
                 if (MediaController* source = parts_->music ? parts_->music->controller() : nullptr) source->refresh();
             }});
     }

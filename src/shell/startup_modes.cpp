@@ -1,17 +1,36 @@
+#include "agenda/calendar_manager.h"
+#include "agenda/focus_manager.h"
 #include "core/app_identity.h"
 #include "core/settings.h"
+#include "diagnostics/diagnostics_report.h"
 #include "diagnostics/diagnostics_sources.h"
 #include "diagnostics/file_access_probe.h"
 #include "diagnostics/preview_readouts.h"
 #include "diagnostics/preview_renderer.h"
+#include "game/breakout_game.h"
+#include "media/apple_script_runner.h"
 #include "media/browser_media_controller.h"
+#include "media/music_manager.h"
+#include "monitors/battery_manager.h"
+#include "monitors/bluetooth_monitor.h"
+#include "monitors/hud_manager.h"
+#include "monitors/weather_manager.h"
+#include "monitors/webcam_manager.h"
 #include "notch/notch_view_model.h"
 #include "platform/app_host.h"
-#include "platform/freedesktop_thumbnails.h"
+#include "platform/calendar_store.h"
+#include "platform/dbus/dbus_status_item.h"
 #include "platform/manual_main_queue.h"
+#include "platform/script_engine.h"
 #include "platform/single_instance.h"
-#include "platform/x11/x11_private_selection.h"
+#include "platform/thumbnails.h"
+#include "shelf/clipboard_manager.h"
+#include "shelf/download_watcher.h"
+#include "shelf/screenshot_watcher.h"
+#include "shelf/shelf_manager.h"
+#include "shell/notch_window_manager.h"
 #include "shell/self_test_mode.h"
+#include "shell/startup_adapters.h"
 #include "shell/startup_services.h"
 #include "shell/startup_services_parts.h"
 
@@ -31,14 +50,12 @@ CommandLineModes StartupServices::modes() {
     AppHost& host = controls_->host;
     CommandLineModes modes;
     modes.checkFile = [this, &host](const QString& path) {
-        isolated_ = true;
-        const QStringList lines = FileAccessProbe::run(path, shelf(), parts_->bookmarks);
+        const QStringList lines = FileAccessProbe::run(path, shelf(), *parts_->bookmarks);
         host.writeOutput(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
         host.exit(0);
     };
     modes.selfTest = [this, &host] {
-        isolated_ = true;
-        if (!parts_->screens) parts_->screens = desktopScreens();
+        if (!parts_->screens) parts_->screens = adapters::desktopScreens();
         runSelfTest({settings_, queue_, host, *parts_->screens,
                      [this](const QString& runFolder) { return startForSelfTest(runFolder); }});
     };
@@ -57,12 +74,7 @@ CommandLineModes StartupServices::modes() {
 }
 
 SelfTestSubjects StartupServices::startForSelfTest(const QString& runFolder) {
-    selfTesting_ = true;
     selfTestFolder_ = runFolder;
-    // Without a folder of its own the run's shelf files fail where the
-    // folder could not be made, never land in the user's.
-    isolatedShelfFolder_ = (runFolder.isEmpty() ? QDir::tempPath() + QStringLiteral("/tarnwick-selftest") : runFolder) +
-                           QStringLiteral("/Shelf");
     LongLivedServices services = longLived();
     for (auto* start : {&services.musicManager, &services.batteryManager, &services.calendarManager,
                         &services.screenshotWatcher, &services.clipboardManager, &services.bluetoothMonitor})
@@ -93,15 +105,15 @@ SelfTestSubjects StartupServices::startForSelfTest(const QString& runFolder) {
         .report = *p.selfTestReport,
         .powerSources = *p.powerSources,
         .pairedDevices = *p.pairedDevices,
-        .soundServerReached = [audio = p.audio.get()] { return audio && audio->isConnected(); },
+        .soundServerReached = p.soundServerReached,
         .scriptErrors = scriptRunner().errors(),
         .installedBrowsers =
-            BrowserMediaController::supportedInstalledBrowsers(p.browserTabs, scriptRunner().isAvailable()),
+            BrowserMediaController::supportedInstalledBrowsers(*p.browserTabs, scriptRunner().isAvailable()),
         .locationAuthorization = [this] { return int(weather().authorization()); },
         // Read only: nothing asks for the camera.
         .cameraAuthorization = [this] { return int(webcam().authorizationStatus()); },
         .selectionRoundTrip = [](const QString& selection, const QString& text) -> std::optional<QString> {
-            const auto read = x11SelectionRoundTrip(selection.toUtf8(), text.toUtf8());
+            const auto read = adapters::selectionRoundTrip(selection.toUtf8(), text.toUtf8());
             return read ? std::optional<QString>(QString::fromUtf8(*read)) : std::nullopt;
         },
         .tray = {.item = tray,
@@ -147,7 +159,8 @@ bool StartupServices::renderPreview(const QString& folder, QString* error) {
     // Nothing advances it: only what is due now runs, on a clock that stands still.
     ManualMainQueue frozen;
     frozen.manualClock().wall = 1785579851.0;
-    StartupServices stage(settings_, notifications_, frozen);
+    // Its shelf is never started, nothing of the user's expires.
+    StartupServices stage(settings_, notifications_, frozen, RunProfile::isolated);
     return stage.drawPreview(folder, frozen, error);
 }
 
@@ -158,12 +171,12 @@ bool StartupServices::drawPreview(const QString& folder, ManualMainQueue& frozen
     p.readouts = std::move(readouts);
     p.game = std::make_unique<BreakoutGame>(settings_, previewGameSeed);
     // Never started: the shelf neither loads nor expires anything.
-    p.thumbnails = std::make_unique<FreedesktopThumbnails>(queue_);
-    p.shelf = std::make_unique<ShelfManager>(settings_, queue_, p.files, p.bookmarks, *p.thumbnails);
+    p.thumbnails = adapters::thumbnails(queue_);
+    p.shelf = std::make_unique<ShelfManager>(settings_, queue_, *p.files, *p.bookmarks, *p.thumbnails);
     // The agenda column shows the sample agenda: no calendar store is asked.
     settings_.set(key::showSampleAgenda, true);
-    p.calendarStore = std::make_unique<LazyCalendarStore>(queue_, [] { return std::unique_ptr<CalendarStore>(); });
-    p.calendar = std::make_unique<CalendarManager>(*p.calendarStore, p.workspace, settings_, queue_, notifications_);
+    p.calendarStore = adapters::noCalendarStore(queue_);
+    p.calendar = std::make_unique<CalendarManager>(*p.calendarStore, *p.workspace, settings_, queue_, notifications_);
     p.calendar->start();
     windowManager();
     PreviewStage stage{
@@ -178,13 +191,19 @@ bool StartupServices::drawPreview(const QString& folder, ManualMainQueue& frozen
                 Parts& parts = *parts_;
                 return std::make_unique<NotchViewModel>(
                     nullptr, NotchViewModel::Dependencies{settings_, queue_, notifications_, *parts.screens,
-                                                          parts.music.get(), parts.focus.get(), &parts.haptics});
+                                                          parts.music.get(), parts.focus.get(), parts.haptics.get()});
             },
         .makeContent = p.contentFactory,
         .settle = [&frozen] { frozen.runPending(); },
         .now = queue_.clock().now(),
     };
     return PreviewRenderer::render(folder, stage, error);
+}
+
+QString StartupServices::selfTestPath(const QString& name) const {
+    const QString folder =
+        selfTestFolder_.isEmpty() ? QDir::tempPath() + QStringLiteral("/tarnwick-selftest") : selfTestFolder_;
+    return folder + QLatin1Char('/') + name;
 }
 
 } // namespace tw

@@ -1,19 +1,35 @@
-#include "core/app_identity.h"
-#include "platform/camera_module.h"
+#include "monitors/battery_manager.h"
+#include "monitors/bluetooth_monitor.h"
+#include "monitors/hud_manager.h"
+#include "monitors/system_activity_monitor.h"
+#include "monitors/system_stats_manager.h"
+#include "monitors/weather_manager.h"
+#include "monitors/webcam_manager.h"
+#include "platform/activity_events.h"
+#include "platform/audio_output.h"
+#include "platform/backlight.h"
+#include "platform/bluetooth.h"
+#include "platform/camera.h"
 #include "platform/desktop_settings_panel.h"
-#include "platform/x11/x11_connection.h"
+#include "platform/http_client.h"
+#include "platform/location.h"
+#include "platform/media_keys.h"
+#include "platform/power_sources.h"
+#include "platform/system_stats.h"
+#include "platform/wifi.h"
+#include "shell/startup_adapters.h"
 #include "shell/startup_services.h"
 #include "shell/startup_services_parts.h"
-
-#include <QDBusConnection>
 
 namespace tw {
 
 HUDManager& StartupServices::hud() {
     Parts& p = *parts_;
     if (!p.hud) {
-        p.audio = std::make_unique<PulseAudioOutput>(queue_);
-        p.mediaKeys = std::make_unique<X11MediaKeys>(X11Connection::shared());
+        adapters::SoundOutput sound = adapters::soundOutput(queue_);
+        p.audio = std::move(sound.output);
+        p.soundServerReached = std::move(sound.reached);
+        p.mediaKeys = adapters::mediaKeys();
         p.hud = std::make_unique<HUDManager>(
             HUDManager::Services{settings_, queue_, *this, *p.mediaKeys, *p.audio, backlight()});
         p.hudStatus.attach(p.hud.get());
@@ -23,15 +39,14 @@ HUDManager& StartupServices::hud() {
 
 Backlight& StartupServices::backlight() {
     Parts& p = *parts_;
-    if (!p.backlight) p.backlight = std::make_unique<LinuxBacklight>(QDBusConnection::systemBus());
+    if (!p.backlight) p.backlight = adapters::backlight();
     return *p.backlight;
 }
 
-// logind, UPower and BlueZ are found on the system bus, the screensaver on the session bus.
 SystemActivityMonitor& StartupServices::activity() {
     Parts& p = *parts_;
     if (!p.activity) {
-        p.activityEvents = std::make_unique<LogindActivityEvents>();
+        p.activityEvents = adapters::activityEvents();
         p.activity = std::make_unique<SystemActivityMonitor>(*p.activityEvents);
     }
     return *p.activity;
@@ -41,7 +56,7 @@ SystemActivityMonitor& StartupServices::activity() {
 BatteryManager& StartupServices::battery() {
     Parts& p = *parts_;
     if (!p.battery) {
-        p.powerSources = std::make_unique<UPowerPowerSources>();
+        p.powerSources = adapters::powerSources();
         p.battery = std::make_unique<BatteryManager>(*p.powerSources, settings_, queue_, *this);
     }
     return *p.battery;
@@ -50,7 +65,7 @@ BatteryManager& StartupServices::battery() {
 BluetoothMonitor& StartupServices::bluetooth() {
     Parts& p = *parts_;
     if (!p.bluetooth) {
-        p.pairedDevices = std::make_unique<BluezBluetooth>();
+        p.pairedDevices = adapters::pairedDevices();
         p.bluetooth = std::make_unique<BluetoothMonitor>(*p.pairedDevices, settings_, queue_, *this);
     }
     return *p.bluetooth;
@@ -59,7 +74,7 @@ BluetoothMonitor& StartupServices::bluetooth() {
 SystemStatsManager& StartupServices::systemStats() {
     Parts& p = *parts_;
     if (!p.systemStats) {
-        p.statsSource = std::make_unique<ProcSystemStats>();
+        p.statsSource = adapters::systemStats();
         p.systemStats = std::make_unique<SystemStatsManager>(*p.statsSource, queue_);
     }
     return *p.systemStats;
@@ -68,16 +83,10 @@ SystemStatsManager& StartupServices::systemStats() {
 WeatherManager& StartupServices::weather() {
     Parts& p = *parts_;
     if (!p.weather) {
-        const QDBusConnection bus = QDBusConnection::systemBus();
-        p.http = std::make_unique<QtHttpClient>();
-        p.location = std::make_unique<GeoClueLocation>(bus, queue_, appId);
-        p.geocoder = std::make_unique<LazyReverseGeocoder>([this]() -> std::unique_ptr<ReverseGeocoder> {
-            QString error;
-            std::unique_ptr<ReverseGeocoder> geocoder = loadGeocodeModule(modulesFolder(), queue_, &error);
-            if (!geocoder) qWarning("weather: the geocoding module did not load: %s", qPrintable(error));
-            return geocoder;
-        });
-        p.wifi = std::make_unique<NetworkManagerWiFi>(bus);
+        p.http = adapters::httpClient();
+        p.location = adapters::location(queue_);
+        p.geocoder = adapters::reverseGeocoder(queue_);
+        p.wifi = adapters::wifi();
         p.weather = std::make_unique<WeatherManager>(
             WeatherManager::Dependencies{queue_, *p.location, *p.geocoder, *p.http, *p.wifi,
                                          [] { openDesktopSettingsPanel(QStringLiteral("location")); }});
@@ -88,12 +97,7 @@ WeatherManager& StartupServices::weather() {
 WebcamManager& StartupServices::webcam() {
     Parts& p = *parts_;
     if (!p.webcam) {
-        p.camera = std::make_unique<LazyCamera>([] {
-            QString error;
-            std::unique_ptr<Camera> camera = loadCameraModule(modulesFolder(), &error);
-            if (!camera) qWarning("camera: the camera module did not load: %s", qPrintable(error));
-            return camera;
-        });
+        p.camera = adapters::camera();
         p.webcam = std::make_unique<WebcamManager>(*p.camera);
     }
     return *p.webcam;

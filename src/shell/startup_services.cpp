@@ -1,20 +1,30 @@
 #include "shell/startup_services.h"
 
+#include "diagnostics/diagnostics_report.h"
+#include "media/music_manager.h"
+#include "monitors/battery_manager.h"
+#include "monitors/bluetooth_monitor.h"
+#include "monitors/hud_manager.h"
+#include "monitors/system_activity_monitor.h"
+#include "notch/fullscreen_media_detector.h"
 #include "platform/app_host.h"
-#include "platform/module_entry.h"
+#include "platform/fullscreen_probe.h"
+#include "platform/screens.h"
 #include "platform/single_instance.h"
-#include "platform/x11/x11_connection.h"
+#include "shelf/clipboard_manager.h"
+#include "shelf/download_watcher.h"
+#include "shelf/screenshot_watcher.h"
 #include "shell/login_item_manager.h"
+#include "shell/notch_window_manager.h"
+#include "shell/startup_adapters.h"
 #include "shell/startup_services_parts.h"
-
-#include <QCoreApplication>
 
 namespace tw {
 
-QString modulesFolder() { return moduleFolder(QCoreApplication::applicationDirPath()); }
-
-StartupServices::StartupServices(Settings& settings, NotificationCenter& notifications, MainQueue& queue)
-    : settings_(settings), notifications_(notifications), queue_(queue), parts_(std::make_unique<Parts>()) {
+StartupServices::StartupServices(Settings& settings, NotificationCenter& notifications, MainQueue& queue,
+                                 RunProfile profile)
+    : settings_(settings), notifications_(notifications), queue_(queue), parts_(std::make_unique<Parts>()),
+      profile_(profile) {
     parts_->hudStatus.makeWith([this]() -> HUDManager& { return hud(); });
 }
 
@@ -58,8 +68,8 @@ LongLivedServices StartupServices::longLived() {
 
 void StartupServices::startFullscreenMediaDetector() {
     Parts& p = *parts_;
-    if (!p.screens) p.screens = desktopScreens();
-    p.fullscreenProbe = std::make_unique<X11FullscreenProbe>(X11Connection::shared());
+    if (!p.screens) p.screens = adapters::desktopScreens();
+    p.fullscreenProbe = adapters::fullscreenProbe();
     p.fullscreen = std::make_unique<FullscreenMediaDetector>(
         FullscreenMediaDetector::Dependencies{settings_, queue_, *p.screens, *p.fullscreenProbe, *this, &music()});
     p.fullscreen->start();

@@ -41,10 +41,11 @@ struct NotchContentServices;
 
 // The running application's services, made on first start so that a
 // command-line mode never builds what it does not use. Until the window
-// manager exists the notch directory is empty.
+// manager exists the notch directory is empty. Every service follows the
+// run's profile, whenever it is made.
 class StartupServices final : public ViewModelDirectory {
 public:
-    StartupServices(Settings& settings, NotificationCenter& notifications, MainQueue& queue);
+    StartupServices(Settings& settings, NotificationCenter& notifications, MainQueue& queue, RunProfile profile);
     ~StartupServices() override;
 
     // What the app around the services lends them: its host, its claim on
@@ -86,6 +87,8 @@ public:
     BluetoothMonitor& bluetooth();
     // Samples only while a readout subscribes.
     SystemStatsManager& systemStats();
+    // The shelf works on demand: made by its first user.
+    ShelfManager& shelf();
 
     // Made on first use: the weather works only while a readout subscribes,
     // the camera only while a mirror pane shows.
@@ -107,8 +110,6 @@ private:
     Backlight& backlight();
     // Made on first use; started only by the long-lived sequence.
     HUDManager& hud();
-    // The shelf works on demand: made by its first user.
-    ShelfManager& shelf();
     // Made unstarted: the preview's history is what it injects.
     ClipboardManager& clipboardHistory();
     void startCalendar();
@@ -129,6 +130,9 @@ private:
     void makeSettingsWindow(const AppControls& controls);
 
     struct SelfTestSubjects startForSelfTest(const QString& runFolder);
+    // Where the self test keeps what it makes under `name`: in its run's
+    // folder once it has one, else in one of its own, never in the user's.
+    QString selfTestPath(const QString& name) const;
 
     struct Parts;
     Settings& settings_;
@@ -138,14 +142,9 @@ private:
     // The app's controls; none on the preview's stage.
     std::unique_ptr<AppControls> controls_;
     std::function<void()> restart_, quit_;
-    // A focus session of the self test hides nothing, pauses nothing and
-    // writes its blocked page into the run's own folder.
-    bool selfTesting_ = false;
+    const RunProfile profile_;
+    // The self test's own folder, known once it runs.
     QString selfTestFolder_;
-    // The file probe and the self test: the shelf never expires an item.
-    bool isolated_ = false;
-    // The self test's shelf makes its files in the run's own folder.
-    QString isolatedShelfFolder_;
 };
 
 } // namespace tw

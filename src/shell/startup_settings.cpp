@@ -1,5 +1,20 @@
-#include "platform/dbus/file_reveal.h"
+#include "diagnostics/diagnostics_report.h"
+#include "media/music_manager.h"
+#include "monitors/bluetooth_monitor.h"
+#include "monitors/webcam_manager.h"
+#include "platform/clipboard.h"
+#include "platform/screens.h"
+#include "platform/window_activation.h"
+#include "settings/media_status.h"
+#include "settings/settings_navigation.h"
+#include "settings/settings_services.h"
+#include "settings/settings_window.h"
+#include "shelf/clipboard_manager.h"
+#include "shelf/download_watcher.h"
+#include "shelf/screenshot_watcher.h"
+#include "shelf/shelf_manager.h"
 #include "shell/login_item_manager.h"
+#include "shell/startup_adapters.h"
 #include "shell/startup_services.h"
 #include "shell/startup_services_parts.h"
 
@@ -7,7 +22,7 @@ namespace tw {
 
 void StartupServices::makeSettingsWindow(const AppControls& controls) {
     Parts& p = *parts_;
-    p.settingsScreens = std::make_unique<QtScreens>();
+    p.settingsScreens = adapters::plainScreens();
     p.settingsPages = std::make_unique<SettingsServices>(SettingsServices{
         .settings = settings_,
         .loginEnabled = [&loginItems = controls.loginItems] { return loginItems.isEnabled(); },
@@ -21,8 +36,8 @@ void StartupServices::makeSettingsWindow(const AppControls& controls) {
     p.settingsPages->restart = restart_;
     p.settingsPages->quit = quit_;
     p.settingsPages->diagnostics = p.diagnosticsReport.get();
-    p.settingsPages->revealFile = [](const QString& path) { revealInFileManager(path); };
-    p.windowActivation = std::make_unique<X11WindowActivation>();
+    p.settingsPages->revealFile = &adapters::revealFile;
+    p.windowActivation = adapters::windowActivation();
     p.settingsWindow = std::make_unique<SettingsWindowController>(
         settings_, *p.settingsNavigation,
         [this, completed = false](SettingsTab tab) mutable {
@@ -43,7 +58,7 @@ void StartupServices::completeSettingsServices(SettingsServices& pages) {
     pages.screenshotWatcher = [&p]() -> const FolderCatcher* { return p.screenshots.get(); };
     pages.clipboard = p.clipboardHistory.get();
     pages.focus = &focus();
-    pages.applications = &p.installedApplications;
+    pages.applications = p.installedApplications.get();
     pages.bluetooth = &bluetooth();
     pages.camera = &webcam();
     pages.calendar = p.calendar.get();

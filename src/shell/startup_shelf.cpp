@@ -1,4 +1,10 @@
-#include "platform/freedesktop_thumbnails.h"
+#include "platform/clipboard.h"
+#include "platform/frontmost_app.h"
+#include "platform/thumbnails.h"
+#include "shelf/clipboard_manager.h"
+#include "shelf/folder_catcher.h"
+#include "shelf/shelf_manager.h"
+#include "shell/startup_adapters.h"
 #include "shell/startup_services.h"
 #include "shell/startup_services_parts.h"
 
@@ -7,11 +13,12 @@ namespace tw {
 ShelfManager& StartupServices::shelf() {
     Parts& p = *parts_;
     if (!p.shelf) {
-        p.thumbnails = std::make_unique<FreedesktopThumbnails>(queue_);
-        p.shelf = std::make_unique<ShelfManager>(settings_, queue_, p.files, p.bookmarks, *p.thumbnails,
-                                                 isolatedShelfFolder_);
+        p.thumbnails = adapters::thumbnails(queue_);
+        p.shelf = std::make_unique<ShelfManager>(settings_, queue_, *p.files, *p.bookmarks, *p.thumbnails,
+                                                 profile_ == RunProfile::selfTest ? selfTestPath(QStringLiteral("Shelf"))
+                                                                                  : QString());
         // Expiry deletes the shelf's own files, which the records on disk still name.
-        p.shelf->start(isolated_ ? ShelfManager::Expiry::off : ShelfManager::Expiry::follows);
+        p.shelf->start(profile_ == RunProfile::live ? ShelfManager::Expiry::follows : ShelfManager::Expiry::off);
     }
     return *p.shelf;
 }
@@ -23,8 +30,8 @@ void StartupServices::flushPendingWrites() {
 ClipboardManager& StartupServices::clipboardHistory() {
     Parts& p = *parts_;
     if (!p.clipboardHistory) {
-        p.clipboard = std::make_unique<X11Clipboard>(queue_);
-        p.frontmost = std::make_unique<X11FrontmostApp>();
+        p.clipboard = adapters::clipboard(queue_);
+        p.frontmost = adapters::frontmostApp();
         p.clipboardHistory = std::make_unique<ClipboardManager>(settings_, queue_, *p.clipboard, *p.frontmost, shelf());
     }
     return *p.clipboardHistory;
@@ -32,7 +39,7 @@ ClipboardManager& StartupServices::clipboardHistory() {
 
 FolderCatcherServices StartupServices::catcherServices() {
     return FolderCatcherServices{settings_, notifications_,
-                                 queue_,    parts_->folderWatch,
+                                 queue_,    *parts_->folderWatch,
                                  *this,     [this](const QUrl& url) { return shelf().add(url, false); }};
 }
 

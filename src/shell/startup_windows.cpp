@@ -1,16 +1,36 @@
+#include "agenda/calendar_manager.h"
+#include "agenda/focus_manager.h"
 #include "core/settings.h"
+#include "game/breakout_game.h"
 #include "game/game_view.h"
+#include "media/music_manager.h"
+#include "monitors/battery_manager.h"
+#include "notch/fullscreen_media_detector.h"
 #include "notch/notch_view_model.h"
-#include "platform/x11/x11_connection.h"
+#include "platform/clipboard.h"
+#include "platform/dbus/dbus_status_item.h"
+#include "platform/drag_probe.h"
+#include "platform/file_previewer.h"
+#include "platform/pointer_events.h"
+#include "platform/screens.h"
+#include "platform/workspace.h"
+#include "shelf/download_watcher.h"
+#include "shelf/screenshot_watcher.h"
+#include "shelf/shelf_manager.h"
 #include "shell/monitor_readouts.h"
+#include "shell/mouse_tracker.h"
+#include "shell/notch_panel.h"
+#include "shell/notch_window_manager.h"
+#include "shell/startup_adapters.h"
 #include "shell/startup_services.h"
 #include "shell/startup_services_parts.h"
+#include "shell/status_bar_controller.h"
+#include "views/closed/live_closed_sources.h"
 #include "views/notch_content_factory.h"
 #include "views/notch_content_widget.h"
 #include "views/shelf/rename_prompt.h"
+#include "views/shelf/shelf_pane.h"
 
-#include <QDBusConnection>
-#include <QDir>
 #include <QGuiApplication>
 
 namespace tw {
@@ -18,7 +38,7 @@ namespace tw {
 NotchWindowManager& StartupServices::windowManager() {
     Parts& p = *parts_;
     if (p.windows) return *p.windows;
-    if (!p.screens) p.screens = desktopScreens();
+    if (!p.screens) p.screens = adapters::desktopScreens();
     makePointerTracking();
     MusicManager& track = music();
     FocusManager& focusFeed = focus();
@@ -27,17 +47,17 @@ NotchWindowManager& StartupServices::windowManager() {
             battery(), systemStats(), bluetooth(), weather(), [this] { return parts_->downloads.get(); },
             [this] { return parts_->screenshots.get(); });
     p.closedSources = std::make_unique<LiveClosedSources>(
-        track, focusFeed, [this] { return parts_->calendar.get(); }, p.workspace, *p.readouts);
+        track, focusFeed, [this] { return parts_->calendar.get(); }, *p.workspace, *p.readouts);
     makeShelfPane();
     p.contentFactory = [services = contentServices()](NotchViewModel& viewModel) -> QWidget* {
         return makeNotchContent(viewModel, services);
     };
-    p.panels = std::make_unique<X11NotchPanelFactory>(settings_, queue_, p.contentFactory);
+    p.panels = adapters::notchPanels(settings_, queue_, p.contentFactory);
     auto makeViewModel = [this, &track, &focusFeed](const ScreenInfo* screen) {
         Parts& parts = *parts_;
         auto viewModel = std::make_unique<NotchViewModel>(
             screen, NotchViewModel::Dependencies{settings_, queue_, notifications_, *parts.screens, &track, &focusFeed,
-                                                 &parts.haptics});
+                                                 parts.haptics.get()});
         // A new notch is brought in line with the fullscreen windows.
         if (parts.fullscreen) parts.fullscreen->viewModelsChanged();
         return viewModel;
@@ -50,20 +70,19 @@ NotchWindowManager& StartupServices::windowManager() {
 
 void StartupServices::makePointerTracking() {
     Parts& p = *parts_;
-    // One connection for both, so a press is always seen before its drag.
-    auto x11 = std::make_shared<X11Connection>();
-    p.pointer = std::make_unique<X11PointerEvents>(x11);
-    p.dragProbe = std::make_unique<X11DragProbe>(x11);
+    adapters::PointerInput input = adapters::pointerInput();
+    p.pointer = std::move(input.events);
+    p.dragProbe = std::move(input.drags);
     p.mouseTracker = std::make_unique<MouseTracker>(*p.pointer, *p.dragProbe, settings_, queue_);
 }
 
 void StartupServices::makeShelfPane() {
     Parts& p = *parts_;
-    p.previewer = std::make_unique<DBusFilePreviewer>(QDBusConnection::sessionBus());
+    p.previewer = adapters::filePreviewer();
     p.shelfPane = std::make_unique<ShelfPane>(
-        ShelfPaneServices{shelf(), settings_, queue_, p.workspace, *p.previewer,
+        ShelfPaneServices{shelf(), settings_, queue_, *p.workspace, *p.previewer,
                           [this]() -> Clipboard& {
-                              if (!parts_->clipboard) parts_->clipboard = std::make_unique<X11Clipboard>(queue_);
+                              if (!parts_->clipboard) parts_->clipboard = adapters::clipboard(queue_);
                               return *parts_->clipboard;
                           },
                           &RenamePromptDialog::run, [] { return QGuiApplication::queryKeyboardModifiers(); }});
@@ -131,11 +150,8 @@ void StartupServices::makeStatusBar(bool show) {
     sources.restart = restart_;
     sources.quit = quit_;
     // A self test writes nothing into HOME: its icons go with its run.
-    if (selfTesting_)
-        sources.iconFolder =
-            (selfTestFolder_.isEmpty() ? QDir::tempPath() + QStringLiteral("/tarnwick-selftest") : selfTestFolder_) +
-            QStringLiteral("/icons");
-    p.statusItem = std::make_unique<DBusStatusItem>(queue_);
+    if (profile_ == RunProfile::selfTest) sources.iconFolder = selfTestPath(QStringLiteral("icons"));
+    p.statusItem = adapters::statusItem(queue_);
     p.trayHost.attach(p.statusItem.get());
     p.statusBar = std::make_unique<StatusBarController>(*p.statusItem, settings_, notifications_, queue_, sources);
     if (show) p.statusBar->start();

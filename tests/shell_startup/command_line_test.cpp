@@ -74,6 +74,13 @@ TEST(CommandLine, TheModesThatWorkOnTheOverlayKeepTheirLogApartAndTheReportReads
     EXPECT_FALSE(CommandLine::logsApart(LaunchMode::diagnostics));
 }
 
+TEST(CommandLine, OnlyThePlainStartRunsLiveAndTheSelfTestHasAProfileOfItsOwn) {
+    EXPECT_EQ(CommandLine::runProfile(LaunchMode::normal), RunProfile::live);
+    EXPECT_EQ(CommandLine::runProfile(LaunchMode::selfTest), RunProfile::selfTest);
+    for (LaunchMode mode : {LaunchMode::renderPreview, LaunchMode::checkFile, LaunchMode::diagnostics})
+        EXPECT_EQ(CommandLine::runProfile(mode), RunProfile::isolated);
+}
+
 struct EarlyCase {
     const char* name;
     QStringList arguments;

@@ -1,0 +1,171 @@
+#include "shell/startup_adapters.h"
+
+#include "core/app_identity.h"
+#include "platform/artwork_fetch.h"
+#include "platform/calendar_module.h"
+#include "platform/camera_module.h"
+#include "platform/dbus/bluez_bluetooth.h"
+#include "platform/dbus/dbus_file_previewer.h"
+#include "platform/dbus/dbus_status_item.h"
+#include "platform/dbus/file_reveal.h"
+#include "platform/dbus/geoclue_location.h"
+#include "platform/dbus/linux_apps.h"
+#include "platform/dbus/linux_backlight.h"
+#include "platform/dbus/logind_activity_events.h"
+#include "platform/dbus/mpris_now_playing.h"
+#include "platform/dbus/networkmanager_wifi.h"
+#include "platform/dbus/upower_power_sources.h"
+#include "platform/file_bookmarks.h"
+#include "platform/freedesktop_thumbnails.h"
+#include "platform/gio/gio_installed_applications.h"
+#include "platform/gio/linux_workspace.h"
+#include "platform/inotify_folder_watch.h"
+#include "platform/lazy_calendar_store.h"
+#include "platform/lazy_camera.h"
+#include "platform/lazy_reverse_geocoder.h"
+#include "platform/local_file_ops.h"
+#include "platform/module_entry.h"
+#include "platform/proc_system_stats.h"
+#include "platform/pulse/pulse_audio_output.h"
+#include "platform/qt_http_client.h"
+#include "platform/qt_screens.h"
+#include "platform/unavailable_accessibility.h"
+#include "platform/unavailable_app_windows.h"
+#include "platform/unavailable_browser_tabs.h"
+#include "platform/unavailable_haptics.h"
+#include "platform/unavailable_script_engine.h"
+#include "platform/unavailable_shortcut_runner.h"
+#include "platform/x11/x11_app_windows.h"
+#include "platform/x11/x11_clipboard.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_drag_probe.h"
+#include "platform/x11/x11_frontmost_app.h"
+#include "platform/x11/x11_fullscreen_probe.h"
+#include "platform/x11/x11_media_keys.h"
+#include "platform/x11/x11_panel_screens.h"
+#include "platform/x11/x11_pointer_events.h"
+#include "platform/x11/x11_private_selection.h"
+#include "platform/x11/x11_window_activation.h"
+#include "shell/x11_notch_panel.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+
+namespace tw::adapters {
+
+namespace {
+QString modulesFolder() { return moduleFolder(QCoreApplication::applicationDirPath()); }
+} // namespace
+
+std::unique_ptr<Haptics> haptics() { return std::make_unique<UnavailableHaptics>(); }
+std::unique_ptr<Accessibility> accessibility() { return std::make_unique<UnavailableAccessibility>(); }
+std::unique_ptr<BrowserTabs> browserTabs() { return std::make_unique<UnavailableBrowserTabs>(); }
+std::unique_ptr<ScriptEngine> scriptEngine(MainQueue& queue) { return std::make_unique<UnavailableScriptEngine>(queue); }
+std::unique_ptr<ShortcutRunner> shortcutRunner() { return std::make_unique<UnavailableShortcutRunner>(); }
+
+std::unique_ptr<Screens> desktopScreens() {
+    return std::make_unique<X11PanelScreens>(std::make_unique<QtScreens>(), X11Connection::shared());
+}
+
+std::unique_ptr<Screens> plainScreens() { return std::make_unique<QtScreens>(); }
+
+std::unique_ptr<FullscreenProbe> fullscreenProbe() {
+    return std::make_unique<X11FullscreenProbe>(X11Connection::shared());
+}
+
+std::unique_ptr<NowPlaying> nowPlaying(MainQueue& queue) {
+    return std::make_unique<MprisNowPlaying>(QDBusConnection::sessionBus(), queue, std::make_unique<ArtworkFetch>());
+}
+
+std::unique_ptr<ArtworkFetch> artworkFetch() { return std::make_unique<ArtworkFetch>(); }
+std::unique_ptr<Apps> apps() { return std::make_unique<LinuxApps>(QDBusConnection::sessionBus()); }
+
+std::unique_ptr<Workspace> workspace() { return std::make_unique<LinuxWorkspace>(); }
+
+std::unique_ptr<CalendarStore> calendarStore(MainQueue& queue) {
+    return std::make_unique<LazyCalendarStore>(queue, [&queue]() -> std::unique_ptr<CalendarStore> {
+        QString error;
+        std::unique_ptr<CalendarStore> store = loadCalendarModule(modulesFolder(), queue, &error);
+        if (!store) qWarning("calendar: the calendar module did not load: %s", qPrintable(error));
+        return store;
+    });
+}
+
+std::unique_ptr<CalendarStore> noCalendarStore(MainQueue& queue) {
+    return std::make_unique<LazyCalendarStore>(queue, [] { return std::unique_ptr<CalendarStore>(); });
+}
+
+std::unique_ptr<AppWindows> appWindows() { return std::make_unique<X11AppWindows>(); }
+std::unique_ptr<AppWindows> noAppWindows() { return std::make_unique<UnavailableAppWindows>(); }
+
+std::unique_ptr<FileOps> files() { return std::make_unique<LocalFileOps>(); }
+std::unique_ptr<Bookmarks> bookmarks() { return std::make_unique<FileBookmarks>(); }
+std::unique_ptr<Thumbnails> thumbnails(MainQueue& queue) { return std::make_unique<FreedesktopThumbnails>(queue); }
+
+std::unique_ptr<FilePreviewer> filePreviewer() {
+    return std::make_unique<DBusFilePreviewer>(QDBusConnection::sessionBus());
+}
+
+std::unique_ptr<FolderWatch> folderWatch() { return std::make_unique<InotifyFolderWatch>(); }
+std::unique_ptr<Clipboard> clipboard(MainQueue& queue) { return std::make_unique<X11Clipboard>(queue); }
+std::unique_ptr<FrontmostApp> frontmostApp() { return std::make_unique<X11FrontmostApp>(); }
+void revealFile(const QString& path) { revealInFileManager(path); }
+
+std::optional<QByteArray> selectionRoundTrip(const QByteArray& selection, const QByteArray& text) {
+    return x11SelectionRoundTrip(selection, text);
+}
+
+// logind, UPower and BlueZ are found on the system bus, the screensaver on the session bus.
+std::unique_ptr<ActivityEvents> activityEvents() { return std::make_unique<LogindActivityEvents>(); }
+std::unique_ptr<PowerSources> powerSources() { return std::make_unique<UPowerPowerSources>(); }
+std::unique_ptr<Bluetooth> pairedDevices() { return std::make_unique<BluezBluetooth>(); }
+std::unique_ptr<SystemStats> systemStats() { return std::make_unique<ProcSystemStats>(); }
+std::unique_ptr<HttpClient> httpClient() { return std::make_unique<QtHttpClient>(); }
+
+std::unique_ptr<Location> location(MainQueue& queue) {
+    return std::make_unique<GeoClueLocation>(QDBusConnection::systemBus(), queue, appId);
+}
+
+std::unique_ptr<ReverseGeocoder> reverseGeocoder(MainQueue& queue) {
+    return std::make_unique<LazyReverseGeocoder>([&queue]() -> std::unique_ptr<ReverseGeocoder> {
+        QString error;
+        std::unique_ptr<ReverseGeocoder> geocoder = loadGeocodeModule(modulesFolder(), queue, &error);
+        if (!geocoder) qWarning("weather: the geocoding module did not load: %s", qPrintable(error));
+        return geocoder;
+    });
+}
+
+std::unique_ptr<WiFi> wifi() { return std::make_unique<NetworkManagerWiFi>(QDBusConnection::systemBus()); }
+
+std::unique_ptr<Camera> camera() {
+    return std::make_unique<LazyCamera>([] {
+        QString error;
+        std::unique_ptr<Camera> camera = loadCameraModule(modulesFolder(), &error);
+        if (!camera) qWarning("camera: the camera module did not load: %s", qPrintable(error));
+        return camera;
+    });
+}
+
+SoundOutput soundOutput(MainQueue& queue) {
+    auto pulse = std::make_unique<PulseAudioOutput>(queue);
+    auto reached = [output = pulse.get()] { return output->isConnected(); };
+    return {std::move(pulse), reached};
+}
+std::unique_ptr<MediaKeys> mediaKeys() { return std::make_unique<X11MediaKeys>(X11Connection::shared()); }
+std::unique_ptr<Backlight> backlight() { return std::make_unique<LinuxBacklight>(QDBusConnection::systemBus()); }
+
+PointerInput pointerInput() {
+    auto x11 = std::make_shared<X11Connection>();
+    return {std::make_unique<X11PointerEvents>(x11), std::make_unique<X11DragProbe>(x11)};
+}
+
+std::unique_ptr<NotchPanelFactory> notchPanels(Settings& settings, MainQueue& queue,
+                                               std::function<QWidget*(NotchViewModel&)> makeContent) {
+    return std::make_unique<X11NotchPanelFactory>(settings, queue, std::move(makeContent));
+}
+
+std::unique_ptr<DBusStatusItem> statusItem(MainQueue& queue) { return std::make_unique<DBusStatusItem>(queue); }
+std::unique_ptr<InstalledApplications> installedApplications() { return std::make_unique<GioInstalledApplications>(); }
+std::unique_ptr<WindowActivation> windowActivation() { return std::make_unique<X11WindowActivation>(); }
+
+} // namespace tw::adapters
