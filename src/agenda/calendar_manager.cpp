@@ -1,6 +1,7 @@
 #include "agenda/calendar_manager.h"
 
 #include "agenda/meeting_link_finder.h"
+#include "core/desktop_applications.h"
 #include "core/settings.h"
 #include "platform/outside_text.h"
 #include "platform/workspace.h"
@@ -273,18 +274,6 @@ const QStringList& CalendarManager::reloadTriggeringKeys() {
                                   key::showReminders.key(), key::hideCompletedReminders.key(),
                                   key::showSampleAgenda.key()};
     return keys;
-}
-
-const QStringList& CalendarManager::calendarApplications() {
-    static const QStringList ids{QStringLiteral("org.gnome.Calendar"), QStringLiteral("org.kde.merkuro.calendar"),
-                                 QStringLiteral("org.kde.korganizer"), QStringLiteral("org.gnome.Evolution")};
-    return ids;
-}
-
-const QStringList& CalendarManager::reminderApplications() {
-    static const QStringList ids{QStringLiteral("org.gnome.Todo"), QStringLiteral("org.kde.korganizer"),
-                                 QStringLiteral("org.gnome.Evolution")};
-    return ids;
 }
 
 void CalendarManager::complete(const QString& reminderID) {

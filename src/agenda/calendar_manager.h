@@ -60,10 +60,6 @@ public:
     static const QStringList& reloadTriggeringKeys();
     static std::vector<AgendaItem> sorted(std::vector<AgendaItem> items);
 
-    // The applications opened for events and for reminders, first installed wins.
-    static const QStringList& calendarApplications();
-    static const QStringList& reminderApplications();
-
 signals:
     void changed();
 

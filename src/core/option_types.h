@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <array>
 #include <optional>
@@ -105,6 +106,9 @@ struct WidgetClickTarget {
 
 QString symbol(NotchWidget widget);
 std::optional<WidgetClickTarget> clickTarget(NotchWidget widget);
+// The desktop files a click on the widget starts, first installed wins: the
+// desktop's own panels and applications for the target's.
+QStringList clickApplications(NotchWidget widget);
 // Width assumed for a widget before its row has been measured.
 double estimatedWidth(NotchWidget widget);
 

@@ -1,4 +1,5 @@
 #include "agenda/calendar_manager.h"
+#include "core/desktop_applications.h"
 #include "core/settings.h"
 #include "platform/manual_main_queue.h"
 #include "scoped_time_zone.h"
@@ -422,9 +423,9 @@ TEST_F(CalendarManagerTest, OpensEventsAndRemindersInTheirApplications) {
     agenda.open(task);
     EXPECT_EQ(workspace.opened.size(), 1u) << "only web and meeting links are handed out";
     ASSERT_EQ(workspace.launched.size(), 3u);
-    EXPECT_EQ(workspace.launched[0], CalendarManager::calendarApplications());
-    EXPECT_EQ(workspace.launched[1], CalendarManager::calendarApplications());
-    EXPECT_EQ(workspace.launched[2], CalendarManager::reminderApplications());
+    EXPECT_EQ(workspace.launched[0], calendarApplications());
+    EXPECT_EQ(workspace.launched[1], calendarApplications());
+    EXPECT_EQ(workspace.launched[2], reminderApplications());
 }
 
 TEST_F(CalendarManagerTest, CompletingAReminderReloadsWithoutIt) {

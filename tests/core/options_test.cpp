@@ -1,3 +1,4 @@
+#include "core/desktop_applications.h"
 #include "core/option_types.h"
 
 #include <gtest/gtest.h>
@@ -28,4 +29,19 @@ TEST(OptionTypes, CaseOrderAndWidgetFacts) {
     EXPECT_EQ(estimatedWidth(NotchWidget::nextEvent), 132);
     EXPECT_EQ(symbol(NotchWidget::memory), "memorychip");
     for (auto widget : widgets) EXPECT_EQ(optionFromRaw<NotchWidget>(rawValue(widget)), widget);
+}
+
+// A click opens the desktop's stand-in for its target: a widget aimed at an
+// application or a settings pane has one, an in-notch action only where it
+// opens one too (Wi-Fi's panel once the location may be read).
+TEST(OptionTypes, TheWidgetsWithAnOutsideTargetOpenADesktopFile) {
+    for (const NotchWidget widget : allCases<NotchWidget>()) {
+        SCOPED_TRACE(rawValue(widget).toStdString());
+        const auto target = clickTarget(widget);
+        const bool outside = target && !std::holds_alternative<WidgetClickTarget::InNotch>(target->target);
+        EXPECT_EQ(!clickApplications(widget).isEmpty(), outside || widget == NotchWidget::wifi);
+    }
+    EXPECT_EQ(clickApplications(NotchWidget::clock), calendarApplications());
+    EXPECT_EQ(clickApplications(NotchWidget::date), calendarApplications());
+    EXPECT_EQ(clickApplications(NotchWidget::cpu), clickApplications(NotchWidget::memory));
 }

@@ -1,4 +1,6 @@
 #include "support/closed_fixture.h"
+#include "support/render_on_black.h"
+#include "views/closed/closed_layout.h"
 
 namespace tw::test {
 namespace {
@@ -8,12 +10,30 @@ using Tags = QSet<QString>;
 struct SlotCase {
     const char* name;
     std::function<void(ClosedViewTest&)> arrange;
+    ClosedSlot leadingSlot, trailingSlot;
     Tags leading, trailing;
     double leadingWidth, trailingWidth;
-    const char* strip; // "" for none
+    ClosedStrip strip;
 };
 
+const char* stripTag(ClosedStrip strip) {
+    switch (strip) {
+    case ClosedStrip::drop: return "strip.drop";
+    case ClosedStrip::activity: return "strip.activity";
+    case ClosedStrip::peek: return "strip.peek";
+    case ClosedStrip::none: break;
+    }
+    return "";
+}
+
 void PrintTo(const SlotCase& c, std::ostream* os) { *os << c.name; }
+
+std::string caseName(const char* text) {
+    std::string name;
+    for (char ch : std::string(text))
+        if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
+    return name;
+}
 
 // With the fixed measurer the clock "12:00" is 27.5 wide and the battery
 // readout 30.5; the rows report 26 more (inset 12, outer margin 14).
@@ -50,97 +70,177 @@ TEST_P(ClosedSlots, ShowTheTableRowOfTheStateAtTheViewModelsWidths) {
     // when the sides are equal.
     EXPECT_DOUBLE_EQ(vm->contentSize().width(), c.leadingWidth + 185 + c.trailingWidth);
     EXPECT_DOUBLE_EQ(host->frame("notch.body").width(), vm->contentSize().width());
-    const QString strip = QString::fromLatin1(c.strip);
+    const QString strip = QString::fromLatin1(stripTag(c.strip));
     if (strip.isEmpty()) EXPECT_FALSE(host->exists("closed.strip"));
     else EXPECT_TRUE(host->exists(strip));
+    for (const double scale : {1.0, 2.0})
+        renderOnBlack(*host, QStringLiteral("closed-%1@%2x").arg(QString::fromStdString(caseName(c.name))).arg(scale),
+                      scale);
 }
+
+// The same states, read from the view model, decide the slots without a view.
+TEST_P(ClosedSlots, AreWhatTheLayoutOfTheStateNames) {
+    const SlotCase& c = GetParam();
+    c.arrange(*this);
+    const ClosedLayout layout = closedLayout(readClosedState(*vm, settings, readouts.battery()));
+    EXPECT_EQ(layout.leading, c.leadingSlot);
+    EXPECT_EQ(layout.trailing, c.trailingSlot);
+    EXPECT_EQ(layout.strip, c.strip);
+}
+
+using S = ClosedSlot;
+using Strip = ClosedStrip;
 
 INSTANTIATE_TEST_SUITE_P(
     States, ClosedSlots,
     ::testing::Values(
-        SlotCase{"no track, no widgets, no focus", noWidgets, {}, {}, 0, 0, ""},
-        SlotCase{"widgets only", [](ClosedViewTest&) {}, clockRowTags, batteryRowTags, clockRow, batteryRow, ""},
-        SlotCase{"media and widgets", music, plus(clockRowTags, {"closed.artwork", "artwork.placeholder"}),
-                 plus(batteryRowTags, {"closed.spectrum"}), 32 + clockRow, 32 + batteryRow, ""},
+        SlotCase{"no track, no widgets, no focus", noWidgets, S::empty, S::empty, {}, {}, 0, 0, Strip::none},
+        SlotCase{"widgets only", [](ClosedViewTest&) {}, S::widgets, S::widgets, clockRowTags, batteryRowTags,
+                 clockRow, batteryRow, Strip::none},
+        SlotCase{"media and widgets", music, S::mediaAndWidgets, S::mediaAndWidgets,
+                 plus(clockRowTags, {"closed.artwork", "artwork.placeholder"}),
+                 plus(batteryRowTags, {"closed.spectrum"}), 32 + clockRow, 32 + batteryRow, Strip::none},
         SlotCase{"only the media",
                  [](ClosedViewTest& t) {
                      t.settings.set(key::closedMediaDisplay, ClosedMediaDisplay::mediaOnly);
                      t.playTrack();
                  },
-                 {"closed.artwork", "artwork.placeholder"}, {"closed.spectrum"}, 32, 32, ""},
+                 S::media, S::media, {"closed.artwork", "artwork.placeholder"}, {"closed.spectrum"}, 32, 32,
+                 Strip::none},
         SlotCase{"only widgets while playing",
                  [](ClosedViewTest& t) {
                      t.settings.set(key::closedMediaDisplay, ClosedMediaDisplay::widgetsOnly);
                      t.playTrack();
                  },
-                 clockRowTags, batteryRowTags, clockRow, batteryRow, ""},
-        SlotCase{"focus countdown", focusRuns, {"closed.glyph"}, {"closed.countdown"}, 32, 46, ""},
+                 S::widgets, S::widgets, clockRowTags, batteryRowTags, clockRow, batteryRow, Strip::none},
+        SlotCase{"focus countdown", focusRuns, S::focus, S::focus, {"closed.glyph"}, {"closed.countdown"}, 32, 46,
+                 Strip::none},
         SlotCase{"focus countdown while playing",
                  [](ClosedViewTest& t) {
                      t.playTrack();
                      focusRuns(t);
                  },
-                 {"closed.artwork", "artwork.placeholder"}, {"closed.countdown"}, 32, 46, ""},
+                 S::media, S::focus, {"closed.artwork", "artwork.placeholder"}, {"closed.countdown"}, 32, 46,
+                 Strip::none},
         SlotCase{"drag during an announcement",
                  [](ClosedViewTest& t) {
                      hud(t);
                      t.vm->setDragDetectorTargeting(true);
                  },
-                 {"closed.glyph"}, {"closed.glyph"}, 110, 110, "strip.drop"},
+                 S::drop, S::drop, {"closed.glyph"}, {"closed.glyph"}, 110, 110, Strip::drop},
         SlotCase{"inline sneak peek keeps the idle slots",
                  [](ClosedViewTest& t) {
                      t.settings.set(key::sneakPeekStyle, SneakPeekStyle::inline_);
                      t.playTrack();
                      t.vm->showSneakPeek(SneakContentType::music, 0, {});
                  },
-                 plus(clockRowTags, {"closed.artwork", "artwork.placeholder"}),
-                 plus(batteryRowTags, {"closed.spectrum"}), 32 + clockRow, 32 + batteryRow, ""},
+                 S::mediaAndWidgets, S::mediaAndWidgets, plus(clockRowTags, {"closed.artwork", "artwork.placeholder"}),
+                 plus(batteryRowTags, {"closed.spectrum"}), 32 + clockRow, 32 + batteryRow, Strip::none},
         SlotCase{"standard music peek",
                  [](ClosedViewTest& t) {
                      t.playTrack();
                      t.vm->showSneakPeek(SneakContentType::music, 0, {});
                  },
-                 {}, {}, 57.5, 57.5, "strip.peek"},
+                 S::empty, S::empty, {}, {}, 57.5, 57.5, Strip::peek},
         SlotCase{"volume change while playing: 315 wide over a 185 housing",
                  [](ClosedViewTest& t) {
                      t.playTrack();
                      hud(t);
                  },
-                 {}, {}, 65, 65, "strip.activity"},
+                 S::empty, S::empty, {}, {}, 65, 65, Strip::activity},
         SlotCase{"announcement during focus keeps the focus items",
                  [](ClosedViewTest& t) {
                      focusRuns(t);
                      hud(t);
                  },
-                 {"closed.glyph"}, {"closed.countdown"}, 65, 65, "strip.activity"},
-        SlotCase{"no battery: the battery side is empty",
-                 [](ClosedViewTest& t) { t.readouts.batteryState = {}; }, clockRowTags, {}, clockRow, 0, ""},
+                 S::focus, S::focus, {"closed.glyph"}, {"closed.countdown"}, 65, 65, Strip::activity},
+        SlotCase{"no battery: the battery side is empty", [](ClosedViewTest& t) { t.readouts.batteryState = {}; },
+                 S::widgets, S::empty, clockRowTags, {}, clockRow, 0, Strip::none},
         SlotCase{"no battery and nothing else: as wide as the housing",
                  [](ClosedViewTest& t) {
                      t.readouts.batteryState = {};
                      t.settings.set(key::idleLeftWidgets, std::vector<NotchWidget>{NotchWidget::battery});
                  },
-                 {}, {}, 0, 0, ""},
+                 S::empty, S::empty, {}, {}, 0, 0, Strip::none},
         SlotCase{"no battery while playing: the media alone on that side",
                  [](ClosedViewTest& t) {
                      t.readouts.batteryState = {};
                      t.playTrack();
                  },
-                 plus(clockRowTags, {"closed.artwork", "artwork.placeholder"}), {"closed.spectrum"}, 32 + clockRow,
-                 32 + 7, ""},
+                 S::mediaAndWidgets, S::media, plus(clockRowTags, {"closed.artwork", "artwork.placeholder"}),
+                 {"closed.spectrum"}, 32 + clockRow, 32 + 7, Strip::none},
         SlotCase{"an empty widget side while playing uses the media row",
                  [](ClosedViewTest& t) {
                      t.settings.set(key::idleLeftWidgets, std::vector<NotchWidget>{});
                      t.playTrack();
                  },
-                 {"closed.artwork", "artwork.placeholder"}, plus(batteryRowTags, {"closed.spectrum"}), 32 + 8,
-                 32 + batteryRow, ""}),
-    [](const auto& info) {
-        std::string name;
-        for (char ch : std::string(info.param.name))
-            if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
-        return name;
-    });
+                 S::media, S::mediaAndWidgets, {"closed.artwork", "artwork.placeholder"},
+                 plus(batteryRowTags, {"closed.spectrum"}), 32 + 8, 32 + batteryRow, Strip::none}),
+    [](const auto& info) { return caseName(info.param.name); });
+
+// Widths from plain states: the panel (730) leaves 545 beside a 185 housing.
+TEST(ClosedLayout, SlotsShareWhatThePanelLeavesAndOnlyACutSlotLimitsItsRow) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        ClosedState state;
+        NotchViewModel::Insets insets;
+        double leadingRoom, trailingRoom;
+    };
+    const auto state = [](NotchViewModel::Insets wanted, bool media = false) {
+        ClosedState s;
+        s.showsWidgets = s.leadingWidgetShown = s.trailingWidgetShown = true;
+        s.widgets = {{NotchWidget::clock}, {NotchWidget::battery}};
+        s.mediaActivity = media;
+        s.housing = {185, 32};
+        s.activityInsets = wanted;
+        return s;
+    };
+    const auto announced = [&](bool hud, bool drop) {
+        ClosedState s = state({400, 400});
+        s.hud = hud;
+        s.musicPeek = !hud;
+        s.dropZone = drop;
+        s.contentWidth = 315;
+        return s;
+    };
+    const Case cases[] = {
+        {"rows that fit keep their widths", state({100, 80}), {100, 80}, inf, inf},
+        {"exactly the room left", state({300, 245}), {300, 245}, inf, inf},
+        {"the wider side gives way first", state({400, 200}), {345, 200}, 345, inf},
+        {"the wider trailing side gives way", state({100, 500}), {100, 445}, inf, 445},
+        {"both wider than half: halves, both cut", state({400, 300}), {272.5, 272.5}, 272.5, 272.5},
+        {"equal and too wide", state({300, 300}), {272.5, 272.5}, 272.5, 272.5},
+        {"beside the media item the row gets the slot but for it", state({400, 200}, true), {345, 200}, 345 - 32, inf},
+        {"an announcement's width, whatever the rows want", announced(true, false), {65, 65}, inf, inf},
+        {"the music peek's width", announced(false, false), {65, 65}, inf, inf},
+        {"a drop zone over an announcement keeps its own insets", announced(true, true), {272.5, 272.5}, 272.5, 272.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ClosedLayout layout = closedLayout(c.state);
+        EXPECT_EQ(layout.insets, c.insets);
+        EXPECT_DOUBLE_EQ(layout.width, c.insets.leading + 185 + c.insets.trailing);
+        EXPECT_DOUBLE_EQ(layout.leadingRowRoom, c.leadingRoom);
+        EXPECT_DOUBLE_EQ(layout.trailingRowRoom, c.trailingRoom);
+    }
+}
+
+TEST(ClosedLayout, OnlyASideWhoseListedWidgetsAllHideTakesNoRoom) {
+    ClosedState s;
+    s.showsWidgets = true;
+    s.widgets = {{NotchWidget::battery}, {}};
+    ClosedLayout layout = closedLayout(s);
+    EXPECT_TRUE(layout.leadingTakesNoRoom);
+    EXPECT_FALSE(layout.trailingTakesNoRoom) << "an empty list is dropped by the view model";
+    EXPECT_EQ(layout.leading, ClosedSlot::empty);
+    s.leadingWidgetShown = true;
+    layout = closedLayout(s);
+    EXPECT_FALSE(layout.leadingTakesNoRoom);
+    EXPECT_EQ(layout.leading, ClosedSlot::widgets);
+    s.showsWidgets = false; // rows hidden as a whole report nothing
+    EXPECT_FALSE(closedLayout(s).leadingTakesNoRoom);
+}
 
 TEST_F(ClosedViewTest, StoredWidgetListsSkipUnknownKinds) {
     store.values.insert("idleRightWidgets", QStringList{"Bogus", "CPU"});

@@ -1,11 +1,11 @@
 #include "views/closed/closed_notch_view.h"
 
 #include "core/settings.h"
-#include "notch/notch_view_model.h"
 #include "views/closed/activity_views.h"
+#include "views/closed/closed_layout.h"
 #include "views/closed/closed_media_slots.h"
 
-#include <limits>
+#include <functional>
 
 namespace tw {
 
@@ -13,23 +13,84 @@ using namespace ui;
 
 namespace {
 
-// Slot widths that together with the housing stay inside the panel; the
-// wider side gives way first.
-NotchViewModel::Insets clamped(NotchViewModel::Insets in, double housingWidth) {
-    const double room = std::max(0.0, notchPanelSize.width() - housingWidth);
-    if (in.leading + in.trailing <= room) return in;
-    const double half = room / 2;
-    if (in.leading > in.trailing) {
-        in.trailing = std::min(in.trailing, half);
-        in.leading = room - in.trailing;
-    } else {
-        in.leading = std::min(in.leading, half);
-        in.trailing = room - in.leading;
-    }
-    return in;
-}
+// What the slots and the strip are drawn from.
+struct SlotParts {
+    BuildContext& context;
+    QColor accent;
+    MediaState media;
+    QColor spectrum;
+    FocusState focus;
+    std::function<Node(NotchSide)> row;
+};
 
 Node slot(Node content, const QString& kind) { return content.id(kind).transition(Transition::opacity()); }
+
+Node artwork(const SlotParts& p) {
+    return closedArtworkSlot(p.media.artwork).frame(NotchViewModel::musicActivityInset, std::nullopt);
+}
+
+Node spectrumBars(const SlotParts& p) {
+    return closedSpectrumSlot(p.context, p.media.track.isPlaying, p.spectrum)
+        .frame(NotchViewModel::musicActivityInset, std::nullopt);
+}
+
+// The media items stand next to the housing, the widgets outside them.
+Node leadingSlot(ClosedSlot kind, const SlotParts& p) {
+    switch (kind) {
+    case ClosedSlot::drop: return slot(dropZoneGlyph(QStringLiteral("tray.and.arrow.down.fill"), p.accent), "drop");
+    case ClosedSlot::focus: return slot(dropZoneGlyph(QStringLiteral("cup.and.saucer.fill"), p.accent), "focus");
+    case ClosedSlot::media: return slot(artwork(p), "media");
+    case ClosedSlot::widgets: return slot(p.row(NotchSide::leading), "widgets");
+    case ClosedSlot::mediaAndWidgets: return slot(hstack({p.row(NotchSide::leading), artwork(p)}, 0), "media+widgets");
+    case ClosedSlot::empty: break;
+    }
+    return {};
+}
+
+Node trailingSlot(ClosedSlot kind, const SlotParts& p) {
+    switch (kind) {
+    case ClosedSlot::drop: return slot(dropZoneGlyph(QStringLiteral("plus.circle.fill"), p.accent), "drop");
+    case ClosedSlot::focus: return slot(closedFocusCountdown(p.focus.compactRemainingText, p.accent), "focus");
+    case ClosedSlot::media: return slot(spectrumBars(p), "media");
+    case ClosedSlot::widgets: return slot(p.row(NotchSide::trailing), "widgets");
+    case ClosedSlot::mediaAndWidgets:
+        return slot(hstack({spectrumBars(p), p.row(NotchSide::trailing)}, 0), "media+widgets");
+    case ClosedSlot::empty: break;
+    }
+    return {};
+}
+
+// Content wider than its slot (a crowded row in a clamped notch) keeps to
+// the housing: what does not fit is at the outer end.
+Node slotRow(Node leading, Node trailing, const ClosedLayout& layout, QSizeF housing) {
+    const double h = housing.height();
+    return hstack({leading.frame(layout.insets.leading, h, align::trailing).clipped().testTag("closed.leading"),
+                   color(Qt::transparent).frame(housing.width(), h).testTag("closed.housing"),
+                   trailing.frame(layout.insets.trailing, h, align::leading).clipped().testTag("closed.trailing")},
+                  0)
+        .testTag("closed.row");
+}
+
+Node stripNode(ClosedStrip kind, double width, const SlotParts& parts, const NotchViewModel& vm,
+               const BatteryReadoutState& battery, ReadoutSources& readouts) {
+    switch (kind) {
+    case ClosedStrip::drop:
+        return dropZoneHint(vm.isDropTargeted()).frame(width, ClosedNotchView::dropStripHeight).id("drop");
+    case ClosedStrip::activity: {
+        const CaptionSources captions{readouts.lastBluetoothChange(), readouts.lastDownload(),
+                                      readouts.lastScreenshot()};
+        return activityStrip(vm.expandingView(), battery, captions, parts.accent)
+            .frame(width, ClosedNotchView::announcementStripHeight)
+            .id("activity");
+    }
+    case ClosedStrip::peek:
+        return standardMusicPeek(parts.context, parts.media, parts.spectrum)
+            .frame(width, ClosedNotchView::announcementStripHeight)
+            .id("peek");
+    case ClosedStrip::none: break;
+    }
+    return {};
+}
 
 } // namespace
 
@@ -54,109 +115,36 @@ ContentBuilder ClosedNotchView::builder(ClosedNotchSources& sources, Settings& s
 
 Node ClosedNotchView::body(BuildContext& context, NotchViewModel& vm) {
     viewModel_ = &vm;
-    const bool D = vm.isShowingDropZone();
-    const bool H = vm.isShowingStandardHUD();
-    const bool P = vm.isShowingStandardMusicPeek();
-    const bool A = vm.showsClosedMediaActivity();
-    const bool W = vm.isShowingWidgets();
-    const bool F = vm.focusIsActive() && settings_.get(key::focusShowInClosedNotch);
-    const bool M = A && !H && !P;
-
-    const QSizeF housing = vm.closedNotchSize();
-    NotchViewModel::Insets insets, wanted;
-    if (!D && (H || P)) {
-        const double side = std::max((vm.contentSize().width() - housing.width()) * 0.5, 0.0);
-        insets = {side, side};
-    } else {
-        wanted = vm.closedActivityInsets();
-        insets = clamped(wanted, housing.width());
-    }
-
-    const QColor accent = settings_.effectiveAccentColor();
-    const MediaState media = M || P ? sources_.media() : MediaState{};
-    const QColor spectrum = spectrumColor(settings_, media.artworkColor);
-    const FocusState focus = F ? sources_.focus() : FocusState{};
-
-    WidgetRowContext rows{sources_, settings_, &vm, subscriptions_, locale_, zone_, measurer_,
-                          [this](NotchSide side, double width) { widths_.publish(side, width); }};
-    const auto widgets = W ? vm.activeWidgets() : NotchViewModel::Widgets{};
     const BatteryReadoutState battery = sources_.readouts().battery();
-    const auto anyShown = [&](const std::vector<NotchWidget>& list) {
-        return std::any_of(list.begin(), list.end(), [&](NotchWidget w) { return isShown(w, battery); });
-    };
-    // Only a slot the panel cuts down limits its row (beside the media item,
-    // to the slot but for the item); any other slot grows to what its row
-    // wants.
-    const double mediaWidth = M ? NotchViewModel::musicActivityInset : 0;
-    const auto row = [&](NotchSide side) {
-        const bool isLeading = side == NotchSide::leading;
-        const double slot = isLeading ? insets.leading : insets.trailing;
-        const bool cut = slot < (isLeading ? wanted.leading : wanted.trailing);
-        return notchWidgetStack(isLeading ? widgets.leading : widgets.trailing, side, widgetRowInset,
-                                widgetRowOuterMargin, rows, context,
-                                cut ? slot - mediaWidth : std::numeric_limits<double>::infinity());
-    };
-    // A side without widgets to show keeps the media item alone, beside the
-    // housing as it stands beside widgets, so the artwork never reaches into
-    // the camera housing.
-    const bool leadingRow = W && anyShown(widgets.leading);
-    const bool trailingRow = W && anyShown(widgets.trailing);
-    // Such a side takes no room either; its row is not built to say so.
-    if (W && !widgets.leading.empty() && !leadingRow) widths_.publish(NotchSide::leading, 0);
-    if (W && !widgets.trailing.empty() && !trailingRow) widths_.publish(NotchSide::trailing, 0);
+    const ClosedState state = readClosedState(vm, settings_, battery);
+    const ClosedLayout layout = closedLayout(state);
+    if (layout.leadingTakesNoRoom) widths_.publish(NotchSide::leading, 0);
+    if (layout.trailingTakesNoRoom) widths_.publish(NotchSide::trailing, 0);
 
-    Node leading;
-    if (D) leading = slot(dropZoneGlyph(QStringLiteral("tray.and.arrow.down.fill"), accent), "drop");
-    else if (M && W && leadingRow)
-        leading = slot(hstack({row(NotchSide::leading), closedArtworkSlot(media.artwork)
-                                                            .frame(NotchViewModel::musicActivityInset, std::nullopt)},
-                              0),
-                       "media+widgets");
-    else if (leadingRow && !M) leading = slot(row(NotchSide::leading), "widgets");
-    else if (M)
-        leading = slot(closedArtworkSlot(media.artwork).frame(NotchViewModel::musicActivityInset, std::nullopt),
-                       "media");
-    else if (F) leading = slot(dropZoneGlyph(QStringLiteral("cup.and.saucer.fill"), accent), "focus");
-
-    Node trailing;
-    if (D) trailing = slot(dropZoneGlyph(QStringLiteral("plus.circle.fill"), accent), "drop");
-    else if (F) trailing = slot(closedFocusCountdown(focus.compactRemainingText, accent), "focus");
-    else if (M && W && trailingRow)
-        trailing = slot(hstack({closedSpectrumSlot(context, media.track.isPlaying, spectrum)
-                                    .frame(NotchViewModel::musicActivityInset, std::nullopt),
-                                row(NotchSide::trailing)},
-                               0),
-                        "media+widgets");
-    else if (trailingRow && !M) trailing = slot(row(NotchSide::trailing), "widgets");
-    else if (M)
-        trailing = slot(closedSpectrumSlot(context, media.track.isPlaying, spectrum)
-                            .frame(NotchViewModel::musicActivityInset, std::nullopt),
-                        "media");
-
-    // Content wider than its slot (a crowded row in a clamped notch) keeps to
-    // the housing: what does not fit is at the outer end.
-    const double h = housing.height();
-    Node rowNode = hstack({leading.frame(insets.leading, h, align::trailing).clipped().testTag("closed.leading"),
-                           color(Qt::transparent).frame(housing.width(), h).testTag("closed.housing"),
-                           trailing.frame(insets.trailing, h, align::leading).clipped().testTag("closed.trailing")},
-                          0)
-                       .testTag("closed.row");
-    const double width = insets.leading + housing.width() + insets.trailing;
-
-    Node strip;
-    if (D) {
-        strip = dropZoneHint(vm.isDropTargeted()).frame(width, dropStripHeight).id("drop");
-    } else if (H) {
-        const CaptionSources captions{sources_.readouts().lastBluetoothChange(), sources_.readouts().lastDownload(),
-                                      sources_.readouts().lastScreenshot()};
-        strip = activityStrip(vm.expandingView(), battery, captions, accent)
-                    .frame(width, announcementStripHeight)
-                    .id("activity");
-    } else if (P) {
-        strip = standardMusicPeek(context, media, spectrum).frame(width, announcementStripHeight).id("peek");
-    }
-    return vstack({rowNode, when(!strip.isEmpty(), strip.transition(Transition::opacity()).testTag("closed.strip"))}, 0)
+    const MediaState media = layout.showsMedia || state.musicPeek ? sources_.media() : MediaState{};
+    const SlotParts parts{context,
+                          settings_.effectiveAccentColor(),
+                          media,
+                          spectrumColor(settings_, media.artworkColor),
+                          state.focus ? sources_.focus() : FocusState{},
+                          widgetRows(context, state, layout)};
+    Node leading = leadingSlot(layout.leading, parts);
+    const Node row = slotRow(std::move(leading), trailingSlot(layout.trailing, parts), layout, state.housing);
+    const Node strip = stripNode(layout.strip, layout.width, parts, vm, battery, sources_.readouts());
+    return vstack({row, when(!strip.isEmpty(), strip.transition(Transition::opacity()).testTag("closed.strip"))}, 0)
         .testTag("closed");
+}
+
+std::function<Node(NotchSide)> ClosedNotchView::widgetRows(BuildContext& context, const ClosedState& state,
+                                                           const ClosedLayout& layout) {
+    WidgetRowContext rows{sources_, settings_, viewModel_, subscriptions_, locale_, zone_, measurer_,
+                          [this](NotchSide side, double width) { widths_.publish(side, width); }};
+    return [rows, &context, &state, &layout](NotchSide side) {
+        const bool isLeading = side == NotchSide::leading;
+        return notchWidgetStack(isLeading ? state.widgets.leading : state.widgets.trailing, side, widgetRowInset,
+                                widgetRowOuterMargin, rows, context,
+                                isLeading ? layout.leadingRowRoom : layout.trailingRowRoom);
+    };
 }
 
 } // namespace tw

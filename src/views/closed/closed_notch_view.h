@@ -8,11 +8,14 @@
 
 #include <QLocale>
 #include <QTimeZone>
+#include <functional>
 #include <memory>
 
 namespace tw {
 
 class Settings;
+struct ClosedLayout;
+struct ClosedState;
 
 // The content of the collapsed notch: a row at the height of the camera
 // housing with a slot on each side of a gap as large as the housing, and,
@@ -43,6 +46,10 @@ public:
                                   std::shared_ptr<ui::TextMeasurer> measurer = ui::QtTextMeasurer::shared());
 
 private:
+    // Builds a side's widget row, in the room the layout gives it.
+    std::function<ui::Node(NotchSide)> widgetRows(ui::BuildContext& context, const ClosedState& state,
+                                                  const ClosedLayout& layout);
+
     ClosedNotchSources& sources_;
     Settings& settings_;
     QLocale locale_;

@@ -92,26 +92,6 @@ Node widgetContent(NotchWidget widget, const WidgetRowContext& c, BuildContext& 
     return {};
 }
 
-QStringList clickApplications(NotchWidget widget) {
-    switch (widget) {
-    case NotchWidget::battery:
-        return {QStringLiteral("gnome-power-panel"), QStringLiteral("kcm_powerdevilprofilesconfig")};
-    case NotchWidget::clock:
-    case NotchWidget::date: return CalendarManager::calendarApplications();
-    case NotchWidget::cpu:
-    case NotchWidget::memory:
-        return {QStringLiteral("org.gnome.SystemMonitor"), QStringLiteral("gnome-system-monitor"),
-                QStringLiteral("org.kde.plasma-systemmonitor"), QStringLiteral("org.kde.ksysguard"),
-                QStringLiteral("xfce4-taskmanager")};
-    case NotchWidget::disk:
-        return {QStringLiteral("org.gnome.Nautilus"), QStringLiteral("org.kde.dolphin"), QStringLiteral("nemo"),
-                QStringLiteral("thunar"), QStringLiteral("pcmanfm")};
-    case NotchWidget::weather: return {QStringLiteral("org.gnome.Weather")};
-    case NotchWidget::wifi: return {QStringLiteral("gnome-wifi-panel"), QStringLiteral("kcm_networkmanagement")};
-    default: return {};
-    }
-}
-
 void activateWidget(NotchWidget widget, const WidgetRowContext& c, Seconds now) {
     switch (widget) {
     case NotchWidget::focusTimer:

@@ -69,7 +69,4 @@ ui::Node widgetContent(NotchWidget widget, const WidgetRowContext& context, ui::
 // What a click on the widget does; it never also opens the notch.
 void activateWidget(NotchWidget widget, const WidgetRowContext& context, Seconds now);
 
-// The desktop files a click on the widget starts, first installed wins.
-QStringList clickApplications(NotchWidget widget);
-
 } // namespace tw
