@@ -28,6 +28,7 @@
 #include "support/fake_thumbnails.h"
 #include "support/fake_view_model_directory.h"
 #include "support/memory_defaults_store.h"
+#include "support/on_settings_change.h"
 #include "support/temp_home.h"
 
 #include <QDir>
@@ -93,7 +94,7 @@ protected:
     }
 
     template <typename P> P& show(P& page) {
-        QObject::connect(&settings, &Settings::changed, &page, [&page] { page.refresh(); });
+        test::onSettingsChange(settings, page, [&page] { page.refresh(); });
         page.resize(640, 480);
         page.show();
         page.refresh();
