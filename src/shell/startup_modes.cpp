@@ -93,6 +93,7 @@ SelfTestSubjects StartupServices::startForSelfTest(const QString& runFolder) {
         .report = *p.selfTestReport,
         .powerSources = *p.powerSources,
         .pairedDevices = *p.pairedDevices,
+        .desktopSettings = p.desktopSettings,
         .soundServerReached = [audio = p.audio.get()] { return audio && audio->isConnected(); },
         .scriptErrors = scriptRunner().errors(),
         .installedBrowsers =

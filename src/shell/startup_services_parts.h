@@ -39,6 +39,7 @@
 #include "platform/file_ops.h"
 #include "platform/folder_watch.h"
 #include "platform/freedesktop_thumbnails.h"
+#include "platform/gio/gio_desktop_settings.h"
 #include "platform/gio/gio_installed_applications.h"
 #include "platform/gio/linux_workspace.h"
 #include "platform/haptics.h"
@@ -133,6 +134,7 @@ struct StartupServices::Parts {
     std::unique_ptr<ShelfPane> shelfPane;
 
     InotifyFolderWatch folderWatch;
+    GioDesktopSettings desktopSettings;
     std::unique_ptr<ScreenshotWatcher> screenshots;
     std::unique_ptr<DownloadWatcher> downloads;
 

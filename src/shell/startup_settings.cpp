@@ -41,6 +41,7 @@ void StartupServices::completeSettingsServices(SettingsServices& pages) {
     pages.shelf = &shelf();
     pages.downloadWatcher = [&p]() -> const FolderCatcher* { return p.downloads.get(); };
     pages.screenshotWatcher = [&p]() -> const FolderCatcher* { return p.screenshots.get(); };
+    pages.desktopSettings = &p.desktopSettings;
     pages.clipboard = p.clipboardHistory.get();
     pages.focus = &focus();
     pages.applications = &p.installedApplications;

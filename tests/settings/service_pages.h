@@ -21,6 +21,7 @@
 #include "support/fake_browser_tabs.h"
 #include "support/fake_calendar_store.h"
 #include "support/fake_clipboard.h"
+#include "support/fake_desktop_settings.h"
 #include "support/fake_frontmost_app.h"
 #include "support/fake_installed_applications.h"
 #include "support/fake_script_engine.h"
@@ -163,8 +164,10 @@ protected:
     FakeCalendarStore calendarStore{queue};
     NoWorkspace workspace;
     CalendarManager calendar{calendarStore, workspace, settings, queue, notifications};
+    FakeDesktopSettings desktopSettings;
     SettingsServices services{.settings = settings,
                               .shelf = &shelf,
+                              .desktopSettings = &desktopSettings,
                               .clipboard = &clipboard,
                               .focus = &focus,
                               .applications = &applications,
