@@ -1,6 +1,7 @@
 #include "core/settings.h"
 
 #include "core/diagnostic_log.h"
+#include "platform/number_kind.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -10,18 +11,7 @@ namespace tw {
 
 namespace {
 
-bool isNumber(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Bool: return true;
-    default: return false;
-    }
-}
+bool isNumber(const QVariant& v) { return numberKind(v) != NumberKind::none; }
 
 } // namespace
 
@@ -55,7 +45,7 @@ bool Settings::boolean(const QString& key, bool fallback) const {
 double Settings::number(const QString& key, double fallback) const {
     const auto v = store_.value(key);
     if (!isNumber(v)) return fallback;
-    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::ULongLong) {
+    if (const NumberKind kind = numberKind(v); kind == NumberKind::whole || kind == NumberKind::unsignedWhole) {
         const auto whole = v.toLongLong();
         const double d = static_cast<double>(whole);
         return static_cast<qint64>(d) == whole ? d : fallback;
@@ -71,7 +61,7 @@ double Settings::get(const DoubleKey& k) const {
 qint64 Settings::integer(const QString& key, qint64 fallback) const {
     const auto v = store_.value(key);
     if (!isNumber(v)) return fallback;
-    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::Bool)
+    if (const NumberKind kind = numberKind(v); kind == NumberKind::whole || kind == NumberKind::boolean)
         return v.toLongLong();
     const double d = v.toDouble();
     if (!std::isfinite(d) || std::trunc(d) != d) return fallback;
@@ -148,7 +138,6 @@ void Settings::set(const WidgetListKey& k, const std::vector<NotchWidget>& widge
 void Settings::write(const QString& key, const QVariant& value) {
     store_.setValue(key, value);
     // Observers hear of a change only once it is stored, so a re-read sees it.
-    emit changed();
     notifications_.post(notice::settingsChanged, key);
 }
 
@@ -186,7 +175,6 @@ void Settings::writeColor(const QString& key, const QColor& color) {
 
 void Settings::resetAll() {
     store_.removeKeys(allSettingsKeys());
-    emit changed();
     notifications_.post(notice::settingsChanged);
     notifications_.post(notice::notchGeometryChanged);
 }

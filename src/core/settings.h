@@ -6,16 +6,16 @@
 
 #include <QByteArrayList>
 #include <QHash>
-#include <QObject>
 #include <algorithm>
 
 namespace tw {
 
 // The settings of the whole system over the defaults store. Nothing is cached
 // and no default is registered: an absent key, or one holding a value of
-// another kind, reads as the key's default.
-class Settings : public QObject {
-    Q_OBJECT
+// another kind, reads as the key's default. Every write and reset is told
+// through the notification centre as "tarnwick.settingsChanged", once stored,
+// so views and services re-read.
+class Settings {
 public:
     // `otherUtility` is the other notch utility's defaults, taken over once;
     // none where that utility cannot exist.
@@ -74,10 +74,6 @@ public:
 
     static QByteArray encodeColor(const QColor& color);
     static std::optional<QColor> decodeColor(const QVariant& stored);
-
-signals:
-    // Fired after every write and reset; views re-read the store.
-    void changed();
 
 private:
     void setValue(const QString& key, const QVariant& value, Notice notice);

@@ -43,6 +43,120 @@ struct ColorKey { const char* name; ColorDefault fallback; QString key() const {
 // Binary data (the saved themes' JSON), and lists of data items (bookmarks).
 struct DataKey { const char* name; QString key() const { return QString::fromUtf8(name); } };
 struct DataListKey { const char* name; QString key() const { return QString::fromUtf8(name); } };
+// Kept in the store but read by nothing: only taken over and reset.
+struct UnreadKey { const char* name; QString key() const { return QString::fromUtf8(name); } };
+
+// The settings the store manages as a whole (take-over and reset), in their
+// order: X(key type, typed property, stored key, default and the rest). Each
+// typed key below is declared from this one table, so none can be left out of
+// the reset.
+#define TW_MANAGED_SETTINGS(X) \
+    X(BoolKey, menubarIcon, "menubarIcon", true) \
+    X(BoolKey, showOnAllDisplays, "showOnAllDisplays", false, G) \
+    X(BoolKey, automaticallySwitchDisplay, "automaticallySwitchDisplay", true, G) \
+    X(StringKey, preferredScreenName, "preferredScreenName", "", G) \
+    X(BoolKey, launchAtLogin, "launchAtLogin", false) \
+    X(BoolKey, openNotchOnHover, "openNotchOnHover", true) \
+    X(DoubleKey, minimumHoverDuration, "minimumHoverDuration", 0.05, N, 0, 1) \
+    X(BoolKey, enableHaptics, "enableHaptics", true) \
+    X(BoolKey, extendHoverArea, "extendHoverArea", false, G) \
+    X(OptionKey<WindowHeightMode>, notchHeightMode, "notchHeightMode", WindowHeightMode::matchRealNotchSize, G) \
+    X(OptionKey<WindowHeightMode>, nonNotchHeightMode, "nonNotchHeightMode", WindowHeightMode::matchMenuBar, G) \
+    X(DoubleKey, notchHeight, "notchHeight", 32, G, 20, 60) \
+    X(DoubleKey, nonNotchHeight, "nonNotchHeight", 32, G, 20, 60) \
+    X(DoubleKey, notchWidthPadding, "notchWidthPadding", 0, G, -10, 20) \
+    X(BoolKey, showOnLockScreen, "showOnLockScreen", false) \
+    X(BoolKey, hideFromScreenRecording, "hideFromScreenRecording", false, G) \
+    X(UnreadKey, showEmojis, "showEmojis") \
+    X(BoolKey, showMirror, "showMirror", false) \
+    X(OptionKey<MirrorShapeEnum>, mirrorShape, "mirrorShape", MirrorShapeEnum::rectangle) \
+    X(BoolKey, settingsIconInNotch, "settingsIconInNotch", true) \
+    X(BoolKey, enableShadow, "enableShadow", false) \
+    X(BoolKey, cornerRadiusScaling, "cornerRadiusScaling", true) \
+    X(UnreadKey, showNotHumanFace, "showNotHumanFace") \
+    X(BoolKey, tileShowLabels, "tileShowLabels", false) \
+    X(BoolKey, showCalendar, "showCalendar", true) \
+    X(OptionKey<SliderColorEnum>, sliderColor, "sliderColor", SliderColorEnum::white) \
+    X(BoolKey, playerColorTinting, "playerColorTinting", true) \
+    X(BoolKey, useMusicVisualizer, "useMusicVisualizer", true) \
+    X(BoolKey, useCustomAccentColor, "useCustomAccentColor", false) \
+    X(ColorKey, customAccentColor, "customAccentColorData", ColorDefault::systemAccent) \
+    X(BoolKey, enableGestures, "enableGestures", true) \
+    X(BoolKey, closeGestureEnabled, "closeGestureEnabled", true) \
+    X(DoubleKey, gestureSensitivity, "gestureSensitivity", 200, N, 50, 400) \
+    X(OptionKey<MediaControllerType>, mediaController, "mediaController", MediaControllerType::browser, M) \
+    X(BoolKey, coloredSpectrogram, "coloredSpectrogram", true) \
+    X(BoolKey, enableSneakPeek, "enableSneakPeek", true) \
+    X(OptionKey<SneakPeekStyle>, sneakPeekStyle, "sneakPeekStyles", SneakPeekStyle::standard) \
+    X(DoubleKey, waitInterval, "waitInterval", 3, N, 1, 10) \
+    X(BoolKey, showShuffleAndRepeat, "showShuffleAndRepeat", true) \
+    X(OptionKey<HideNotchOption>, hideNotchOption, "hideNotchOption", HideNotchOption::nowPlayingOnly) \
+    X(BoolKey, showPowerStatusNotifications, "showPowerStatusNotifications", true) \
+    X(BoolKey, showBatteryIndicator, "showBatteryIndicator", true) \
+    X(BoolKey, showBatteryPercentage, "showBatteryPercentage", true) \
+    X(BoolKey, showPowerStatusIcons, "showPowerStatusIcons", true) \
+    X(UnreadKey, enableDownloadListener, "enableDownloadListener") \
+    X(UnreadKey, selectedDownloadIndicatorStyle, "selectedDownloadIndicatorStyle") \
+    X(UnreadKey, selectedDownloadIconStyle, "selectedDownloadIconStyle") \
+    X(BoolKey, shelfEnabled, "quillfenShelf", true) \
+    X(BoolKey, openShelfByDefault, "openShelfByDefault", true) \
+    X(BoolKey, copyOnDrag, "copyOnDrag", true) \
+    X(BoolKey, autoRemoveShelfItems, "autoRemoveShelfItems", false) \
+    X(BoolKey, expandedDragDetection, "expandedDragDetection", true) \
+    X(StringListKey, selectedCalendarIdentifiers, "selectedCalendarIdentifiers") \
+    X(BoolKey, hideAllDayEvents, "hideAllDayEvents", false) \
+    X(BoolKey, showFullEventTitles, "showFullEventTitles", false) \
+    X(BoolKey, showReminders, "showReminders", true) \
+    X(BoolKey, hideCompletedReminders, "hideCompletedReminders", true) \
+    X(ColorKey, notchTintColor, "notchTintColorData", ColorDefault::standardBlue) \
+    X(DoubleKey, notchTintIntensity, "notchTintIntensity", 0, N, 0, 1) \
+    X(OptionKey<SliderColorEnum>, spectrumColor, "spectrumColor", SliderColorEnum::albumArt) \
+    /* Lengths below a minute count as one; a length the pickers do not offer is still used. */ \
+    X(IntKey, focusDefaultMinutes, "focusDefaultMinutes", 25, N, 1, 90) \
+    /* Reads as Settings::defaultBlocklist() when absent. */ \
+    X(StringListKey, focusBlocklist, "focusBlocklist") \
+    X(BoolKey, focusBlockWebsites, "focusBlockWebsites", true) \
+    X(BoolKey, idleWidgetsEnabled, "idleWidgetsEnabled", true) \
+    X(WidgetListKey, idleLeftWidgets, "idleLeftWidgets", {NotchWidget::clock}) \
+    X(WidgetListKey, idleRightWidgets, "idleRightWidgets", {NotchWidget::battery}) \
+    X(OptionKey<ClosedMediaDisplay>, closedMediaDisplay, "closedMediaDisplay", ClosedMediaDisplay::mediaAndWidgets) \
+    X(BoolKey, focusPomodoro, "focusPomodoro", false) \
+    X(IntKey, focusBreakMinutes, "focusBreakMinutes", 5, N, 1, 15) \
+    X(StringListKey, focusBlockedApps, "focusBlockedApps") \
+    X(StringKey, focusStartShortcut, "focusStartShortcut", "") \
+    X(StringKey, focusEndShortcut, "focusEndShortcut", "") \
+    X(IntKey, focusSessionsCompleted, "focusSessionsCompleted", 0) \
+    X(IntKey, focusMinutesTotal, "focusMinutesTotal", 0) \
+    X(BoolKey, catchDownloads, "catchDownloads", true) \
+    X(BoolKey, downloadsToShelf, "downloadsToShelf", true) \
+    X(IntKey, shelfExpiryHours, "shelfExpiryHours", 0, N, 0, 168) \
+    X(StringListKey, shelfFolderTargets, "shelfFolderTargets") \
+    X(StringListKey, clipboardPinned, "clipboardPinned") \
+    X(DataKey, savedThemes, "themes") \
+    X(StringKey, activeThemeName, "activeThemeName", "") \
+    X(IntKey, gameHighScore, "gameHighScore", 0) \
+    X(BoolKey, showGame, "showGame", true) \
+    X(BoolKey, catchScreenshots, "catchScreenshots", true) \
+    X(BoolKey, catchScreenRecordings, "catchScreenRecordings", true) \
+    X(BoolKey, clipboardHistoryEnabled, "clipboardHistoryEnabled", true) \
+    /* A limit below one keeps one entry. */ \
+    X(IntKey, clipboardHistoryLimit, "clipboardHistoryLimit", 50, N, 1, 100) \
+    X(BoolKey, bluetoothActivity, "bluetoothActivity", true) \
+    X(BoolKey, focusShowInClosedNotch, "focusShowInClosedNotch", true) \
+    X(BoolKey, focusPauseMusic, "focusPauseMusic", false) \
+    X(BoolKey, showPageAccessHint, "showPageAccessHint", true) \
+    X(BoolKey, notchBorderEnabled, "notchBorderEnabled", false) \
+    X(DoubleKey, notchBorderWidth, "notchBorderWidth", 1, N, 0.5, 3) \
+    X(DoubleKey, notchBorderOpacity, "notchBorderOpacity", 0.08, N, 0.05, 1) \
+    X(OptionKey<BorderColorSource>, notchBorderColorSource, "notchBorderColorSource", BorderColorSource::white) \
+    X(BoolKey, notchBorderWhenClosed, "notchBorderWhenClosed", false) \
+    X(OptionKey<MenuBarGlyph>, menubarGlyph, "menubarGlyph", MenuBarGlyph::notch) \
+    X(OptionKey<MenuBarReadout>, menubarReadout, "menubarReadout", MenuBarReadout::nothing) \
+    X(IntKey, menubarReadoutLength, "menubarReadoutLength", 24, N, 8, 60) \
+    X(BoolKey, hudEnabled, "hudEnabled", true) \
+    X(BoolKey, hudShowsVolume, "hudShowsVolume", true) \
+    X(BoolKey, hudShowsBrightness, "hudShowsBrightness", true) \
+    X(BoolKey, hudShowsBacklight, "hudShowsBacklight", true)
 
 // Every setting, named as its typed property; the text is the stored key.
 namespace key {
@@ -50,107 +164,9 @@ constexpr Notice G = Notice::geometry;
 constexpr Notice M = Notice::media;
 constexpr Notice N = Notice::none;
 
-constexpr BoolKey menubarIcon{"menubarIcon", true};
-constexpr BoolKey showOnAllDisplays{"showOnAllDisplays", false, G};
-constexpr BoolKey automaticallySwitchDisplay{"automaticallySwitchDisplay", true, G};
-constexpr StringKey preferredScreenName{"preferredScreenName", "", G};
-constexpr BoolKey launchAtLogin{"launchAtLogin", false};
-constexpr BoolKey openNotchOnHover{"openNotchOnHover", true};
-constexpr DoubleKey minimumHoverDuration{"minimumHoverDuration", 0.05, N, 0, 1};
-constexpr BoolKey enableHaptics{"enableHaptics", true};
-constexpr BoolKey extendHoverArea{"extendHoverArea", false, G};
-constexpr OptionKey<WindowHeightMode> notchHeightMode{"notchHeightMode", WindowHeightMode::matchRealNotchSize, G};
-constexpr OptionKey<WindowHeightMode> nonNotchHeightMode{"nonNotchHeightMode", WindowHeightMode::matchMenuBar, G};
-constexpr DoubleKey notchHeight{"notchHeight", 32, G, 20, 60};
-constexpr DoubleKey nonNotchHeight{"nonNotchHeight", 32, G, 20, 60};
-constexpr DoubleKey notchWidthPadding{"notchWidthPadding", 0, G, -10, 20};
-constexpr BoolKey showOnLockScreen{"showOnLockScreen", false};
-constexpr BoolKey hideFromScreenRecording{"hideFromScreenRecording", false, G};
-constexpr BoolKey showMirror{"showMirror", false};
-constexpr OptionKey<MirrorShapeEnum> mirrorShape{"mirrorShape", MirrorShapeEnum::rectangle};
-constexpr BoolKey settingsIconInNotch{"settingsIconInNotch", true};
-constexpr BoolKey enableShadow{"enableShadow", false};
-constexpr BoolKey cornerRadiusScaling{"cornerRadiusScaling", true};
-constexpr BoolKey tileShowLabels{"tileShowLabels", false};
-constexpr BoolKey showCalendar{"showCalendar", true};
-constexpr OptionKey<SliderColorEnum> sliderColor{"sliderColor", SliderColorEnum::white};
-constexpr BoolKey playerColorTinting{"playerColorTinting", true};
-constexpr BoolKey useMusicVisualizer{"useMusicVisualizer", true};
-constexpr BoolKey useCustomAccentColor{"useCustomAccentColor", false};
-constexpr ColorKey customAccentColor{"customAccentColorData", ColorDefault::systemAccent};
-constexpr BoolKey enableGestures{"enableGestures", true};
-constexpr BoolKey closeGestureEnabled{"closeGestureEnabled", true};
-constexpr DoubleKey gestureSensitivity{"gestureSensitivity", 200, N, 50, 400};
-constexpr OptionKey<MediaControllerType> mediaController{"mediaController", MediaControllerType::browser, M};
-constexpr BoolKey coloredSpectrogram{"coloredSpectrogram", true};
-constexpr BoolKey enableSneakPeek{"enableSneakPeek", true};
-constexpr OptionKey<SneakPeekStyle> sneakPeekStyle{"sneakPeekStyles", SneakPeekStyle::standard};
-constexpr DoubleKey waitInterval{"waitInterval", 3, N, 1, 10};
-constexpr BoolKey showShuffleAndRepeat{"showShuffleAndRepeat", true};
-constexpr OptionKey<HideNotchOption> hideNotchOption{"hideNotchOption", HideNotchOption::nowPlayingOnly};
-constexpr BoolKey showPowerStatusNotifications{"showPowerStatusNotifications", true};
-constexpr BoolKey showBatteryIndicator{"showBatteryIndicator", true};
-constexpr BoolKey showBatteryPercentage{"showBatteryPercentage", true};
-constexpr BoolKey showPowerStatusIcons{"showPowerStatusIcons", true};
-constexpr BoolKey shelfEnabled{"quillfenShelf", true};
-constexpr BoolKey openShelfByDefault{"openShelfByDefault", true};
-constexpr BoolKey copyOnDrag{"copyOnDrag", true};
-constexpr BoolKey autoRemoveShelfItems{"autoRemoveShelfItems", false};
-constexpr BoolKey expandedDragDetection{"expandedDragDetection", true};
-constexpr StringListKey selectedCalendarIdentifiers{"selectedCalendarIdentifiers"};
-constexpr BoolKey hideAllDayEvents{"hideAllDayEvents", false};
-constexpr BoolKey showFullEventTitles{"showFullEventTitles", false};
-constexpr BoolKey showReminders{"showReminders", true};
-constexpr BoolKey hideCompletedReminders{"hideCompletedReminders", true};
-constexpr ColorKey notchTintColor{"notchTintColorData", ColorDefault::standardBlue};
-constexpr DoubleKey notchTintIntensity{"notchTintIntensity", 0, N, 0, 1};
-constexpr OptionKey<SliderColorEnum> spectrumColor{"spectrumColor", SliderColorEnum::albumArt};
-// Lengths below a minute count as one; a length the pickers do not offer is still used.
-constexpr IntKey focusDefaultMinutes{"focusDefaultMinutes", 25, N, 1, 90};
-// Reads as Settings::defaultBlocklist() when absent.
-constexpr StringListKey focusBlocklist{"focusBlocklist"};
-constexpr BoolKey focusBlockWebsites{"focusBlockWebsites", true};
-constexpr BoolKey idleWidgetsEnabled{"idleWidgetsEnabled", true};
-constexpr WidgetListKey idleLeftWidgets{"idleLeftWidgets", {NotchWidget::clock}};
-constexpr WidgetListKey idleRightWidgets{"idleRightWidgets", {NotchWidget::battery}};
-constexpr OptionKey<ClosedMediaDisplay> closedMediaDisplay{"closedMediaDisplay", ClosedMediaDisplay::mediaAndWidgets};
-constexpr BoolKey focusPomodoro{"focusPomodoro", false};
-constexpr IntKey focusBreakMinutes{"focusBreakMinutes", 5, N, 1, 15};
-constexpr StringListKey focusBlockedApps{"focusBlockedApps"};
-constexpr StringKey focusStartShortcut{"focusStartShortcut", ""};
-constexpr StringKey focusEndShortcut{"focusEndShortcut", ""};
-constexpr IntKey focusSessionsCompleted{"focusSessionsCompleted", 0};
-constexpr IntKey focusMinutesTotal{"focusMinutesTotal", 0};
-constexpr BoolKey catchDownloads{"catchDownloads", true};
-constexpr BoolKey downloadsToShelf{"downloadsToShelf", true};
-constexpr IntKey shelfExpiryHours{"shelfExpiryHours", 0, N, 0, 168};
-constexpr StringListKey shelfFolderTargets{"shelfFolderTargets"};
-constexpr StringListKey clipboardPinned{"clipboardPinned"};
-constexpr DataKey savedThemes{"themes"};
-constexpr StringKey activeThemeName{"activeThemeName", ""};
-constexpr IntKey gameHighScore{"gameHighScore", 0};
-constexpr BoolKey showGame{"showGame", true};
-constexpr BoolKey catchScreenshots{"catchScreenshots", true};
-constexpr BoolKey catchScreenRecordings{"catchScreenRecordings", true};
-constexpr BoolKey clipboardHistoryEnabled{"clipboardHistoryEnabled", true};
-// A limit below one keeps one entry.
-constexpr IntKey clipboardHistoryLimit{"clipboardHistoryLimit", 50, N, 1, 100};
-constexpr BoolKey bluetoothActivity{"bluetoothActivity", true};
-constexpr BoolKey focusShowInClosedNotch{"focusShowInClosedNotch", true};
-constexpr BoolKey focusPauseMusic{"focusPauseMusic", false};
-constexpr BoolKey showPageAccessHint{"showPageAccessHint", true};
-constexpr BoolKey notchBorderEnabled{"notchBorderEnabled", false};
-constexpr DoubleKey notchBorderWidth{"notchBorderWidth", 1, N, 0.5, 3};
-constexpr DoubleKey notchBorderOpacity{"notchBorderOpacity", 0.08, N, 0.05, 1};
-constexpr OptionKey<BorderColorSource> notchBorderColorSource{"notchBorderColorSource", BorderColorSource::white};
-constexpr BoolKey notchBorderWhenClosed{"notchBorderWhenClosed", false};
-constexpr OptionKey<MenuBarGlyph> menubarGlyph{"menubarGlyph", MenuBarGlyph::notch};
-constexpr OptionKey<MenuBarReadout> menubarReadout{"menubarReadout", MenuBarReadout::nothing};
-constexpr IntKey menubarReadoutLength{"menubarReadoutLength", 24, N, 8, 60};
-constexpr BoolKey hudEnabled{"hudEnabled", true};
-constexpr BoolKey hudShowsVolume{"hudShowsVolume", true};
-constexpr BoolKey hudShowsBrightness{"hudShowsBrightness", true};
-constexpr BoolKey hudShowsBacklight{"hudShowsBacklight", true};
+#define TW_DECLARE_SETTING(Type, property, ...) constexpr Type property{__VA_ARGS__};
+TW_MANAGED_SETTINGS(TW_DECLARE_SETTING)
+#undef TW_DECLARE_SETTING
 
 // Outside the managed list: neither taken over nor reset.
 constexpr BoolKey showSampleAgenda{"showSampleAgenda", false};
@@ -161,7 +177,14 @@ constexpr DataListKey shelfBookmarks{"shelfBookmarks"};
 constexpr StringListKey clipboardTextHistory{"clipboardTextHistory"};
 } // namespace key
 
-// The 103 keys the store manages as a whole (take-over and reset), in order.
+// Calls `visit` with each managed key, in the table's order.
+template <typename Visit> void forEachManagedSetting(Visit&& visit) {
+#define TW_VISIT_SETTING(Type, property, ...) visit(key::property);
+    TW_MANAGED_SETTINGS(TW_VISIT_SETTING)
+#undef TW_VISIT_SETTING
+}
+
+// The stored keys of the managed settings, in order.
 const QStringList& allSettingsKeys();
 
 } // namespace tw

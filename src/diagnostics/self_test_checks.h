@@ -14,6 +14,7 @@ class BatteryManager;
 class BluetoothMonitor;
 class BreakoutGame;
 class ClipboardManager;
+class DesktopSettings;
 class DiagnosticsReport;
 class FocusManager;
 class HUDManager;
@@ -45,7 +46,7 @@ void mediaBackends(SelfTest& test, const MusicManager& music, const Settings& se
 void shelfRoundTrip(SelfTest& test, ShelfManager& shelf, const QString& temporaryFolder);
 void websiteBlocklist(SelfTest& test, const FocusManager& focus);
 void focusSession(SelfTest& test, FocusManager& focus, Settings& settings);
-void screenshotFolder(SelfTest& test);
+void screenshotFolder(SelfTest& test, const DesktopSettings& desktop);
 // Puts a text on the named selection and reads it back as another program
 // would; none when nothing came back.
 using SelectionRoundTrip = std::function<std::optional<QString>(const QString& selection, const QString& text)>;

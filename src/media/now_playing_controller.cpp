@@ -1,5 +1,7 @@
 #include "media/now_playing_controller.h"
 
+#include "platform/number_kind.h"
+
 namespace tw {
 
 namespace {
@@ -10,17 +12,9 @@ QString textOf(const NowPlaying::Answer& answer, const QString& key) {
 
 std::optional<double> numberOf(const NowPlaying::Answer& answer, const QString& key) {
     const QVariant v = answer.value(key);
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return v.toDouble();
-    default:
-        return std::nullopt;
-    }
+    const NumberKind kind = numberKind(v);
+    if (kind == NumberKind::none || kind == NumberKind::boolean) return std::nullopt;
+    return v.toDouble();
 }
 } // namespace
 

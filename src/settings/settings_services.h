@@ -15,6 +15,7 @@ class BluetoothMonitor;
 class CalendarManager;
 class Clipboard;
 class ClipboardManager;
+class DesktopSettings;
 class DiagnosticsReport;
 class FocusManager;
 class FolderCatcher;
@@ -78,6 +79,8 @@ struct SettingsServices {
     // The download and screenshot watchers; none until they run.
     std::function<const FolderCatcher*()> downloadWatcher;
     std::function<const FolderCatcher*()> screenshotWatcher;
+    // Where the screenshot folder is looked up.
+    const DesktopSettings* desktopSettings = nullptr;
     ClipboardManager* clipboard = nullptr;
     FocusManager* focus = nullptr;
     // The desktop applications the Focus page offers to hide.

@@ -206,7 +206,8 @@ void SettingsWindowController::build() {
     QObject::connect(&navigation_, &SettingsNavigation::tabChanged, window_.get(),
                      [this](SettingsTab tab) { tabs_->setCurrentIndex(indexOf(tab)); });
     // Only the page on show follows the store; the others catch up when shown.
-    QObject::connect(&settings_, &Settings::changed, window_.get(), [this] { refreshVisiblePage(); });
+    settingsWatch_ = settings_.notifications().observe(notice::settingsChanged,
+                                                       [this](const Notification&) { refreshVisiblePage(); });
     refreshVisiblePage();
 
     window_->resize(window_->minimumSizeHint().expandedTo(QSize(width, height)));

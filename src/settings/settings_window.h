@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/notification_center.h"
 #include "settings/settings_navigation.h"
 
 #include <QPointer>
@@ -48,6 +49,7 @@ private:
     WindowActivation* activation_;
     std::unique_ptr<QWidget> window_;
     QTabWidget* tabs_ = nullptr;
+    NotificationCenter::Subscription settingsWatch_;
 };
 
 } // namespace tw

@@ -90,7 +90,9 @@ ShelfPage::ShelfPage(SettingsServices& services)
     screenshots->toggle(QStringLiteral("Catch screen recordings too"), k::catchScreenRecordings)->disabledUnless([&s] {
         return s.get(k::catchScreenshots);
     });
-    screenshots->add(watchingRow(services_.screenshotWatcher, &ScreenshotWatcher::screenshotDirectory));
+    screenshots->add(watchingRow(services_.screenshotWatcher, [desktop = services_.desktopSettings] {
+        return desktop ? ScreenshotWatcher::screenshotDirectory(*desktop) : QString();
+    }));
     screenshots->note(QStringLiteral("New screenshots land on the shelf on their own, so there is nothing to drag."));
 
     auto* housekeeping = section(QStringLiteral("Housekeeping"));
@@ -129,7 +131,7 @@ ShelfPage::ShelfPage(SettingsServices& services)
     downloads->toggle(QStringLiteral("Put finished downloads on the shelf"), k::downloadsToShelf)->disabledUnless([&s] {
         return s.get(k::catchDownloads);
     });
-    downloads->add(watchingRow(services_.downloadWatcher, &DownloadWatcher::downloadsFolder));
+    downloads->add(watchingRow(services_.downloadWatcher, DownloadWatcher::downloadsFolder));
 
     auto* contents = section(QStringLiteral("Contents"));
     auto count = [this] { return services_.shelf ? int(services_.shelf->items().size()) : 0; };
@@ -147,7 +149,8 @@ ShelfPage::ShelfPage(SettingsServices& services)
         });
 }
 
-CustomRow* ShelfPage::watchingRow(const std::function<const FolderCatcher*()>& watcher, QString (*folder)()) {
+CustomRow* ShelfPage::watchingRow(const std::function<const FolderCatcher*()>& watcher,
+                                  std::function<QString()> folder) {
     auto* watching = new LeadingElidedLabel;
     watching->setObjectName(QStringLiteral("value"));
     watching->setFont(captionFont());

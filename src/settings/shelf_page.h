@@ -28,7 +28,7 @@ public:
 private:
     void addFolders();
     // The folder a watcher watches, or the one it waits for.
-    CustomRow* watchingRow(const std::function<const FolderCatcher*()>& watcher, QString (*folder)());
+    CustomRow* watchingRow(const std::function<const FolderCatcher*()>& watcher, std::function<QString()> folder);
     SettingsServices& services_;
     FolderChooser chooseFolders_;
 };

@@ -78,17 +78,20 @@ bool isScreenshotName(const QString& fileName) { return screenshotNames.match(fi
 const QStringList ScreenshotWatcher::imageExtensions{"png", "jpg", "jpeg", "heic", "tiff", "pdf"};
 const QStringList ScreenshotWatcher::movieExtensions{"mov", "mp4"};
 
-ScreenshotWatcher::ScreenshotWatcher(FolderCatcherServices services, QObject* parent)
+ScreenshotWatcher::ScreenshotWatcher(FolderCatcherServices services, const DesktopSettings& desktop, QObject* parent)
     : FolderCatcher(std::move(services),
-                    {QStringLiteral("screenshots"), key::catchScreenshots.key(), 0.6, 59, false}, parent) {}
+                    {QStringLiteral("screenshots"), key::catchScreenshots.key(), 0.6, 59, false}, parent),
+      desktop_(desktop) {}
 
-QString ScreenshotWatcher::screenshotDirectory() { return screenshotFolder().path; }
+QString ScreenshotWatcher::screenshotDirectory(const DesktopSettings& desktop) { return screenshotFolder(desktop).path; }
 
-ScreenshotFolder ScreenshotWatcher::screenshotFolder() {
+ScreenshotFolder ScreenshotWatcher::screenshotFolder(const DesktopSettings& desktop) {
     ScreenshotFolderSources s;
     s.spectaclerc = desktopSettings::configFileText(QStringLiteral("spectaclerc"));
-    s.gnomeAutoSave =
-        desktopSettings::gsettingsString(QStringLiteral("org.gnome.gnome-screenshot"), QStringLiteral("auto-save-directory"));
+    s.gnomeAutoSave = desktop
+                          .gsettingsString(QStringLiteral("org.gnome.gnome-screenshot"),
+                                           QStringLiteral("auto-save-directory"))
+                          .value_or(QString());
     s.pictures = standardDirectory(StandardFolder::pictures, QStringLiteral("Pictures"));
     s.desktop = standardDirectory(StandardFolder::desktop, QStringLiteral("Desktop"));
     s.home = QDir::homePath();
@@ -96,7 +99,7 @@ ScreenshotFolder ScreenshotWatcher::screenshotFolder() {
 }
 
 QString ScreenshotWatcher::folder() {
-    const ScreenshotFolder folder = screenshotFolder();
+    const ScreenshotFolder folder = screenshotFolder(desktop_);
     watchedDirectory_ = folder.path;
     inPictures_ = folder.isPictures;
     emit changed();
@@ -105,11 +108,6 @@ QString ScreenshotWatcher::folder() {
 
 QString ScreenshotWatcher::awaitedFolder() const {
     return inPictures_ && watchedDirectory_ ? *watchedDirectory_ + QLatin1Char('/') + screenshotsName : QString();
-}
-
-void ScreenshotWatcher::setLastCatch(const QUrl& url) {
-    lastCatch_ = url;
-    emit changed();
 }
 
 bool ScreenshotWatcher::isCatchable(const QString& path) const {

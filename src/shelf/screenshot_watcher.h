@@ -7,6 +7,8 @@
 
 namespace tw {
 
+class DesktopSettings;
+
 // Where the desktop's screenshot tools save, first that is set: Spectacle's
 // save folder, GNOME Screenshot's auto-save folder, the Screenshots folder in
 // Pictures, Pictures, then the Desktop. A leading "~" is the home folder.
@@ -36,15 +38,14 @@ public:
     static const QStringList imageExtensions;
     static const QStringList movieExtensions;
 
-    explicit ScreenshotWatcher(FolderCatcherServices services, QObject* parent = nullptr);
+    ScreenshotWatcher(FolderCatcherServices services, const DesktopSettings& desktop, QObject* parent = nullptr);
 
     // The folder as this desktop's settings name it now.
-    static QString screenshotDirectory();
-    static ScreenshotFolder screenshotFolder();
+    static QString screenshotDirectory(const DesktopSettings& desktop);
+    static ScreenshotFolder screenshotFolder(const DesktopSettings& desktop);
     const std::optional<QString>& watchedDirectory() const { return watchedDirectory_; }
     // The last file put on the shelf; never cleared.
     const std::optional<QUrl>& lastCatch() const { return lastCatch_; }
-    void setLastCatch(const QUrl& url); // previews
 
 protected:
     QString folder() override;
@@ -55,6 +56,7 @@ private:
     bool isCatchable(const QString& path) const;
     void catchFile(const QString& path);
 
+    const DesktopSettings& desktop_;
     std::optional<QString> watchedDirectory_;
     bool inPictures_ = false;
     std::optional<QUrl> lastCatch_;

@@ -15,7 +15,8 @@ NotchWindowController::NotchWindowController(const ScreenInfo& screen, std::uniq
     panel_ = services_.panels.makePanel(*viewModel_, *this);
     panel_->onPointerCrossing = [this](bool entered) { pointerCrossed(entered); };
     connect(viewModel_.get(), &NotchViewModel::changed, this, &NotchWindowController::updatePanel);
-    connect(&services_.settings, &Settings::changed, this, &NotchWindowController::updatePanel);
+    settingsWatch_ = services_.settings.notifications().observe(notice::settingsChanged,
+                                                                [this](const Notification&) { updatePanel(); });
     place(screen);
     updatePanel();
     panel_->orderFront();
@@ -82,7 +83,7 @@ void NotchWindowController::place(const ScreenInfo& screen) {
 
 void NotchWindowController::retire() {
     disconnect(viewModel_.get(), nullptr, this, nullptr);
-    disconnect(&services_.settings, nullptr, this, nullptr);
+    settingsWatch_.reset();
     panel_->orderOut();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/notification_center.h"
 #include "platform/screens.h"
 #include "shell/notch_drag_handling.h"
 #include "shell/notch_panel.h"
@@ -72,6 +73,7 @@ private:
     std::unique_ptr<NotchPanel> panel_;
     bool pointerLeft_ = false;
     QPointF leftFrom_;
+    NotificationCenter::Subscription settingsWatch_;
 };
 
 } // namespace tw

@@ -15,6 +15,7 @@ class Bluetooth;
 class BluetoothMonitor;
 class BreakoutGame;
 class ClipboardManager;
+class DesktopSettings;
 class DiagnosticsReport;
 class FocusManager;
 class HUDManager;
@@ -46,6 +47,8 @@ struct SelfTestSubjects {
     // What the services above read, for the groups that wait for an answer.
     const PowerSources& powerSources;
     const Bluetooth& pairedDevices;
+    // Where the screenshot folder is looked up.
+    const DesktopSettings& desktopSettings;
     std::function<bool()> soundServerReached;
     // The script runner's failure records, which the report shows.
     ScriptErrors& scriptErrors;

@@ -17,6 +17,7 @@
 #include "platform/dbus/upower_power_sources.h"
 #include "platform/file_bookmarks.h"
 #include "platform/freedesktop_thumbnails.h"
+#include "platform/gio/gio_desktop_settings.h"
 #include "platform/gio/gio_installed_applications.h"
 #include "platform/gio/linux_workspace.h"
 #include "platform/inotify_folder_watch.h"
@@ -107,6 +108,7 @@ std::unique_ptr<FilePreviewer> filePreviewer() {
 }
 
 std::unique_ptr<FolderWatch> folderWatch() { return std::make_unique<InotifyFolderWatch>(); }
+std::unique_ptr<DesktopSettings> desktopSettings() { return std::make_unique<GioDesktopSettings>(); }
 std::unique_ptr<Clipboard> clipboard(MainQueue& queue) { return std::make_unique<X11Clipboard>(queue); }
 std::unique_ptr<FrontmostApp> frontmostApp() { return std::make_unique<X11FrontmostApp>(); }
 void revealFile(const QString& path) { revealInFileManager(path); }

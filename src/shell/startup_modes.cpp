@@ -105,6 +105,7 @@ SelfTestSubjects StartupServices::startForSelfTest(const QString& runFolder) {
         .report = *p.selfTestReport,
         .powerSources = *p.powerSources,
         .pairedDevices = *p.pairedDevices,
+        .desktopSettings = *p.desktopSettings,
         .soundServerReached = p.soundServerReached,
         .scriptErrors = scriptRunner().errors(),
         .installedBrowsers =

@@ -29,6 +29,7 @@
 #include "platform/calendar_store.h"
 #include "platform/camera.h"
 #include "platform/clipboard.h"
+#include "platform/desktop_settings.h"
 #include "platform/dbus/dbus_status_item.h"
 #include "platform/drag_probe.h"
 #include "platform/file_ops.h"
@@ -76,7 +77,7 @@ namespace tw {
 StartupServices::Parts::Parts()
     : haptics(adapters::haptics()), accessibility(adapters::accessibility()), browserTabs(adapters::browserTabs()),
       workspace(adapters::workspace()), files(adapters::files()), bookmarks(adapters::bookmarks()),
-      folderWatch(adapters::folderWatch()), shortcuts(adapters::shortcutRunner()),
+      folderWatch(adapters::folderWatch()), desktopSettings(adapters::desktopSettings()), shortcuts(adapters::shortcutRunner()),
       installedApplications(adapters::installedApplications()) {}
 
 StartupServices::Parts::~Parts() = default;

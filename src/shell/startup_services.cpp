@@ -53,7 +53,7 @@ LongLivedServices StartupServices::longLived() {
     services.calendarManager = [this] { startCalendar(); };
     services.fullscreenMediaDetector = [this] { startFullscreenMediaDetector(); };
     services.screenshotWatcher = [this] {
-        parts_->screenshots = std::make_unique<ScreenshotWatcher>(catcherServices());
+        parts_->screenshots = std::make_unique<ScreenshotWatcher>(catcherServices(), *parts_->desktopSettings);
         parts_->screenshots->start();
     };
     services.downloadWatcher = [this] {

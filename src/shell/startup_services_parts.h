@@ -69,6 +69,7 @@ struct StartupServices::Parts {
     std::unique_ptr<ShelfPane> shelfPane;
 
     const std::unique_ptr<FolderWatch> folderWatch;
+    const std::unique_ptr<DesktopSettings> desktopSettings;
     std::unique_ptr<ScreenshotWatcher> screenshots;
     std::unique_ptr<DownloadWatcher> downloads;
 

@@ -67,7 +67,8 @@ NotchContentWidget::NotchContentWidget(Settings& settings, MainQueue& queue, std
     : ui::ViewWidget(makeHost(settings, queue, read, windowSize), parent), settings_(settings), read_(std::move(read)) {
     // The tray menu's word for it ("Open Notch").
     setAccessibleName(QStringLiteral("Notch"));
-    follow(&settings);
+    settingsWatch_ = settings.notifications().observe(notice::settingsChanged,
+                                                      [this](const Notification&) { host().setNeedsRebuild(); });
     followDrawnBody();
 }
 

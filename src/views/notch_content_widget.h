@@ -2,6 +2,7 @@
 
 #include "feeds/feed_observers.h"
 #include "platform/main_queue.h"
+#include "platform/notification_center.h"
 #include "ui/view_widget.h"
 #include "views/content_view.h"
 
@@ -86,6 +87,7 @@ private:
     std::optional<FeedSubscription> positionWatch_;
     std::optional<quint64> ignoredPress_;
     bool ignoringRelease_ = false;
+    NotificationCenter::Subscription settingsWatch_;
 };
 
 } // namespace tw

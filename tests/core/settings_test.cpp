@@ -1,7 +1,6 @@
 #include "core/settings.h"
 #include "support/memory_defaults_store.h"
 
-#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace tw;
@@ -83,14 +82,13 @@ TEST_F(SettingsTest, TakeOverCopiesOnlyMissingKeysOnce) {
 TEST_F(SettingsTest, EachSetterKindPostsItsNotificationsInOrderAfterStoring) {
     Settings settings(store, center);
     std::vector<bool> seenStored;
-    QObject::connect(&settings, &Settings::changed, [&] { seenStored.push_back(settings.get(key::showOnAllDisplays)); });
     Recorder recorder(center);
     auto sub = center.observe(notice::settingsChanged, [&](const Notification&) {
         seenStored.push_back(settings.get(key::showOnAllDisplays));
     });
 
     settings.set(key::showOnAllDisplays, true);
-    EXPECT_EQ(seenStored, (std::vector{true, true}));  // observers read the new value
+    EXPECT_EQ(seenStored, std::vector{true});  // observers read the new value
     settings.set(key::showOnAllDisplays, true);        // unchanged still notifies
     settings.set(key::mediaController, MediaControllerType::spotify);
     settings.set(key::sliderColor, SliderColorEnum::accent);
@@ -126,12 +124,10 @@ TEST_F(SettingsTest, ResetRemovesManagedKeysAndPostsKeylessChange) {
     settings.set(key::mediaController, MediaControllerType::spotify);
     settings.write("hasCompletedOnboarding", true);
     store.setValue("clipboardTextHistory", QStringList{"x"});
-    QSignalSpy changed(&settings, &Settings::changed);
     Recorder recorder(center);
 
     settings.resetAll();
 
-    EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(recorder.log, (std::vector<QString>{"tarnwick.settingsChanged", "tarnwick.notchGeometryChanged"}));
     EXPECT_TRUE(settings.get(key::savedThemes).isEmpty());
     EXPECT_EQ(settings.get(key::mediaController), MediaControllerType::browser);
@@ -139,6 +135,55 @@ TEST_F(SettingsTest, ResetRemovesManagedKeysAndPostsKeylessChange) {
     EXPECT_TRUE(settings.get(key::hasCompletedOnboarding));
     EXPECT_TRUE(settings.get(key::didMigrateFromQuillfen));
     EXPECT_TRUE(store.values.contains("clipboardTextHistory"));
+}
+
+// Sets every managed setting to a value that reads unlike its default.
+struct SetAwayFromDefault {
+    Settings& settings;
+    template <typename K> void operator()(const K& k) const {
+        if constexpr (std::is_same_v<K, BoolKey>) settings.set(k, !k.fallback);
+        else if constexpr (std::is_same_v<K, DoubleKey> || std::is_same_v<K, IntKey>)
+            settings.set(k, k.fallback == k.highest ? k.lowest : k.highest);
+        else if constexpr (std::is_same_v<K, StringKey>) settings.set(k, QStringLiteral("changed"));
+        else if constexpr (std::is_same_v<K, WidgetListKey>) settings.set(k, std::vector<NotchWidget>{});
+        else if constexpr (std::is_same_v<K, StringListKey>) settings.set(k, QStringList{"changed"});
+        else if constexpr (std::is_same_v<K, ColorKey>) settings.set(k, QColor(1, 2, 3, 4));
+        else if constexpr (std::is_same_v<K, DataKey>) settings.set(k, QByteArray("[]"));
+        else if constexpr (std::is_same_v<K, UnreadKey>) settings.write(k.key(), true);
+        else {
+            const auto cases = allCases<decltype(k.fallback)>();
+            settings.set(k, cases.front() == k.fallback ? cases.back() : cases.front());
+        }
+    }
+};
+
+TEST_F(SettingsTest, ResetBringsEveryManagedSettingBackToItsDefault) {
+    Settings settings(store, center);
+    test::MemoryDefaultsStore emptyStore;
+    NotificationCenter quiet;
+    const Settings defaults(emptyStore, quiet);
+    auto readsDefault = [&](const auto& k) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(k)>, UnreadKey>) return !store.contains(k.key());
+        else return settings.get(k) == defaults.get(k);
+    };
+    settings.set(key::showSampleAgenda, true);
+    settings.write(key::hasCompletedOnboarding.key(), true);
+    store.setValue(key::clipboardTextHistory.key(), QStringList{"x"});
+    store.setValue(key::shelfBookmarks.key(), QVariantList{QByteArray("b")});
+    const auto outside = store.values.keys();
+
+    int managed = 0;
+    forEachManagedSetting([&](const auto& k) {
+        SetAwayFromDefault{settings}(k);
+        EXPECT_FALSE(readsDefault(k)) << k.name << " kept its default";
+        ++managed;
+    });
+    EXPECT_EQ(store.values.size(), outside.size() + managed);
+
+    settings.resetAll();
+
+    forEachManagedSetting([&](const auto& k) { EXPECT_TRUE(readsDefault(k)) << k.name << " survived the reset"; });
+    EXPECT_EQ(store.values.keys(), outside) << "only the settings outside the list are left";
 }
 
 TEST_F(SettingsTest, AccentAndBorderColours) {

@@ -2,6 +2,7 @@
 #include "platform/notification_center.h"
 #include "settings/page_kit.h"
 #include "support/memory_defaults_store.h"
+#include "support/on_settings_change.h"
 #include "support/temp_home.h"
 
 #include <QCheckBox>
@@ -28,7 +29,7 @@ protected:
             32));
         dimmed = s->toggle("Dimmed", k::tileShowLabels)->disabledUnless([this] { return settings.get(k::enableShadow); });
         hidden = s->toggle("Hidden", k::showGame)->hiddenUnless([this] { return settings.get(k::enableShadow); });
-        QObject::connect(&settings, &Settings::changed, &page, [this] { page.refresh(); });
+        test::onSettingsChange(settings, page, [this] { page.refresh(); });
         page.resize(600, 400);
         page.show();
         page.refresh();

@@ -9,6 +9,7 @@
 #include "settings/widget_list_editor.h"
 #include "support/fake_camera.h"
 #include "support/memory_defaults_store.h"
+#include "support/on_settings_change.h"
 #include "support/temp_home.h"
 
 #include <QCheckBox>
@@ -52,7 +53,7 @@ public:
 class Pages : public ::testing::Test {
 protected:
     template <typename P> P& show(P& page) {
-        QObject::connect(&settings, &Settings::changed, &page, [&page] { page.refresh(); });
+        test::onSettingsChange(settings, page, [&page] { page.refresh(); });
         page.resize(640, 480);
         page.show();
         page.refresh();

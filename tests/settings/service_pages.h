@@ -21,6 +21,7 @@
 #include "support/fake_browser_tabs.h"
 #include "support/fake_calendar_store.h"
 #include "support/fake_clipboard.h"
+#include "support/fake_desktop_settings.h"
 #include "support/fake_frontmost_app.h"
 #include "support/fake_installed_applications.h"
 #include "support/fake_script_engine.h"
@@ -28,6 +29,7 @@
 #include "support/fake_thumbnails.h"
 #include "support/fake_view_model_directory.h"
 #include "support/memory_defaults_store.h"
+#include "support/on_settings_change.h"
 #include "support/temp_home.h"
 
 #include <QDir>
@@ -93,7 +95,7 @@ protected:
     }
 
     template <typename P> P& show(P& page) {
-        QObject::connect(&settings, &Settings::changed, &page, [&page] { page.refresh(); });
+        test::onSettingsChange(settings, page, [&page] { page.refresh(); });
         page.resize(640, 480);
         page.show();
         page.refresh();
@@ -162,8 +164,10 @@ protected:
     FakeCalendarStore calendarStore{queue};
     NoWorkspace workspace;
     CalendarManager calendar{calendarStore, workspace, settings, queue, notifications};
+    FakeDesktopSettings desktopSettings;
     SettingsServices services{.settings = settings,
                               .shelf = &shelf,
+                              .desktopSettings = &desktopSettings,
                               .clipboard = &clipboard,
                               .focus = &focus,
                               .applications = &applications,

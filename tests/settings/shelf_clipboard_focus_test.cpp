@@ -4,7 +4,6 @@
 #include "settings/shelf_page.h"
 #include "platform/inotify_folder_watch.h"
 #include "shelf/download_watcher.h"
-#include "shelf/screenshot_watcher.h"
 #include "support/child_services.h"
 
 #include <QCheckBox>
@@ -71,9 +70,14 @@ TEST_F(ServicePages, ShelfWalksItsRowsInOrderAndActs) {
     settings.set(k::catchDownloads, false);
     EXPECT_FALSE(page.row("Put finished downloads on the shelf")->isEnabled());
 
-    // The watched folder as the screenshot watcher names it.
+    // The watched folder as the desktop's screenshot tool names it.
+    const QString shots = home.path() + "/Shots";
+    QDir().mkpath(shots);
+    desktopSettings.strings[{"org.gnome.gnome-screenshot", "auto-save-directory"}] = "file://" + shots;
+    page.refresh();
     auto* watching = row<CustomRow>(page, "Watching");
-    EXPECT_EQ(static_cast<QLabel*>(watching->content())->text(), ScreenshotWatcher::screenshotDirectory());
+    EXPECT_EQ(static_cast<QLabel*>(watching->content())->text(), shots);
+    render(page, "Shelf watching the screenshot tool's folder");
 
     // Expiry: hours by name; a stored number without a name selects nothing.
     auto* expiry = row<PickerRow>(page, "Remove items after");

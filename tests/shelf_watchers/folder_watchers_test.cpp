@@ -7,6 +7,7 @@
 #include "shelf/download_watcher.h"
 #include "shelf/screenshot_watcher.h"
 #include "support/child_services.h"
+#include "support/fake_desktop_settings.h"
 #include "support/memory_defaults_store.h"
 #include "support/recording_notches.h"
 #include "support/temp_home.h"
@@ -38,6 +39,7 @@ protected:
     ManualMainQueue queue;
     InotifyFolderWatch folders;
     test::RecordingNotches notches{2};
+    test::FakeDesktopSettings desktop;
     QList<QUrl> shelved;
     bool shelfAccepts = true;
     QString downloads = home.path() + "/Downloads";
@@ -207,7 +209,7 @@ TEST_F(FolderWatchersTest, TheSwitchRestartsTheWatcher) {
 }
 
 TEST_F(FolderWatchersTest, ANewScreenshotLandsOnTheShelfOnce) {
-    ScreenshotWatcher watcher(services());
+    ScreenshotWatcher watcher(services(), desktop);
     watcher.start();
     queue.runPending();
     EXPECT_EQ(watcher.watchedDirectory(), pictures + "/Screenshots");
@@ -225,7 +227,7 @@ TEST_F(FolderWatchersTest, ANewScreenshotLandsOnTheShelfOnce) {
 }
 
 TEST_F(FolderWatchersTest, ARecordingWaitsUntilStableAndFollowsItsSwitch) {
-    ScreenshotWatcher watcher(services());
+    ScreenshotWatcher watcher(services(), desktop);
     watcher.start();
     queue.runPending();
     settings.set(key::catchScreenRecordings, false);
@@ -256,7 +258,7 @@ QString writeRaw(const QString& folder, const QByteArray& name, const QByteArray
 // the very bytes the file system holds, so the shelf finds the file.
 TEST_F(FolderWatchersTest, NamesThatAreNotUtf8AreCaughtAsTheFileSystemGivesThem) {
     DownloadWatcher downloadsWatcher(services());
-    ScreenshotWatcher screenshots(services());
+    ScreenshotWatcher screenshots(services(), desktop);
     downloadsWatcher.start();
     screenshots.start();
     queue.runPending();
@@ -280,7 +282,7 @@ TEST_F(FolderWatchersTest, NamesThatAreNotUtf8AreCaughtAsTheFileSystemGivesThem)
 // Only regular files are screenshots: a pipe (which would block whoever
 // reads it), a link to one and a link that loops are passed over.
 TEST_F(FolderWatchersTest, OnlyRegularFilesAreCaughtAsScreenshots) {
-    ScreenshotWatcher watcher(services());
+    ScreenshotWatcher watcher(services(), desktop);
     watcher.start();
     queue.runPending();
     const QString folder = pictures + "/Screenshots";
@@ -299,7 +301,7 @@ class FreshPicturesTest : public FolderWatchersTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(QDir(pictures + "/Screenshots").removeRecursively());
-        watcher = std::make_unique<ScreenshotWatcher>(services());
+        watcher = std::make_unique<ScreenshotWatcher>(services(), desktop);
         watcher->start();
         queue.runPending();
         ASSERT_EQ(watcher->watchedDirectory(), pictures);
@@ -361,7 +363,7 @@ TEST_F(FolderWatchersTest, AFolderMadeLaterIsWatchedAndWaitedForAgainWhenItGoes)
         QDir().mkpath(home.config());
         write(home.config() + "/user-dirs.dirs", c.userDirs.toUtf8());
         std::unique_ptr<FolderCatcher> watcher;
-        if (c.screenshots) watcher = std::make_unique<ScreenshotWatcher>(services());
+        if (c.screenshots) watcher = std::make_unique<ScreenshotWatcher>(services(), desktop);
         else watcher = std::make_unique<DownloadWatcher>(services());
         int changes = 0;
         QObject::connect(watcher.get(), &FolderCatcher::changed, [&] { ++changes; });
@@ -484,7 +486,10 @@ TEST_F(FolderWatchersTest, ScreenshotFolderResolution) {
     QDir().mkpath(h + "/Bilder/Screenshots");
     QDir().mkpath(home.config());
     write(home.config() + "/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
-    EXPECT_EQ(ScreenshotWatcher::screenshotDirectory(), h + "/Bilder/Screenshots");
+    EXPECT_EQ(ScreenshotWatcher::screenshotDirectory(desktop), h + "/Bilder/Screenshots");
+    // GNOME Screenshot's folder, read through the desktop's settings, comes before it.
+    desktop.strings[{"org.gnome.gnome-screenshot", "auto-save-directory"}] = "file://" + h + "/Gnome Shots";
+    EXPECT_EQ(ScreenshotWatcher::screenshotDirectory(desktop), h + "/Gnome Shots");
 }
 
 TEST(ScreenshotNames, AreTheNamesTheCommonToolsGive) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/fake_closed_sources.h"
+#include "support/on_settings_change.h"
 #include "support/test_host.h"
 #include "support/view_model_fixture.h"
 #include "views/closed/closed_notch_view.h"
@@ -73,7 +74,7 @@ struct ClosedViewTest : ViewModelTest {
             },
             notchPanelSize, std::move(measurer));
         QObject::connect(vm.get(), &NotchViewModel::changed, &host->host(), &ui::ViewHost::setNeedsRebuild);
-        QObject::connect(&settings, &Settings::changed, &host->host(), &ui::ViewHost::setNeedsRebuild);
+        test::onSettingsChange(settings, host->host(), [h = &host->host()] { h->setNeedsRebuild(); });
         QObject::connect(&readouts, &ReadoutSources::changed, &host->host(), &ui::ViewHost::setNeedsRebuild);
         settle();
     }

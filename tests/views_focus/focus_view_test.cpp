@@ -8,6 +8,7 @@
 #include "support/fake_shortcut_runner.h"
 #include "support/fake_view_model_directory.h"
 #include "support/memory_defaults_store.h"
+#include "support/on_settings_change.h"
 #include "support/render_on_black.h"
 #include "support/temp_home.h"
 #include "views/focus/focus_view.h"
@@ -46,7 +47,7 @@ struct FocusViewTest : ::testing::Test {
             queue, [this](BuildContext& c) { return FocusView::view(c, focus, settings).frame(646, 150); },
             QSizeF(646, 150), std::make_shared<QtTextMeasurer>());
         QObject::connect(&focus, &FocusManager::changed, &h->host(), &ViewHost::setNeedsRebuild);
-        QObject::connect(&settings, SIGNAL(changed()), &h->host(), SLOT(setNeedsRebuild()));
+        test::onSettingsChange(settings, h->host(), [host = &h->host()] { host->setNeedsRebuild(); });
         h->advance(0);
         return h;
     }

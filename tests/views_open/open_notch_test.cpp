@@ -1,6 +1,7 @@
 #include "notch/notch_view_model.h"
 #include "support/fake_screens.h"
 #include "support/music_manager_fixture.h"
+#include "support/on_settings_change.h"
 #include "support/render_on_black.h"
 #include "support/test_host.h"
 #include "views/content_view.h"
@@ -62,7 +63,7 @@ protected:
             QSizeF(notchPanelSize), std::make_shared<QtTextMeasurer>());
         QObject::connect(left.get(), &NotchViewModel::changed, &h->host(), &ViewHost::setNeedsRebuild);
         QObject::connect(&music, &MusicManager::changed, &h->host(), &ViewHost::setNeedsRebuild);
-        QObject::connect(&settings, SIGNAL(changed()), &h->host(), SLOT(setNeedsRebuild()));
+        test::onSettingsChange(settings, h->host(), [host = &h->host()] { host->setNeedsRebuild(); });
         h->advance(0);
         h->advance(0.6);
         return h;

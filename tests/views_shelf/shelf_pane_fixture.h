@@ -5,6 +5,7 @@
 #include "support/fake_file_previewer.h"
 #include "support/fake_screens.h"
 #include "support/fake_workspace.h"
+#include "support/on_settings_change.h"
 #include "support/render_on_black.h"
 #include "support/shelf_fixture.h"
 #include "support/test_host.h"
@@ -31,7 +32,7 @@ protected:
             pageSize, std::make_shared<ui::QtTextMeasurer>());
         QObject::connect(shelf.get(), &ShelfManager::changed, &h->host(), &ui::ViewHost::setNeedsRebuild);
         QObject::connect(vm.get(), &NotchViewModel::changed, &h->host(), &ui::ViewHost::setNeedsRebuild);
-        QObject::connect(&settings, SIGNAL(changed()), &h->host(), SLOT(setNeedsRebuild()));
+        test::onSettingsChange(settings, h->host(), [host = &h->host()] { host->setNeedsRebuild(); });
         h->advance(0);
         return h;
     }

@@ -5,6 +5,7 @@
 #include "platform/dbus/org.freedesktop.DBus.h"
 #include "platform/dbus/org.mpris.MediaPlayer2.Player.h"
 #include "platform/dbus/org.mpris.MediaPlayer2.h"
+#include "platform/number_kind.h"
 #include "platform/outside_text.h"
 
 #include <QDBusArgument>
@@ -42,28 +43,23 @@ QVariantMap mapOf(const QVariant& value) {
 // that does not fit a qint64 is no value.
 std::optional<qint64> integerOf(const QVariant& value) {
     const QVariant v = plain(value);
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::UChar:
-        return v.toLongLong();
-    case QMetaType::ULongLong: {
+    switch (numberKind(v)) {
+    case NumberKind::whole: return v.toLongLong();
+    case NumberKind::unsignedWhole: {
         const qulonglong u = v.toULongLong();
         if (u > qulonglong(std::numeric_limits<qint64>::max())) return std::nullopt;
         return qint64(u);
     }
-    case QMetaType::Double: {
+    case NumberKind::real: {
         const double d = v.toDouble();
         // -2^63 and 2^63 are exact in a double; everything between converts.
         if (!std::isfinite(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0) return std::nullopt;
         return static_cast<qint64>(d);
     }
-    default:
-        return std::nullopt;
+    case NumberKind::boolean:
+    case NumberKind::none: return std::nullopt;
     }
+    return std::nullopt;
 }
 
 // Microseconds as a qint64, when they fit.
