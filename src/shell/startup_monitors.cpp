@@ -88,9 +88,9 @@ WeatherManager& StartupServices::weather() {
 WebcamManager& StartupServices::webcam() {
     Parts& p = *parts_;
     if (!p.webcam) {
-        p.camera = std::make_unique<LazyCamera>([] {
+        p.camera = std::make_unique<LazyCamera>([this] {
             QString error;
-            std::unique_ptr<Camera> camera = loadCameraModule(modulesFolder(), &error);
+            std::unique_ptr<Camera> camera = loadCameraModule(modulesFolder(), queue_, &error);
             if (!camera) qWarning("camera: the camera module did not load: %s", qPrintable(error));
             return camera;
         });
