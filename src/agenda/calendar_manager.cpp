@@ -54,22 +54,19 @@ void CalendarManager::start() {
 }
 
 void CalendarManager::requestAccess() {
-    std::weak_ptr<bool> alive = alive_;
-    store_.requestAccess(CalendarEntity::events, [this, alive](bool granted) {
-        if (alive.expired()) return;
+    store_.requestAccess(CalendarEntity::events, lifetime_.guard([this](bool granted) {
         hasEventAccess_ = granted;
         eventsAnswered_ = true;
         calendars_ = store_.calendars(CalendarEntity::events);
         emit changed();
         reload();
-    });
-    store_.requestAccess(CalendarEntity::reminders, [this, alive](bool granted) {
-        if (alive.expired()) return;
+    }));
+    store_.requestAccess(CalendarEntity::reminders, lifetime_.guard([this](bool granted) {
         hasReminderAccess_ = granted;
         remindersAnswered_ = true;
         emit changed();
         reload();
-    });
+    }));
 }
 
 QDate CalendarManager::today() const { return momentAt(queue_.clock().now()).toLocalTime().date(); }
@@ -109,23 +106,21 @@ void CalendarManager::reload() {
         return;
     }
 
-    std::weak_ptr<bool> alive = alive_;
     if (wantEvents) {
         store_.fetchEvents(dayStart, dayEnd, activeCalendarIds(),
-                           [this, alive, pending](std::vector<CalendarEvent> events) {
-                               if (alive.expired()) return;
+                           lifetime_.guard([this, pending](const std::vector<CalendarEvent>& events) {
                                pending->events = eventItems(events);
                                --pending->waiting;
                                finish(pending);
-                           });
+                           }));
     }
     if (wantReminders) {
-        store_.fetchIncompleteReminders(dayEnd, [this, alive, pending](std::vector<CalendarReminder> reminders) {
-            if (alive.expired()) return;
-            pending->reminders = reminderItems(reminders, pending->day);
-            --pending->waiting;
-            finish(pending);
-        });
+        store_.fetchIncompleteReminders(dayEnd,
+                                        lifetime_.guard([this, pending](const std::vector<CalendarReminder>& reminders) {
+                                            pending->reminders = reminderItems(reminders, pending->day);
+                                            --pending->waiting;
+                                            finish(pending);
+                                        }));
     }
 }
 
@@ -277,10 +272,9 @@ const QStringList& CalendarManager::reloadTriggeringKeys() {
 }
 
 void CalendarManager::complete(const QString& reminderID) {
-    std::weak_ptr<bool> alive = alive_;
-    store_.completeReminder(reminderID, [this, alive](bool found) {
-        if (!alive.expired() && found) reload();
-    });
+    store_.completeReminder(reminderID, lifetime_.guard([this](bool found) {
+        if (found) reload();
+    }));
 }
 
 void CalendarManager::open(const AgendaItem& item) {

@@ -91,11 +91,11 @@ private:
 
     // Each reload takes the next number; only the latest may publish.
     quint64 generation_ = 0;
-    // Store answers that arrive after the manager is gone see it expired.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     Debouncer storeChanges_;
     NotificationCenter::Subscription settingsSubscription_;
     TimerToken timer_;
+    // Store answers that arrive after the manager is gone find it ended.
+    Lifetime lifetime_;
 };
 
 } // namespace tw

@@ -57,7 +57,7 @@ std::vector<ScriptErrors::Failure> ScriptErrors::current() const {
 
 AppleScriptRunner::AppleScriptRunner(ScriptEngine& engine, const Clock& clock) : engine_(engine), errors_(clock) {}
 
-AppleScriptRunner::~AppleScriptRunner() { *alive_ = false; }
+AppleScriptRunner::~AppleScriptRunner() = default;
 
 void AppleScriptRunner::run(const QString& source, Completion completion) {
     pending_.push_back({source, std::move(completion)});
@@ -79,14 +79,12 @@ void AppleScriptRunner::startNext() {
         pending_.pop_front();
         busy_ = true;
         const QString source = request.source;
-        std::weak_ptr<bool> alive = alive_;
-        engine_.run(source, [this, alive, request = std::move(request)](std::optional<QString> error,
-                                                                       ScriptReply reply) {
-            if (alive.expired()) return;
+        engine_.run(source, lifetime_.guard([this, request = std::move(request)](std::optional<QString> error,
+                                                                                 const ScriptReply& reply) {
             // An engine that gives an empty error text still failed.
             if (error && error->isEmpty()) error = unknownFailure();
             finish(request, std::move(error), reply);
-        });
+        }));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/lifetime.h"
 #include "platform/script_engine.h"
 
 #include <QString>
@@ -87,7 +88,7 @@ private:
     ScriptErrors errors_;
     std::deque<Request> pending_;
     bool busy_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime lifetime_;
 };
 
 // Reading the "|~|" replies of scripts, which carry outside text.

@@ -25,7 +25,7 @@ QHash<QString, bool> BrowserReadModes::modes() {
 BrowserMediaController::BrowserMediaController(Services services)
     : s_(std::move(services)), current_(TrackInfo::empty(s_.queue.clock().now())) {}
 
-BrowserMediaController::~BrowserMediaController() { *alive_ = false; }
+BrowserMediaController::~BrowserMediaController() = default;
 
 double BrowserMediaController::now() const { return s_.queue.clock().now(); }
 
@@ -87,10 +87,8 @@ void BrowserMediaController::refresh() {
             return b.bundleIdentifier == followed.browser.bundleIdentifier;
         });
         if (stillRunning) {
-            std::weak_ptr<bool> alive = alive_;
             s_.runner.runForString(singleTabScript(followed.browser, followed.window, followed.tab),
-                                   [this, alive, followed, running](std::optional<QString> text) {
-                                       if (alive.expired()) return;
+                                   lifetime_.guard([this, followed, running](const std::optional<QString>& text) {
                                        if (text) {
                                            if (auto tab = parseTab(*text)) {
                                                readTab(followed.browser, *tab);
@@ -99,7 +97,7 @@ void BrowserMediaController::refresh() {
                                        }
                                        activeTab_.reset();
                                        scan(running, 0);
-                                   });
+                                   }));
             return;
         }
     }
@@ -115,10 +113,8 @@ void BrowserMediaController::scan(std::vector<BrowserTarget> browsers, size_t in
         return;
     }
     const BrowserTarget browser = browsers[index];
-    std::weak_ptr<bool> alive = alive_;
-    s_.runner.runForString(tabListScript(browser), [this, alive, browsers = std::move(browsers), index,
-                                                    browser](std::optional<QString> text) {
-        if (alive.expired()) return;
+    s_.runner.runForString(tabListScript(browser), lifetime_.guard([this, browsers = std::move(browsers), index,
+                                                                    browser](const std::optional<QString>& text) {
         if (text) {
             for (const QString& line : text->split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
                 const auto tab = parseTab(line);
@@ -130,14 +126,12 @@ void BrowserMediaController::scan(std::vector<BrowserTarget> browsers, size_t in
             }
         }
         scan(browsers, index + 1);
-    });
+    }));
 }
 
 void BrowserMediaController::readTab(const BrowserTarget& browser, const MediaTab& tab) {
-    std::weak_ptr<bool> alive = alive_;
     s_.runner.runForString(javaScriptScript(browser, tab.window, tab.tab, pageReadJavaScript()),
-                           [this, alive, browser, tab](std::optional<QString> text) {
-                               if (alive.expired()) return;
+                           lifetime_.guard([this, browser, tab](const std::optional<QString>& text) {
                                isScanning_ = false;
                                if (text && text->contains(script_reply::separator)) {
                                    noteReadMode(true, browser);
@@ -146,7 +140,7 @@ void BrowserMediaController::readTab(const BrowserTarget& browser, const MediaTa
                                    noteReadMode(false, browser);
                                    applyTitleOnly(tab.title, *tab.site, browser, tab.url);
                                }
-                           });
+                           }));
 }
 
 void BrowserMediaController::noteReadMode(bool scripted, const BrowserTarget& browser) {
@@ -218,15 +212,14 @@ void BrowserMediaController::publishTrack(TrackInfo track, const QString& artwor
         track.artwork = nullptr;
         current_ = std::move(track);
         if (!art.isEmpty()) {
-            std::weak_ptr<bool> alive = alive_;
-            s_.artwork.fetch(art, [this, alive, key](const QByteArray& bytes) {
+            s_.artwork.fetch(art, lifetime_.guard([this, key](const QByteArray& bytes) {
                 // A download for a track that is no longer shown is dropped.
-                if (alive.expired() || key != lastArtworkKey_) return;
+                if (key != lastArtworkKey_) return;
                 ArtworkRef image = decodeArtwork(bytes);
                 if (!image) return;
                 current_.artwork = std::move(image);
                 publish(current_);
-            });
+            }));
         }
     }
     publish(current_);

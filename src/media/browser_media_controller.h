@@ -148,7 +148,7 @@ private:
     bool foundMediaTab_ = true;
     bool isScanning_ = false;
     double lastFullScan_ = -1e300;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime lifetime_;
 };
 
 } // namespace tw

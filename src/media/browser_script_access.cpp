@@ -60,7 +60,7 @@ QStringList BrowserScriptAccess::menuPath(bool isChromeFamily) {
 
 BrowserScriptAccess::BrowserScriptAccess(Services services, QObject* parent) : QObject(parent), s_(std::move(services)) {}
 
-BrowserScriptAccess::~BrowserScriptAccess() { *alive_ = false; }
+BrowserScriptAccess::~BrowserScriptAccess() = default;
 
 void BrowserScriptAccess::setOutcome(Outcome outcome) {
     outcome_ = std::move(outcome);
@@ -99,12 +99,10 @@ void BrowserScriptAccess::enable() {
 }
 
 void BrowserScriptAccess::probe(const BrowserTarget& target, std::function<void(const QString&)> then) {
-    std::weak_ptr<bool> alive = alive_;
     s_.runner.runForString(probeScript(target.applicationName, target.isChromeFamily),
-                           [alive, then = std::move(then)](std::optional<QString> answer) {
-                               if (alive.expired()) return;
+                           lifetime_.guard([then = std::move(then)](const std::optional<QString>& answer) {
                                then(answer.value_or(QString()));
-                           });
+                           }));
 }
 
 void BrowserScriptAccess::flipSwitch(const BrowserTarget& target) {

@@ -65,7 +65,7 @@ private:
     Services s_;
     Outcome outcome_;
     TimerToken reprobe_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime lifetime_;
 };
 
 } // namespace tw

@@ -45,9 +45,7 @@ void NowPlayingController::stop() {
 
 void NowPlayingController::request() {
     if (!service_.providesInfo()) return;
-    service_.getNowPlayingInfo([this, alive = std::weak_ptr<bool>(alive_)](const NowPlaying::Answer& answer) {
-        if (alive.lock()) handleAnswer(answer);
-    });
+    service_.getNowPlayingInfo(lifetime_.guard([this](const NowPlaying::Answer& answer) { handleAnswer(answer); }));
 }
 
 void NowPlayingController::send(NowPlayingCommand command) {

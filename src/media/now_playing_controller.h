@@ -53,8 +53,8 @@ private:
     // artwork by identity do not see a new cover on every poll.
     QByteArray artworkBytes_;
     ArtworkRef decodedArtwork_;
-    // Completions of requests still under way hold this weakly.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Completions of requests still under way are guarded by it.
+    Lifetime lifetime_;
 };
 
 } // namespace tw

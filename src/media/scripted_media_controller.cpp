@@ -101,7 +101,7 @@ std::unique_ptr<ScriptedMediaController> ScriptedMediaController::make(MediaCont
 ScriptedMediaController::ScriptedMediaController(ScriptDialect dialect, MediaControllerType type, Services services)
     : type_(type), dialect_(std::move(dialect)), s_(services), current_(TrackInfo::empty(s_.queue.clock().now())) {}
 
-ScriptedMediaController::~ScriptedMediaController() { *alive_ = false; }
+ScriptedMediaController::~ScriptedMediaController() = default;
 
 double ScriptedMediaController::now() const { return s_.queue.clock().now(); }
 
@@ -131,11 +131,9 @@ void ScriptedMediaController::refresh() {
         publish(current_);
         return;
     }
-    std::weak_ptr<bool> alive = alive_;
-    s_.runner.runForString(dialect_.stateScript, [this, alive](std::optional<QString> text) {
-        if (alive.expired() || !text || text->isEmpty()) return;
-        apply(*text);
-    });
+    s_.runner.runForString(dialect_.stateScript, lifetime_.guard([this](const std::optional<QString>& text) {
+        if (text && !text->isEmpty()) apply(*text);
+    }));
 }
 
 std::optional<TrackInfo> ScriptedMediaController::parseState(const QString& rawState, const ScriptDialect& dialect,
@@ -173,9 +171,8 @@ void ScriptedMediaController::apply(const QString& rawState) {
 
 void ScriptedMediaController::fetchArtwork(const QString& key) {
     isFetchingArtwork_ = true;
-    std::weak_ptr<bool> alive = alive_;
-    s_.runner.run(dialect_.artworkScript, [this, alive, key](std::optional<QString> error, const ScriptReply& reply) {
-        if (alive.expired()) return;
+    s_.runner.run(dialect_.artworkScript, lifetime_.guard([this, key](const std::optional<QString>& error,
+                                                                      const ScriptReply& reply) {
         isFetchingArtwork_ = false;
         if (key != lastArtworkKey_) {
             // The track changed while this one's cover was asked for: drop
@@ -190,15 +187,11 @@ void ScriptedMediaController::fetchArtwork(const QString& key) {
         }
         if (reply.data.size() <= smallestArtwork) return;
         setArtwork(reply.data, key);
-    });
+    }));
 }
 
 void ScriptedMediaController::downloadArtwork(const QString& address, const QString& key) {
-    std::weak_ptr<bool> alive = alive_;
-    s_.artwork.fetch(address, [this, alive, key](const QByteArray& bytes) {
-        if (alive.expired()) return;
-        setArtwork(bytes, key);
-    });
+    s_.artwork.fetch(address, lifetime_.guard([this, key](const QByteArray& bytes) { setArtwork(bytes, key); }));
 }
 
 void ScriptedMediaController::setArtwork(const QByteArray& bytes, const QString& key) {

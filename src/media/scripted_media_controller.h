@@ -91,7 +91,7 @@ private:
     TrackInfo current_;
     QString lastArtworkKey_;
     bool isFetchingArtwork_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime lifetime_;
 };
 
 } // namespace tw

@@ -130,13 +130,8 @@ void WeatherManager::fetch(const Coordinate& at) {
     lastFetch_ = now;
     const QUrl url = forecastUrl(deps_.forecastBase, at);
     if (!url.isValid()) return;
-    std::weak_ptr<bool> alive = alive_;
-    deps_.http.get(url, [this, alive](const HttpResponse& response) {
-        if (!alive.expired()) finishFetch(response);
-    });
-    deps_.geocoder.locality(at, [this, alive](const QString& name) {
-        if (!alive.expired()) placeNamed(name);
-    });
+    deps_.http.get(url, lifetime_.guard([this](const HttpResponse& response) { finishFetch(response); }));
+    deps_.geocoder.locality(at, lifetime_.guard([this](const QString& name) { placeNamed(name); }));
 }
 
 void WeatherManager::finishFetch(const HttpResponse& response) {

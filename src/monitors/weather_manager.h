@@ -143,8 +143,8 @@ private:
     std::optional<Seconds> lastFetch_;
     // The latest locality, kept when it arrives before any conditions.
     std::optional<QString> placeName_;
-    // Replies that arrive after the manager is gone find this expired.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Replies that arrive after the manager is gone find this ended.
+    Lifetime lifetime_;
 };
 
 } // namespace tw

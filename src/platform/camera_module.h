@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/camera.h"
+#include "platform/main_queue.h"
 
 #include <QString>
 #include <memory>
@@ -14,6 +15,6 @@ inline constexpr char cameraModuleEntry[] = "tarnwick_make_camera";
 
 // Loads the module from `folder` and makes its camera; null, with the
 // reason in `error`, when the module is missing or is not ours.
-std::unique_ptr<Camera> loadCameraModule(const QString& folder, QString* error = nullptr);
+std::unique_ptr<Camera> loadCameraModule(const QString& folder, MainQueue& queue, QString* error = nullptr);
 
 } // namespace tw

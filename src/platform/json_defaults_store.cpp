@@ -104,7 +104,7 @@ constexpr qsizetype readChunkBytes = qsizetype(256) << 10;
 } // namespace
 
 JsonDefaultsStore::JsonDefaultsStore(QString filePath, MainQueue* queue, Report report)
-    : path_(std::move(filePath)), queue_(queue), report_(std::move(report)), alive_(std::make_shared<bool>(true)) {
+    : path_(std::move(filePath)), queue_(queue), report_(std::move(report)) {
     if (!report_) report_ = [](const QString& message) { qWarning("%s", qUtf8Printable(message)); };
 }
 
@@ -113,7 +113,7 @@ JsonDefaultsStore::~JsonDefaultsStore() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        *alive_ = false;
+        lifetime_.end();
     }
     wake_.notify_all();
     if (writer_.joinable()) writer_.join();
@@ -565,8 +565,7 @@ void JsonDefaultsStore::publish(Outcome outcome) const {
         unsettled_ = true;
         if (std::this_thread::get_id() != writer_.get_id()) return awaitQuiet();
         // Timers belong to the main thread.
-        queue_->post([this, alive = alive_] {
-            if (!*alive) return;
+        queue_->post(lifetime_, [this] {
             std::lock_guard lock(mutex_);
             if (unsettled_ && !writing_) awaitQuiet();
         });
@@ -626,9 +625,7 @@ void JsonDefaultsStore::savedAgain() const {
 
 void JsonDefaultsStore::onMainThread(std::function<void()> work) const {
     // Timers and observers belong to the main thread; the store may be gone by then.
-    queue_->post([alive = alive_, work = std::move(work)] {
-        if (*alive) work();
-    });
+    queue_->post(lifetime_, std::move(work));
 }
 
 void JsonDefaultsStore::tellSaveFailureChanged() const {

@@ -205,8 +205,9 @@ private:
     mutable Seconds retryDelay_ = firstRetryDelay;
     mutable std::optional<QString> saveFailure_;
     std::function<void()> saveFailureObserver_;
-    // Shared with what the writer posts, so nothing runs after the store.
-    std::shared_ptr<bool> alive_;
+    // What the writer posts runs only while the store stands; ended under
+    // `mutex_`, which the writer holds as it posts.
+    Lifetime lifetime_;
 
     mutable std::condition_variable wake_;
     mutable bool writeWanted_ = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/lifetime.h"
+
 #include <functional>
 #include <memory>
 
@@ -57,6 +59,8 @@ public:
     [[nodiscard]] virtual TimerToken every(Seconds interval, std::function<void()> work) = 0;
     // Runs `work` on the main thread soon; callable from any thread.
     virtual void post(std::function<void()> work) = 0;
+    // The same, skipped when `owner` has ended by the job's turn.
+    void post(const Lifetime& owner, std::function<void()> work) { post(owner.guard(std::move(work))); }
 };
 
 // Runs its action once, `delay` after the last trigger.

@@ -23,6 +23,7 @@ public:
 // clock standing still, running only what is due now.
 class ManualMainQueue final : public MainQueue {
 public:
+    using MainQueue::post;
     const Clock& clock() const override { return clock_; }
     ManualClock& manualClock() { return clock_; }
     TimerToken after(Seconds delay, std::function<void()> work) override;

@@ -13,6 +13,7 @@ public:
 // MainQueue over Qt's event loop; needs a QCoreApplication.
 class QtMainQueue final : public MainQueue {
 public:
+    using MainQueue::post;
     const Clock& clock() const override { return clock_; }
     TimerToken after(Seconds delay, std::function<void()> work) override;
     TimerToken every(Seconds interval, std::function<void()> work) override;

@@ -1,7 +1,5 @@
 #include "platform/threaded_camera.h"
 
-#include <QTimer>
-
 namespace tw {
 
 namespace detail {
@@ -19,12 +17,12 @@ public:
         if (!backend_.mayOpen(device)) return finishPending(CameraStartResult::refused);
         backend_.open(device);
         // A device that never answers still leaves the session "running".
-        if (pending_)
-            QTimer::singleShot(5000, this, [this, session] {
-                if (session_ == session) finishPending(CameraStartResult::noInput);
-            });
+        if (pending_) owner_.awaitAnswer(session);
     }
     void opened(CameraStartResult result) { finishPending(result); }
+    void giveUp(quint64 session) {
+        if (session_ == session) finishPending(CameraStartResult::noInput);
+    }
     void frame(const QImage& image) { owner_.takeFrame(image, session_); }
     void close() {
         finishPending(CameraStartResult::noInput);
@@ -48,8 +46,9 @@ private:
 
 } // namespace detail
 
-ThreadedCamera::ThreadedCamera(std::unique_ptr<CaptureBackend> backend, QString deviceFolder, QObject* parent)
-    : QObject(parent), backend_(std::move(backend)), inputs_(std::move(deviceFolder)),
+ThreadedCamera::ThreadedCamera(MainQueue& queue, std::unique_ptr<CaptureBackend> backend, QString deviceFolder,
+                               QObject* parent)
+    : QObject(parent), queue_(queue), backend_(std::move(backend)), inputs_(std::move(deviceFolder)),
       worker_(new detail::CameraWorker(*this, *backend_)) {
     backend_->setEvents({[worker = worker_](CameraStartResult result) { worker->opened(result); },
                          [worker = worker_](const QImage& image) { worker->frame(image); }});
@@ -88,8 +87,9 @@ void ThreadedCamera::start(std::function<void(CameraStartResult)> done) {
     const QVariant device = backend_->defaultDevice();
     const quint64 session = ++session_;
     // The answer hops back to the main thread.
-    auto answer = [this, done = std::move(done)](CameraStartResult result) {
-        QMetaObject::invokeMethod(this, [this, done, result] {
+    auto answer = [this, session, done = std::move(done)](CameraStartResult result) {
+        QMetaObject::invokeMethod(this, [this, session, done, result] {
+            if (session == session_.load()) answerDue_.cancel();
             if (result == CameraStartResult::running) status_ = CameraAuthorization::authorized;
             // The node's rights can change (a seat's access list, a group): the next session asks again.
             if (result == CameraStartResult::refused) status_ = CameraAuthorization::notDetermined;
@@ -99,8 +99,18 @@ void ThreadedCamera::start(std::function<void(CameraStartResult)> done) {
     onCameraThread([worker = worker_, device, session, answer] { worker->open(device, session, answer); });
 }
 
+void ThreadedCamera::awaitAnswer(quint64 session) {
+    QMetaObject::invokeMethod(this, [this, session] {
+        if (session != session_.load()) return;
+        answerDue_ = queue_.after(answerTimeout, [this, session] {
+            onCameraThread([worker = worker_, session] { worker->giveUp(session); });
+        });
+    }, Qt::QueuedConnection);
+}
+
 void ThreadedCamera::stop() {
     ++session_;
+    answerDue_.cancel();
     onCameraThread([worker = worker_] { worker->close(); });
     QMutexLocker lock(&frameLock_);
     frame_ = QImage();

@@ -2,6 +2,7 @@
 
 #include "platform/camera.h"
 #include "platform/capture_backend.h"
+#include "platform/main_queue.h"
 #include "platform/v4l2_video_inputs.h"
 
 #include <QMutex>
@@ -25,8 +26,8 @@ class CameraWorker;
 class ThreadedCamera final : public QObject, public Camera {
     Q_OBJECT
 public:
-    explicit ThreadedCamera(std::unique_ptr<CaptureBackend> backend, QString deviceFolder = QStringLiteral("/dev"),
-                            QObject* parent = nullptr);
+    ThreadedCamera(MainQueue& queue, std::unique_ptr<CaptureBackend> backend,
+                   QString deviceFolder = QStringLiteral("/dev"), QObject* parent = nullptr);
     ~ThreadedCamera() override;
 
     void setHandlers(Handlers handlers) override { handlers_ = std::move(handlers); }
@@ -37,13 +38,21 @@ public:
     void stop() override;
     QImage latestFrame() const override;
 
+    // How long an opened device may take to give its first answer; it gives
+    // "no input" after that.
+    static constexpr Seconds answerTimeout = 5;
+
 private:
     friend class detail::CameraWorker;
     // From the camera thread.
     void takeFrame(const QImage& image, quint64 session);
+    // From the camera thread: the device of `session` is open and has not
+    // answered yet.
+    void awaitAnswer(quint64 session);
     // Runs `work` on the camera thread.
     void onCameraThread(std::function<void()> work);
 
+    MainQueue& queue_;
     Handlers handlers_;
     std::unique_ptr<CaptureBackend> backend_;
     V4l2VideoInputs inputs_;
@@ -56,6 +65,8 @@ private:
     std::atomic<bool> framePosted_{false};
     // Frames of a session that was stopped are dropped.
     std::atomic<quint64> session_{0};
+    // Main thread only.
+    TimerToken answerDue_;
 };
 
 } // namespace tw

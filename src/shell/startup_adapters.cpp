@@ -139,10 +139,10 @@ std::unique_ptr<ReverseGeocoder> reverseGeocoder(MainQueue& queue) {
 
 std::unique_ptr<WiFi> wifi() { return std::make_unique<NetworkManagerWiFi>(QDBusConnection::systemBus()); }
 
-std::unique_ptr<Camera> camera() {
-    return std::make_unique<LazyCamera>([] {
+std::unique_ptr<Camera> camera(MainQueue& queue) {
+    return std::make_unique<LazyCamera>([&queue] {
         QString error;
-        std::unique_ptr<Camera> camera = loadCameraModule(modulesFolder(), &error);
+        std::unique_ptr<Camera> camera = loadCameraModule(modulesFolder(), queue, &error);
         if (!camera) qWarning("camera: the camera module did not load: %s", qPrintable(error));
         return camera;
     });

@@ -102,7 +102,7 @@ std::unique_ptr<HttpClient> httpClient();
 std::unique_ptr<Location> location(MainQueue& queue);
 std::unique_ptr<ReverseGeocoder> reverseGeocoder(MainQueue& queue);
 std::unique_ptr<WiFi> wifi();
-std::unique_ptr<Camera> camera();
+std::unique_ptr<Camera> camera(MainQueue& queue);
 
 // The default output, and whether its sound server answered, which the self test asks.
 struct SoundOutput {

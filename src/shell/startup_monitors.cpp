@@ -97,7 +97,7 @@ WeatherManager& StartupServices::weather() {
 WebcamManager& StartupServices::webcam() {
     Parts& p = *parts_;
     if (!p.webcam) {
-        p.camera = adapters::camera();
+        p.camera = adapters::camera(queue_);
         p.webcam = std::make_unique<WebcamManager>(*p.camera);
     }
     return *p.webcam;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <functional>
 #include <map>
-#include <memory>
 
 namespace tw::ui {
 
@@ -28,8 +27,7 @@ public:
         if (!inserted) it->second = std::max(it->second, value);
         if (posted_) return;
         posted_ = true;
-        queue_.post([this, alive = std::weak_ptr<bool>(alive_)] {
-            if (alive.expired()) return;
+        queue_.post(lifetime_, [this] {
             posted_ = false;
             for (const auto& [k, v] : pending_) current_[k] = v;
             pending_.clear();
@@ -44,7 +42,7 @@ private:
     std::function<void(const Map&)> deliver_;
     Map pending_, current_;
     bool posted_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime lifetime_;
 };
 
 } // namespace tw::ui

@@ -75,9 +75,7 @@ void ViewWidgetAccessible::read(bool announce) {
     QHash<QString, Entry> old;
     old.swap(entries_);
     if (!gone.empty() && retired_.empty()) {
-        host().queue().post([this, alive = std::weak_ptr<bool>(alive_)] {
-            if (alive.lock()) dropRetired();
-        });
+        host().queue().post(lifetime_, [this] { dropRetired(); });
     }
     for (const QString& identity : gone) {
         retired_.push_back(QAccessible::uniqueId(old[identity].face));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/lifetime.h"
 #include "ui/accessible_tree.h"
 #include "ui/view_widget.h"
 
@@ -65,7 +66,7 @@ private:
     // Interfaces of objects gone, dropped on the next turn: a read can run
     // inside a call into one of them (a press that removes its control).
     std::vector<QAccessible::Id> retired_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime lifetime_;
     QObject watcher_;
 };
 

@@ -448,8 +448,8 @@ TEST_F(DesktopSession, WithoutADisplayTheSelfTestFailsOnItsScreenCheckAndSaysSoO
 // with an output, and a player playing on the session bus that answers what
 // it is asked and signals nothing. Each group waits for its first answer.
 TEST_F(DesktopSession, TheSelfTestReadsTheServicesThatAnswerAfterItStarted) {
-    if (!test::DBusMock::available()) GTEST_SKIP() << "python3-dbusmock is not installed";
-    if (!test::PulseServer::installed()) GTEST_SKIP() << "pulseaudio is not installed";
+    ASSERT_TRUE(test::DBusMock::available()) << "python3-dbusmock is not installed";
+    ASSERT_TRUE(test::PulseServer::installed()) << "pulseaudio is not installed";
     test::PrivateBus system;
     ASSERT_TRUE(system.isRunning());
     test::DBusMock upower(system.address(), "upower", "org.freedesktop.UPower", R"({"OnBattery": true})");

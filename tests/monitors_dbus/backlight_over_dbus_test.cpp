@@ -66,7 +66,7 @@ struct Rig {
 // The brightness keys on a fixture sysfs device with 7 steps, written through
 // a mocked logind session on a private bus.
 TEST(BacklightOverDBus, EachBrightnessKeyAsksLogindForAtLeastOneRawStep) {
-    if (!DBusMock::available()) GTEST_SKIP() << "python3-dbusmock is not installed for /usr/bin/python3";
+    ASSERT_TRUE(DBusMock::available()) << "python3-dbusmock is not installed for /usr/bin/python3";
     TempHome home;
     PrivateBus bus;
     ASSERT_TRUE(bus.isRunning());
@@ -117,7 +117,7 @@ TEST(BacklightOverDBus, EachBrightnessKeyAsksLogindForAtLeastOneRawStep) {
 // kept, says so, and leaves that level's keys to the desktop until the grab
 // is tried again, when the next step starts from the real level.
 TEST(BacklightOverDBus, ALevelTheServiceRefusesIsUndoneAndItsKeysGoBack) {
-    if (!DBusMock::available()) GTEST_SKIP() << "python3-dbusmock is not installed for /usr/bin/python3";
+    ASSERT_TRUE(DBusMock::available()) << "python3-dbusmock is not installed for /usr/bin/python3";
     const QString accessDenied = QStringLiteral(
         "raise dbus.exceptions.DBusException('Not allowed', name='org.freedesktop.DBus.Error.AccessDenied')");
     struct Case {
@@ -187,7 +187,7 @@ TEST(BacklightOverDBus, ALevelTheServiceRefusesIsUndoneAndItsKeysGoBack) {
 // desktop's own slider) arrives by UPower's signal alone: the mock answers
 // every read with 1, so only the signal can bring 2.
 TEST(BacklightOverDBus, TheKeyboardLevelFollowsUPowersSignal) {
-    if (!DBusMock::available()) GTEST_SKIP() << "python3-dbusmock is not installed for /usr/bin/python3";
+    ASSERT_TRUE(DBusMock::available()) << "python3-dbusmock is not installed for /usr/bin/python3";
     TempHome home;
     PrivateBus bus;
     ASSERT_TRUE(bus.isRunning());

@@ -36,7 +36,7 @@ const QString bluezMock = QStringLiteral("org.bluez.Mock");
 class MonitorsOverDBus : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!DBusMock::available()) GTEST_SKIP() << "python3-dbusmock is not installed for /usr/bin/python3";
+        ASSERT_TRUE(DBusMock::available()) << "python3-dbusmock is not installed for /usr/bin/python3";
         ASSERT_TRUE(bus.isRunning());
         DiagnosticLog::useFile(home.state() + "/tarnwick.log");
         open = &notches[0];

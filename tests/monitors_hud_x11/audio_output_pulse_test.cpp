@@ -39,7 +39,7 @@ struct Rig {
 class PulseAudioOutputTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!PulseServer::installed()) GTEST_SKIP() << "pulseaudio and pactl are not installed";
+        ASSERT_TRUE(PulseServer::installed()) << "pulseaudio and pactl are not installed";
     }
     PulseServer server;
 };

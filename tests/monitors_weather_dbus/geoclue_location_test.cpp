@@ -63,7 +63,7 @@ public:
 
 TEST(GeoClueLocation, AClientThatStartsAndReportsIsAuthorisedAndGivesTheLocation) {
     GeoClueFixture f;
-    if (!f.service.isReady()) GTEST_SKIP() << "python3-dbusmock did not start";
+    ASSERT_TRUE(f.service.isReady()) << "python3-dbusmock's GeoClue did not start";
     EXPECT_EQ(f.location.authorization(), LocationAuthorization::notDetermined);
     f.location.requestAuthorization();
     ASSERT_TRUE(test::waitFor([&] { return !f.statuses.empty(); }));
@@ -86,7 +86,7 @@ TEST(GeoClueLocation, AClientThatStartsAndReportsIsAuthorisedAndGivesTheLocation
 
 TEST(GeoClueLocation, ARefusedStartIsDenied) {
     GeoClueFixture f(QStringLiteral(R"({"deny": true})"));
-    if (!f.service.isReady()) GTEST_SKIP() << "python3-dbusmock did not start";
+    ASSERT_TRUE(f.service.isReady()) << "python3-dbusmock's GeoClue did not start";
     f.location.requestLocation();
     ASSERT_TRUE(test::waitFor([&] { return f.failures > 0; }));
     ASSERT_EQ(f.statuses.size(), 1u);
@@ -96,7 +96,7 @@ TEST(GeoClueLocation, ARefusedStartIsDenied) {
 
 TEST(GeoClueLocation, ALocationThatNeverComesTimesOut) {
     GeoClueFixture f(QStringLiteral(R"({"silent": true})"));
-    if (!f.service.isReady()) GTEST_SKIP() << "python3-dbusmock did not start";
+    ASSERT_TRUE(f.service.isReady()) << "python3-dbusmock's GeoClue did not start";
     f.location.requestLocation();
     ASSERT_TRUE(test::waitFor([&] { return f.clientProperty(QStringLiteral("Active")).toBool(); }));
     f.queue.advance(GeoClueLocation::locationTimeout);
@@ -109,7 +109,7 @@ TEST(GeoClueLocation, ALocationThatNeverComesTimesOut) {
 // service no longer counts once it is on the bus.
 TEST(GeoClueLocation, AServiceThatAppearsIsAskedAgain) {
     GeoClueFixture f({}, true);
-    if (!f.service.hasBus()) GTEST_SKIP() << "no private bus";
+    ASSERT_TRUE(f.service.hasBus()) << "the private bus did not start";
     f.location.requestLocation();
     ASSERT_TRUE(test::waitFor([&] { return f.failures > 0; }));
     EXPECT_EQ(f.location.authorization(), LocationAuthorization::unavailable);
@@ -131,7 +131,7 @@ public:
 // at its next refresh, without a restart.
 TEST(GeoClueLocation, AccessAllowedAfterARefusalReachesTheWeather) {
     GeoClueFixture f(QStringLiteral(R"({"deny": true})"));
-    if (!f.service.isReady()) GTEST_SKIP() << "python3-dbusmock did not start";
+    ASSERT_TRUE(f.service.isReady()) << "python3-dbusmock's GeoClue did not start";
     UnavailableReverseGeocoder geocoder;
     CountingHttp http;
     test::FakeWiFi wifi;

@@ -17,7 +17,7 @@ const QString wirelessInterface = QStringLiteral("org.freedesktop.NetworkManager
 class NetworkManagerWiFiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!service.isReady()) GTEST_SKIP() << "python3-dbusmock did not start";
+        ASSERT_TRUE(service.isReady()) << "python3-dbusmock's NetworkManager did not start";
     }
 
     QString mock(const QString& method, const QVariantList& arguments) {

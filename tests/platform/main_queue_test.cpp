@@ -4,6 +4,7 @@
 #include "support/child_services.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace tw;
 
@@ -51,6 +52,46 @@ TEST(ManualMainQueue, DebouncerRunsOnceAfterTheLastTrigger) {
     EXPECT_EQ(runs, 1);
 }
 
+// Work handed out by an owner that is gone by its turn is dropped, whether
+// the owner went or only ended its lifetime, and whichever thread posted it.
+TEST(ManualMainQueue, WorkPostedWithALifetimeRunsOnlyWhileItsOwnerStands) {
+    ManualMainQueue queue;
+    std::vector<std::string> ran;
+    Lifetime kept, ended;
+    auto gone = std::make_unique<Lifetime>();
+    queue.post(kept, [&] { ran.push_back("kept"); });
+    queue.post(*gone, [&] { ran.push_back("gone"); });
+    queue.post(ended, [&] { ran.push_back("ended"); });
+    std::thread([&] {
+        queue.post(kept, [&] { ran.push_back("kept, from a thread"); });
+        queue.post(ended, [&] { ran.push_back("ended, from a thread"); });
+    }).join();
+    gone.reset();
+    ended.end();
+    queue.runPending();
+    EXPECT_EQ(ran, (std::vector<std::string>{"kept", "kept, from a thread"}));
+    EXPECT_EQ(queue.pendingCount(), 0);
+}
+
+// A reply that is not queued work (a store's answer, a script's result) is
+// guarded the same way, copies taken before the end included.
+TEST(Lifetime, AGuardedCallbackPassesItsArgumentsUntilTheOwnerEnds) {
+    Lifetime owner;
+    std::vector<int> got;
+    const std::function<void(int, const std::string&)> reply =
+        owner.guard([&](int n, const std::string& text) { got.push_back(n + int(text.size())); });
+    const auto copy = reply;
+    const Lifetime::Watch watch = owner.watch();
+    reply(1, "ab");
+    EXPECT_TRUE(watch.alive());
+    owner.end();
+    reply(10, "ab");
+    copy(20, "ab");
+    EXPECT_EQ(got, (std::vector<int>{3}));
+    EXPECT_FALSE(watch.alive());
+    EXPECT_FALSE(Lifetime::Watch().alive());
+}
+
 TEST(QtMainQueue, DelayedAndPostedWorkRunOnTheEventLoop) {
     QtMainQueue queue;
     bool posted = false, delayed = false, cancelled = false;
@@ -58,8 +99,14 @@ TEST(QtMainQueue, DelayedAndPostedWorkRunOnTheEventLoop) {
     auto token = queue.after(0.01, [&] { delayed = true; });
     auto cancel = queue.after(0.01, [&] { cancelled = true; });
     cancel.cancel();
-    EXPECT_TRUE(test::waitFor([&] { return posted && delayed; }));
+    Lifetime kept, ended;
+    bool keptRan = false, endedRan = false;
+    queue.post(ended, [&] { endedRan = true; });
+    queue.post(kept, [&] { keptRan = true; });
+    ended.end();
+    EXPECT_TRUE(test::waitFor([&] { return posted && delayed && keptRan; }));
     EXPECT_FALSE(cancelled);
+    EXPECT_FALSE(endedRan) << "posted before the live one, so its turn came first";
 }
 
 TEST(NotificationCenter, ObserversMayLeaveWhileBeingCalled) {

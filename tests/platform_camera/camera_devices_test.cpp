@@ -2,6 +2,7 @@
 #include "platform/camera/qt_capture_backend.h"
 #include "platform/camera_module.h"
 #include "platform/lazy_camera.h"
+#include "platform/qt_main_queue.h"
 #include "platform/threaded_camera.h"
 #include "platform/v4l2_video_inputs.h"
 #include "support/child_services.h"
@@ -50,7 +51,8 @@ TEST(V4l2VideoInputs, FollowsVideoNodesAndCountsOnlyCaptureDevices) {
 // Asking whether there is a camera loads no media framework: that waits for
 // the first session.
 TEST(QtCameraAdapter, AnsweringWhetherThereIsACameraLoadsNoMediaFramework) {
-    ThreadedCamera camera(std::make_unique<QtCaptureBackend>());
+    QtMainQueue queue;
+    ThreadedCamera camera(queue, std::make_unique<QtCaptureBackend>());
     WebcamManager manager(camera);
     EXPECT_EQ(manager.hasCamera(), camera.hasDevice());
     EXPECT_FALSE(mapped("libgstreamer-1.0"));
@@ -110,10 +112,11 @@ TEST(LazyCamera, WithoutItsModuleASessionRunsWithoutAPicture) {
 }
 
 TEST(CameraModule, LoadsFromItsFolderAndSaysWhyWhenMissing) {
+    QtMainQueue queue;
     QString error;
-    EXPECT_NE(loadCameraModule(QStringLiteral(TW_CAMERA_MODULE_DIR), &error), nullptr) << qPrintable(error);
+    EXPECT_NE(loadCameraModule(QStringLiteral(TW_CAMERA_MODULE_DIR), queue, &error), nullptr) << qPrintable(error);
     QTemporaryDir empty;
-    EXPECT_EQ(loadCameraModule(empty.path(), &error), nullptr);
+    EXPECT_EQ(loadCameraModule(empty.path(), queue, &error), nullptr);
     EXPECT_FALSE(error.isEmpty());
 }
 

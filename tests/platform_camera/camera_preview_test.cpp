@@ -1,6 +1,7 @@
 #include "monitors/webcam_manager.h"
 #include "platform/camera/qt_capture_backend.h"
 #include "platform/manual_main_queue.h"
+#include "platform/qt_main_queue.h"
 #include "platform/threaded_camera.h"
 #include "support/child_services.h"
 #include "support/fake_camera.h"
@@ -82,7 +83,8 @@ TEST(CameraPreview, ShowsBlackWithoutAPictureAndRepaintsOnlyOnNewFrames) {
 // The real adapter on this machine: without a camera it says so and the
 // frame path is skipped.
 TEST(QtCameraAdapter, ReportsWhetherThereIsACamera) {
-    ThreadedCamera camera(std::make_unique<QtCaptureBackend>());
+    QtMainQueue queue;
+    ThreadedCamera camera(queue, std::make_unique<QtCaptureBackend>());
     WebcamManager manager(camera);
     if (!camera.hasDevice()) {
         EXPECT_FALSE(manager.hasCamera());

@@ -1,6 +1,8 @@
 #include "monitors/webcam_manager.h"
 #include "platform/camera/qt_capture_backend.h"
 #include "platform/capture_format.h"
+#include "platform/manual_main_queue.h"
+#include "platform/qt_main_queue.h"
 #include "platform/threaded_camera.h"
 #include "support/child_services.h"
 
@@ -40,6 +42,7 @@ public:
         note(QStringLiteral("open"));
         entered.release();
         if (hold) gate.acquire();
+        if (silent) return;
         events.opened(CameraStartResult::running);
         QImage picture(8, 6, QImage::Format_RGB32);
         picture.fill(Qt::green);
@@ -62,6 +65,8 @@ public:
     QVariant device = QStringLiteral("/dev/video-fake");
     std::atomic<bool> allowed{true};
     std::atomic<bool> hold{false};
+    // Opens and never answers.
+    std::atomic<bool> silent{false};
     QSemaphore entered, gate;
 
 private:
@@ -79,7 +84,8 @@ private:
 // which the fake device folder cannot.
 class ThreadedCameraTest : public ::testing::Test, public Camera {
 protected:
-    ThreadedCameraTest() : backend(*new FakeBackend), camera(std::unique_ptr<CaptureBackend>(&backend), devices.path()) {}
+    ThreadedCameraTest()
+        : backend(*new FakeBackend), camera(queue, std::unique_ptr<CaptureBackend>(&backend), devices.path()) {}
 
     void setHandlers(Handlers h) override { camera.setHandlers(std::move(h)); }
     bool hasDevice() const override { return true; }
@@ -90,6 +96,7 @@ protected:
     QImage latestFrame() const override { return camera.latestFrame(); }
 
     QTemporaryDir devices;
+    ManualMainQueue queue;
     FakeBackend& backend;
     ThreadedCamera camera;
 };
@@ -157,6 +164,33 @@ TEST_F(ThreadedCameraTest, ARefusedOpeningIsTriedAgainAtTheNextSession) {
     manager.start();
     ASSERT_TRUE(test::waitFor([&] { return manager.isRunning(); }, 5));
     EXPECT_EQ(manager.authorizationStatus(), CameraAuthorization::authorized);
+}
+
+// The wait is the main queue's, armed only once the device is open and
+// still silent, and dropped by an answer or a stop.
+TEST_F(ThreadedCameraTest, ADeviceThatNeverAnswersGivesNoInputAfterItsTime) {
+    backend.silent = true;
+    std::optional<CameraStartResult> result;
+    camera.start([&](CameraStartResult r) { result = r; });
+    ASSERT_TRUE(test::waitFor([&] { return queue.pendingCount() == 1; }, 5)) << "the wait is armed once the device is open";
+    queue.advance(ThreadedCamera::answerTimeout - 0.1);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(result);
+    queue.advance(0.1);
+    ASSERT_TRUE(test::waitFor([&] { return result.has_value(); }, 5));
+    EXPECT_EQ(*result, CameraStartResult::noInput);
+
+    camera.start([](CameraStartResult) {});
+    ASSERT_TRUE(test::waitFor([&] { return queue.pendingCount() == 1; }, 5));
+    camera.stop();
+    EXPECT_EQ(queue.pendingCount(), 0) << "a stop drops the wait";
+
+    backend.silent = false;
+    result.reset();
+    camera.start([&](CameraStartResult r) { result = r; });
+    ASSERT_TRUE(test::waitFor([&] { return result.has_value(); }, 5));
+    EXPECT_EQ(*result, CameraStartResult::running);
+    EXPECT_EQ(queue.pendingCount(), 0) << "a device that answers at once needs no wait";
 }
 
 TEST_F(ThreadedCameraTest, WithoutACameraNothingIsGranted) {
@@ -254,7 +288,8 @@ TEST(QtCaptureBackend, CapturesFromAV4l2LoopbackDevice) {
     if (QString::fromUtf8(QMediaDevices::defaultVideoInput().id()) != device)
         GTEST_SKIP() << "the default camera is not the loopback device " << device.toStdString();
 
-    ThreadedCamera camera(std::make_unique<QtCaptureBackend>());
+    QtMainQueue queue;
+    ThreadedCamera camera(queue, std::make_unique<QtCaptureBackend>());
     int frames = 0;
     camera.setHandlers({{}, [&] { ++frames; }});
     std::optional<CameraStartResult> result;

@@ -138,9 +138,9 @@ EdsEnvironment& environment() {
 class EdsCalendarStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!environment().bus->isRunning()) GTEST_SKIP() << "dbus-daemon could not be started";
-        if (!QFileInfo::exists("/usr/libexec/evolution-calendar-factory"))
-            GTEST_SKIP() << "Evolution Data Server is not installed";
+        ASSERT_TRUE(environment().bus->isRunning()) << "dbus-daemon could not be started";
+        ASSERT_TRUE(QFileInfo::exists("/usr/libexec/evolution-calendar-factory"))
+            << "Evolution Data Server is not installed";
         store = std::make_unique<EdsCalendarStore>(queue);
         std::optional<bool> granted;
         store->requestAccess(CalendarEntity::events, [&](bool g) { granted = g; });

@@ -75,7 +75,7 @@ QImage cell(const QColor& panel) {
 class DBusStatusItemTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!DBusMock::available()) GTEST_SKIP() << "python3-dbusmock is not installed for /usr/bin/python3";
+        ASSERT_TRUE(DBusMock::available()) << "python3-dbusmock is not installed for /usr/bin/python3";
         ASSERT_TRUE(bus.isRunning());
         const QString id = QUuid::createUuid().toString();
         host = QDBusConnection::connectToBus(bus.address(), "host-" + id);

@@ -11,11 +11,10 @@ extern HeadlessSway* xwaylandDesktop;
 
 } // namespace tw::test
 
-// Skips where the desktop's programs are missing; fails where they are
-// installed and still did not bring the desktop up.
+// Fails where the desktop's programs are missing or did not bring it up.
 #define REQUIRE_XWAYLAND_DESKTOP()                                                                                     \
     do {                                                                                                               \
-        if (!::tw::test::HeadlessSway::isInstalled() || QString(VIRTUAL_POINTER).isEmpty())                            \
-            GTEST_SKIP() << "needs sway, Xwayland, xhost and the Wayland client library (make deps installs them)";    \
+        ASSERT_TRUE(::tw::test::HeadlessSway::isInstalled() && !QString(VIRTUAL_POINTER).isEmpty())                    \
+            << "needs sway, Xwayland, xhost and the Wayland client library (make deps installs them)";                 \
         ASSERT_TRUE(::tw::test::xwaylandDesktop->isRunning()) << qPrintable(::tw::test::xwaylandDesktop->failure());   \
     } while (false)

@@ -24,7 +24,7 @@ public:
     bool start();
     // Ends it, so its name leaves the bus.
     void stop();
-    // Whether Debian's interpreter has the module (else the tests skip).
+    // Whether Debian's interpreter has the module (else the tests fail).
     static bool available();
 
     QDBusConnection bus() const { return bus_; }
@@ -73,7 +73,9 @@ public:
     }
     bool isReady() const { return ready_; }
     bool hasBus() const { return mock_ != nullptr; }
-    QDBusConnection bus() const { return mock_->bus(); }
+    // Without a bus, a connection that is not connected: the test fails on
+    // `hasBus()` instead of crashing as its fixture is made.
+    QDBusConnection bus() const { return mock_ ? mock_->bus() : QDBusConnection(QStringLiteral("no private bus")); }
     // Ends the mocked service (the bus stays).
     void stop() {
         if (mock_) mock_->stop();

@@ -3,6 +3,6 @@
 #include "platform/camera_module.h"
 #include "platform/threaded_camera.h"
 
-extern "C" Q_DECL_EXPORT tw::Camera* tarnwick_make_camera() {
-    return new tw::ThreadedCamera(std::make_unique<tw::QtCaptureBackend>());
+extern "C" Q_DECL_EXPORT tw::Camera* tarnwick_make_camera(tw::MainQueue* queue) {
+    return new tw::ThreadedCamera(*queue, std::make_unique<tw::QtCaptureBackend>());
 }

@@ -296,9 +296,7 @@ bool DBusStatusItem::menuOpening() {
 void DBusStatusItem::menuClicked(int id) {
     if (id <= 0 || std::size_t(id) > entries_.size() || !entries_[std::size_t(id - 1)].action) return;
     // Run after the host's call has been answered: the command may remove the item.
-    queue_.post([alive = std::weak_ptr<bool>(alive_), action = entries_[std::size_t(id - 1)].action] {
-        if (alive.lock()) action();
-    });
+    queue_.post(lifetime_, entries_[std::size_t(id - 1)].action);
 }
 
 } // namespace tw

@@ -106,7 +106,7 @@ private:
     bool opening_ = false;
     bool retitled_ = false;
     // Gone with the item, so a click still queued then does nothing.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime lifetime_;
     uint revision_ = 1;
     StatusImage image_;
     sni::Pixmaps pixmaps_;

@@ -341,10 +341,7 @@ EdsCalendarStore::~EdsCalendarStore() {
 }
 
 void EdsCalendarStore::toMain(std::function<void()> work) {
-    std::weak_ptr<bool> alive = alive_;
-    queue_.post([alive, work = std::move(work)] {
-        if (!alive.expired()) work();
-    });
+    queue_.post(lifetime_, std::move(work));
 }
 
 void EdsCalendarStore::publishCalendars(std::vector<CalendarInfo> events, std::vector<CalendarInfo> reminders) {

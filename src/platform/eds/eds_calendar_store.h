@@ -34,7 +34,8 @@ private:
     void publishCalendars(std::vector<CalendarInfo> events, std::vector<CalendarInfo> reminders);
 
     MainQueue& queue_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Ends after the thread, which posts with it, has stopped.
+    Lifetime lifetime_;
     std::function<void()> changeHandler_;
     std::vector<CalendarInfo> eventCalendars_;
     std::vector<CalendarInfo> reminderLists_;

@@ -13,7 +13,7 @@ namespace tw {
 namespace {
 struct Request {
     MainQueue* queue;
-    std::weak_ptr<bool> alive;
+    // Guarded by the geocoder's lifetime.
     std::function<void(const QString&)> done;
 };
 
@@ -28,9 +28,7 @@ void resolved(GObject* source, GAsyncResult* result, gpointer data) {
     }
     if (error) g_error_free(error);
     g_object_unref(source);
-    request->queue->post([alive = request->alive, done = std::move(request->done), town] {
-        if (!alive.expired()) done(town);
-    });
+    request->queue->post([done = std::move(request->done), town] { done(town); });
 }
 } // namespace
 
@@ -41,7 +39,7 @@ GeocodeReverseGeocoder::GeocodeReverseGeocoder(MainQueue& queue, QString baseUrl
 GeocodeReverseGeocoder::~GeocodeReverseGeocoder() = default;
 
 void GeocodeReverseGeocoder::locality(const Coordinate& at, std::function<void(const QString&)> done) {
-    auto* request = new Request{&queue_, alive_, std::move(done)};
+    auto* request = new Request{&queue_, lifetime_.guard(std::move(done))};
     const QByteArray base = baseUrl_.toUtf8();
     const QByteArray email = maintainerEmail_.toUtf8();
     thread_->invoke([request, at, base, email] {

@@ -26,8 +26,8 @@ private:
     MainQueue& queue_;
     QString baseUrl_;
     QString maintainerEmail_;
-    // Answers after the geocoder is gone find this expired.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Answers after the geocoder is gone find this ended.
+    Lifetime lifetime_;
     std::unique_ptr<GlibThread> thread_;
 };
 

@@ -54,7 +54,6 @@ PulseAudioOutput::PulseAudioOutput(MainQueue& queue, std::string server)
 }
 
 PulseAudioOutput::~PulseAudioOutput() {
-    *alive_ = false;
     if (!loop_) return;
     // After the thread stops no callback runs, so the context can go unlocked.
     pa_threaded_mainloop_stop(loop_);
@@ -63,9 +62,7 @@ PulseAudioOutput::~PulseAudioOutput() {
 }
 
 void PulseAudioOutput::post(std::function<void()> work) {
-    queue_.post([alive = std::weak_ptr<bool>(alive_), work = std::move(work)] {
-        if (const auto live = alive.lock(); live && *live) work();
-    });
+    queue_.post(lifetime_, std::move(work));
 }
 
 void PulseAudioOutput::connect() {

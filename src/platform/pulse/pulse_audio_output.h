@@ -80,8 +80,11 @@ private:
     pa_context* context_ = nullptr;
     int generation_ = 0;
 
+    // Taken by the loop's thread as it posts; ends with the adapter, once
+    // that thread has stopped.
+    Lifetime lifetime_;
+
     // Main thread only.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool connected_ = false;
     std::optional<Sink> sink_;
     int writesInFlight_ = 0;

@@ -427,25 +427,21 @@ void X11Clipboard::Reader::fail(const QString& why) {
 }
 
 X11Clipboard::X11Clipboard(MainQueue& queue, const QString& displayName, Options options)
-    : shared_(std::make_shared<Shared>()), alive_(std::make_shared<bool>(true)) {
+    : shared_(std::make_shared<Shared>()) {
     MainQueue* q = &queue;
-    std::shared_ptr<bool> alive = alive_;
+    // Guarded here, on the main thread: the reader's thread only copies them.
+    auto seenHere = lifetime_.guard([this](qint64 change) { seen(change); });
+    auto offeredHere = lifetime_.guard([this](const ClipboardOffer& offer) { offered(offer); });
     reader_ = std::make_unique<Reader>(
         displayName, options, shared_,
-        [q, alive, this](qint64 change) {
-            q->post([alive, this, change] {
-                if (*alive) seen(change);
-            });
-        },
-        [q, alive, this](ClipboardOffer offer) {
-            q->post([alive, this, offer = std::move(offer)] {
-                if (*alive) offered(offer);
-            });
+        [q, seenHere](qint64 change) { q->post([seenHere, change] { seenHere(change); }); },
+        [q, offeredHere](ClipboardOffer offer) {
+            q->post([offeredHere, offer = std::move(offer)] { offeredHere(offer); });
         });
 }
 
 X11Clipboard::~X11Clipboard() {
-    *alive_ = false;
+    lifetime_.end();
     reader_.reset();
 }
 

@@ -45,7 +45,7 @@ private:
     void offered(const ClipboardOffer& offer);
 
     std::shared_ptr<Shared> shared_;
-    std::shared_ptr<bool> alive_;
+    Lifetime lifetime_;
     std::unique_ptr<Reader> reader_;
     qint64 count_ = 0;
     OfferHandler handler_;
