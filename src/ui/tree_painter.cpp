@@ -1,5 +1,6 @@
 #include "ui/tree_painter.h"
 
+#include "ui/kind_properties.h"
 #include "ui/symbols/symbols.h"
 
 #include <QFontMetricsF>
@@ -473,7 +474,7 @@ TreePainter::Look TreePainter::lookOf(const Element& e, double opacity) const {
     look.opacity = opacity;
     look.transform = p_.transform(e);
     look.curvedClip = effect && d.clip && d.clip->build;
-    if (effect && d.shadow) look.shadowColor = p_.color(e, QStringLiteral("shadow"), d.shadow->color);
+    if (effect && d.shadow) look.shadowColor = presentedColor(p_, e, Animated::shadow);
     look.shadow = look.shadowColor.isValid() && look.shadowColor.alpha() > 0 && d.shadow;
     look.groupOpacity = opacity < 0.999 && !e.isLeaf();
     return look;
@@ -557,7 +558,7 @@ void TreePainter::paintThroughLayer(QPainter& painter, const Element& e, const Q
     }
     if (look.curvedClip) {
         // Antialiased curved clip: the layer shows only through the shape.
-        const auto params = p_.value(e, QStringLiteral("clip"), d.clip->params);
+        const auto params = presentedValues(p_, e, Animated::clip);
         drawPixelsThrough(painter, layer.image, layerArea, d.clip->path(p_.frame(e), params), look.opacity);
     } else {
         drawPixels(painter, layer.image, layerArea, look.opacity);
@@ -578,7 +579,7 @@ void TreePainter::paintContentInto(QImage& image, const QTransform& transform, c
 void TreePainter::paintClipped(QPainter& painter, const Element& e, const QRect& shown, double opacity) const {
     const auto& d = e.data();
     const QRectF frame = p_.frame(e);
-    const auto params = p_.value(e, QStringLiteral("clip"), d.clip->params);
+    const auto params = presentedValues(p_, e, Animated::clip);
     const QPainterPath path = d.clip->path(frame, params);
     const QTransform toDevice = painter.deviceTransform();
     const QTransform fromDevice = toDevice.inverted();
@@ -647,18 +648,18 @@ void TreePainter::paintContent(QPainter& painter, const Element& e, const QRect&
     const QRectF r = p_.frame(e);
     switch (e.kind()) {
     case NodeKind::color:
-        if (const QColor c = p_.color(e, QStringLiteral("fill"), d.color.value_or(e.foreground)); c.alpha() > 0)
+        if (const QColor c = presentedColor(p_, e, Animated::fill); c.alpha() > 0)
             painter.fillRect(r, c);
         break;
     case NodeKind::shape: {
-        const auto params = p_.value(e, QStringLiteral("shape"), d.shape.params);
+        const auto params = presentedValues(p_, e, Animated::shape);
         QPainterPath path = d.shape.path(r, params);
-        const auto trim = p_.value(e, QStringLiteral("trim"), {d.trimFrom, d.trimTo});
+        const auto trim = presentedValues(p_, e, Animated::trim);
         if (trim[0] > 0 || trim[1] < 1) path = trimmedPath(path, trim[0], trim[1]);
         if (d.fill) {
             if (d.fill->stops.empty()) {
                 // A clear fill (a background shown only when selected) draws nothing.
-                if (const QColor c = p_.color(e, QStringLiteral("fill"), d.fill->color); c.alpha() > 0)
+                if (const QColor c = presentedColor(p_, e, Animated::fill); c.alpha() > 0)
                     painter.fillPath(path, c);
             } else {
                 QLinearGradient g(r.x() + r.width() * d.fill->start.x(), r.y() + r.height() * d.fill->start.y(),
@@ -668,7 +669,7 @@ void TreePainter::paintContent(QPainter& painter, const Element& e, const QRect&
             }
         }
         if (d.stroke) {
-            QPen pen(p_.color(e, QStringLiteral("stroke"), d.stroke->color), d.stroke->width, Qt::SolidLine,
+            QPen pen(presentedColor(p_, e, Animated::stroke), d.stroke->width, Qt::SolidLine,
                      d.stroke->cap, d.stroke->join);
             pen.setMiterLimit(d.stroke->miterLimit);
             if (!d.stroke->dashes.empty() && d.stroke->width > 0) {
@@ -690,7 +691,7 @@ void TreePainter::paintContent(QPainter& painter, const Element& e, const QRect&
         paintField(painter, e, r);
         break;
     case NodeKind::symbol: {
-        const QColor c = p_.color(e, QStringLiteral("fill"), d.color.value_or(e.foreground));
+        const QColor c = presentedColor(p_, e, Animated::fill);
         Symbols::draw(painter, r, d.symbolName, c);
         break;
     }
@@ -707,7 +708,7 @@ void TreePainter::paintContent(QPainter& painter, const Element& e, const QRect&
     case NodeKind::customPaint:
         if (d.paint) {
             painter.save();
-            d.paint(painter, r, p_.now(), p_.value(e, QStringLiteral("paint"), d.paintValues));
+            d.paint(painter, r, p_.now(), presentedValues(p_, e, Animated::paint));
             painter.restore();
         }
         break;
@@ -721,7 +722,7 @@ void TreePainter::paintField(QPainter& painter, const Element& e, const QRectF& 
     const auto& d = e.data();
     const QFont font = fontFor(d.textStyle);
     const QFontMetricsF m(font);
-    const QColor color = p_.color(e, QStringLiteral("fill"), d.color.value_or(e.foreground));
+    const QColor color = presentedColor(p_, e, Animated::fill);
     painter.save();
     painter.setClipRect(r, Qt::IntersectClip);
     painter.setFont(font);
@@ -761,7 +762,7 @@ void TreePainter::paintField(QPainter& painter, const Element& e, const QRectF& 
 void TreePainter::paintText(QPainter& painter, const Element& e, const QRectF& r) const {
     const auto& d = e.data();
     const TextFace& face = textFace(d.textStyle);
-    const QColor color = p_.color(e, QStringLiteral("fill"), d.color.value_or(e.foreground));
+    const QColor color = presentedColor(p_, e, Animated::fill);
     painter.setFont(face.font);
     painter.setPen(color);
     const double line = r.height() / std::max<size_t>(1, e.lines.size());

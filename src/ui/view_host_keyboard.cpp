@@ -235,7 +235,7 @@ QPainterPath ViewHost::focusRingOutline(const Transforms* transforms, QRectF* cl
     const auto& d = part->data();
     const bool clips = part->kind() == NodeKind::effect;
     const ShapeSpec& shape = clips ? *d.clip : d.shape;
-    const auto params = presentation_.value(part->identity, clips ? QStringLiteral("clip") : QStringLiteral("shape"),
+    const auto params = presentation_.value(part->identity, clips ? Animated::clip : Animated::shape,
                                             shape.params);
     return FocusRing::outline(transformOf(*part, transforms).mapRect(presentation_.frame(*part)), &shape, params);
 }

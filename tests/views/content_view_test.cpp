@@ -77,7 +77,7 @@ TEST_P(ContentViewConditions, ShowsLayersByTheSettingsAndState) {
     const auto& p = host->host().presentation();
     Element* shadow = host->find("notch.shadow");
     ASSERT_NE(shadow, nullptr);
-    EXPECT_NEAR(p.color(*shadow, "shadow", Qt::red).alphaF(), c.shadowAlpha, 0.01) << c.name;
+    EXPECT_NEAR(p.color(*shadow, ui::Animated::shadow, Qt::red).alphaF(), c.shadowAlpha, 0.01) << c.name;
     EXPECT_EQ(shadow->data().shadow->radius, 14);
     EXPECT_EQ(shadow->data().shadow->offset, QPointF(0, 6));
     EXPECT_DOUBLE_EQ(host->opacity("notch"), c.notchOpacity) << c.name;

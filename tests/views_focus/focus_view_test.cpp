@@ -123,7 +123,7 @@ TEST_F(FocusViewTest, RingStartsAndStopsWithTheDefaultLength) {
     EXPECT_EQ(h->toolTip("focus.ring"), "Start a focus session");
     // No preset is the default: none has the primary look.
     for (int m : FocusView::standardPresets) {
-        const QColor fill = h->host().presentation().color(*h->find(QStringLiteral("focus.chip.%1.fill").arg(m)), "fill", Qt::red);
+        const QColor fill = h->host().presentation().color(*h->find(QStringLiteral("focus.chip.%1.fill").arg(m)), ui::Animated::fill, Qt::red);
         EXPECT_LT(fill.alphaF(), 0.5) << m;
     }
 
@@ -149,7 +149,7 @@ TEST_F(FocusViewTest, RingStartsAndStopsWithTheDefaultLength) {
     h->clickOn("focus.extend");
     EXPECT_NEAR(*focus.endDate() - end, 300, 1e-6);
     h->advance(60);
-    EXPECT_GT(h->host().presentation().value(h->find("focus.ring.arc")->identity, "paint", {0})[0], 0);
+    EXPECT_GT(h->host().presentation().value(h->find("focus.ring.arc")->identity, ui::Animated::paint, {0})[0], 0);
     renderOnBlack(*h, "focus_running");
 
     h->clickOn("focus.ring");
@@ -161,7 +161,7 @@ TEST_F(FocusViewTest, StopChipIsRedAndStopsTheSession) {
     h->clickOn("focus.chip.25");
     ASSERT_TRUE(focus.isActive());
     h->advance(0);
-    const QColor stop = h->host().presentation().color(*h->find("focus.stop.fill"), "fill", Qt::black);
+    const QColor stop = h->host().presentation().color(*h->find("focus.stop.fill"), ui::Animated::fill, Qt::black);
     EXPECT_GT(stop.red(), 200);
     EXPECT_LT(stop.green(), 100);
     h->clickOn("focus.stop");

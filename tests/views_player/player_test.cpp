@@ -254,9 +254,9 @@ TEST_F(PlayerViewsTest, ShuffleAndRepeatButtonsShowTheirState) {
         music.injectPreviewTrack(t);
         auto h = player();
         const auto& p = h->host().presentation();
-        EXPECT_EQ(p.color(*h->find("player.repeat.icon"), "fill", Qt::red), c.repeatActive ? accent : QColor(Qt::white))
+        EXPECT_EQ(p.color(*h->find("player.repeat.icon"), ui::Animated::fill, Qt::red), c.repeatActive ? accent : QColor(Qt::white))
             << rawValue(c.repeat).toStdString();
-        EXPECT_EQ(p.color(*h->find("player.shuffle.icon"), "fill", Qt::red), c.shuffled ? accent : QColor(Qt::white));
+        EXPECT_EQ(p.color(*h->find("player.shuffle.icon"), ui::Animated::fill, Qt::red), c.shuffled ? accent : QColor(Qt::white));
         EXPECT_EQ(h->exists("player.repeat.badge"), c.badge);
         if (c.badge) renderOnBlack(*h, "player_repeat_one");
     }
