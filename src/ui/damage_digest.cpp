@@ -24,36 +24,36 @@ size_t hashFixed(size_t h, const Element& e) {
     case NodeKind::text:
         h = mix(h, qHash(e.shownText));
         for (const QString& l : e.lines) h = mix(h, qHash(l));
-        h = mix(h, hashDouble(d.textStyle.size));
-        return mix(h, size_t(d.textStyle.weight) * 4 + d.textStyle.monospacedDigits + 2 * d.textStyle.strikeOut);
+        h = mix(h, hashDouble(d.textStyle().size));
+        return mix(h, size_t(d.textStyle().weight) * 4 + d.textStyle().monospacedDigits + 2 * d.textStyle().strikeOut);
     case NodeKind::textField:
-        h = mix(h, qHash(d.text));
-        h = mix(h, qHash(d.placeholder));
-        h = mix(h, hashDouble(d.textStyle.size));
+        h = mix(h, qHash(d.text()));
+        h = mix(h, qHash(d.placeholder()));
+        h = mix(h, hashDouble(d.textStyle().size));
         h = mix(h, size_t(e.focused) + size_t(e.caret) * 3 + size_t(e.anchor) * 7919);
         return mix(h, qHash(e.preedit));
     case NodeKind::symbol:
-        return mix(h, qHash(d.symbolName));
+        return mix(h, qHash(d.symbolName()));
     case NodeKind::image:
-        h = mix(h, size_t(d.image.cacheKey()));
-        return mix(h, d.imageFills);
+        h = mix(h, size_t(d.image().cacheKey()));
+        return mix(h, d.imageFills());
     case NodeKind::shape:
-        h = mix(h, size_t(d.shape.fillRule));
-        if (d.fill) {
-            for (const auto& s : d.fill->stops) h = mix(mix(h, hashDouble(s.at)), hashColor(s.color));
-            h = mix(mix(h, qHash(d.fill->start.x())), qHash(d.fill->end.y() + d.fill->end.x() * 3));
+        h = mix(h, size_t(d.shape().fillRule));
+        if (d.fill()) {
+            for (const auto& s : d.fill()->stops) h = mix(mix(h, hashDouble(s.at)), hashColor(s.color));
+            h = mix(mix(h, qHash(d.fill()->start.x())), qHash(d.fill()->end.y() + d.fill()->end.x() * 3));
         }
-        if (d.stroke) {
-            h = mix(h, hashDouble(d.stroke->width));
-            h = hashValues(h, d.stroke->dashes);
-            h = mix(h, hashDouble(d.stroke->dashOffset));
-            h = mix(h, size_t(d.stroke->cap) * 31 + size_t(d.stroke->join));
+        if (d.stroke()) {
+            h = mix(h, hashDouble(d.stroke()->width));
+            h = hashValues(h, d.stroke()->dashes);
+            h = mix(h, hashDouble(d.stroke()->dashOffset));
+            h = mix(h, size_t(d.stroke()->cap) * 31 + size_t(d.stroke()->join));
         }
         return h;
     case NodeKind::customPaint:
-        return mix(h, qHash(d.paintKey.toString()) ^ size_t(d.paintKey.typeId()));
+        return mix(h, qHash(d.paintKey().toString()) ^ size_t(d.paintKey().typeId()));
     case NodeKind::effect:
-        return d.shadow ? mix(h, hashDouble(d.shadow->radius)) : h;
+        return d.shadow() ? mix(h, hashDouble(d.shadow()->radius)) : h;
     default:
         return h;
     }
@@ -64,7 +64,7 @@ size_t hashFixed(size_t h, const Element& e) {
 size_t drawnDigest(const Element& e, const Presentation& p) {
     const auto& d = e.data();
     // Without a key nobody can say whether a custom paint draws the same.
-    if (e.kind() == NodeKind::customPaint && !d.paintKey.isValid()) return 0;
+    if (e.kind() == NodeKind::customPaint && !d.paintKey().isValid()) return 0;
     size_t h = mix(qHash(e.identity), size_t(d.kind));
     h = mix(h, hashColor(e.foreground));
     h = mix(h, e.exiting);
@@ -83,7 +83,7 @@ size_t drawnDigest(const Element& e, const Presentation& p) {
 QRectF ViewHost::drawnArea(const Element& e, const Transforms* transforms) const {
     const QRectF r = transformOf(e, transforms).mapRect(presentation_.frame(e));
     // A stroke or antialiasing reaches a little beyond the frame.
-    const double reach = e.data().stroke ? e.data().stroke->width + 2 : 2;
+    const double reach = e.data().stroke() ? e.data().stroke()->width + 2 : 2;
     return r.adjusted(-reach, -reach, reach, reach);
 }
 
@@ -139,7 +139,7 @@ void ViewHost::announceChanges() {
         std::function<QRectF(Element&)> cover = [&](Element& e) {
             QRectF r = drawn_.value(e.identity).second;
             for (auto& c : e.children) r |= cover(*c);
-            if (const auto& s = e.data().shadow; s && e.kind() == NodeKind::effect) {
+            if (const auto& s = e.data().shadow(); s && e.kind() == NodeKind::effect) {
                 // A shade reaches past what casts it.
                 const double spread = s->radius * 1.5 + 2;
                 r |= r.translated(s->offset).adjusted(-spread, -spread, spread, spread);

@@ -131,9 +131,9 @@ void ViewHost::scheduleFrames() {
                 period = shortest(period, *d.timeline);
             }
         }
-        if (d.schedule) {
-            if (d.schedule->period <= 0) perFrameTimelines_ = true;
-            else subtreePeriod = shortest(subtreePeriod, d.schedule->period);
+        if (d.schedule()) {
+            if (d.schedule()->period <= 0) perFrameTimelines_ = true;
+            else subtreePeriod = shortest(subtreePeriod, d.schedule()->period);
         }
     }
     if (perFrame || perFrameTimelines_ || exiting || presentation_.isMoving()) {

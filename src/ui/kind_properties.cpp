@@ -34,17 +34,17 @@ bool animates(const Element& e, Animated property) {
     const auto& d = e.data();
     switch (property) {
     case Animated::clip:
-        return d.clip.has_value();
+        return d.clip().has_value();
     case Animated::shadow:
-        return d.shadow.has_value();
+        return d.shadow().has_value();
     case Animated::fill:
-        return e.kind() != NodeKind::shape || (d.fill && d.fill->stops.empty());
+        return e.kind() != NodeKind::shape || (d.fill() && d.fill()->stops.empty());
     case Animated::stroke:
-        return d.stroke.has_value();
+        return d.stroke().has_value();
     case Animated::shape:
-        return !d.shape.params.empty();
+        return !d.shape().params.empty();
     case Animated::paint:
-        return !d.paintValues.empty();
+        return !d.paintValues().empty();
     default:
         return true;
     }
@@ -54,12 +54,12 @@ QColor restingColor(const Element& e, Animated property) {
     const auto& d = e.data();
     switch (property) {
     case Animated::fill:
-        if (e.kind() == NodeKind::shape) return d.fill ? d.fill->color : QColor();
-        return d.color.value_or(e.foreground);
+        if (e.kind() == NodeKind::shape) return d.fill() ? d.fill()->color : QColor();
+        return d.color().value_or(e.foreground);
     case Animated::stroke:
-        return d.stroke ? d.stroke->color : QColor();
+        return d.stroke() ? d.stroke()->color : QColor();
     case Animated::shadow:
-        return d.shadow ? d.shadow->color : QColor();
+        return d.shadow() ? d.shadow()->color : QColor();
     default:
         return {};
     }
@@ -75,15 +75,15 @@ std::span<const double> targetOf(const Element& e, Animated property, ValueBuffe
     case Animated::frame:
         return values({e.frame.x(), e.frame.y(), e.frame.width(), e.frame.height()});
     case Animated::opacity:
-        return values({d.opacity});
+        return values({d.opacity()});
     case Animated::scale:
-        return values({d.scale});
+        return values({d.scale()});
     case Animated::offset:
-        return values({d.offset.x(), d.offset.y()});
+        return values({d.offset().x(), d.offset().y()});
     case Animated::rotation:
-        return values({d.rotation});
+        return values({d.rotation()});
     case Animated::clip:
-        return d.clip ? std::span<const double>(d.clip->params) : std::span<const double>();
+        return d.clip() ? std::span<const double>(d.clip()->params) : std::span<const double>();
     case Animated::fill:
     case Animated::stroke:
     case Animated::shadow: {
@@ -91,11 +91,11 @@ std::span<const double> targetOf(const Element& e, Animated property, ValueBuffe
         return values({rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF()});
     }
     case Animated::shape:
-        return d.shape.params;
+        return d.shape().params;
     case Animated::trim:
-        return values({d.trimFrom, d.trimTo});
+        return values({d.trimFrom(), d.trimTo()});
     case Animated::paint:
-        return d.paintValues;
+        return d.paintValues();
     case Animated::transition:
         return values({1.0});
     }

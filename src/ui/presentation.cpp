@@ -136,7 +136,7 @@ double Presentation::opacity(const Element& e) const {
     const auto& d = e.data();
     double o = 1;
     if (e.kind() == NodeKind::effect)
-        o = scalarOf(find(e, Animated::opacity), now_, d.opacity);
+        o = scalarOf(find(e, Animated::opacity), now_, d.opacity());
     if (d.transition && d.transition->fade) o *= transitionProgress(e);
     return std::clamp(o, 0.0, 1.0);
 }
@@ -155,11 +155,11 @@ QTransform Presentation::transform(const Element& e) const {
         } else if (o && o->target().size() == 2) {
             offset = QPointF(o->target()[0], o->target()[1]);
         } else {
-            offset = d.offset;
+            offset = d.offset();
         }
-        s = scalarOf(find(e, Animated::scale), now_, d.scale);
-        anchor = d.scaleAnchor;
-        rotation = scalarOf(find(e, Animated::rotation), now_, d.rotation);
+        s = scalarOf(find(e, Animated::scale), now_, d.scale());
+        anchor = d.scaleAnchor();
+        rotation = scalarOf(find(e, Animated::rotation), now_, d.rotation());
     }
     double ts = 1;
     if (d.transition && d.transition->scale != 1) {
@@ -169,7 +169,7 @@ QTransform Presentation::transform(const Element& e) const {
     const QRectF r = frame(e);
     t.translate(offset.x(), offset.y());
     if (rotation != 0) {
-        const QPointF a(r.x() + r.width() * d.rotationAnchor.x(), r.y() + r.height() * d.rotationAnchor.y());
+        const QPointF a(r.x() + r.width() * d.rotationAnchor().x(), r.y() + r.height() * d.rotationAnchor().y());
         t.translate(a.x(), a.y());
         t.rotate(rotation);
         t.translate(-a.x(), -a.y());

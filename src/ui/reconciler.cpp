@@ -43,12 +43,12 @@ std::unique_ptr<Element> ViewHost::build(const Node& node, Element* parent, int 
     if (node.kind() == NodeKind::textField) {
         if (focusedField_.isEmpty() && !focusTag_.isEmpty() && d.tag == focusTag_) {
             focusedField_ = e->identity;
-            edit_ = {int(d.text.size()), int(d.text.size()), {}};
+            edit_ = {int(d.text().size()), int(d.text().size()), {}};
             focusTag_.clear();
         }
         e->focused = e->identity == focusedField_;
         if (e->focused) {
-            const int n = int(d.text.size());
+            const int n = int(d.text().size());
             edit_.caret = std::clamp(edit_.caret, 0, n);
             edit_.anchor = std::clamp(edit_.anchor, 0, n);
             e->caret = edit_.caret;
@@ -56,7 +56,7 @@ std::unique_ptr<Element> ViewHost::build(const Node& node, Element* parent, int 
             e->preedit = edit_.preedit;
         }
     }
-    if (node.kind() == NodeKind::effect && d.foreground) foreground = *d.foreground;
+    if (node.kind() == NodeKind::effect && d.foreground()) foreground = *d.foreground();
     e->foreground = foreground;
     if (node.kind() == NodeKind::deferred) {
         ViewState& state = viewStates_[e->identity];
@@ -65,7 +65,7 @@ std::unique_ptr<Element> ViewHost::build(const Node& node, Element* parent, int 
             state.s_->host = this;
             state.s_->hostAlive = alive_;
         }
-        Node content = d.body ? d.body(state, queue_.clock().now()) : Node();
+        Node content = d.body() ? d.body()(state, queue_.clock().now()) : Node();
         if (!content.isEmpty()) e->children.push_back(build(content, e.get(), 0, foreground, curve));
         return e;
     }
@@ -235,7 +235,7 @@ void ViewHost::layOut(const std::vector<Element*>& fresh) {
     Element* view = target ? target->parent : nullptr;
     while (view && view->kind() != NodeKind::scroll) view = view->parent;
     if (!view) return;
-    const bool h = view->data().scrollsHorizontally;
+    const bool h = view->data().scrollsHorizontally();
     view->scrollOffset += h ? target->frame.left() - view->frame.left() : target->frame.top() - view->frame.top();
     for (Element* f : fresh) f->measured.clear();
     layout.place(*root_, origin, whole);

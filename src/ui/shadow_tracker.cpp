@@ -24,7 +24,7 @@ bool isWithin(const QString& identity, const QString& ancestor) {
 std::vector<ViewHost::ShadowCaster> ViewHost::shadowCasters(const Transforms* transforms) const {
     std::vector<ShadowCaster> casters;
     for (Element* e : index_) {
-        if (e->exiting || e->kind() != NodeKind::effect || !e->data().shadow) continue;
+        if (e->exiting || e->kind() != NodeKind::effect || !e->data().shadow()) continue;
         if (presentedColor(presentation_, *e, Animated::shadow).alpha() == 0) continue;
         ShadowCaster c{e->identity, e, {}};
         std::function<void(const Element&, double)> walk = [&](const Element& x, double opacity) {
@@ -55,7 +55,7 @@ bool ViewHost::movesAShadow(const std::vector<ShadowCaster>& casters, const QStr
         // only what falls inside it can change the outline.
         std::optional<QRectF> clip;
         for (const Element* x = e ? e->parent : nullptr; x && x != c.element; x = x->parent) {
-            const bool clips = (x->kind() == NodeKind::effect && x->data().clip) || x->kind() == NodeKind::scroll;
+            const bool clips = (x->kind() == NodeKind::effect && x->data().clip()) || x->kind() == NodeKind::scroll;
             if (!clips) continue;
             const QRectF r = transformOf(*x, transforms).mapRect(presentation_.frame(*x));
             clip = clip ? *clip & r : r;

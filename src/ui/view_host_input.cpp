@@ -154,7 +154,7 @@ void ViewHost::pointerScrolled(QPointF point, QPointF delta) {
     HandlerScope scope(*this);
     for (Element* e : hitPathAt(point)) {
         if (e->kind() != NodeKind::scroll) continue;
-        const bool h = e->data().scrollsHorizontally;
+        const bool h = e->data().scrollsHorizontally();
         // A vertical wheel also moves a horizontal row.
         const double step = h ? (delta.x() != 0 ? delta.x() : delta.y()) : delta.y();
         if (step == 0 || e->scrollExtent <= 0) continue;
@@ -212,7 +212,7 @@ int previousWord(const QString& text, int at) {
 void ViewHost::focusField(const QString& tag) {
     for (Element* e : index_) {
         if (e->kind() != NodeKind::textField || e->data().tag != tag || tag.isEmpty()) continue;
-        const int end = int(e->data().text.size());
+        const int end = int(e->data().text().size());
         edit_ = {end, end, {}};
         setFocusedField(e->identity);
         return;
@@ -241,25 +241,25 @@ void ViewHost::setFocusedField(const QString& identity) {
     }
     for (const auto& [id, gained] : {std::pair{before, false}, std::pair{identity, true}}) {
         Element* e = id.isEmpty() ? nullptr : find(id);
-        if (!e || !e->data().onFocusChange) continue;
+        if (!e || !e->data().onFocusChange()) continue;
         const Node node = e->node;
-        node.data().onFocusChange(gained);
+        node.data().onFocusChange()(gained);
         if (!scope.alive()) return;
     }
 }
 
 int ViewHost::caretAt(const Element& field, QPointF point) const {
     const auto& d = field.data();
-    const auto& text = d.text;
+    const auto& text = d.text();
     const bool focused = field.identity == focusedField_;
     const double shift =
-        focused ? std::max(0.0, measurer_->width(text.left(edit_.caret), d.textStyle) + 2 - field.frame.width()) : 0;
+        focused ? std::max(0.0, measurer_->width(text.left(edit_.caret), d.textStyle()) + 2 - field.frame.width()) : 0;
     const double x = point.x() - field.frame.x() + shift;
     // The grapheme boundary nearest to the point.
     int best = 0;
     double bestDistance = std::abs(x);
     for (int at = nextGrapheme(text, 0); at > 0 && at <= int(text.size()); at = nextGrapheme(text, at)) {
-        const double dist = std::abs(measurer_->width(text.left(at), d.textStyle) - x);
+        const double dist = std::abs(measurer_->width(text.left(at), d.textStyle()) - x);
         if (dist < bestDistance) {
             best = at;
             bestDistance = dist;
@@ -281,8 +281,8 @@ void ViewHost::editField(const Node& field, const QString& text, int caret) {
     edit_.caret = edit_.anchor = caret;
     edit_.preedit.clear();
     setNeedsRebuild();
-    if (text == field.data().text || !field.data().onTextChange) return;
-    field.data().onTextChange(text);
+    if (text == field.data().text() || !field.data().onTextChange()) return;
+    field.data().onTextChange()(text);
 }
 
 bool ViewHost::keyPressed(int key, Qt::KeyboardModifiers modifiers, const QString& text) {
@@ -298,7 +298,7 @@ bool ViewHost::keyPressed(int key, Qt::KeyboardModifiers modifiers, const QStrin
     }
     const Node field = e->node;
     const NodeData& d = field.data();
-    const QString& value = d.text;
+    const QString& value = d.text();
     const int n = int(value.size());
     int& caret = edit_.caret;
     int& anchor = edit_.anchor;
@@ -325,7 +325,7 @@ bool ViewHost::keyPressed(int key, Qt::KeyboardModifiers modifiers, const QStrin
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (d.onSubmit) d.onSubmit();
+        if (d.onSubmit()) d.onSubmit()();
         return true;
     case Qt::Key_Escape:
         setFocusedField({});
@@ -398,7 +398,7 @@ bool ViewHost::inputMethod(const QString& commit, const QString& preedit, int re
     if (!e) return false;
     HandlerScope scope(*this);
     const Node field = e->node;
-    const QString& value = field.data().text;
+    const QString& value = field.data().text();
     const int n = int(value.size());
     int from = std::clamp(std::min(edit_.caret, edit_.anchor), 0, n);
     int to = std::clamp(std::max(edit_.caret, edit_.anchor), 0, n);
@@ -419,17 +419,17 @@ QVariant ViewHost::inputMethodQuery(Qt::InputMethodQuery query) const {
     const auto& d = e->data();
     switch (query) {
     case Qt::ImCursorRectangle: {
-        const double x = std::min(measurer_->width(d.text.left(edit_.caret), d.textStyle), e->frame.width());
+        const double x = std::min(measurer_->width(d.text().left(edit_.caret), d.textStyle()), e->frame.width());
         return QRectF(e->frame.x() + x, e->frame.y(), 1, e->frame.height());
     }
     case Qt::ImSurroundingText:
-        return d.text;
+        return d.text();
     case Qt::ImCursorPosition:
         return edit_.caret;
     case Qt::ImAnchorPosition:
         return edit_.anchor;
     case Qt::ImCurrentSelection:
-        return d.text.mid(std::min(edit_.caret, edit_.anchor), std::abs(edit_.caret - edit_.anchor));
+        return d.text().mid(std::min(edit_.caret, edit_.anchor), std::abs(edit_.caret - edit_.anchor));
     case Qt::ImHints:
         return int(Qt::ImhNoPredictiveText);
     default:

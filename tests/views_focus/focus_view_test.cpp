@@ -79,7 +79,7 @@ TEST_F(FocusViewTest, StatusLineSaysWhatBlockingWillDo) {
     settings.set(key::focusBlockWebsites, true);
     settings.set(key::focusBlocklist, QStringList{"a.com", "b.org", "c.net"});
     auto h = page();
-    EXPECT_EQ(h->find("focus.status")->data().text, "3 sites on the blocklist, but no supported browser is installed.");
+    EXPECT_EQ(h->find("focus.status")->data().text(), "3 sites on the blocklist, but no supported browser is installed.");
 }
 
 // As on Linux: no browser can be scripted, so nothing is blocked. The pane
@@ -88,16 +88,16 @@ TEST_F(FocusViewTest, WhereNoBrowserCanBeScriptedThePaneSaysNothingIsBlocked) {
     engine.available = false;
     settings.set(key::focusBlockWebsites, true);
     auto h = page();
-    EXPECT_EQ(h->find("focus.status")->data().text,
+    EXPECT_EQ(h->find("focus.status")->data().text(),
               "9 sites on the blocklist, but no browser can be scripted on this system, so none is blocked.");
     const auto checkPanel = [&] {
         EXPECT_TRUE(h->texts().contains("Not blocked here"));
         EXPECT_FALSE(h->texts().contains("Blocking"));
         EXPECT_TRUE(h->findAll("focus.blocklist.row").empty());
         ASSERT_TRUE(h->exists("focus.blocklist.hint"));
-        EXPECT_EQ(h->find("focus.blocklist.hint")->data().text,
+        EXPECT_EQ(h->find("focus.blocklist.hint")->data().text(),
                   "No browser can be scripted on this system, so no site is blocked. The list stays in Settings.");
-        EXPECT_EQ(h->find("focus.blocklist.count")->data().text, "9");
+        EXPECT_EQ(h->find("focus.blocklist.count")->data().text(), "9");
         // The whole hint shows inside the pane.
         EXPECT_LE(h->frame("focus.blocklist.hint").bottom(), 150.01);
         for (const QString& line : h->find("focus.blocklist.hint")->lines) EXPECT_FALSE(line.contains(QChar(0x2026)));
@@ -133,7 +133,7 @@ TEST_F(FocusViewTest, RingStartsAndStopsWithTheDefaultLength) {
     h->advance(0);
     EXPECT_TRUE(h->texts().contains("Focusing"));
     EXPECT_EQ(h->toolTip("focus.ring"), "Stop the focus session");
-    EXPECT_TRUE(h->find("focus.endsAt")->data().text.startsWith("Ends at "));
+    EXPECT_TRUE(h->find("focus.endsAt")->data().text().startsWith("Ends at "));
     {
         // Written as the clock readout writes a time: "3:45 PM".
         const QLocale before;
@@ -187,13 +187,13 @@ TEST_F(FocusViewTest, BlocklistShowsItsFirstFiveEntries) {
         EXPECT_EQ(int(h->findAll("focus.blocklist.row").size()), c.rows) << c.entries;
         EXPECT_EQ(h->exists("focus.blocklist.more"), *c.more != 0);
         if (*c.more) {
-            EXPECT_EQ(h->find("focus.blocklist.more")->data().text, c.more);
+            EXPECT_EQ(h->find("focus.blocklist.more")->data().text(), c.more);
         }
         EXPECT_EQ(h->exists("focus.blocklist.hint"), c.hint);
         EXPECT_EQ(h->texts().contains("Blocking off"), !c.blocking);
         EXPECT_EQ(h->exists("focus.blocklist.count"), c.blocking);
         if (c.blocking && c.entries == 0) {
-            EXPECT_EQ(h->find("focus.blocklist.count")->data().text, "0");
+            EXPECT_EQ(h->find("focus.blocklist.count")->data().text(), "0");
         }
         if (c.entries == 6) renderOnBlack(*h, "focus_blocklist_overflow");
     }
