@@ -113,7 +113,11 @@ QColor presentedColor(const Presentation& p, const Element& e, Animated property
 }
 
 std::vector<double> presentedValues(const Presentation& p, const Element& e, Animated property) {
-    return p.value(e, property, targetOf(e, property));
+    ValueBuffer buffer;
+    std::vector<double> moving;
+    const auto now = p.valueNow(e, property, targetOf(e, property, buffer), moving);
+    if (now.data() == moving.data()) return moving;
+    return {now.begin(), now.end()};
 }
 
 } // namespace tw::ui

@@ -171,13 +171,36 @@ std::vector<Layout::Slot> Layout::distribute(Element& e, const Proposal& p) {
 }
 
 QSizeF Layout::compute(Element& e, const Proposal& p) {
-    const auto& d = e.data();
-    auto takeOr = [&](double fallback) {
-        return QSizeF(p.width ? *p.width : fallback, p.height ? *p.height : fallback);
-    };
     switch (e.kind()) {
     case NodeKind::empty:
         return {};
+    case NodeKind::hstack:
+    case NodeKind::vstack:
+        return stackSize(e, p);
+    case NodeKind::zstack: {
+        QSizeF s;
+        for (Element* c : laidChildren(e)) s = s.expandedTo(measure(*c, p));
+        return s;
+    }
+    case NodeKind::scroll:
+        return scrollSize(e, p);
+    case NodeKind::frame:
+    case NodeKind::flexFrame:
+    case NodeKind::padding:
+    case NodeKind::fixedSize:
+    case NodeKind::background:
+    case NodeKind::overlay:
+    case NodeKind::effect:
+    case NodeKind::deferred:
+        return wrapperSize(e, p);
+    default:
+        return leafSize(e, p);
+    }
+}
+
+QSizeF Layout::leafSize(Element& e, const Proposal& p) {
+    const auto& d = e.data();
+    switch (e.kind()) {
     case NodeKind::text:
         return textSize(e, p, false);
     case NodeKind::symbol:
@@ -195,16 +218,9 @@ QSizeF Layout::compute(Element& e, const Proposal& p) {
     case NodeKind::shape:
     case NodeKind::color:
     case NodeKind::customPaint:
-        return takeOr(10);
+        return {p.width ? *p.width : 10, p.height ? *p.height : 10};
     case NodeKind::textField:
         return {p.width ? *p.width : 100, measurer_.lineHeight(d.textStyle())};
-    case NodeKind::scroll: {
-        Element* c = childAt(e, 0);
-        const bool h = d.scrollsHorizontally();
-        const QSizeF cs = c ? measure(*c, along(h, std::nullopt, crossOf(p, h))) : QSizeF();
-        const auto main = mainOf(p, h);
-        return sizeAlong(h, main && !std::isinf(*main) ? *main : mainOf(cs, h), crossOf(cs, h));
-    }
     case NodeKind::spacer: {
         const bool inHStack = e.parent && e.parent->kind() == NodeKind::hstack;
         const bool inVStack = e.parent && e.parent->kind() == NodeKind::vstack;
@@ -212,55 +228,58 @@ QSizeF Layout::compute(Element& e, const Proposal& p) {
         const double hgt = inHStack ? 0 : std::max(d.spacerMin(), p.height.value_or(d.spacerMin()));
         return {w, hgt};
     }
-    case NodeKind::hstack:
-    case NodeKind::vstack: {
-        const bool h = horizontal(e.kind());
-        const auto parts = distribute(e, p);
-        if (parts.empty()) return {};
-        double main = d.spacing() * double(parts.size() - 1), cross = 0;
-        for (const auto& s : parts) {
-            main += mainOf(s.size, h);
-            cross = std::max(cross, crossOf(s.size, h));
-        }
-        return sizeAlong(h, main, cross);
+    default:
+        return {};
     }
-    case NodeKind::zstack: {
-        QSizeF s;
-        for (Element* c : laidChildren(e)) s = s.expandedTo(measure(*c, p));
-        return s;
+}
+
+QSizeF Layout::stackSize(Element& e, const Proposal& p) {
+    const bool h = horizontal(e.kind());
+    const auto parts = distribute(e, p);
+    if (parts.empty()) return {};
+    double main = e.data().spacing() * double(parts.size() - 1), cross = 0;
+    for (const auto& s : parts) {
+        main += mainOf(s.size, h);
+        cross = std::max(cross, crossOf(s.size, h));
     }
+    return sizeAlong(h, main, cross);
+}
+
+QSizeF Layout::scrollSize(Element& e, const Proposal& p) {
+    Element* c = childAt(e, 0);
+    const bool h = e.data().scrollsHorizontally();
+    const QSizeF cs = c ? measure(*c, along(h, std::nullopt, crossOf(p, h))) : QSizeF();
+    const auto main = mainOf(p, h);
+    return sizeAlong(h, main && !std::isinf(*main) ? *main : mainOf(cs, h), crossOf(cs, h));
+}
+
+QSizeF Layout::wrapperSize(Element& e, const Proposal& p) {
+    const auto& d = e.data();
+    Element* c = childAt(e, 0);
+    switch (e.kind()) {
     case NodeKind::frame: {
-        Element* c = childAt(e, 0);
         const Proposal inner{d.width() ? d.width() : p.width, d.height() ? d.height() : p.height};
         const QSizeF cs = c ? measure(*c, inner) : QSizeF();
         return {d.width() ? *d.width() : cs.width(), d.height() ? *d.height() : cs.height()};
     }
     case NodeKind::flexFrame: {
-        Element* c = childAt(e, 0);
         const QSizeF cs = c ? measure(*c, flexProposal(d, p)) : QSizeF();
         return flexSize(d, p, cs);
     }
     case NodeKind::padding: {
-        Element* c = childAt(e, 0);
         const auto& m = d.insets();
         const Proposal inner{shrink(p.width, m.left() + m.right()), shrink(p.height, m.top() + m.bottom())};
         const QSizeF cs = c ? measure(*c, inner) : QSizeF();
         return {cs.width() + m.left() + m.right(), cs.height() + m.top() + m.bottom()};
     }
     case NodeKind::fixedSize: {
-        Element* c = childAt(e, 0);
         const Proposal inner{d.fixedHorizontal() ? std::nullopt : p.width, d.fixedVertical() ? std::nullopt : p.height};
         return c ? measure(*c, inner) : QSizeF();
     }
-    case NodeKind::background:
-    case NodeKind::overlay:
-    case NodeKind::effect:
-    case NodeKind::deferred: {
-        Element* c = childAt(e, 0);
+    default:
+        // Background, overlay, effect, deferred: the size of the first child.
         return c ? measure(*c, p) : QSizeF();
     }
-    }
-    return {};
 }
 
 void Layout::place(Element& e, QPointF origin, const Proposal& p) {

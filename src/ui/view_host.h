@@ -236,6 +236,8 @@ private:
     void pressField(Element& field, QPointF point, bool extend);
     int caretAt(const Element& field, QPointF point) const;
     void editField(const Node& field, const QString& text, int caret);
+    // A key for the focused field, and what it does there.
+    struct FieldKey;
     void startDrag(const Node& node);
     // The transforms from the root down to each element, as presented now.
     using Transforms = QHash<const Element*, QTransform>;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace tw::ui {
 
@@ -285,50 +286,71 @@ void ViewHost::editField(const Node& field, const QString& text, int caret) {
     field.data().onTextChange()(text);
 }
 
-bool ViewHost::keyPressed(int key, Qt::KeyboardModifiers modifiers, const QString& text) {
-    flush();
-    Element* e = focusedField_.isEmpty() ? nullptr : find(focusedField_);
-    if (!e) return navigationKeyPressed(key, modifiers);
-    HandlerScope scope(*this);
-    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
-        // Tabbing out of a field leaves it.
-        navigationKeyPressed(key, modifiers);
-        if (scope.alive()) setFocusedField({});
-        return true;
+// The focused field as a key finds it: its text, the caret and the
+// selection, and the edits a key makes.
+struct ViewHost::FieldKey {
+    FieldKey(ViewHost& host, Node node, Qt::KeyboardModifiers modifiers)
+        : host(host), field(std::move(node)), value(field.data().text()), n(int(value.size())),
+          caret(host.edit_.caret), anchor(host.edit_.anchor), shift(modifiers & Qt::ShiftModifier),
+          control(modifiers & Qt::ControlModifier) {
+        caret = std::clamp(caret, 0, n);
+        anchor = std::clamp(anchor, 0, n);
+        from = std::min(caret, anchor);
+        to = std::max(caret, anchor);
+        selected = from != to;
     }
-    const Node field = e->node;
-    const NodeData& d = field.data();
-    const QString& value = d.text();
-    const int n = int(value.size());
-    int& caret = edit_.caret;
-    int& anchor = edit_.anchor;
-    caret = std::clamp(caret, 0, n);
-    anchor = std::clamp(anchor, 0, n);
-    const int from = std::min(caret, anchor), to = std::max(caret, anchor);
-    const bool selected = from != to;
-    const bool shift = modifiers & Qt::ShiftModifier;
-    const bool control = modifiers & Qt::ControlModifier;
-    auto moveTo = [&](int at) {
+
+    bool moveTo(int at) {
         caret = at;
         if (!shift) anchor = at;
-        setNeedsRebuild();
+        host.setNeedsRebuild();
         return true;
-    };
-    auto replaceSelection = [&](const QString& with) {
-        editField(field, value.left(from) + with + value.mid(to), from + int(with.size()));
+    }
+    bool replaceSelection(const QString& with) {
+        host.editField(field, value.left(from) + with + value.mid(to), from + int(with.size()));
         return true;
-    };
-    auto copy = [&] {
+    }
+    void copy() const {
         if (selected)
             if (QClipboard* c = clipboard()) c->setText(value.mid(from, to - from));
-    };
+    }
+    bool paste() {
+        if (QClipboard* c = clipboard()) return replaceSelection(oneLine(c->text()));
+        return true;
+    }
+
+    // Return, Escape, the caret's moves and deleting; none for another key.
+    std::optional<bool> edit(int key);
+    // Ctrl with a letter: select all, copy, cut, paste.
+    bool shortcut(int key);
+    // What the key types, printable characters only.
+    bool type(const QString& text) {
+        QString typed;
+        for (const QChar c : text)
+            if (c.isPrint() || c.isSurrogate()) typed += c;
+        if (typed.isEmpty()) return false;
+        return replaceSelection(typed);
+    }
+
+    ViewHost& host;
+    const Node field;
+    const QString& value;
+    const int n;
+    int& caret;
+    int& anchor;
+    int from = 0, to = 0;
+    bool selected = false;
+    const bool shift, control;
+};
+
+std::optional<bool> ViewHost::FieldKey::edit(int key) {
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (d.onSubmit()) d.onSubmit()();
+        if (const auto& submit = field.data().onSubmit()) submit();
         return true;
     case Qt::Key_Escape:
-        setFocusedField({});
+        host.setFocusedField({});
         return true;
     case Qt::Key_Left:
         if (control) return moveTo(previousWord(value, caret));
@@ -348,48 +370,59 @@ bool ViewHost::keyPressed(int key, Qt::KeyboardModifiers modifiers, const QStrin
         if (selected) return replaceSelection({});
         if (caret > 0) {
             const int start = previousGrapheme(value, caret);
-            editField(field, value.left(start) + value.mid(caret), start);
+            host.editField(field, value.left(start) + value.mid(caret), start);
         }
         return true;
     case Qt::Key_Delete:
         if (shift) copy(); // Shift+Delete cuts
         if (selected) return replaceSelection({});
-        if (caret < n) editField(field, value.left(caret) + value.mid(nextGrapheme(value, caret)), caret);
+        if (caret < n) host.editField(field, value.left(caret) + value.mid(nextGrapheme(value, caret)), caret);
         return true;
     case Qt::Key_Insert:
         if (control) copy();
-        if (shift)
-            if (QClipboard* c = clipboard()) return replaceSelection(oneLine(c->text()));
+        if (shift) return paste();
         return true;
     default:
-        break;
+        return std::nullopt;
     }
-    if (control) {
-        switch (key) {
-        case Qt::Key_A:
-            anchor = 0;
-            caret = n;
-            setNeedsRebuild();
-            return true;
-        case Qt::Key_C:
-            copy();
-            return true;
-        case Qt::Key_X:
-            copy();
-            if (selected) replaceSelection({});
-            return true;
-        case Qt::Key_V:
-            if (QClipboard* c = clipboard()) return replaceSelection(oneLine(c->text()));
-            return true;
-        default:
-            return false;
-        }
+}
+
+bool ViewHost::FieldKey::shortcut(int key) {
+    switch (key) {
+    case Qt::Key_A:
+        anchor = 0;
+        caret = n;
+        host.setNeedsRebuild();
+        return true;
+    case Qt::Key_C:
+        copy();
+        return true;
+    case Qt::Key_X:
+        copy();
+        if (selected) replaceSelection({});
+        return true;
+    case Qt::Key_V:
+        return paste();
+    default:
+        return false;
     }
-    QString typed;
-    for (const QChar c : text)
-        if (c.isPrint() || c.isSurrogate()) typed += c;
-    if (typed.isEmpty()) return false;
-    return replaceSelection(typed);
+}
+
+bool ViewHost::keyPressed(int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+    flush();
+    Element* e = focusedField_.isEmpty() ? nullptr : find(focusedField_);
+    if (!e) return navigationKeyPressed(key, modifiers);
+    HandlerScope scope(*this);
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
+        // Tabbing out of a field leaves it.
+        navigationKeyPressed(key, modifiers);
+        if (scope.alive()) setFocusedField({});
+        return true;
+    }
+    FieldKey field(*this, e->node, modifiers);
+    if (const std::optional<bool> taken = field.edit(key)) return *taken;
+    if (field.control) return field.shortcut(key);
+    return field.type(text);
 }
 
 bool ViewHost::inputMethod(const QString& commit, const QString& preedit, int replaceFrom, int replaceLength) {
