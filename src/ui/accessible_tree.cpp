@@ -16,7 +16,7 @@ bool isHidden(const Element& e) {
 // The texts a sighted user reads in an element, in reading order.
 void collectTexts(const Element& e, QStringList& out) {
     if (isHidden(e)) return;
-    if (e.kind() == NodeKind::text && !e.data().text.trimmed().isEmpty()) out << e.data().text;
+    if (e.kind() == NodeKind::text && !e.data().text().trimmed().isEmpty()) out << e.data().text();
     for (const auto& c : e.children) collectTexts(*c, out);
 }
 
@@ -40,7 +40,7 @@ AccessibleRole roleOf(const Element& e, bool insideControl) {
     if (a) return a->role;
     if (e.kind() == NodeKind::textField) return AccessibleRole::textField;
     if (acts(e)) return AccessibleRole::button;
-    if (e.kind() == NodeKind::text && !insideControl && !e.data().text.trimmed().isEmpty())
+    if (e.kind() == NodeKind::text && !insideControl && !e.data().text().trimmed().isEmpty())
         return AccessibleRole::staticText;
     return AccessibleRole::none;
 }
@@ -57,10 +57,10 @@ AccessibleObject describe(const Element& e, AccessibleRole role) {
         o.selected = d.accessibility->selected;
     }
     if (e.kind() == NodeKind::textField) {
-        o.value = d.text;
-        if (o.name.isEmpty()) o.name = d.placeholder;
+        o.value = d.text();
+        if (o.name.isEmpty()) o.name = d.placeholder();
     }
-    if (o.name.isEmpty()) o.name = e.kind() == NodeKind::text ? d.text : textsOf(e);
+    if (o.name.isEmpty()) o.name = e.kind() == NodeKind::text ? d.text() : textsOf(e);
     if (o.name.isEmpty()) o.name = d.toolTip;
     if (const Element* target = firstActing(e)) {
         o.actionTarget = target->identity;

@@ -70,7 +70,8 @@ struct Element {
     std::vector<Element*> drawOrder() const;
     template <typename Fn> void forEach(Fn&& fn) {
         fn(*this);
-        for (auto& c : children) c->forEach(fn);
+        for (auto& c : children)
+            if (c) c->forEach(fn);
     }
 };
 

@@ -11,9 +11,9 @@ Element* hit(Element& e, const Presentation& p, QPointF point, const QTransform&
     bool invertible = true;
     const QPointF local = t.inverted(&invertible).map(point);
     if (!invertible) return nullptr;
-    if (e.kind() == NodeKind::effect && d.clip) {
-        const auto params = p.value(e.identity, QStringLiteral("clip"), d.clip->params);
-        if (!d.clip->path(p.frame(e), params).contains(local)) return nullptr;
+    if (e.kind() == NodeKind::effect && d.clip()) {
+        const auto params = p.value(e.identity, Animated::clip, d.clip()->params);
+        if (!d.clip()->path(p.frame(e), params).contains(local)) return nullptr;
     }
     if (e.kind() == NodeKind::scroll && !p.frame(e).contains(local)) return nullptr;
     const auto order = e.drawOrder();

@@ -20,7 +20,13 @@ private:
         Proposal proposal;
         QSizeF size;
     };
+    // The size `e` chooses for `p`, by what it is.
     QSizeF compute(Element& e, const Proposal& p);
+    QSizeF leafSize(Element& e, const Proposal& p);
+    QSizeF stackSize(Element& e, const Proposal& p);
+    QSizeF scrollSize(Element& e, const Proposal& p);
+    // A wrapper: sized by its first child, within what it says of its own.
+    QSizeF wrapperSize(Element& e, const Proposal& p);
     std::vector<Slot> distribute(Element& e, const Proposal& p);
     Proposal flexProposal(const NodeData& d, const Proposal& p) const;
     QSizeF flexSize(const NodeData& d, const Proposal& p, QSizeF child) const;

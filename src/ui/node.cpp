@@ -13,6 +13,19 @@ Node make(NodeKind kind, const std::function<void(NodeData&)>& edit) {
 }
 } // namespace
 
+const std::optional<QColor>& NodeData::color() const {
+    if (const auto* t = std::get_if<TextContent>(&content)) return t->color;
+    if (const auto* f = std::get_if<FieldContent>(&content)) return f->color;
+    if (const auto* s = std::get_if<SymbolContent>(&content)) return s->color;
+    return as<ColorContent>().color;
+}
+
+Alignment NodeData::alignment() const {
+    if (const auto* s = std::get_if<StackLayout>(&content)) return s->alignment;
+    if (const auto* f = std::get_if<FrameLayout>(&content)) return f->alignment;
+    return as<FlexFrame>().alignment;
+}
+
 Node Node::with(const std::function<void(NodeData&)>& edit) const& {
     auto d = d_ ? std::make_shared<NodeData>(*d_) : std::make_shared<NodeData>();
     edit(*d);
@@ -33,23 +46,16 @@ Node Node::wrap(NodeKind kind, const std::function<void(NodeData&)>& edit) const
     });
 }
 
-Node Node::effect(const std::function<void(NodeData&)>& edit) const {
-    return wrap(NodeKind::effect, edit);
+Node Node::effect(const std::function<void(EffectContent&)>& edit) const {
+    return wrap(NodeKind::effect, [&](NodeData& d) { edit(d.content.emplace<EffectContent>()); });
 }
 
 Node Node::frame(std::optional<double> width, std::optional<double> height, Alignment a) const {
-    return wrap(NodeKind::frame, [&](NodeData& d) {
-        d.width = width;
-        d.height = height;
-        d.alignment = a;
-    });
+    return wrap(NodeKind::frame, [&](NodeData& d) { d.content = FrameLayout{width, height, a}; });
 }
 
 Node Node::frame(const FlexFrame& flex) const {
-    return wrap(NodeKind::flexFrame, [&](NodeData& d) {
-        d.flex = flex;
-        d.alignment = flex.alignment;
-    });
+    return wrap(NodeKind::flexFrame, [&](NodeData& d) { d.content = flex; });
 }
 
 Node Node::maxWidth(double w, Alignment a) const {
@@ -60,62 +66,59 @@ Node Node::maxWidth(double w, Alignment a) const {
 }
 
 Node Node::padding(const QMarginsF& insets) const {
-    return wrap(NodeKind::padding, [&](NodeData& d) { d.insets = insets; });
+    return wrap(NodeKind::padding, [&](NodeData& d) { d.content = PaddingLayout{insets}; });
 }
 
 Node Node::fixedSize(bool horizontal, bool vertical) const {
-    return wrap(NodeKind::fixedSize, [&](NodeData& d) {
-        d.fixedHorizontal = horizontal;
-        d.fixedVertical = vertical;
-    });
+    return wrap(NodeKind::fixedSize, [&](NodeData& d) { d.content = FixedLayout{horizontal, vertical}; });
 }
 
 Node Node::background(Node content, Alignment a) const {
     return make(NodeKind::background, [&](NodeData& d) {
         d.children = {*this, std::move(content)};
-        d.alignment = a;
+        d.content = StackLayout{0, a};
     });
 }
 
 Node Node::overlay(Node content, Alignment a) const {
     return make(NodeKind::overlay, [&](NodeData& d) {
         d.children = {*this, std::move(content)};
-        d.alignment = a;
+        d.content = StackLayout{0, a};
     });
 }
 
 Node Node::offset(double x, double y) const {
-    return effect([&](NodeData& d) { d.offset = QPointF(x, y); });
+    return effect([&](EffectContent& d) { d.offset = QPointF(x, y); });
 }
 
 Node Node::scaleEffect(double s, QPointF anchor) const {
-    return effect([&](NodeData& d) {
+    return effect([&](EffectContent& d) {
         d.scale = s;
         d.scaleAnchor = anchor;
     });
 }
 
 Node Node::rotationEffect(double degrees, QPointF anchor) const {
-    return effect([&](NodeData& d) {
+    return effect([&](EffectContent& d) {
         d.rotation = degrees;
         d.rotationAnchor = anchor;
     });
 }
 
 Node Node::opacity(double o) const {
-    return effect([&](NodeData& d) { d.opacity = o; });
+    return effect([&](EffectContent& d) { d.opacity = o; });
 }
 
 Node Node::clipShape(ShapeSpec shape) const {
-    return effect([&](NodeData& d) { d.clip = std::move(shape); });
+    return effect([&](EffectContent& d) { d.clip = std::move(shape); });
 }
 
 Node Node::shadow(QColor color, double radius, double x, double y) const {
-    return effect([&](NodeData& d) { d.shadow = Shadow{color, radius, QPointF(x, y)}; });
+    return effect([&](EffectContent& d) { d.shadow = Shadow{color, radius, QPointF(x, y)}; });
 }
 
 Node Node::foreground(QColor color) const {
-    return effect([&](NodeData& d) { d.foreground = color; });
+    return effect([&](EffectContent& d) { d.foreground = color; });
 }
 
 Node Node::id(const QString& id) && {
@@ -213,31 +216,36 @@ Node Node::dragSource(DragSource source) && {
 }
 
 Node Node::onFocusChange(std::function<void(bool)> fn) && {
-    return std::move(*this).with([&](NodeData& d) { d.onFocusChange = std::move(fn); });
+    return std::move(*this).with([&](NodeData& d) {
+        if (auto* field = std::get_if<FieldContent>(&d.content)) field->onFocusChange = std::move(fn);
+    });
 }
 
 Node Node::trim(double from, double to) && {
     return std::move(*this).with([&](NodeData& d) {
-        d.trimFrom = std::clamp(from, 0.0, 1.0);
-        d.trimTo = std::clamp(to, 0.0, 1.0);
+        if (auto* shape = std::get_if<ShapeContent>(&d.content)) {
+            shape->trimFrom = std::clamp(from, 0.0, 1.0);
+            shape->trimTo = std::clamp(to, 0.0, 1.0);
+        }
     });
 }
 
 Node textField(const QString& value, const QString& placeholder, const TextStyle& style,
                std::function<void(const QString&)> onChange, std::function<void()> onSubmit) {
     return make(NodeKind::textField, [&](NodeData& d) {
-        d.text = value;
-        d.placeholder = placeholder;
-        d.textStyle = style;
-        d.onTextChange = std::move(onChange);
-        d.onSubmit = std::move(onSubmit);
+        auto& field = d.content.emplace<FieldContent>();
+        field.text = value;
+        field.style = style;
+        field.placeholder = placeholder;
+        field.onTextChange = std::move(onChange);
+        field.onSubmit = std::move(onSubmit);
     });
 }
 
 Node scrollView(Node content, bool horizontal) {
     return make(NodeKind::scroll, [&](NodeData& d) {
         d.children = {std::move(content)};
-        d.scrollsHorizontally = horizontal;
+        d.content = ScrollLayout{horizontal};
     });
 }
 
@@ -249,75 +257,50 @@ Node text(const QString& value, double size, QFont::Weight weight) {
 }
 
 Node text(const QString& value, const TextStyle& style, std::optional<QColor> color) {
-    return make(NodeKind::text, [&](NodeData& d) {
-        d.text = value;
-        d.textStyle = style;
-        d.color = color;
-    });
+    return make(NodeKind::text, [&](NodeData& d) { d.content = TextContent{value, style, color}; });
 }
 
 Node symbol(const QString& name, double size, QFont::Weight weight, std::optional<QColor> color) {
-    return make(NodeKind::symbol, [&](NodeData& d) {
-        d.symbolName = name;
-        d.symbolSize = size;
-        d.symbolWeight = weight;
-        d.color = color;
-    });
+    return make(NodeKind::symbol, [&](NodeData& d) { d.content = SymbolContent{name, size, weight, color}; });
 }
 
 Node image(const QImage& img, bool fills) {
-    return make(NodeKind::image, [&](NodeData& d) {
-        d.image = img;
-        d.imageFills = fills;
-    });
+    return make(NodeKind::image, [&](NodeData& d) { d.content = ImageContent{img, fills}; });
 }
 
 Node shape(ShapeSpec spec, Fill fill) {
-    return make(NodeKind::shape, [&](NodeData& d) {
-        d.shape = std::move(spec);
-        d.fill = std::move(fill);
-    });
+    return make(NodeKind::shape, [&](NodeData& d) { d.content = ShapeContent{std::move(spec), std::move(fill), {}}; });
 }
 
 Node strokedShape(ShapeSpec spec, Stroke stroke) {
-    return make(NodeKind::shape, [&](NodeData& d) {
-        d.shape = std::move(spec);
-        d.stroke = stroke;
-    });
+    return make(NodeKind::shape, [&](NodeData& d) { d.content = ShapeContent{std::move(spec), {}, stroke}; });
 }
 
 Node color(const QColor& c) {
-    return make(NodeKind::color, [&](NodeData& d) { d.color = c; });
+    return make(NodeKind::color, [&](NodeData& d) { d.content = ColorContent{c}; });
 }
 
 Node spacer(double minLength) {
-    return make(NodeKind::spacer, [&](NodeData& d) { d.spacerMin = minLength; });
+    return make(NodeKind::spacer, [&](NodeData& d) { d.content = SpacerContent{minLength}; });
 }
 
 Node customPaint(PaintFn paint, std::vector<double> animatedValues) {
-    return make(NodeKind::customPaint, [&](NodeData& d) {
-        d.paint = std::move(paint);
-        d.paintValues = std::move(animatedValues);
-    });
+    return make(NodeKind::customPaint,
+                [&](NodeData& d) { d.content = PaintContent{std::move(paint), std::move(animatedValues), {}}; });
 }
 
 Node customPaint(PaintFn paint, std::vector<double> animatedValues, QVariant key) {
     return make(NodeKind::customPaint, [&](NodeData& d) {
-        d.paint = std::move(paint);
-        d.paintValues = std::move(animatedValues);
-        d.paintKey = std::move(key);
+        d.content = PaintContent{std::move(paint), std::move(animatedValues), std::move(key)};
     });
 }
 
 Node stateful(DeferredBody body) {
-    return make(NodeKind::deferred, [&](NodeData& d) { d.body = std::move(body); });
+    return make(NodeKind::deferred, [&](NodeData& d) { d.content = DeferredContent{std::move(body), {}}; });
 }
 
 Node timelineView(Schedule schedule, DeferredBody body) {
-    return make(NodeKind::deferred, [&](NodeData& d) {
-        d.body = std::move(body);
-        d.schedule = schedule;
-    });
+    return make(NodeKind::deferred, [&](NodeData& d) { d.content = DeferredContent{std::move(body), schedule}; });
 }
 
 Node timelineView(Schedule schedule, std::function<Node(Seconds now)> body) {
@@ -327,23 +310,21 @@ Node timelineView(Schedule schedule, std::function<Node(Seconds now)> body) {
 Node hstack(std::vector<Node> children, double spacing, double alignY) {
     return make(NodeKind::hstack, [&](NodeData& d) {
         d.children = std::move(children);
-        d.spacing = spacing;
-        d.alignment = {0.5, alignY};
+        d.content = StackLayout{spacing, {0.5, alignY}};
     });
 }
 
 Node vstack(std::vector<Node> children, double spacing, double alignX) {
     return make(NodeKind::vstack, [&](NodeData& d) {
         d.children = std::move(children);
-        d.spacing = spacing;
-        d.alignment = {alignX, 0.5};
+        d.content = StackLayout{spacing, {alignX, 0.5}};
     });
 }
 
 Node zstack(std::vector<Node> children, Alignment a) {
     return make(NodeKind::zstack, [&](NodeData& d) {
         d.children = std::move(children);
-        d.alignment = a;
+        d.content = StackLayout{0, a};
     });
 }
 

@@ -17,6 +17,7 @@ class QMimeData;
 #include <limits>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 class QPainter;
@@ -173,46 +174,63 @@ struct Accessibility {
 
 class Node;
 
-struct NodeData {
-    NodeKind kind = NodeKind::empty;
-
-    // Leaves.
+// What each kind of node holds beside what every node has.
+struct TextContent { // text (and a text field's text)
     QString text;
-    TextStyle textStyle;
-    QString symbolName;
-    double symbolSize = 13;
-    QFont::Weight symbolWeight = QFont::Normal;
-    std::optional<QColor> color; // text, symbol, colour leaf; else the inherited foreground
-    QImage image;
-    bool imageFills = false;
-    ShapeSpec shape;
-    std::optional<Fill> fill;
-    std::optional<Stroke> stroke;
-    double trimFrom = 0, trimTo = 1; // the part of the outline drawn (0…1)
-    double spacerMin = 0;
-    PaintFn paint;
-    std::vector<double> paintValues; // animated for the painter (progress, levels)
-    QVariant paintKey;               // what the painter draws; invalid: unknown
-
-    // Text field.
+    TextStyle style;
+    std::optional<QColor> color; // else the inherited foreground
+};
+struct FieldContent : TextContent { // textField
     QString placeholder;
     std::function<void(const QString&)> onTextChange;
     std::function<void()> onSubmit;
     std::function<void(bool)> onFocusChange;
-
-    // Containers and wrappers.
-    std::vector<Node> children;
-    bool scrollsHorizontally = true; // scroll view axis
+};
+struct SymbolContent {
+    QString name;
+    double size = 13;
+    QFont::Weight weight = QFont::Normal;
+    std::optional<QColor> color;
+};
+struct ImageContent {
+    QImage image;
+    bool fills = false;
+};
+struct ShapeContent {
+    ShapeSpec shape;
+    std::optional<Fill> fill;
+    std::optional<Stroke> stroke;
+    double trimFrom = 0, trimTo = 1; // the part of the outline drawn (0…1)
+};
+struct ColorContent {
+    std::optional<QColor> color;
+};
+struct SpacerContent {
+    double minLength = 0;
+};
+struct PaintContent { // customPaint
+    PaintFn paint;
+    std::vector<double> values; // animated for the painter (progress, levels)
+    QVariant key;               // what the painter draws; invalid: unknown
+};
+struct StackLayout { // stacks, background, overlay
     double spacing = 0;
     Alignment alignment = align::center;
-
-    // Layout modifiers.
+};
+struct FrameLayout {
     std::optional<double> width, height;
-    FlexFrame flex;
+    Alignment alignment = align::center;
+};
+struct PaddingLayout {
     QMarginsF insets;
-    bool fixedHorizontal = false, fixedVertical = false;
-
-    // Drawing modifiers (an effect wrapper holds one or more).
+};
+struct FixedLayout {
+    bool horizontal = false, vertical = false;
+};
+struct ScrollLayout {
+    bool horizontally = true;
+};
+struct EffectContent { // an effect wrapper holds one or more
     QPointF offset;
     double scale = 1;
     QPointF scaleAnchor{0.5, 0.5};
@@ -222,6 +240,16 @@ struct NodeData {
     std::optional<ShapeSpec> clip;
     std::optional<Shadow> shadow;
     std::optional<QColor> foreground;
+};
+struct DeferredContent { // state of its own, timelines
+    DeferredBody body;
+    std::optional<Schedule> schedule;
+};
+
+struct NodeData {
+    NodeKind kind = NodeKind::empty;
+    // Containers and wrappers.
+    std::vector<Node> children;
 
     // Behaviour.
     QString id;
@@ -253,9 +281,71 @@ struct NodeData {
     QImage dragPreview;
     std::function<void(Qt::DropAction)> onDragEnded;
 
-    // Deferred content (state of its own, timelines).
-    DeferredBody body;
-    std::optional<Schedule> schedule;
+    // What the kind holds of its own: a wrapper carries no leaf's fields.
+    std::variant<std::monostate, TextContent, FieldContent, SymbolContent, ImageContent, ShapeContent, ColorContent,
+                 SpacerContent, PaintContent, StackLayout, FrameLayout, FlexFrame, PaddingLayout, FixedLayout,
+                 ScrollLayout, EffectContent, DeferredContent>
+        content;
+    // The content as a `T`, or a `T` as made when the node holds another.
+    template <typename T> const T& as() const {
+        if (const T* c = std::get_if<T>(&content)) return *c;
+        static const T none{};
+        return none;
+    }
+
+    // Leaves.
+    const QString& text() const { return textContent().text; }
+    const TextStyle& textStyle() const { return textContent().style; }
+    const QString& symbolName() const { return as<SymbolContent>().name; }
+    double symbolSize() const { return as<SymbolContent>().size; }
+    // A text's, a symbol's or a colour leaf's own colour.
+    const std::optional<QColor>& color() const;
+    const QImage& image() const { return as<ImageContent>().image; }
+    bool imageFills() const { return as<ImageContent>().fills; }
+    const ShapeSpec& shape() const { return as<ShapeContent>().shape; }
+    const std::optional<Fill>& fill() const { return as<ShapeContent>().fill; }
+    const std::optional<Stroke>& stroke() const { return as<ShapeContent>().stroke; }
+    double trimFrom() const { return as<ShapeContent>().trimFrom; }
+    double trimTo() const { return as<ShapeContent>().trimTo; }
+    double spacerMin() const { return as<SpacerContent>().minLength; }
+    const PaintFn& paint() const { return as<PaintContent>().paint; }
+    const std::vector<double>& paintValues() const { return as<PaintContent>().values; }
+    const QVariant& paintKey() const { return as<PaintContent>().key; }
+    // Text field.
+    const QString& placeholder() const { return as<FieldContent>().placeholder; }
+    const std::function<void(const QString&)>& onTextChange() const { return as<FieldContent>().onTextChange; }
+    const std::function<void()>& onSubmit() const { return as<FieldContent>().onSubmit; }
+    const std::function<void(bool)>& onFocusChange() const { return as<FieldContent>().onFocusChange; }
+    // Containers and layout wrappers.
+    bool scrollsHorizontally() const { return as<ScrollLayout>().horizontally; }
+    double spacing() const { return as<StackLayout>().spacing; }
+    Alignment alignment() const;
+    const std::optional<double>& width() const { return as<FrameLayout>().width; }
+    const std::optional<double>& height() const { return as<FrameLayout>().height; }
+    const FlexFrame& flex() const { return as<FlexFrame>(); }
+    const QMarginsF& insets() const { return as<PaddingLayout>().insets; }
+    bool fixedHorizontal() const { return as<FixedLayout>().horizontal; }
+    bool fixedVertical() const { return as<FixedLayout>().vertical; }
+    // Effects.
+    const EffectContent& effect() const { return as<EffectContent>(); }
+    QPointF offset() const { return effect().offset; }
+    double scale() const { return effect().scale; }
+    QPointF scaleAnchor() const { return effect().scaleAnchor; }
+    double opacity() const { return effect().opacity; }
+    double rotation() const { return effect().rotation; }
+    QPointF rotationAnchor() const { return effect().rotationAnchor; }
+    const std::optional<ShapeSpec>& clip() const { return effect().clip; }
+    const std::optional<Shadow>& shadow() const { return effect().shadow; }
+    const std::optional<QColor>& foreground() const { return effect().foreground; }
+    // Deferred content.
+    const DeferredBody& body() const { return as<DeferredContent>().body; }
+    const std::optional<Schedule>& schedule() const { return as<DeferredContent>().schedule; }
+
+private:
+    const TextContent& textContent() const {
+        if (const auto* f = std::get_if<FieldContent>(&content)) return *f;
+        return as<TextContent>();
+    }
 };
 
 // A view tree node: a cheap handle; modifiers return new nodes. Behaviour
@@ -364,7 +454,7 @@ public:
     Node wrap(NodeKind kind, const std::function<void(NodeData&)>& edit) const;
 
 private:
-    Node effect(const std::function<void(NodeData&)>& edit) const;
+    Node effect(const std::function<void(EffectContent&)>& edit) const;
     std::shared_ptr<NodeData> d_;
 };
 

@@ -18,17 +18,17 @@ QColor colorFrom(const std::vector<double>& v) {
     return QColor::fromRgbF(unit(v[0]), unit(v[1]), unit(v[2]), unit(v[3]));
 }
 
-const AnimatedValue* Presentation::Properties::find(const QString& property) const {
+const AnimatedValue* Presentation::Properties::find(Animated property) const {
     for (const auto& [name, value] : entries)
         if (name == property) return &value;
     return nullptr;
 }
 
-AnimatedValue* Presentation::Properties::find(const QString& property) {
+AnimatedValue* Presentation::Properties::find(Animated property) {
     return const_cast<AnimatedValue*>(std::as_const(*this).find(property));
 }
 
-const AnimatedValue* Presentation::find(const QString& identity, const QString& property) const {
+const AnimatedValue* Presentation::find(const QString& identity, Animated property) const {
     auto it = values_.find(identity);
     return it == values_.end() ? nullptr : it->second.find(property);
 }
@@ -42,12 +42,12 @@ Presentation::Properties* Presentation::properties(const Element& e) const {
     return &it->second;
 }
 
-const AnimatedValue* Presentation::find(const Element& e, const QString& property) const {
+const AnimatedValue* Presentation::find(const Element& e, Animated property) const {
     const Properties* props = properties(e);
     return props ? props->find(property) : nullptr;
 }
 
-void Presentation::set(const Element& e, const QString& property, const std::vector<double>& target) {
+void Presentation::set(const Element& e, Animated property, const std::vector<double>& target) {
     Properties* props = properties(e);
     if (!props) {
         props = &values_[e.identity];
@@ -61,7 +61,7 @@ void Presentation::set(const Element& e, const QString& property, const std::vec
         props->entries.emplace_back(property, AnimatedValue(target));
 }
 
-void Presentation::set(const QString& identity, const QString& property, const std::vector<double>& target,
+void Presentation::set(const QString& identity, Animated property, const std::vector<double>& target,
                        const Animation* curve) {
     Properties& props = values_[identity];
     if (AnimatedValue* value = props.find(property))
@@ -70,20 +70,29 @@ void Presentation::set(const QString& identity, const QString& property, const s
         props.entries.emplace_back(property, AnimatedValue(target));
 }
 
-bool Presentation::has(const QString& identity, const QString& property) const {
+bool Presentation::has(const QString& identity, Animated property) const {
     return find(identity, property) != nullptr;
 }
 
-std::vector<double> Presentation::value(const QString& identity, const QString& property,
+std::vector<double> Presentation::value(const QString& identity, Animated property,
                                         const std::vector<double>& fallback) const {
     const AnimatedValue* value = find(identity, property);
     return value ? value->value(now_) : fallback;
 }
 
-std::vector<double> Presentation::value(const Element& e, const QString& property,
+std::vector<double> Presentation::value(const Element& e, Animated property,
                                         const std::vector<double>& fallback) const {
     const AnimatedValue* value = find(e, property);
     return value ? value->value(now_) : fallback;
+}
+
+std::span<const double> Presentation::valueNow(const Element& e, Animated property, std::span<const double> fallback,
+                                               std::vector<double>& scratch) const {
+    const AnimatedValue* value = find(e, property);
+    if (!value) return fallback;
+    if (!value->isMoving(now_)) return value->target();
+    scratch = value->value(now_);
+    return scratch;
 }
 
 namespace {
@@ -97,12 +106,12 @@ double scalarOf(const AnimatedValue* value, Seconds now, double fallback) {
 }
 } // namespace
 
-double Presentation::scalar(const QString& identity, const QString& property, double fallback) const {
+double Presentation::scalar(const QString& identity, Animated property, double fallback) const {
     return scalarOf(find(identity, property), now_, fallback);
 }
 
 QRectF Presentation::frame(const Element& e) const {
-    const AnimatedValue* value = find(e, QStringLiteral("frame"));
+    const AnimatedValue* value = find(e, Animated::frame);
     const auto rect = [](const std::vector<double>& v) {
         return QRectF(v[0], v[1], std::max(0.0, v[2]), std::max(0.0, v[3]));
     };
@@ -111,7 +120,7 @@ QRectF Presentation::frame(const Element& e) const {
     return rect(value->value(now_));
 }
 
-QColor Presentation::color(const Element& e, const QString& property, const QColor& fallback) const {
+QColor Presentation::color(const Element& e, Animated property, const QColor& fallback) const {
     const AnimatedValue* value = find(e, property);
     if (!value) return colorFrom(colorValues(fallback));
     if (!value->isMoving(now_)) return colorFrom(value->target());
@@ -120,14 +129,14 @@ QColor Presentation::color(const Element& e, const QString& property, const QCol
 
 double Presentation::transitionProgress(const Element& e) const {
     if (!e.data().transition) return 1;
-    return scalarOf(find(e, QStringLiteral("transition")), now_, 1.0);
+    return scalarOf(find(e, Animated::transition), now_, 1.0);
 }
 
 double Presentation::opacity(const Element& e) const {
     const auto& d = e.data();
     double o = 1;
     if (e.kind() == NodeKind::effect)
-        o = scalarOf(find(e, QStringLiteral("opacity")), now_, d.opacity);
+        o = scalarOf(find(e, Animated::opacity), now_, d.opacity());
     if (d.transition && d.transition->fade) o *= transitionProgress(e);
     return std::clamp(o, 0.0, 1.0);
 }
@@ -140,17 +149,17 @@ QTransform Presentation::transform(const Element& e) const {
     QPointF offset;
     double rotation = 0;
     if (e.kind() == NodeKind::effect) {
-        if (const AnimatedValue* o = find(e, QStringLiteral("offset")); o && o->isMoving(now_)) {
+        if (const AnimatedValue* o = find(e, Animated::offset); o && o->isMoving(now_)) {
             const auto v = o->value(now_);
             offset = QPointF(v[0], v[1]);
         } else if (o && o->target().size() == 2) {
             offset = QPointF(o->target()[0], o->target()[1]);
         } else {
-            offset = d.offset;
+            offset = d.offset();
         }
-        s = scalarOf(find(e, QStringLiteral("scale")), now_, d.scale);
-        anchor = d.scaleAnchor;
-        rotation = scalarOf(find(e, QStringLiteral("rotation")), now_, d.rotation);
+        s = scalarOf(find(e, Animated::scale), now_, d.scale());
+        anchor = d.scaleAnchor();
+        rotation = scalarOf(find(e, Animated::rotation), now_, d.rotation());
     }
     double ts = 1;
     if (d.transition && d.transition->scale != 1) {
@@ -160,7 +169,7 @@ QTransform Presentation::transform(const Element& e) const {
     const QRectF r = frame(e);
     t.translate(offset.x(), offset.y());
     if (rotation != 0) {
-        const QPointF a(r.x() + r.width() * d.rotationAnchor.x(), r.y() + r.height() * d.rotationAnchor.y());
+        const QPointF a(r.x() + r.width() * d.rotationAnchor().x(), r.y() + r.height() * d.rotationAnchor().y());
         t.translate(a.x(), a.y());
         t.rotate(rotation);
         t.translate(-a.x(), -a.y());
@@ -199,21 +208,21 @@ bool Presentation::isMoving() const {
     return false;
 }
 
-bool Presentation::isMoving(const QString& identity, const QString& property) const {
+bool Presentation::isMoving(const QString& identity, Animated property) const {
     const AnimatedValue* value = find(identity, property);
     return value && value->isMoving(now_);
 }
 
-bool Presentation::isMoving(const Element& e, const QString& property) const {
+bool Presentation::isMoving(const Element& e, Animated property) const {
     const AnimatedValue* value = find(e, property);
     return value && value->isMoving(now_);
 }
 
 bool Presentation::isScaling(const Element& e) const {
     const auto& d = e.data();
-    if (e.kind() == NodeKind::effect && (isMoving(e, QStringLiteral("scale")) || isMoving(e, QStringLiteral("rotation"))))
+    if (e.kind() == NodeKind::effect && (isMoving(e, Animated::scale) || isMoving(e, Animated::rotation)))
         return true;
-    return d.transition && d.transition->scale != 1 && isMoving(e, QStringLiteral("transition"));
+    return d.transition && d.transition->scale != 1 && isMoving(e, Animated::transition);
 }
 
 void Presentation::retain(const QSet<QString>& live) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "ui/animated.h"
 #include "ui/element.h"
 
 #include <QHash>
 #include <QSet>
 #include <QTransform>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -20,18 +22,22 @@ public:
 
     // Sets a property's target with the element's transaction curve; a
     // property seen for the first time starts at its target.
-    void set(const Element& e, const QString& property, const std::vector<double>& target);
-    void set(const QString& identity, const QString& property, const std::vector<double>& target,
+    void set(const Element& e, Animated property, const std::vector<double>& target);
+    void set(const QString& identity, Animated property, const std::vector<double>& target,
              const Animation* curve);
-    std::vector<double> value(const QString& identity, const QString& property,
+    std::vector<double> value(const QString& identity, Animated property,
                               const std::vector<double>& fallback) const;
-    std::vector<double> value(const Element& e, const QString& property, const std::vector<double>& fallback) const;
-    bool has(const QString& identity, const QString& property) const;
+    std::vector<double> value(const Element& e, Animated property, const std::vector<double>& fallback) const;
+    // The same without a copy where it can: the value at rest where it is
+    // kept, a moving one in `scratch`.
+    std::span<const double> valueNow(const Element& e, Animated property, std::span<const double> fallback,
+                                     std::vector<double>& scratch) const;
+    bool has(const QString& identity, Animated property) const;
     // The first number of a value (a scalar property).
-    double scalar(const QString& identity, const QString& property, double fallback) const;
+    double scalar(const QString& identity, Animated property, double fallback) const;
 
     QRectF frame(const Element& e) const;
-    QColor color(const Element& e, const QString& property, const QColor& fallback) const;
+    QColor color(const Element& e, Animated property, const QColor& fallback) const;
     // Enter/leave progress: 1 present, 0 gone.
     double transitionProgress(const Element& e) const;
     // The element's own opacity (its opacity modifier and fade transition).
@@ -45,8 +51,8 @@ public:
     bool isMoving() const;
     // Every value at its target at once.
     void finishAll();
-    bool isMoving(const QString& identity, const QString& property) const;
-    bool isMoving(const Element& e, const QString& property) const;
+    bool isMoving(const QString& identity, Animated property) const;
+    bool isMoving(const Element& e, Animated property) const;
     // Whether the element's own scale (its modifier or its transition) is
     // on its way somewhere.
     bool isScaling(const Element& e) const;
@@ -57,14 +63,14 @@ private:
     // An element has a handful of properties: a short list costs a fraction
     // of a hash table each, and the tree has hundreds of elements.
     struct Properties {
-        std::vector<std::pair<QString, AnimatedValue>> entries;
-        const AnimatedValue* find(const QString& property) const;
-        AnimatedValue* find(const QString& property);
+        std::vector<std::pair<Animated, AnimatedValue>> entries;
+        const AnimatedValue* find(Animated property) const;
+        AnimatedValue* find(Animated property);
     };
-    const AnimatedValue* find(const QString& identity, const QString& property) const;
+    const AnimatedValue* find(const QString& identity, Animated property) const;
     // An element keeps where its properties are, so that drawing it does not
     // look its identity up again and again.
-    const AnimatedValue* find(const Element& e, const QString& property) const;
+    const AnimatedValue* find(const Element& e, Animated property) const;
     Properties* properties(const Element& e) const;
     struct Hash {
         size_t operator()(const QString& s) const { return qHash(s); }

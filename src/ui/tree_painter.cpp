@@ -1,5 +1,6 @@
 #include "ui/tree_painter.h"
 
+#include "ui/kind_properties.h"
 #include "ui/symbols/symbols.h"
 
 #include <QFontMetricsF>
@@ -472,19 +473,19 @@ TreePainter::Look TreePainter::lookOf(const Element& e, double opacity) const {
     Look look;
     look.opacity = opacity;
     look.transform = p_.transform(e);
-    look.curvedClip = effect && d.clip && d.clip->build;
-    if (effect && d.shadow) look.shadowColor = p_.color(e, QStringLiteral("shadow"), d.shadow->color);
-    look.shadow = look.shadowColor.isValid() && look.shadowColor.alpha() > 0 && d.shadow;
+    look.curvedClip = effect && d.clip() && d.clip()->build;
+    if (effect && d.shadow()) look.shadowColor = presentedColor(p_, e, Animated::shadow);
+    look.shadow = look.shadowColor.isValid() && look.shadowColor.alpha() > 0 && d.shadow();
     look.groupOpacity = opacity < 0.999 && !e.isLeaf();
     return look;
 }
 
 void TreePainter::paintWithoutLayer(QPainter& painter, const Element& e, const QRect& dirty, const Look& look) const {
     const auto& d = e.data();
-    const bool clips = (e.kind() == NodeKind::effect && d.clip) || e.kind() == NodeKind::scroll;
+    const bool clips = (e.kind() == NodeKind::effect && d.clip()) || e.kind() == NodeKind::scroll;
     if (e.isLeaf()) {
         // A leaf wholly outside what is painted costs nothing.
-        const double reach = d.stroke ? d.stroke->width + 2 : 2;
+        const double reach = d.stroke() ? d.stroke()->width + 2 : 2;
         const QRectF r = p_.frame(e).adjusted(-reach, -reach, reach, reach);
         if (!painter.deviceTransform().mapRect(look.transform.mapRect(r)).toAlignedRect().intersects(dirty)) return;
     }
@@ -505,8 +506,8 @@ QRect TreePainter::layerReach(const QPainter& painter, const Element& e, const L
     // Nothing shows outside a clip.
     QRectF reach = look.curvedClip ? p_.frame(e) : bounds(e);
     if (look.shadow) {
-        const double spread = d.shadow->radius * 1.5;
-        reach |= reach.translated(d.shadow->offset).adjusted(-spread, -spread, spread, spread);
+        const double spread = d.shadow()->radius * 1.5;
+        reach |= reach.translated(d.shadow()->offset).adjusted(-spread, -spread, spread, spread);
     }
     return painter.deviceTransform().mapRect(reach.adjusted(-2, -2, 2, 2)).toAlignedRect() &
            devicePixels(painter.device());
@@ -547,9 +548,9 @@ void TreePainter::paintThroughLayer(QPainter& painter, const Element& e, const Q
     paintContentInto(layer.image, layer.transform, e, layerArea);
     if (look.shadow && !reuseShade) {
         const double scale = std::sqrt(std::abs(painter.deviceTransform().determinant()));
-        const ShadowKey key{silhouetteOf(layer.image), whole.size(), look.shadowColor.rgba(), d.shadow->radius * scale};
+        const ShadowKey key{silhouetteOf(layer.image), whole.size(), look.shadowColor.rgba(), d.shadow()->radius * scale};
         const QImage& shade = shadeOf(layer.image, key, look.shadowColor);
-        const QPointF off = painter.deviceTransform().map(d.shadow->offset) - painter.deviceTransform().map(QPointF());
+        const QPointF off = painter.deviceTransform().map(d.shadow()->offset) - painter.deviceTransform().map(QPointF());
         CastShade& slot = castShadeSlot(cast);
         slot = {shadows_.owner, e.identity, whole, shade, off.toPoint(), key, painter.deviceTransform()};
         if (shadows_.cast) shadows_.cast->insert(e.identity);
@@ -557,8 +558,8 @@ void TreePainter::paintThroughLayer(QPainter& painter, const Element& e, const Q
     }
     if (look.curvedClip) {
         // Antialiased curved clip: the layer shows only through the shape.
-        const auto params = p_.value(e, QStringLiteral("clip"), d.clip->params);
-        drawPixelsThrough(painter, layer.image, layerArea, d.clip->path(p_.frame(e), params), look.opacity);
+        const auto params = presentedValues(p_, e, Animated::clip);
+        drawPixelsThrough(painter, layer.image, layerArea, d.clip()->path(p_.frame(e), params), look.opacity);
     } else {
         drawPixels(painter, layer.image, layerArea, look.opacity);
     }
@@ -578,8 +579,8 @@ void TreePainter::paintContentInto(QImage& image, const QTransform& transform, c
 void TreePainter::paintClipped(QPainter& painter, const Element& e, const QRect& shown, double opacity) const {
     const auto& d = e.data();
     const QRectF frame = p_.frame(e);
-    const auto params = p_.value(e, QStringLiteral("clip"), d.clip->params);
-    const QPainterPath path = d.clip->path(frame, params);
+    const auto params = presentedValues(p_, e, Animated::clip);
+    const QPainterPath path = d.clip()->path(frame, params);
     const QTransform toDevice = painter.deviceTransform();
     const QTransform fromDevice = toDevice.inverted();
     // Nothing shows outside the shape.
@@ -609,8 +610,8 @@ void TreePainter::paintClipped(QPainter& painter, const Element& e, const QRect&
     }
     // A small area (a spectrum's tick) is not worth cutting up.
     QRect interior;
-    if (d.clip->interior && toDevice.type() <= QTransform::TxScale && qint64(area.width()) * area.height() > 64 * 64) {
-        const QRectF r = toDevice.mapRect(d.clip->interior(frame, params));
+    if (d.clip()->interior && toDevice.type() <= QTransform::TxScale && qint64(area.width()) * area.height() > 64 * 64) {
+        const QRectF r = toDevice.mapRect(d.clip()->interior(frame, params));
         if (!r.isEmpty()) {
             // Whole pixels only.
             interior = QRect(QPoint(int(std::ceil(r.left())), int(std::ceil(r.top()))),
@@ -638,7 +639,7 @@ QRectF TreePainter::bounds(const Element& e) const {
         r |= moves ? p_.transform(*c).mapRect(bounds(*c)) : bounds(*c);
     }
     // Nothing shows outside a clip, however far the content reaches.
-    const bool clips = (e.kind() == NodeKind::effect && e.data().clip) || e.kind() == NodeKind::scroll;
+    const bool clips = (e.kind() == NodeKind::effect && e.data().clip()) || e.kind() == NodeKind::scroll;
     return clips ? r & frame : r;
 }
 
@@ -647,37 +648,37 @@ void TreePainter::paintContent(QPainter& painter, const Element& e, const QRect&
     const QRectF r = p_.frame(e);
     switch (e.kind()) {
     case NodeKind::color:
-        if (const QColor c = p_.color(e, QStringLiteral("fill"), d.color.value_or(e.foreground)); c.alpha() > 0)
+        if (const QColor c = presentedColor(p_, e, Animated::fill); c.alpha() > 0)
             painter.fillRect(r, c);
         break;
     case NodeKind::shape: {
-        const auto params = p_.value(e, QStringLiteral("shape"), d.shape.params);
-        QPainterPath path = d.shape.path(r, params);
-        const auto trim = p_.value(e, QStringLiteral("trim"), {d.trimFrom, d.trimTo});
+        const auto params = presentedValues(p_, e, Animated::shape);
+        QPainterPath path = d.shape().path(r, params);
+        const auto trim = presentedValues(p_, e, Animated::trim);
         if (trim[0] > 0 || trim[1] < 1) path = trimmedPath(path, trim[0], trim[1]);
-        if (d.fill) {
-            if (d.fill->stops.empty()) {
+        if (d.fill()) {
+            if (d.fill()->stops.empty()) {
                 // A clear fill (a background shown only when selected) draws nothing.
-                if (const QColor c = p_.color(e, QStringLiteral("fill"), d.fill->color); c.alpha() > 0)
+                if (const QColor c = presentedColor(p_, e, Animated::fill); c.alpha() > 0)
                     painter.fillPath(path, c);
             } else {
-                QLinearGradient g(r.x() + r.width() * d.fill->start.x(), r.y() + r.height() * d.fill->start.y(),
-                                  r.x() + r.width() * d.fill->end.x(), r.y() + r.height() * d.fill->end.y());
-                for (const auto& s : d.fill->stops) g.setColorAt(std::clamp(s.at, 0.0, 1.0), s.color);
+                QLinearGradient g(r.x() + r.width() * d.fill()->start.x(), r.y() + r.height() * d.fill()->start.y(),
+                                  r.x() + r.width() * d.fill()->end.x(), r.y() + r.height() * d.fill()->end.y());
+                for (const auto& s : d.fill()->stops) g.setColorAt(std::clamp(s.at, 0.0, 1.0), s.color);
                 painter.fillPath(path, g);
             }
         }
-        if (d.stroke) {
-            QPen pen(p_.color(e, QStringLiteral("stroke"), d.stroke->color), d.stroke->width, Qt::SolidLine,
-                     d.stroke->cap, d.stroke->join);
-            pen.setMiterLimit(d.stroke->miterLimit);
-            if (!d.stroke->dashes.empty() && d.stroke->width > 0) {
+        if (d.stroke()) {
+            QPen pen(presentedColor(p_, e, Animated::stroke), d.stroke()->width, Qt::SolidLine,
+                     d.stroke()->cap, d.stroke()->join);
+            pen.setMiterLimit(d.stroke()->miterLimit);
+            if (!d.stroke()->dashes.empty() && d.stroke()->width > 0) {
                 // Qt counts dashes in pen widths; ours are points.
                 QList<qreal> pattern;
-                for (double len : d.stroke->dashes) pattern << std::max(len, 0.01) / d.stroke->width;
+                for (double len : d.stroke()->dashes) pattern << std::max(len, 0.01) / d.stroke()->width;
                 if (pattern.size() % 2) pattern << pattern; // an odd list repeats to dash, gap, dash…
                 pen.setDashPattern(pattern);
-                pen.setDashOffset(d.stroke->dashOffset / d.stroke->width);
+                pen.setDashOffset(d.stroke()->dashOffset / d.stroke()->width);
             }
             painter.strokePath(path, pen);
         }
@@ -690,24 +691,24 @@ void TreePainter::paintContent(QPainter& painter, const Element& e, const QRect&
         paintField(painter, e, r);
         break;
     case NodeKind::symbol: {
-        const QColor c = p_.color(e, QStringLiteral("fill"), d.color.value_or(e.foreground));
-        Symbols::draw(painter, r, d.symbolName, c);
+        const QColor c = presentedColor(p_, e, Animated::fill);
+        Symbols::draw(painter, r, d.symbolName(), c);
         break;
     }
     case NodeKind::image:
-        if (!d.image.isNull()) {
+        if (!d.image().isNull()) {
             painter.save();
             painter.setClipRect(r, Qt::IntersectClip);
-            const QSizeF natural = d.image.deviceIndependentSize();
-            const QSizeF s = natural.scaled(r.size(), d.imageFills ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
-            painter.drawImage(QRectF(r.center() - QPointF(s.width() / 2, s.height() / 2), s), d.image);
+            const QSizeF natural = d.image().deviceIndependentSize();
+            const QSizeF s = natural.scaled(r.size(), d.imageFills() ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+            painter.drawImage(QRectF(r.center() - QPointF(s.width() / 2, s.height() / 2), s), d.image());
             painter.restore();
         }
         break;
     case NodeKind::customPaint:
-        if (d.paint) {
+        if (d.paint()) {
             painter.save();
-            d.paint(painter, r, p_.now(), p_.value(e, QStringLiteral("paint"), d.paintValues));
+            d.paint()(painter, r, p_.now(), presentedValues(p_, e, Animated::paint));
             painter.restore();
         }
         break;
@@ -719,16 +720,16 @@ void TreePainter::paintContent(QPainter& painter, const Element& e, const QRect&
 
 void TreePainter::paintField(QPainter& painter, const Element& e, const QRectF& r) const {
     const auto& d = e.data();
-    const QFont font = fontFor(d.textStyle);
+    const QFont font = fontFor(d.textStyle());
     const QFontMetricsF m(font);
-    const QColor color = p_.color(e, QStringLiteral("fill"), d.color.value_or(e.foreground));
+    const QColor color = presentedColor(p_, e, Animated::fill);
     painter.save();
     painter.setClipRect(r, Qt::IntersectClip);
     painter.setFont(font);
     const double baseline = r.y() + (r.height() - m.height()) / 2 + m.ascent();
     // Input method text shows at the caret, underlined, until committed.
-    const int caret = std::clamp(e.caret, 0, int(d.text.size()));
-    const QString shown = e.focused ? d.text.left(caret) + e.preedit + d.text.mid(caret) : d.text;
+    const int caret = std::clamp(e.caret, 0, int(d.text().size()));
+    const QString shown = e.focused ? d.text().left(caret) + e.preedit + d.text().mid(caret) : d.text();
     const bool empty = shown.isEmpty();
     auto x = [&](int index) { return m.horizontalAdvance(shown.left(index)); };
     const int caretShown = caret + int(e.preedit.size());
@@ -744,7 +745,7 @@ void TreePainter::paintField(QPainter& painter, const Element& e, const QRectF& 
     QColor pen = color;
     if (empty) pen.setAlphaF(pen.alphaF() * 0.4f);
     painter.setPen(pen);
-    painter.drawText(QPointF(left, baseline), empty ? d.placeholder : shown);
+    painter.drawText(QPointF(left, baseline), empty ? d.placeholder() : shown);
     if (e.focused && !e.preedit.isEmpty()) {
         painter.setPen(QPen(color, 1));
         const double y = baseline + m.descent() / 2;
@@ -760,8 +761,8 @@ void TreePainter::paintField(QPainter& painter, const Element& e, const QRectF& 
 
 void TreePainter::paintText(QPainter& painter, const Element& e, const QRectF& r) const {
     const auto& d = e.data();
-    const TextFace& face = textFace(d.textStyle);
-    const QColor color = p_.color(e, QStringLiteral("fill"), d.color.value_or(e.foreground));
+    const TextFace& face = textFace(d.textStyle());
+    const QColor color = presentedColor(p_, e, Animated::fill);
     painter.setFont(face.font);
     painter.setPen(color);
     const double line = r.height() / std::max<size_t>(1, e.lines.size());
@@ -769,13 +770,13 @@ void TreePainter::paintText(QPainter& painter, const Element& e, const QRectF& r
     for (const QString& text : e.lines) {
         const double top = y + (line - face.metrics.height()) / 2;
         if (scalingScale_ > 0) {
-            const QImage& picture = scaledTextPicture(text, d.textStyle, color, scalingScale_);
+            const QImage& picture = scaledTextPicture(text, d.textStyle(), color, scalingScale_);
             painter.drawImage(QPointF(r.x(), top - (face.lineHeight - face.metrics.height()) / 2), picture);
         } else {
-            for (const auto& [x, run] : preparedLine(text, face, d.textStyle.monospacedDigits).runs)
+            for (const auto& [x, run] : preparedLine(text, face, d.textStyle().monospacedDigits).runs)
                 painter.drawStaticText(QPointF(r.x() + x, top), run);
         }
-        if (d.textStyle.strikeOut && !text.isEmpty()) {
+        if (d.textStyle().strikeOut && !text.isEmpty()) {
             // Through the middle of each line's own glyphs.
             const double baseline = top + face.metrics.ascent();
             const double width = std::min(r.width(), face.metrics.horizontalAdvance(text));

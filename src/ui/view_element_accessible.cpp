@@ -185,13 +185,13 @@ QVariant ViewElementAccessible::minimumStepSize() const {
 
 QString ViewElementAccessible::fieldText() const {
     const Element* element = view_.host().find(identity_);
-    return element && element->kind() == NodeKind::textField ? element->data().text : QString();
+    return element && element->kind() == NodeKind::textField ? element->data().text() : QString();
 }
 
 void ViewElementAccessible::editField(const QString& text) {
     const Element* element = view_.host().find(identity_);
-    if (!element || element->kind() != NodeKind::textField || !element->data().onTextChange) return;
-    const auto change = element->data().onTextChange;
+    if (!element || element->kind() != NodeKind::textField || !element->data().onTextChange()) return;
+    const auto change = element->data().onTextChange();
     change(text);
 }
 

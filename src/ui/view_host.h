@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/cache_release.h"
 #include "ui/element.h"
 #include "ui/presentation.h"
 #include "ui/text_measurer.h"
@@ -205,6 +206,7 @@ private:
         std::weak_ptr<bool> alive_;
     };
 
+    // Rebuilding (reconciler.cpp).
     std::unique_ptr<Element> build(const Node& node, Element* parent, int slot, QColor foreground,
                                    std::optional<Animation> curve);
     // The steps of a rebuild, in order.
@@ -220,6 +222,7 @@ private:
     void forgetGoneElements(const std::vector<Element*>& fresh);
     void rebuildTimelines();
     void setTargets(Element& e);
+    void reindex();
     void setFocusedField(const QString& identity);
     // Keyboard focus among the controls (view_host_keyboard.cpp).
     std::vector<Element*> focusableControls() const;
@@ -233,12 +236,18 @@ private:
     void pressField(Element& field, QPointF point, bool extend);
     int caretAt(const Element& field, QPointF point) const;
     void editField(const Node& field, const QString& text, int caret);
+    // A key for the focused field, and what it does there.
+    struct FieldKey;
     void startDrag(const Node& node);
-    void announceChanges();
     // The transforms from the root down to each element, as presented now.
     using Transforms = QHash<const Element*, QTransform>;
     Transforms presentedTransforms() const;
     QTransform transformOf(const Element& e, const Transforms* transforms) const;
+    // Finds what changed on the picture and asks for its repaint (damage_digest.cpp).
+    void announceChanges();
+    // Where an element draws, in view coordinates, with what antialiasing
+    // and strokes add.
+    QRectF drawnArea(const Element& e, const Transforms* transforms = nullptr) const;
     // Where the focus ring draws now (view coordinates), empty when it does not.
     QRectF focusRingArea(const Transforms* transforms = nullptr) const;
     // The ring's line and the scroll views' clip it is seen through; an
@@ -247,6 +256,7 @@ private:
     void paintFocusRing(QPainter& painter) const;
     // Repaints where the ring was and where it is now.
     void repaintFocusRing();
+    // Shadows (shadow_tracker.cpp).
     struct ShadowCaster {
         QString identity;
         const Element* element = nullptr; // only while the tree it was found in stands
@@ -258,12 +268,7 @@ private:
     // the shades it may change are no longer current.
     bool movesAShadow(const std::vector<ShadowCaster>& casters, const QString& identity, const Element* e,
                       const QRectF& where, const QRectF& before, const Transforms* transforms = nullptr);
-    // Repaints the areas of custom paints that draw from the time.
-    void repaint(const QStringList& paints);
-    // Where an element draws, in view coordinates, with what antialiasing
-    // and strokes add.
-    QRectF drawnArea(const Element& e, const Transforms* transforms = nullptr) const;
-    void reindex();
+    // Frames and timelines (frame_scheduler.cpp).
     void onFrame();
     // Something moves or fades out at the presentation's time.
     bool inMotion() const;
@@ -271,7 +276,8 @@ private:
     void scheduleFrames();
     void scheduleRepaints();
     void repaintTimelines();
-    void releaseCachesWhenQuiet();
+    // Repaints the areas of custom paints that draw from the time.
+    void repaint(const QStringList& paints);
     void updateHover();
 
     MainQueue& queue_;
@@ -292,7 +298,8 @@ private:
     bool building_ = false;
     int handling_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    TimerToken frame_, timeline_, subtreeTimer_, repaint_, cacheRelease_;
+    TimerToken frame_, timeline_, subtreeTimer_, repaint_;
+    FrameCacheRelease cacheRelease_{queue_};
     Node tree_; // the last tree the view function gave
     quint64 treeBuilds_ = 0;
     bool perFrameTimelines_ = false;
@@ -303,7 +310,6 @@ private:
     bool timelineRepaint_ = false;
     // What the last announcement presented was still moving.
     bool presentedMotion_ = false;
-    Seconds lastRender_ = -1;
     Seconds frameStarted_ = -1; // when the last frame began
     // Shadow casters whose outline has not changed since they cast their shade.
     QSet<QString> currentShadows_;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace tw::ui {
 
@@ -154,7 +155,7 @@ void ViewHost::pointerScrolled(QPointF point, QPointF delta) {
     HandlerScope scope(*this);
     for (Element* e : hitPathAt(point)) {
         if (e->kind() != NodeKind::scroll) continue;
-        const bool h = e->data().scrollsHorizontally;
+        const bool h = e->data().scrollsHorizontally();
         // A vertical wheel also moves a horizontal row.
         const double step = h ? (delta.x() != 0 ? delta.x() : delta.y()) : delta.y();
         if (step == 0 || e->scrollExtent <= 0) continue;
@@ -212,7 +213,7 @@ int previousWord(const QString& text, int at) {
 void ViewHost::focusField(const QString& tag) {
     for (Element* e : index_) {
         if (e->kind() != NodeKind::textField || e->data().tag != tag || tag.isEmpty()) continue;
-        const int end = int(e->data().text.size());
+        const int end = int(e->data().text().size());
         edit_ = {end, end, {}};
         setFocusedField(e->identity);
         return;
@@ -241,25 +242,25 @@ void ViewHost::setFocusedField(const QString& identity) {
     }
     for (const auto& [id, gained] : {std::pair{before, false}, std::pair{identity, true}}) {
         Element* e = id.isEmpty() ? nullptr : find(id);
-        if (!e || !e->data().onFocusChange) continue;
+        if (!e || !e->data().onFocusChange()) continue;
         const Node node = e->node;
-        node.data().onFocusChange(gained);
+        node.data().onFocusChange()(gained);
         if (!scope.alive()) return;
     }
 }
 
 int ViewHost::caretAt(const Element& field, QPointF point) const {
     const auto& d = field.data();
-    const auto& text = d.text;
+    const auto& text = d.text();
     const bool focused = field.identity == focusedField_;
     const double shift =
-        focused ? std::max(0.0, measurer_->width(text.left(edit_.caret), d.textStyle) + 2 - field.frame.width()) : 0;
+        focused ? std::max(0.0, measurer_->width(text.left(edit_.caret), d.textStyle()) + 2 - field.frame.width()) : 0;
     const double x = point.x() - field.frame.x() + shift;
     // The grapheme boundary nearest to the point.
     int best = 0;
     double bestDistance = std::abs(x);
     for (int at = nextGrapheme(text, 0); at > 0 && at <= int(text.size()); at = nextGrapheme(text, at)) {
-        const double dist = std::abs(measurer_->width(text.left(at), d.textStyle) - x);
+        const double dist = std::abs(measurer_->width(text.left(at), d.textStyle()) - x);
         if (dist < bestDistance) {
             best = at;
             bestDistance = dist;
@@ -281,54 +282,75 @@ void ViewHost::editField(const Node& field, const QString& text, int caret) {
     edit_.caret = edit_.anchor = caret;
     edit_.preedit.clear();
     setNeedsRebuild();
-    if (text == field.data().text || !field.data().onTextChange) return;
-    field.data().onTextChange(text);
+    if (text == field.data().text() || !field.data().onTextChange()) return;
+    field.data().onTextChange()(text);
 }
 
-bool ViewHost::keyPressed(int key, Qt::KeyboardModifiers modifiers, const QString& text) {
-    flush();
-    Element* e = focusedField_.isEmpty() ? nullptr : find(focusedField_);
-    if (!e) return navigationKeyPressed(key, modifiers);
-    HandlerScope scope(*this);
-    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
-        // Tabbing out of a field leaves it.
-        navigationKeyPressed(key, modifiers);
-        if (scope.alive()) setFocusedField({});
-        return true;
+// The focused field as a key finds it: its text, the caret and the
+// selection, and the edits a key makes.
+struct ViewHost::FieldKey {
+    FieldKey(ViewHost& host, Node node, Qt::KeyboardModifiers modifiers)
+        : host(host), field(std::move(node)), value(field.data().text()), n(int(value.size())),
+          caret(host.edit_.caret), anchor(host.edit_.anchor), shift(modifiers & Qt::ShiftModifier),
+          control(modifiers & Qt::ControlModifier) {
+        caret = std::clamp(caret, 0, n);
+        anchor = std::clamp(anchor, 0, n);
+        from = std::min(caret, anchor);
+        to = std::max(caret, anchor);
+        selected = from != to;
     }
-    const Node field = e->node;
-    const NodeData& d = field.data();
-    const QString& value = d.text;
-    const int n = int(value.size());
-    int& caret = edit_.caret;
-    int& anchor = edit_.anchor;
-    caret = std::clamp(caret, 0, n);
-    anchor = std::clamp(anchor, 0, n);
-    const int from = std::min(caret, anchor), to = std::max(caret, anchor);
-    const bool selected = from != to;
-    const bool shift = modifiers & Qt::ShiftModifier;
-    const bool control = modifiers & Qt::ControlModifier;
-    auto moveTo = [&](int at) {
+
+    bool moveTo(int at) {
         caret = at;
         if (!shift) anchor = at;
-        setNeedsRebuild();
+        host.setNeedsRebuild();
         return true;
-    };
-    auto replaceSelection = [&](const QString& with) {
-        editField(field, value.left(from) + with + value.mid(to), from + int(with.size()));
+    }
+    bool replaceSelection(const QString& with) {
+        host.editField(field, value.left(from) + with + value.mid(to), from + int(with.size()));
         return true;
-    };
-    auto copy = [&] {
+    }
+    void copy() const {
         if (selected)
             if (QClipboard* c = clipboard()) c->setText(value.mid(from, to - from));
-    };
+    }
+    bool paste() {
+        if (QClipboard* c = clipboard()) return replaceSelection(oneLine(c->text()));
+        return true;
+    }
+
+    // Return, Escape, the caret's moves and deleting; none for another key.
+    std::optional<bool> edit(int key);
+    // Ctrl with a letter: select all, copy, cut, paste.
+    bool shortcut(int key);
+    // What the key types, printable characters only.
+    bool type(const QString& text) {
+        QString typed;
+        for (const QChar c : text)
+            if (c.isPrint() || c.isSurrogate()) typed += c;
+        if (typed.isEmpty()) return false;
+        return replaceSelection(typed);
+    }
+
+    ViewHost& host;
+    const Node field;
+    const QString& value;
+    const int n;
+    int& caret;
+    int& anchor;
+    int from = 0, to = 0;
+    bool selected = false;
+    const bool shift, control;
+};
+
+std::optional<bool> ViewHost::FieldKey::edit(int key) {
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (d.onSubmit) d.onSubmit();
+        if (const auto& submit = field.data().onSubmit()) submit();
         return true;
     case Qt::Key_Escape:
-        setFocusedField({});
+        host.setFocusedField({});
         return true;
     case Qt::Key_Left:
         if (control) return moveTo(previousWord(value, caret));
@@ -348,48 +370,59 @@ bool ViewHost::keyPressed(int key, Qt::KeyboardModifiers modifiers, const QStrin
         if (selected) return replaceSelection({});
         if (caret > 0) {
             const int start = previousGrapheme(value, caret);
-            editField(field, value.left(start) + value.mid(caret), start);
+            host.editField(field, value.left(start) + value.mid(caret), start);
         }
         return true;
     case Qt::Key_Delete:
         if (shift) copy(); // Shift+Delete cuts
         if (selected) return replaceSelection({});
-        if (caret < n) editField(field, value.left(caret) + value.mid(nextGrapheme(value, caret)), caret);
+        if (caret < n) host.editField(field, value.left(caret) + value.mid(nextGrapheme(value, caret)), caret);
         return true;
     case Qt::Key_Insert:
         if (control) copy();
-        if (shift)
-            if (QClipboard* c = clipboard()) return replaceSelection(oneLine(c->text()));
+        if (shift) return paste();
         return true;
     default:
-        break;
+        return std::nullopt;
     }
-    if (control) {
-        switch (key) {
-        case Qt::Key_A:
-            anchor = 0;
-            caret = n;
-            setNeedsRebuild();
-            return true;
-        case Qt::Key_C:
-            copy();
-            return true;
-        case Qt::Key_X:
-            copy();
-            if (selected) replaceSelection({});
-            return true;
-        case Qt::Key_V:
-            if (QClipboard* c = clipboard()) return replaceSelection(oneLine(c->text()));
-            return true;
-        default:
-            return false;
-        }
+}
+
+bool ViewHost::FieldKey::shortcut(int key) {
+    switch (key) {
+    case Qt::Key_A:
+        anchor = 0;
+        caret = n;
+        host.setNeedsRebuild();
+        return true;
+    case Qt::Key_C:
+        copy();
+        return true;
+    case Qt::Key_X:
+        copy();
+        if (selected) replaceSelection({});
+        return true;
+    case Qt::Key_V:
+        return paste();
+    default:
+        return false;
     }
-    QString typed;
-    for (const QChar c : text)
-        if (c.isPrint() || c.isSurrogate()) typed += c;
-    if (typed.isEmpty()) return false;
-    return replaceSelection(typed);
+}
+
+bool ViewHost::keyPressed(int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+    flush();
+    Element* e = focusedField_.isEmpty() ? nullptr : find(focusedField_);
+    if (!e) return navigationKeyPressed(key, modifiers);
+    HandlerScope scope(*this);
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
+        // Tabbing out of a field leaves it.
+        navigationKeyPressed(key, modifiers);
+        if (scope.alive()) setFocusedField({});
+        return true;
+    }
+    FieldKey field(*this, e->node, modifiers);
+    if (const std::optional<bool> taken = field.edit(key)) return *taken;
+    if (field.control) return field.shortcut(key);
+    return field.type(text);
 }
 
 bool ViewHost::inputMethod(const QString& commit, const QString& preedit, int replaceFrom, int replaceLength) {
@@ -398,7 +431,7 @@ bool ViewHost::inputMethod(const QString& commit, const QString& preedit, int re
     if (!e) return false;
     HandlerScope scope(*this);
     const Node field = e->node;
-    const QString& value = field.data().text;
+    const QString& value = field.data().text();
     const int n = int(value.size());
     int from = std::clamp(std::min(edit_.caret, edit_.anchor), 0, n);
     int to = std::clamp(std::max(edit_.caret, edit_.anchor), 0, n);
@@ -419,17 +452,17 @@ QVariant ViewHost::inputMethodQuery(Qt::InputMethodQuery query) const {
     const auto& d = e->data();
     switch (query) {
     case Qt::ImCursorRectangle: {
-        const double x = std::min(measurer_->width(d.text.left(edit_.caret), d.textStyle), e->frame.width());
+        const double x = std::min(measurer_->width(d.text().left(edit_.caret), d.textStyle()), e->frame.width());
         return QRectF(e->frame.x() + x, e->frame.y(), 1, e->frame.height());
     }
     case Qt::ImSurroundingText:
-        return d.text;
+        return d.text();
     case Qt::ImCursorPosition:
         return edit_.caret;
     case Qt::ImAnchorPosition:
         return edit_.anchor;
     case Qt::ImCurrentSelection:
-        return d.text.mid(std::min(edit_.caret, edit_.anchor), std::abs(edit_.caret - edit_.anchor));
+        return d.text().mid(std::min(edit_.caret, edit_.anchor), std::abs(edit_.caret - edit_.anchor));
     case Qt::ImHints:
         return int(Qt::ImhNoPredictiveText);
     default:

@@ -45,8 +45,8 @@ bool sameFrame(const QRectF& a, const QRectF& b) {
 // covering the whole control, a few levels down at most.
 const Element* shapedPart(const Element& e, const QRectF& frame, int depth = 0) {
     const auto& d = e.data();
-    if (e.kind() == NodeKind::effect && d.clip && sameFrame(e.frame, frame)) return &e;
-    if (e.kind() == NodeKind::shape && (d.fill || d.stroke) && sameFrame(e.frame, frame)) return &e;
+    if (e.kind() == NodeKind::effect && d.clip() && sameFrame(e.frame, frame)) return &e;
+    if (e.kind() == NodeKind::shape && (d.fill() || d.stroke()) && sameFrame(e.frame, frame)) return &e;
     if (depth >= 4) return nullptr;
     for (const auto& c : e.children)
         if (const Element* found = c->exiting ? nullptr : shapedPart(*c, frame, depth + 1)) return found;
@@ -64,7 +64,7 @@ std::vector<Element*> ViewHost::focusableControls() const {
     // control of its own: the ones inside it are.
     std::function<void(Element&)> walk = [&](Element& e) {
         const auto& d = e.data();
-        if (e.exiting || !d.hitTesting || (e.kind() == NodeKind::effect && d.opacity <= 0.001)) return;
+        if (e.exiting || !d.hitTesting || (e.kind() == NodeKind::effect && d.opacity() <= 0.001)) return;
         const bool enabled = !d.buttonAction || d.buttonEnabled;
         if (declared(e)) {
             if (roleActs(d.accessibility->role) && enabled) out.push_back(&e);
@@ -94,7 +94,7 @@ void ViewHost::revealFocusedControl() {
     Element* view = e ? e->parent : nullptr;
     while (view && view->kind() != NodeKind::scroll) view = view->parent;
     if (!view) return;
-    const bool h = view->data().scrollsHorizontally;
+    const bool h = view->data().scrollsHorizontally();
     const double start = h ? e->frame.left() - view->frame.left() : e->frame.top() - view->frame.top();
     const double length = h ? e->frame.width() : e->frame.height();
     const double room = h ? view->frame.width() : view->frame.height();
@@ -185,7 +185,7 @@ bool ViewHost::navigationKeyPressed(int key, Qt::KeyboardModifiers modifiers) {
         if (!e) return false;
         ringShown_ = true;
         if (e->kind() == NodeKind::textField) {
-            const int end = int(e->data().text.size());
+            const int end = int(e->data().text().size());
             edit_ = {end, end, {}};
             setFocusedField(e->identity);
             return true;
@@ -234,8 +234,8 @@ QPainterPath ViewHost::focusRingOutline(const Transforms* transforms, QRectF* cl
     if (!part) return FocusRing::outline(frame);
     const auto& d = part->data();
     const bool clips = part->kind() == NodeKind::effect;
-    const ShapeSpec& shape = clips ? *d.clip : d.shape;
-    const auto params = presentation_.value(part->identity, clips ? QStringLiteral("clip") : QStringLiteral("shape"),
+    const ShapeSpec& shape = clips ? *d.clip() : d.shape();
+    const auto params = presentation_.value(part->identity, clips ? Animated::clip : Animated::shape,
                                             shape.params);
     return FocusRing::outline(transformOf(*part, transforms).mapRect(presentation_.frame(*part)), &shape, params);
 }

@@ -98,8 +98,8 @@ NotchContentWidget::DrawnBody NotchContentWidget::drawnBody() {
     out.rect = p.accumulated(*body).mapRect(p.frame(*body));
     // The body's curved clip holds the presented radii.
     const ui::Element* clip = body->parent;
-    if (clip && clip->data().clip) {
-        const auto radii = p.value(clip->identity, QStringLiteral("clip"), clip->data().clip->params);
+    if (clip && clip->data().clip()) {
+        const auto radii = p.value(clip->identity, ui::Animated::clip, clip->data().clip()->params);
         if (radii.size() >= 2) {
             out.topRadius = radii[0];
             out.bottomRadius = radii[1];

@@ -78,7 +78,7 @@ protected:
     }
     QString count() {
         ui::Element* e = element("clipboard.count");
-        return e ? e->data().text : QString();
+        return e ? e->data().text() : QString();
     }
     unsigned focused() { return X11InputFocus::focused(x.connection()); }
 

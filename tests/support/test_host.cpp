@@ -76,7 +76,7 @@ QStringList TestHost::texts() {
 QStringList TestHost::symbols() {
     QStringList out;
     for (Element* e : findKind(NodeKind::symbol))
-        if (opacity(*e) > 0.001) out << e->data().symbolName;
+        if (opacity(*e) > 0.001) out << e->data().symbolName();
     return out;
 }
 

@@ -124,7 +124,7 @@ TEST_F(InteractionTest, TextFieldTakesKeysWhileFocused) {
                   },
                   {200, 100});
     host.type("ignored");
-    EXPECT_EQ(host.findKind(NodeKind::textField).front()->data().text, "");
+    EXPECT_EQ(host.findKind(NodeKind::textField).front()->data().text(), "");
     host.clickOn("field");
     host.type("caf");
     host.advance(0);
@@ -132,14 +132,14 @@ TEST_F(InteractionTest, TextFieldTakesKeysWhileFocused) {
     host.advance(0);
     host.pressKey(Qt::Key_Backspace);
     host.advance(0);
-    EXPECT_EQ(host.findKind(NodeKind::textField).front()->data().text, QString("cafe\u0301"));
+    EXPECT_EQ(host.findKind(NodeKind::textField).front()->data().text(), QString("cafe\u0301"));
     host.pressKey(Qt::Key_Return);
     EXPECT_EQ(submits, 1);
     host.clickOn("below");
     host.advance(0);
     host.type("x");
     host.advance(0);
-    EXPECT_EQ(host.findKind(NodeKind::textField).front()->data().text, QString("cafe\u0301"));
+    EXPECT_EQ(host.findKind(NodeKind::textField).front()->data().text(), QString("cafe\u0301"));
 }
 
 } // namespace

@@ -136,11 +136,11 @@ TEST_F(LifecycleTest, TimelineViewsRebuildTheirSubtreeOnSchedule) {
                                      text("static")});
                   },
                   {200, 100});
-    EXPECT_EQ(host.find("sec")->data().text, "9"); // the manual clock starts at …:09.0
+    EXPECT_EQ(host.find("sec")->data().text(), "9"); // the manual clock starts at …:09.0
     host.advance(1);
-    EXPECT_EQ(host.find("sec")->data().text, "10");
+    EXPECT_EQ(host.find("sec")->data().text(), "10");
     host.advance(5);
-    EXPECT_EQ(host.find("sec")->data().text, "15");
+    EXPECT_EQ(host.find("sec")->data().text(), "15");
     EXPECT_EQ(builds, 1); // the rest of the view was not rebuilt
     EXPECT_EQ(queue.pendingCount(), 1);                // just the next second
 }

@@ -77,9 +77,9 @@ TEST_P(ContentViewConditions, ShowsLayersByTheSettingsAndState) {
     const auto& p = host->host().presentation();
     Element* shadow = host->find("notch.shadow");
     ASSERT_NE(shadow, nullptr);
-    EXPECT_NEAR(p.color(*shadow, "shadow", Qt::red).alphaF(), c.shadowAlpha, 0.01) << c.name;
-    EXPECT_EQ(shadow->data().shadow->radius, 14);
-    EXPECT_EQ(shadow->data().shadow->offset, QPointF(0, 6));
+    EXPECT_NEAR(p.color(*shadow, ui::Animated::shadow, Qt::red).alphaF(), c.shadowAlpha, 0.01) << c.name;
+    EXPECT_EQ(shadow->data().shadow()->radius, 14);
+    EXPECT_EQ(shadow->data().shadow()->offset, QPointF(0, 6));
     EXPECT_DOUBLE_EQ(host->opacity("notch"), c.notchOpacity) << c.name;
     // Hidden or not, the body keeps its size at the top centre of the panel.
     const QSizeF size = c.open ? openSize : closedSize;
@@ -110,7 +110,7 @@ TEST_F(ContentViewTest, BorderStrokeFollowsItsSettings) {
     auto host = makeHost();
     Element* border = host->find("notch.border");
     ASSERT_NE(border, nullptr);
-    const auto& stroke = *border->data().stroke;
+    const auto& stroke = *border->data().stroke();
     EXPECT_EQ(stroke.width, 3);
     EXPECT_EQ(stroke.cap, Qt::FlatCap);
     EXPECT_EQ(stroke.join, Qt::MiterJoin);
@@ -119,7 +119,7 @@ TEST_F(ContentViewTest, BorderStrokeFollowsItsSettings) {
     EXPECT_NEAR(stroke.color.alphaF(), 0.5, 0.01);
     // Inset by 1.5: the outline starts 1.5 inside the body's corner.
     const QRectF body = host->frame("notch.body");
-    const auto path = border->data().shape.path(body);
+    const auto path = border->data().shape().path(body);
     EXPECT_EQ(QPointF(path.elementAt(0).x, path.elementAt(0).y), body.topLeft() + QPointF(1.5, 1.5));
     // Clicks fall through the border to the notch.
     EXPECT_FALSE(host->isHittable("notch.border"));

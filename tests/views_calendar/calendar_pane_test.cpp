@@ -161,12 +161,12 @@ TEST_F(CalendarPaneTest, CompletedRemindersAreStruckAndTimelessItemsKeepTheirSec
     auto h = pane(300);
     const QString done = "agenda.row.sample-reminder-Ship 1.0", open = "agenda.row.sample-reminder-Renew the domain";
     ASSERT_TRUE(h->exists(done + ".title"));
-    EXPECT_TRUE(h->find(done + ".title")->data().textStyle.strikeOut);
-    EXPECT_FALSE(h->find(open + ".title")->data().textStyle.strikeOut);
+    EXPECT_TRUE(h->find(done + ".title")->data().textStyle().strikeOut);
+    EXPECT_FALSE(h->find(open + ".title")->data().textStyle().strikeOut);
     renderOnBlack(*h, "calendar_samples_struck");
 
     ASSERT_TRUE(h->exists(open + ".time"));
-    EXPECT_EQ(h->find(open + ".time")->data().text, "");
+    EXPECT_EQ(h->find(open + ".time")->data().text(), "");
     EXPECT_NEAR(h->frame(open).height(), h->frame("agenda.row.sample-event-Dentist").height(), 0.5);
 }
 

@@ -51,11 +51,11 @@ protected:
         refresh();
         QStringList out;
         for (Element* e : pane().findAll("clipboard.tile.caption"))
-            if (!pane().isExiting(*e)) out << e->data().text;
+            if (!pane().isExiting(*e)) out << e->data().text();
         return out;
     }
-    QString kind(int tile) { return within(tile, "clipboard.tile.kind")->data().symbolName; }
-    QColor border(int tile) { return within(tile, "clipboard.tile.border")->data().stroke->color; }
+    QString kind(int tile) { return within(tile, "clipboard.tile.kind")->data().symbolName(); }
+    QColor border(int tile) { return within(tile, "clipboard.tile.border")->data().stroke()->color; }
     Element* within(int tile, const QString& tag) {
         Element* found = nullptr;
         if (Element* t = pane().find("clipboard.tile." + QString::number(tile)))
@@ -64,7 +64,7 @@ protected:
             });
         return found;
     }
-    QString count() { return pane().find("clipboard.count")->data().text; }
+    QString count() { return pane().find("clipboard.count")->data().text(); }
     void search(const QString& text) {
         pane().clickOn("clipboard.search");
         pane().type(text);
@@ -90,14 +90,14 @@ protected:
 
 TEST_F(ClipboardPane, TheNoticesStandInForTheRowWhenOffOrEmpty) {
     refresh();
-    EXPECT_EQ(pane().find("clipboard.notice.title")->data().text, "Nothing copied yet");
-    EXPECT_EQ(pane().find("clipboard.notice.subtitle")->data().text, "Whatever you copy shows up here");
+    EXPECT_EQ(pane().find("clipboard.notice.title")->data().text(), "Nothing copied yet");
+    EXPECT_EQ(pane().find("clipboard.notice.subtitle")->data().text(), "Whatever you copy shows up here");
     EXPECT_FALSE(pane().exists("clipboard.search"));
 
     copyText("kept while off");
     settings.set(key::clipboardHistoryEnabled, false);
     refresh();
-    EXPECT_EQ(pane().find("clipboard.notice.title")->data().text, "Clipboard history is off");
+    EXPECT_EQ(pane().find("clipboard.notice.title")->data().text(), "Clipboard history is off");
     EXPECT_FALSE(pane().exists("clipboard.search"));
     EXPECT_TRUE(tiles().isEmpty());
 
@@ -251,8 +251,8 @@ TEST_F(ClipboardPane, TheHeaderNamesTheKindAndTheSource) {
     EXPECT_EQ(kind(1), "text.alignleft"); // the leading space counts
     EXPECT_EQ(kind(2), "link");
     EXPECT_EQ(kind(3), "text.alignleft");
-    EXPECT_EQ(within(0, "clipboard.tile.source")->data().text, "Files");
-    EXPECT_EQ(within(2, "clipboard.tile.source")->data().text, "Browser");
+    EXPECT_EQ(within(0, "clipboard.tile.source")->data().text(), "Files");
+    EXPECT_EQ(within(2, "clipboard.tile.source")->data().text(), "Browser");
     EXPECT_EQ(within(3, "clipboard.tile.source"), nullptr);
 }
 

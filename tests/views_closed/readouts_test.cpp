@@ -158,7 +158,7 @@ TEST_F(ReadoutViewTest, FocusTimerShowsTheBreakInTheAccentColour) {
     EXPECT_TRUE(host->symbols().contains("cup.and.saucer"));
     EXPECT_TRUE(host->texts().contains("4m"));
     Element* text = host->findKind(NodeKind::text).front();
-    EXPECT_EQ(host->host().presentation().color(*text, "fill", Qt::black), QColor(255, 45, 85));
+    EXPECT_EQ(host->host().presentation().color(*text, ui::Animated::fill, Qt::black), QColor(255, 45, 85));
 }
 
 TEST_F(ReadoutViewTest, ClockTicksOnTheMinuteNotEverySecond) {

@@ -80,7 +80,7 @@ TEST_F(FocusViewTest, StatusLineSaysWhatBlockingWillDo) {
     settings.set(key::focusBlockWebsites, true);
     settings.set(key::focusBlocklist, QStringList{"a.com", "b.org", "c.net"});
     auto h = page();
-    EXPECT_EQ(h->find("focus.status")->data().text, "3 sites on the blocklist, but no supported browser is installed.");
+    EXPECT_EQ(h->find("focus.status")->data().text(), "3 sites on the blocklist, but no supported browser is installed.");
 }
 
 // As on Linux: no browser can be scripted, so nothing is blocked. The pane
@@ -89,16 +89,16 @@ TEST_F(FocusViewTest, WhereNoBrowserCanBeScriptedThePaneSaysNothingIsBlocked) {
     engine.available = false;
     settings.set(key::focusBlockWebsites, true);
     auto h = page();
-    EXPECT_EQ(h->find("focus.status")->data().text,
+    EXPECT_EQ(h->find("focus.status")->data().text(),
               "9 sites on the blocklist, but no browser can be scripted on this system, so none is blocked.");
     const auto checkPanel = [&] {
         EXPECT_TRUE(h->texts().contains("Not blocked here"));
         EXPECT_FALSE(h->texts().contains("Blocking"));
         EXPECT_TRUE(h->findAll("focus.blocklist.row").empty());
         ASSERT_TRUE(h->exists("focus.blocklist.hint"));
-        EXPECT_EQ(h->find("focus.blocklist.hint")->data().text,
+        EXPECT_EQ(h->find("focus.blocklist.hint")->data().text(),
                   "No browser can be scripted on this system, so no site is blocked. The list stays in Settings.");
-        EXPECT_EQ(h->find("focus.blocklist.count")->data().text, "9");
+        EXPECT_EQ(h->find("focus.blocklist.count")->data().text(), "9");
         // The whole hint shows inside the pane.
         EXPECT_LE(h->frame("focus.blocklist.hint").bottom(), 150.01);
         for (const QString& line : h->find("focus.blocklist.hint")->lines) EXPECT_FALSE(line.contains(QChar(0x2026)));
@@ -124,7 +124,7 @@ TEST_F(FocusViewTest, RingStartsAndStopsWithTheDefaultLength) {
     EXPECT_EQ(h->toolTip("focus.ring"), "Start a focus session");
     // No preset is the default: none has the primary look.
     for (int m : FocusView::standardPresets) {
-        const QColor fill = h->host().presentation().color(*h->find(QStringLiteral("focus.chip.%1.fill").arg(m)), "fill", Qt::red);
+        const QColor fill = h->host().presentation().color(*h->find(QStringLiteral("focus.chip.%1.fill").arg(m)), ui::Animated::fill, Qt::red);
         EXPECT_LT(fill.alphaF(), 0.5) << m;
     }
 
@@ -134,7 +134,7 @@ TEST_F(FocusViewTest, RingStartsAndStopsWithTheDefaultLength) {
     h->advance(0);
     EXPECT_TRUE(h->texts().contains("Focusing"));
     EXPECT_EQ(h->toolTip("focus.ring"), "Stop the focus session");
-    EXPECT_TRUE(h->find("focus.endsAt")->data().text.startsWith("Ends at "));
+    EXPECT_TRUE(h->find("focus.endsAt")->data().text().startsWith("Ends at "));
     {
         // Written as the clock readout writes a time: "3:45 PM".
         const QLocale before;
@@ -150,7 +150,7 @@ TEST_F(FocusViewTest, RingStartsAndStopsWithTheDefaultLength) {
     h->clickOn("focus.extend");
     EXPECT_NEAR(*focus.endDate() - end, 300, 1e-6);
     h->advance(60);
-    EXPECT_GT(h->host().presentation().value(h->find("focus.ring.arc")->identity, "paint", {0})[0], 0);
+    EXPECT_GT(h->host().presentation().value(h->find("focus.ring.arc")->identity, ui::Animated::paint, {0})[0], 0);
     renderOnBlack(*h, "focus_running");
 
     h->clickOn("focus.ring");
@@ -162,7 +162,7 @@ TEST_F(FocusViewTest, StopChipIsRedAndStopsTheSession) {
     h->clickOn("focus.chip.25");
     ASSERT_TRUE(focus.isActive());
     h->advance(0);
-    const QColor stop = h->host().presentation().color(*h->find("focus.stop.fill"), "fill", Qt::black);
+    const QColor stop = h->host().presentation().color(*h->find("focus.stop.fill"), ui::Animated::fill, Qt::black);
     EXPECT_GT(stop.red(), 200);
     EXPECT_LT(stop.green(), 100);
     h->clickOn("focus.stop");
@@ -188,13 +188,13 @@ TEST_F(FocusViewTest, BlocklistShowsItsFirstFiveEntries) {
         EXPECT_EQ(int(h->findAll("focus.blocklist.row").size()), c.rows) << c.entries;
         EXPECT_EQ(h->exists("focus.blocklist.more"), *c.more != 0);
         if (*c.more) {
-            EXPECT_EQ(h->find("focus.blocklist.more")->data().text, c.more);
+            EXPECT_EQ(h->find("focus.blocklist.more")->data().text(), c.more);
         }
         EXPECT_EQ(h->exists("focus.blocklist.hint"), c.hint);
         EXPECT_EQ(h->texts().contains("Blocking off"), !c.blocking);
         EXPECT_EQ(h->exists("focus.blocklist.count"), c.blocking);
         if (c.blocking && c.entries == 0) {
-            EXPECT_EQ(h->find("focus.blocklist.count")->data().text, "0");
+            EXPECT_EQ(h->find("focus.blocklist.count")->data().text(), "0");
         }
         if (c.entries == 6) renderOnBlack(*h, "focus_blocklist_overflow");
     }

@@ -36,10 +36,10 @@ TEST_F(ControlsTest, HoverButtonGrowsAndShowsItsCircleUnderThePointer) {
     const QRectF rest = h->frame("gear");
     EXPECT_EQ(rest.size(), QSizeF(23, 23)); // 13 + 2 × 5
     auto circleAlpha = [&] {
-        return h->host().presentation().color(*h->find("gear.circle"), "fill", Qt::red).alphaF();
+        return h->host().presentation().color(*h->find("gear.circle"), ui::Animated::fill, Qt::red).alphaF();
     };
     EXPECT_NEAR(circleAlpha(), 0, 1e-6);
-    EXPECT_EQ(h->host().presentation().color(*h->find("gear.icon"), "fill", Qt::red), QColor(Qt::white));
+    EXPECT_EQ(h->host().presentation().color(*h->find("gear.icon"), ui::Animated::fill, Qt::red), QColor(Qt::white));
 
     // A corner of the square, away from the icon, still takes the pointer.
     h->hover(rest.topLeft() + QPointF(2, 2));
@@ -67,7 +67,7 @@ TEST_F(ControlsTest, HoverButtonBadgeTakesTheIconsColour) {
         auto h = host([&](BuildContext& c) { return button.view(c, "repeat"); }, {40, 40});
         const QColor expected = active ? QColor(255, 140, 0) : QColor(Qt::white);
         const auto& p = h->host().presentation();
-        EXPECT_EQ(p.color(*h->find("repeat.icon"), "fill", Qt::red), expected) << active;
+        EXPECT_EQ(p.color(*h->find("repeat.icon"), ui::Animated::fill, Qt::red), expected) << active;
         Element* badge = h->find("repeat.badge");
         ASSERT_NE(badge, nullptr);
         EXPECT_TRUE(h->texts().contains("1"));

@@ -112,7 +112,7 @@ TEST_F(PlayerViewsTest, EmptyTrackShowsTheEmptyStateForTheChosenSource) {
         EXPECT_FALSE(h->exists("player.transport"));
         EXPECT_TRUE(h->texts().contains("Nothing playing"));
         const QString message = "Start playing something in " + rawValue(type) + ".";
-        EXPECT_EQ(h->find("player.emptyMessage")->data().text, message);
+        EXPECT_EQ(h->find("player.emptyMessage")->data().text(), message);
         // The message wraps inside the column instead of running past it.
         EXPECT_LE(h->frame("player.emptyMessage").right(), h->frame("player").right() + 0.01);
         if (type == MT::browser) renderOnBlack(*h, "player_empty");
@@ -135,7 +135,7 @@ TEST_F(PlayerViewsTest, EmptyStateNamesWhatCanPlayWhenTheNowPlayingServiceReads)
         ASSERT_NE(music.controller(), nullptr);
         ASSERT_EQ(music.controller()->type(), MT::nowPlaying);
         auto h = player();
-        EXPECT_EQ(h->find("player.emptyMessage")->data().text, message);
+        EXPECT_EQ(h->find("player.emptyMessage")->data().text(), message);
         EXPECT_LE(h->frame("player.emptyMessage").right(), h->frame("player").right() + 0.01);
         if (type == MT::browser) {
             renderOnBlack(*h, "player_empty_any_player");
@@ -149,11 +149,11 @@ TEST_F(PlayerViewsTest, PlayingTrackShowsTitlesScrubberAndTransport) {
     auto h = player();
     EXPECT_TRUE(h->texts().contains("Harbour Lights"));
     EXPECT_TRUE(h->texts().contains("Ann"));
-    EXPECT_EQ(h->find("player.elapsed")->data().text, "0:50");
-    EXPECT_EQ(h->find("player.remaining")->data().text, "2:30");
+    EXPECT_EQ(h->find("player.elapsed")->data().text(), "0:50");
+    EXPECT_EQ(h->find("player.remaining")->data().text(), "2:30");
     const double fill = h->frame("player.scrubber.fill").width(), whole = h->frame("player.scrubber").width();
     EXPECT_NEAR(fill, whole * 0.25, 0.01);
-    EXPECT_EQ(h->find("player.playPause.icon")->data().symbolName, "pause.fill");
+    EXPECT_EQ(h->find("player.playPause.icon")->data().symbolName(), "pause.fill");
     EXPECT_TRUE(h->exists("artwork.placeholder"));
     renderOnBlack(*h, "player_playing");
 
@@ -254,9 +254,9 @@ TEST_F(PlayerViewsTest, ShuffleAndRepeatButtonsShowTheirState) {
         music.injectPreviewTrack(t);
         auto h = player();
         const auto& p = h->host().presentation();
-        EXPECT_EQ(p.color(*h->find("player.repeat.icon"), "fill", Qt::red), c.repeatActive ? accent : QColor(Qt::white))
+        EXPECT_EQ(p.color(*h->find("player.repeat.icon"), ui::Animated::fill, Qt::red), c.repeatActive ? accent : QColor(Qt::white))
             << rawValue(c.repeat).toStdString();
-        EXPECT_EQ(p.color(*h->find("player.shuffle.icon"), "fill", Qt::red), c.shuffled ? accent : QColor(Qt::white));
+        EXPECT_EQ(p.color(*h->find("player.shuffle.icon"), ui::Animated::fill, Qt::red), c.shuffled ? accent : QColor(Qt::white));
         EXPECT_EQ(h->exists("player.repeat.badge"), c.badge);
         if (c.badge) renderOnBlack(*h, "player_repeat_one");
     }
@@ -273,7 +273,7 @@ TEST_F(PlayerViewsTest, ShuffleAndRepeatButtonsShowTheirState) {
 TEST_F(PlayerViewsTest, ElapsedPastTheEndLeavesNoRemainingTime) {
     music.injectPreviewTrack(song("Over", 60, 75));
     auto h = player();
-    EXPECT_EQ(h->find("player.remaining")->data().text, "0:00");
+    EXPECT_EQ(h->find("player.remaining")->data().text(), "0:00");
     EXPECT_EQ(h->frame("player.scrubber.fill").width(), h->frame("player.scrubber").width());
 }
 

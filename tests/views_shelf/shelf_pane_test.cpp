@@ -33,8 +33,8 @@ TEST_F(ShelfPaneTest, ClicksSelectOneCtrlClicksToggleAndAClickOnASelectedTileCle
 
     // The selected tile wears the accent outline.
     clickTile(*h, a);
-    EXPECT_EQ(h->find(tileTag(a) + ".outline")->data().stroke->width, 2);
-    EXPECT_EQ(h->find(tileTag(b) + ".outline")->data().stroke->width, 1);
+    EXPECT_EQ(h->find(tileTag(a) + ".outline")->data().stroke()->width, 2);
+    EXPECT_EQ(h->find(tileTag(b) + ".outline")->data().stroke()->width, 1);
     renderOnBlack(*h, "shelf_selected");
 
     // A double click opens the file.
@@ -47,7 +47,7 @@ TEST_F(ShelfPaneTest, ToolbarCopyAndClearActOnTheSelectionElseOnEverything) {
     const QUuid a = addUserFile("a.txt"), made = addMadeText("note"), c = addUserFile("c.txt");
     const QString madePath = shelf->item(made)->path();
     auto h = page();
-    EXPECT_EQ(h->find("shelf.count")->data().text, "3 items");
+    EXPECT_EQ(h->find("shelf.count")->data().text(), "3 items");
     EXPECT_FALSE(h->exists("shelf.toolbar.Share"));
     EXPECT_FALSE(h->exists("shelf.toolbar.AirDrop"));
 
@@ -354,15 +354,15 @@ TEST_F(ShelfPaneTest, FolderChipsSendTheSelectionElseEverythingCopyingOrMoving) 
 
 TEST_F(ShelfPaneTest, EmptyShelfInvitesADropAndBrightensWhileOneHovers) {
     auto h = page();
-    EXPECT_EQ(h->find("shelf.empty.title")->data().text, "Drop files here");
+    EXPECT_EQ(h->find("shelf.empty.title")->data().text(), "Drop files here");
     EXPECT_TRUE(h->texts().contains("They stay on the shelf until you drag them out"));
     EXPECT_FALSE(h->exists("shelf.toolbar"));
     const QImage rest = renderOnBlack(*h, "shelf_empty");
     vm->setDropTargeted(true);
     h->advance(0.3);
-    EXPECT_EQ(h->find("shelf.empty.title")->data().text, "Drop to add");
+    EXPECT_EQ(h->find("shelf.empty.title")->data().text(), "Drop to add");
     EXPECT_NEAR(h->frame("shelf.empty.symbol").width(), 26 * 1.12, 1.5);
-    EXPECT_NEAR(h->find("shelf.empty.outline")->data().stroke->color.alphaF(), 0.5, 0.01);
+    EXPECT_NEAR(h->find("shelf.empty.outline")->data().stroke()->color.alphaF(), 0.5, 0.01);
     const QImage targeted = renderOnBlack(*h, "shelf_empty_targeted");
     // The dashed outline on the left edge is lit brighter.
     const QRectF outline = h->frame("shelf.empty.outline");
@@ -376,7 +376,7 @@ TEST_F(ShelfPaneTest, EmptyShelfInvitesADropAndBrightensWhileOneHovers) {
 TEST_F(ShelfPaneTest, ShortRowSitsInTheMiddleAndALongOneScrolls) {
     const QUuid first = addUserFile("one.txt");
     auto h = page();
-    EXPECT_EQ(h->find("shelf.count")->data().text, "1 item");
+    EXPECT_EQ(h->find("shelf.count")->data().text(), "1 item");
     EXPECT_NEAR(h->frame(tileTag(first)).center().x(), pageSize.width() / 2, 2);
     std::vector<QUuid> ids;
     for (int i = 0; i < 12; ++i) ids.push_back(addUserFile(QString("file %1 with a rather long name.txt").arg(i)));

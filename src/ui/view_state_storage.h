@@ -1,0 +1,20 @@
+#pragma once
+
+#include "ui/node.h"
+
+#include <QHash>
+#include <QVariant>
+
+#include <memory>
+
+namespace tw::ui {
+
+// What a view's state handles share with the host that made it.
+struct ViewState::Storage {
+    QHash<QString, QVariant> values;
+    ViewHost* host = nullptr;
+    std::weak_ptr<bool> hostAlive;
+    bool live = true;
+};
+
+} // namespace tw::ui
