@@ -58,9 +58,9 @@ void ViewHost::onFrame() {
         scheduleFrames();
         return;
     }
-    auto alive = std::weak_ptr<bool>(alive_);
+    const Lifetime::Watch host = lifetime_.watch();
     updateHover();
-    if (alive.expired()) return;
+    if (!host.alive()) return;
     // Something moves: what it covered and covers now (the digests hold the
     // values presented now), and the custom paints that draw from the time.
     announceChanges();

@@ -63,7 +63,7 @@ std::unique_ptr<Element> ViewHost::build(const Node& node, Element* parent, int 
         if (!state.s_) {
             state.s_ = std::make_shared<ViewState::Storage>();
             state.s_->host = this;
-            state.s_->hostAlive = alive_;
+            state.s_->hostAlive = lifetime_.watch();
         }
         Node content = d.body() ? d.body()(state, queue_.clock().now()) : Node();
         if (!content.isEmpty()) e->children.push_back(build(content, e.get(), 0, foreground, curve));

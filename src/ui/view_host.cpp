@@ -18,7 +18,7 @@ ViewHost::ViewHost(MainQueue& queue, ViewFn view, QSizeF size, std::shared_ptr<T
     : queue_(queue), view_(std::move(view)), size_(size),
       measurer_(measurer ? std::move(measurer) : QtTextMeasurer::shared()) {}
 
-ViewHost::~ViewHost() { *alive_ = false; }
+ViewHost::~ViewHost() = default;
 
 void ViewHost::setSize(QSizeF size) {
     if (size == size_) return;
@@ -36,8 +36,7 @@ void ViewHost::setNeedsRebuild() {
     dirty_ = true;
     if (posted_) return;
     posted_ = true;
-    queue_.post([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (alive.expired()) return;
+    queue_.post(lifetime_, [this] {
         posted_ = false;
         flush();
     });
@@ -47,10 +46,10 @@ void ViewHost::flush() {
     if (dirty_ && !building_) rebuild();
 }
 
-ViewHost::HandlerScope::HandlerScope(ViewHost& host) : host_(host), alive_(host.alive_) { ++host.handling_; }
+ViewHost::HandlerScope::HandlerScope(ViewHost& host) : host_(host), watch_(host.lifetime_.watch()) { ++host.handling_; }
 
 ViewHost::HandlerScope::~HandlerScope() {
-    if (alive_.expired()) return;
+    if (!watch_.alive()) return;
     if (--host_.handling_ == 0 && host_.dirty_ && !host_.building_) host_.rebuild();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/lifetime.h"
 #include "ui/cache_release.h"
 #include "ui/element.h"
 #include "ui/presentation.h"
@@ -199,11 +200,11 @@ private:
         HandlerScope(const HandlerScope&) = delete;
         HandlerScope& operator=(const HandlerScope&) = delete;
         // False once a handler destroyed the host: touch nothing then.
-        bool alive() const { return !alive_.expired(); }
+        bool alive() const { return watch_.alive(); }
 
     private:
         ViewHost& host_;
-        std::weak_ptr<bool> alive_;
+        Lifetime::Watch watch_;
     };
 
     // Rebuilding (reconciler.cpp).
@@ -297,7 +298,7 @@ private:
     bool posted_ = false;
     bool building_ = false;
     int handling_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime lifetime_;
     TimerToken frame_, timeline_, subtreeTimer_, repaint_;
     FrameCacheRelease cacheRelease_{queue_};
     Node tree_; // the last tree the view function gave

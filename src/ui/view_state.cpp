@@ -22,7 +22,7 @@ void ViewState::set(const QString& key, const QVariant& value, const Animation& 
     set(key, value);
 }
 
-bool ViewState::isLive() const { return s_ && s_->live && !s_->hostAlive.expired(); }
+bool ViewState::isLive() const { return s_ && s_->live && s_->hostAlive.alive(); }
 
 ViewHost* ViewState::host() const { return isLive() ? s_->host : nullptr; }
 

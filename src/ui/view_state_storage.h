@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/lifetime.h"
 #include "ui/node.h"
 
 #include <QHash>
@@ -13,7 +14,7 @@ namespace tw::ui {
 struct ViewState::Storage {
     QHash<QString, QVariant> values;
     ViewHost* host = nullptr;
-    std::weak_ptr<bool> hostAlive;
+    Lifetime::Watch hostAlive;
     bool live = true;
 };
 
