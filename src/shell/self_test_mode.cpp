@@ -9,6 +9,8 @@
 #include "notch/screen_choice.h"
 #include "platform/app_host.h"
 #include "platform/screens.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/xcb_reply.h"
 #include "shelf/clipboard_snapshot.h"
 #include "shelf/shelf_manager.h"
 #include "shell/mouse_tracker.h"
@@ -28,7 +30,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <unistd.h>
@@ -48,22 +49,11 @@ struct X11Facts {
     bool takesDrops = false;
 };
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-    auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(strlen(name)), name), nullptr);
-    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return a;
-}
-
 bool overlaps(xcb_connection_t* c, xcb_window_t a, xcb_window_t b) {
-    auto* ga = xcb_get_geometry_reply(c, xcb_get_geometry(c, a), nullptr);
-    auto* gb = xcb_get_geometry_reply(c, xcb_get_geometry(c, b), nullptr);
-    bool result = false;
-    if (ga && gb)
-        result = QRect(ga->x, ga->y, ga->width, ga->height).intersects(QRect(gb->x, gb->y, gb->width, gb->height));
-    free(ga);
-    free(gb);
-    return result;
+    const auto ga = xcbReply(c, xcb_get_geometry_reply, xcb_get_geometry(c, a));
+    const auto gb = xcbReply(c, xcb_get_geometry_reply, xcb_get_geometry(c, b));
+    return ga && gb &&
+           QRect(ga->x, ga->y, ga->width, ga->height).intersects(QRect(gb->x, gb->y, gb->width, gb->height));
 }
 
 X11Facts readX11Facts(const QWidget& window) {
@@ -72,36 +62,30 @@ X11Facts readX11Facts(const QWidget& window) {
     xcb_connection_t* c = x11 ? x11->connection() : nullptr;
     if (!c) return facts;
     const auto id = xcb_window_t(window.winId());
-    auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr);
+    const auto attributes = xcbReply(c, xcb_get_window_attributes_reply, xcb_get_window_attributes(c, id));
     if (!attributes) return facts;
     facts.known = true;
     facts.overrideRedirect = attributes->override_redirect;
     facts.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-    free(attributes);
 
-    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr);
+    const auto tree = xcbReply(c, xcb_query_tree_reply, xcb_query_tree(c, id));
     const xcb_window_t root = tree ? tree->root : xcb_window_t(XCB_WINDOW_NONE);
-    free(tree);
-    if (auto* top = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)) {
-        const xcb_window_t* children = xcb_query_tree_children(top);
-        const int count = xcb_query_tree_children_length(top);
+    if (const auto top = xcbReply(c, xcb_query_tree_reply, xcb_query_tree(c, root))) {
+        const xcb_window_t* children = xcb_query_tree_children(top.get());
+        const int count = xcb_query_tree_children_length(top.get());
         int at = -1;
         for (int i = 0; i < count; ++i)
             if (children[i] == id) at = i;
         facts.uncovered = at >= 0;
         for (int i = at + 1; at >= 0 && i < count; ++i) {
-            auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+            const auto a = xcbReply(c, xcb_get_window_attributes_reply, xcb_get_window_attributes(c, children[i]));
             const bool mapped = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-            free(a);
             if (mapped && overlaps(c, id, children[i])) facts.uncovered = false;
         }
-        free(top);
     }
-    const xcb_atom_t aware = atom(c, "XdndAware");
-    if (auto* p = xcb_get_property_reply(c, xcb_get_property(c, 0, id, aware, XCB_ATOM_ATOM, 0, 1), nullptr)) {
+    const xcb_atom_t aware = internAtom(c, "XdndAware");
+    if (const auto p = xcbReply(c, xcb_get_property_reply, xcb_get_property(c, 0, id, aware, XCB_ATOM_ATOM, 0, 1)))
         facts.takesDrops = p->value_len > 0;
-        free(p);
-    }
     return facts;
 }
 
@@ -426,9 +410,8 @@ void Run::pointerLeaving(SelfTest& t) {
         return;
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    auto* home = xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr);
+    const auto home = xcbReply(c, xcb_query_pointer_reply, xcb_query_pointer(c, root));
     if (!home || !home->same_screen) {
-        free(home);
         t.skip(name, QStringLiteral("the pointer is on another X screen"));
         return;
     }
@@ -436,7 +419,6 @@ void Run::pointerLeaving(SelfTest& t) {
         xcb_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, x, y);
         xcb_flush(c);
     });
-    free(home);
     const auto window = xcb_window_t(panel->winId());
     const double ratio = panel->devicePixelRatioF();
     const QPointF on = NotchWindowController::liveRect(vm(), settings()).center() * ratio;

@@ -2,6 +2,7 @@
 
 #include "notch/notch_view_model.h"
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/xcb_reply.h"
 #include "views/notch_content_widget.h"
 #include "views/notch_shape.h"
 
@@ -14,8 +15,6 @@
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
@@ -154,22 +153,20 @@ void X11NotchPanel::raiseIfCovered() {
     if (!watch_ || !isVisible() || body_.rect.isEmpty()) return;
     xcb_connection_t* c = watch_->get();
     const auto self = static_cast<xcb_window_t>(winId());
-    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, watch_->root()), nullptr);
+    const auto tree = xcbReply(c, xcb_query_tree_reply, xcb_query_tree(c, watch_->root()));
     if (!tree) return;
-    const xcb_window_t* children = xcb_query_tree_children(tree);
-    const int count = xcb_query_tree_children_length(tree);
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
     const int at = int(std::find(children, children + count, self) - children);
     std::vector<xcb_get_window_attributes_cookie_t> above;
     for (int i = at + 1; i < count; ++i) above.push_back(xcb_get_window_attributes(c, children[i]));
-    std::free(tree);
     bool covered = false;
     for (const auto& cookie : above) {
-        auto* attributes = xcb_get_window_attributes_reply(c, cookie, nullptr);
+        const auto attributes = xcbReply(c, xcb_get_window_attributes_reply, cookie);
         // Input-only windows (a manager's edge triggers) draw nothing.
         covered = covered || (attributes && !attributes->override_redirect &&
                               attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
                               attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT);
-        std::free(attributes);
     }
     watch_->scheduleDrain();
     if (!covered) return;
@@ -184,16 +181,15 @@ void X11NotchPanel::watchCompositor() {
     if (!c) return;
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_xfixes_id);
     if (!ext || !ext->present) return;
-    std::free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 1, 0), nullptr));
+    xcbReply(c, xcb_xfixes_query_version_reply, xcb_xfixes_query_version(c, 1, 0));
     const unsigned selection = watch_->atom(compositorSelection().constData());
     xcb_xfixes_select_selection_input(c, watch_->root(), selection,
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
     // One question now; from here on the owner's changes come as events.
-    auto* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    const auto owner = xcbReply(c, xcb_get_selection_owner_reply, xcb_get_selection_owner(c, selection));
     compositor_ = !owner || owner->owner != XCB_NONE;
-    std::free(owner);
     watch_->scheduleDrain();
     watching_ = true;
     const int notify = ext->first_event + XCB_XFIXES_SELECTION_NOTIFY;
@@ -311,9 +307,8 @@ void X11NotchPanel::watchCrossings() {
 
 bool X11NotchPanel::ownsWindowUnderPointer() const {
     xcb_connection_t* c = watch_->get();
-    auto* pointer = xcb_query_pointer_reply(c, xcb_query_pointer(c, watch_->root()), nullptr);
+    const auto pointer = xcbReply(c, xcb_query_pointer_reply, xcb_query_pointer(c, watch_->root()));
     const xcb_window_t under = pointer ? pointer->child : xcb_window_t(XCB_NONE);
-    std::free(pointer);
     watch_->scheduleDrain();
     if (under == XCB_NONE) return false;
     for (QWindow* window : QGuiApplication::topLevelWindows())
@@ -374,27 +369,22 @@ void X11NotchPanel::pressOpenedNotch(EventTime time) {
 bool X11NotchPanel::compositorRunning() {
     xcb_connection_t* c = qtConnection();
     if (!c) return true;
-    const QByteArray name = compositorSelection();
-    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, name.size(), name.constData()), nullptr);
-    if (!atom) return true;
-    auto* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
-    const bool running = owner && owner->owner != XCB_NONE;
-    std::free(atom);
-    std::free(owner);
-    return running;
+    const xcb_atom_t selection = internAtom(c, compositorSelection());
+    if (selection == XCB_ATOM_NONE) return true;
+    const auto owner = xcbReply(c, xcb_get_selection_owner_reply, xcb_get_selection_owner(c, selection));
+    return owner && owner->owner != XCB_NONE;
 }
 
 namespace {
 
 // The window's shape of `kind` as the server holds it contains `device`.
 bool shapeContains(xcb_connection_t* c, xcb_window_t window, xcb_shape_kind_t kind, const QPoint& device) {
-    auto* reply = xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, window, kind), nullptr);
+    const auto reply = xcbReply(c, xcb_shape_get_rectangles_reply, xcb_shape_get_rectangles(c, window, kind));
     if (!reply) return false;
-    const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(reply);
+    const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(reply.get());
     bool inside = false;
-    for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply) && !inside; ++i)
+    for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply.get()) && !inside; ++i)
         inside = QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height).contains(device);
-    std::free(reply);
     return inside;
 }
 
@@ -473,19 +463,14 @@ void X11NotchPanel::describeToCompositors() {
     if (!c || described_) return;
     described_ = true;
     const auto window = static_cast<xcb_window_t>(winId());
-    const auto intern = [c](const char* name) {
-        auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return atom;
-    };
     // A panel of the desktop, not an application's window: compositors
     // (picom's rules, xfwm4) give docks no shadow and no fading.
-    const xcb_atom_t dock = intern("_NET_WM_WINDOW_TYPE_DOCK");
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, intern("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &dock);
+    const xcb_atom_t dock = internAtom(c, "_NET_WM_WINDOW_TYPE_DOCK");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, internAtom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
+                        &dock);
     // And in the words picom reads whatever its rules say: no shadow.
     const uint32_t noShadow = 0;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, intern("_COMPTON_SHADOW"), XCB_ATOM_CARDINAL, 32, 1,
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, internAtom(c, "_COMPTON_SHADOW"), XCB_ATOM_CARDINAL, 32, 1,
                         &noShadow);
     xcb_flush(c);
 }

@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"Backend", Kind::good, "Now Playing", {}},
                    {"Now playing", Kind::good, "Song — Band", {}},
                    {"Playback position", Kind::missing, "not reported", positionRemedy}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(DiagnosticsReport, RunningBrowsersFollowTheirReadModes) {
     DiagnosticsFacts f;
@@ -317,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {"Location", Kind::missing, "not available — GeoClue is not on the system bus, so no weather",
                          "Install GeoClue (the geoclue-2.0 package) and let its service start; Tarnwick asks again "
                          "once it is there."}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 const QString retryRemedy = "Once the system allows the change, take the keys back with \"Retry the key grab\" in "
                             "Settings → General.";
@@ -438,7 +438,7 @@ INSTANTIATE_TEST_SUITE_P(
                            f.trayHost = false;
                        },
                        {{"Tray icon", Kind::unknown, "off", {}}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(DiagnosticsReport, RecentLogKeepsTheLastFortyNonEmptyLines) {
     QString tail;

@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         BatteryCase{"laptop", std::vector{internalBattery(42)}, true, true, "[PASS] battery was detected  (42%)"},
         BatteryCase{"notShown", std::vector{internalBattery(42)}, false, false,
                     "[FAIL] battery was detected  (100%)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(SelfTestOnFakes, TheBatteryLineShowsTheLevelTheSystemReported) {
     test::FakePowerSources sources;
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "[FAIL] volume is readable through the sound server  (the server gave no default output's volume)"},
         VolumeCase{"noServer", std::nullopt, false,
                    "[SKIP] volume is readable through the sound server  (no sound server answered within 5 s)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // The report group records failures in the runner's store and expects the
 // report to show them, as the settings page and --diagnostics do.

@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     {"=== 3 check(s) failed ===", "  - late", "  - early", "  - late"}},
         VerdictCase{"skipsOnly", {{"a", -1}, {"b", -1}}, 0, {"[SKIP] b  (not here)", "=== all checks passed ==="}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(SelfTestLines, StartsWithTheHeadingAndTheParentAndWithoutAScreenStopsAtOneFailedLine) {
     EXPECT_TRUE(test.begin(false, true));

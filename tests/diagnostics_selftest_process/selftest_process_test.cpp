@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return h + "/dangling.txt";
                   },
                   {"fileExists: false", "open for reading failed: No such file or directory"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // A name the file system holds as bytes that are not UTF-8 ("caf\xe9", as an
 // old Latin-1 archive leaves it) still names its file; a name with a
@@ -371,7 +371,7 @@ TEST_P(IsolatedModes, MakeAndTouchNothingInHome) {
 
 INSTANTIATE_TEST_SUITE_P(Homes, IsolatedModes,
                          ::testing::Values(HomeCase{"FreshAccount", false}, HomeCase{"WithTheUsersData", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // A new user: no Desktop or Pictures folder yet, no settings, no shelf.
 TEST_F(DesktopSession, OnAFreshAccountTheSelfTestPassesWithOnlySkipsForWhatThisSystemLacks) {

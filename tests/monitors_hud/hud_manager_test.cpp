@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, HudSteps,
                                            StepCase{"brightnessDown", MediaKey::brightnessDown, false, 0.25, 0.1875},
                                            StepCase{"keyboardUpClamps", MediaKey::keyboardUp, false, 0.99, 1.0},
                                            StepCase{"keyboardDown", MediaKey::keyboardDown, false, 0.5, 0.4375}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(HudMute, FollowsTheMuteRules) {
     Rig r;

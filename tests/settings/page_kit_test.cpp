@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadValue{"above_range_and_unknown_option", 500.0, "Hexagon", 60, ""},
                       BadValue{"below_range_and_wrong_type", -3.0, 7, 20, "Rectangle"},
                       BadValue{"text_for_a_number", "tall", "Circle", 32, "Circle"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(PageKit, DependentRowsFollowTheirConditionOnEveryChange) {
     EXPECT_FALSE(dimmed->isEnabled());

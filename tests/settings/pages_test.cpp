@@ -529,7 +529,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CameraCase{"not_asked_yet", true, CameraAuthorization::notDetermined, true},
                       CameraCase{"denied", true, CameraAuthorization::denied, true},
                       CameraCase{"restricted", true, CameraAuthorization::restricted, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // Without a camera there is nothing to grant: the button says so and cannot
 // be pressed, until a camera is plugged in.

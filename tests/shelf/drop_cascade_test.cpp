@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         StageCase{"empty_text", nullptr, "", false, false, false, {}},
         StageCase{"nothing", nullptr, nullptr, false, false, false, {}},
         StageCase{"failing_write", "https://example.org", "text", true, true, false, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(DropCascade, MadeFilesHoldTheirContent) {
     // A shelf that has only listed has made no folder yet.

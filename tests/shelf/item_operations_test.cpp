@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RenameCase{"dots_between_words", "v1.2 draft", true, "v1.2 draft.pdf"},
                       RenameCase{"dot_dot", "..", false, "Report.pdf"},
                       RenameCase{"too_long", QString(300, 'n'), true, QString(251, 'n') + ".pdf"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(ShelfOperations, RenameFailureIsLogged) {
     const QUuid id = addUserFile("a.txt");

@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndedBy,
                          ::testing::Values(EndingSignal{"terminate", SIGTERM, "[app] ending: received SIGTERM"},
                                            EndingSignal{"interrupt", SIGINT, "[app] ending: received SIGINT"},
                                            EndingSignal{"hangUp", SIGHUP, "[app] ending: received SIGHUP"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // The ends that come from outside: the X server dying (a crashed Xorg, a
 // logout) and the session bus going away. The test holds the store's lock
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Qt ends the process with status 1 once it has said so.
         OutsideEnd{"xServer", "[app] ending: the connection to the X server broke", 1},
         OutsideEnd{"sessionBus", "[app] ending: the session bus went away", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(AppSession, ADisplayQtCannotReachAfterTheProbeGetsThePlainLineRatherThanAnAbort) {
     // $DISPLAY answers the probe; Qt is sent to a display that is not there.
@@ -323,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(Table, WithoutDisplay,
                                            NoDisplayCase{"selfTest", {"--self-test"}, 1, ""},
                                            // The probe runs without a display and says nothing on standard error.
                                            NoDisplayCase{"fileProbe", {"--check-file", "/etc/hostname"}, 0, ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace
 } // namespace tw

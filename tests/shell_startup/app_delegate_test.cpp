@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"fileProbeWithSelfTest", {"--self-test", "--check-file", "/x y"}, {"check /x y"}, ""},
                       ModeCase{"selfTestWithDiagnostics", {"--diagnostics", "--self-test"}, {"self test"}, ""},
                       ModeCase{"diagnosticsPrintsAndExits", {"--diagnostics"}, {"diagnostics", "exit 0"}, "REPORT\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(Launch, AFolderOrFileOptionLastIsAPlainStart) {
     for (const char* option : {"--render-preview", "--check-file"}) {

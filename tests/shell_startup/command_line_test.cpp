@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--selftest", "-self-test", "--Self-Test", "--self-test=1", "--diagnostic", "--render-preview=/x",
                       "--check-files", "/y", " --diagnostics"},
                      {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(CommandLine, OnlyThePlainStartAndTheSelfTestNeedADisplay) {
     EXPECT_TRUE(CommandLine::needsDisplay(LaunchMode::normal));
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         EarlyCase{"positional", {"notes.txt", "-"}, -1, {}},
         // Control characters are escaped, not sent to the terminal.
         EarlyCase{"controls", {"--\x1b[2J"}, 2, "--\\u001b[2J"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(CommandLine, HelpListsEveryModeOnALineAndVersionIsTheReportsRow) {
     const QString help = CommandLine::earlyExit({"--help"})->output;

@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReconcileCase{"offOurs", false, FileState::ours, false, false},
                       ReconcileCase{"offHidden", false, FileState::hidden, true, false},
                       ReconcileCase{"offDisabledByDesktop", false, FileState::disabledByDesktop, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(Autostart, AFailureGoesToTheSystemLogAndTheSwitchReadsBackOff) {
     // The autostart "folder" is a file, so the entry cannot be written.

@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ShelfOfAProfile,
                          ::testing::Values(ProfileCase{"live", RunProfile::live, false, false},
                                            ProfileCase{"isolated", RunProfile::isolated, true, true},
                                            ProfileCase{"selfTest", RunProfile::selfTest, false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // A first user of the shelf before the mode runs (the tray's count, a caught
 // file) must not hand the file probe a shelf that expires the user's items.

@@ -95,8 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
                                0, 0);
              },
              {{"clamped", QRectF(0, 0, 120, 10)}, {"min", QRectF(0, 10, 60, 12)}, {"t", QRectF(25, 10, 10, 12)}}}),
-    [](const auto& info) {
-        std::string n = info.param.name;
+    [](const auto& testCase) {
+        std::string n = testCase.param.name;
         for (char& ch : n)
             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;

@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                  h.type("q");
              },
              "abc", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(TextFieldFocus, TheHostIsAskedForTheKeyboardWhileAFieldHasIt) {
     tw::test::TempHome home;
@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TextFieldPastes,
                          ::testing::Values(Paste{"plain", "abc", "abc"}, Paste{"unix", "a\nb", "a b"},
                                            Paste{"windows", "a\r\nb", "a b"}, Paste{"old_mac", "a\rb", "a b"},
                                            Paste{"each_break_a_space", "a\n\r\nb\r", "a  b "}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // Keys pressed in turn: Ctrl+Left/Right (with Shift: selecting).
 struct WordMove {
@@ -305,6 +305,6 @@ INSTANTIATE_TEST_SUITE_P(
         WordMove{"shift_extends_by_words", "one two three", 0, {{right, true}, {right, true}}, 8, 0},
         WordMove{"shift_left_selects_back", "one two three", 13, {{left, true}}, 8, 13},
         WordMove{"accented_words", QString::fromUtf8("über straße"), 0, {{right, false}}, 5, 5}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

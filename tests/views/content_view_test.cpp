@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         Conditions{"shadow_closed", 0, false, false, true, false, false, -1, false, 0, 1},
         Conditions{"shadow_open", 0, false, false, true, true, false, -1, false, 0.55, 1},
         Conditions{"hidden", 0.4, true, true, true, true, true, 0.2, true, 0.55, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(ContentViewTest, BorderStrokeFollowsItsSettings) {
     settings.set(key::notchBorderEnabled, true);

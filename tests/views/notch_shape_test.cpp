@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         // An inset beyond the bottom radius squares the corners; the flares still follow.
         Case{"square_corners", QRectF(0, 0, 100, 40), 5, 2, 3, true,
              {"M 3,3", "Q 11,3 11,11", "L 11,37", "L 89,37", "L 89,11", "Q 89,3 97,3", "L 3,3"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(NotchOutlineTest, NeverHasATopEdge) {
     for (double top : {0.0, 5.0, 11.0})

@@ -101,82 +101,82 @@ INSTANTIATE_TEST_SUITE_P(
                  plus(clockRowTags, {"closed.artwork", "artwork.placeholder"}),
                  plus(batteryRowTags, {"closed.spectrum"}), 32 + clockRow, 32 + batteryRow, Strip::none},
         SlotCase{"only the media",
-                 [](ClosedViewTest& t) {
-                     t.settings.set(key::closedMediaDisplay, ClosedMediaDisplay::mediaOnly);
-                     t.playTrack();
+                 [](ClosedViewTest& test) {
+                     test.settings.set(key::closedMediaDisplay, ClosedMediaDisplay::mediaOnly);
+                     test.playTrack();
                  },
                  S::media, S::media, {"closed.artwork", "artwork.placeholder"}, {"closed.spectrum"}, 32, 32,
                  Strip::none},
         SlotCase{"only widgets while playing",
-                 [](ClosedViewTest& t) {
-                     t.settings.set(key::closedMediaDisplay, ClosedMediaDisplay::widgetsOnly);
-                     t.playTrack();
+                 [](ClosedViewTest& test) {
+                     test.settings.set(key::closedMediaDisplay, ClosedMediaDisplay::widgetsOnly);
+                     test.playTrack();
                  },
                  S::widgets, S::widgets, clockRowTags, batteryRowTags, clockRow, batteryRow, Strip::none},
         SlotCase{"focus countdown", focusRuns, S::focus, S::focus, {"closed.glyph"}, {"closed.countdown"}, 32, 46,
                  Strip::none},
         SlotCase{"focus countdown while playing",
-                 [](ClosedViewTest& t) {
-                     t.playTrack();
-                     focusRuns(t);
+                 [](ClosedViewTest& test) {
+                     test.playTrack();
+                     focusRuns(test);
                  },
                  S::media, S::focus, {"closed.artwork", "artwork.placeholder"}, {"closed.countdown"}, 32, 46,
                  Strip::none},
         SlotCase{"drag during an announcement",
-                 [](ClosedViewTest& t) {
-                     hud(t);
-                     t.vm->setDragDetectorTargeting(true);
+                 [](ClosedViewTest& test) {
+                     hud(test);
+                     test.vm->setDragDetectorTargeting(true);
                  },
                  S::drop, S::drop, {"closed.glyph"}, {"closed.glyph"}, 110, 110, Strip::drop},
         SlotCase{"inline sneak peek keeps the idle slots",
-                 [](ClosedViewTest& t) {
-                     t.settings.set(key::sneakPeekStyle, SneakPeekStyle::inline_);
-                     t.playTrack();
-                     t.vm->showSneakPeek(SneakContentType::music, 0, {});
+                 [](ClosedViewTest& test) {
+                     test.settings.set(key::sneakPeekStyle, SneakPeekStyle::inline_);
+                     test.playTrack();
+                     test.vm->showSneakPeek(SneakContentType::music, 0, {});
                  },
                  S::mediaAndWidgets, S::mediaAndWidgets, plus(clockRowTags, {"closed.artwork", "artwork.placeholder"}),
                  plus(batteryRowTags, {"closed.spectrum"}), 32 + clockRow, 32 + batteryRow, Strip::none},
         SlotCase{"standard music peek",
-                 [](ClosedViewTest& t) {
-                     t.playTrack();
-                     t.vm->showSneakPeek(SneakContentType::music, 0, {});
+                 [](ClosedViewTest& test) {
+                     test.playTrack();
+                     test.vm->showSneakPeek(SneakContentType::music, 0, {});
                  },
                  S::empty, S::empty, {}, {}, 57.5, 57.5, Strip::peek},
         SlotCase{"volume change while playing: 315 wide over a 185 housing",
-                 [](ClosedViewTest& t) {
-                     t.playTrack();
-                     hud(t);
+                 [](ClosedViewTest& test) {
+                     test.playTrack();
+                     hud(test);
                  },
                  S::empty, S::empty, {}, {}, 65, 65, Strip::activity},
         SlotCase{"announcement during focus keeps the focus items",
-                 [](ClosedViewTest& t) {
-                     focusRuns(t);
-                     hud(t);
+                 [](ClosedViewTest& test) {
+                     focusRuns(test);
+                     hud(test);
                  },
                  S::focus, S::focus, {"closed.glyph"}, {"closed.countdown"}, 65, 65, Strip::activity},
-        SlotCase{"no battery: the battery side is empty", [](ClosedViewTest& t) { t.readouts.batteryState = {}; },
+        SlotCase{"no battery: the battery side is empty", [](ClosedViewTest& test) { test.readouts.batteryState = {}; },
                  S::widgets, S::empty, clockRowTags, {}, clockRow, 0, Strip::none},
         SlotCase{"no battery and nothing else: as wide as the housing",
-                 [](ClosedViewTest& t) {
-                     t.readouts.batteryState = {};
-                     t.settings.set(key::idleLeftWidgets, std::vector<NotchWidget>{NotchWidget::battery});
+                 [](ClosedViewTest& test) {
+                     test.readouts.batteryState = {};
+                     test.settings.set(key::idleLeftWidgets, std::vector<NotchWidget>{NotchWidget::battery});
                  },
                  S::empty, S::empty, {}, {}, 0, 0, Strip::none},
         SlotCase{"no battery while playing: the media alone on that side",
-                 [](ClosedViewTest& t) {
-                     t.readouts.batteryState = {};
-                     t.playTrack();
+                 [](ClosedViewTest& test) {
+                     test.readouts.batteryState = {};
+                     test.playTrack();
                  },
                  S::mediaAndWidgets, S::media, plus(clockRowTags, {"closed.artwork", "artwork.placeholder"}),
                  {"closed.spectrum"}, 32 + clockRow, 32 + 7, Strip::none},
         SlotCase{"an empty widget side while playing uses the media row",
-                 [](ClosedViewTest& t) {
-                     t.settings.set(key::idleLeftWidgets, std::vector<NotchWidget>{});
-                     t.playTrack();
+                 [](ClosedViewTest& test) {
+                     test.settings.set(key::idleLeftWidgets, std::vector<NotchWidget>{});
+                     test.playTrack();
                  },
                  S::media, S::mediaAndWidgets, {"closed.artwork", "artwork.placeholder"},
                  plus(batteryRowTags, {"closed.spectrum"}), 32 + 8, 32 + batteryRow, Strip::none}),
-    [](const auto& info) { return caseName(info.param.name); });
+    [](const auto& testCase) { return caseName(testCase.param.name); });
 
 // Widths from plain states: the panel (730) leaves 545 beside a 185 housing.
 TEST(ClosedLayout, SlotsShareWhatThePanelLeavesAndOnlyACutSlotLimitsItsRow) {

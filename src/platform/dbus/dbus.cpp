@@ -286,12 +286,12 @@ ObjectWatch::ObjectWatch(const QDBusConnection& bus, const QString& service, con
                       SLOT(propertiesChanged(QString, QVariantMap, QStringList, QDBusMessage))))
         qCWarning(*log_).noquote() << "Cannot follow the changes of" << service_ << bus_.lastError().message();
     connect(manager_, &OrgFreedesktopDBusObjectManagerInterface::InterfacesAdded, this,
-            [this](const QDBusObjectPath& path, const InterfaceProperties& interfaces) {
-                addInterfaces(path.path(), interfaces);
+            [this](const QDBusObjectPath& path, const InterfaceProperties& added) {
+                addInterfaces(path.path(), added);
             });
     connect(manager_, &OrgFreedesktopDBusObjectManagerInterface::InterfacesRemoved, this,
-            [this](const QDBusObjectPath& path, const QStringList& interfaces) {
-                removeInterfaces(path.path(), interfaces);
+            [this](const QDBusObjectPath& path, const QStringList& removed) {
+                removeInterfaces(path.path(), removed);
             });
 }
 

@@ -215,7 +215,7 @@ struct EdsCalendarStore::Service {
             ECalClient* calendar = client(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS);
             if (!calendar) continue;
             if (zone) e_cal_client_set_default_timezone(calendar, zone);
-            Context context{&found, infoOf(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS), start, end, zone};
+            Context span{&found, infoOf(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS), start, end, zone};
             e_cal_client_generate_instances_sync(
                 calendar, start.toSecsSinceEpoch() - spanMarginSeconds, end.toSecsSinceEpoch() + spanMarginSeconds,
                 nullptr,
@@ -246,7 +246,7 @@ struct EdsCalendarStore::Service {
                     context->out->push_back(std::move(event));
                     return TRUE;
                 },
-                &context);
+                &span);
         }
         return found;
     }

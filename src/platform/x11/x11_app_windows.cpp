@@ -1,13 +1,13 @@
 #include "platform/x11/x11_app_windows.h"
 
 #include "platform/desktop_entry.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/xcb_reply.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QStandardPaths>
-#include <cstdlib>
-#include <memory>
 #include <unistd.h>
 #include <vector>
 #include <xcb/xcb.h>
@@ -15,11 +15,6 @@
 
 namespace tw {
 namespace {
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
 // The desktop-file id without the ".desktop" ending.
 QString baseId(QString id) {
@@ -30,15 +25,8 @@ QString baseId(QString id) {
 
 QString normalisedId(const QString& id) { return baseId(id).toLower(); }
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-    Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
 std::optional<uint32_t> cardinal(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xcb_atom_t type) {
-    Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, type, 0, 1), nullptr));
+    const auto reply = xcbReply(c, xcb_get_property_reply, xcb_get_property(c, 0, w, property, type, 0, 1));
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) return std::nullopt;
     return *static_cast<uint32_t*>(xcb_get_property_value(reply.get()));
 }
@@ -71,15 +59,15 @@ struct Atoms {
 // managed windows found in the tree when there is no EWMH manager.
 std::vector<xcb_window_t> clientWindows(xcb_connection_t* c, xcb_window_t root, const Atoms& atoms) {
     std::vector<xcb_window_t> windows;
-    Reply<xcb_get_property_reply_t> list(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, root, atoms.clientList, XCB_ATOM_WINDOW, 0, 4096), nullptr));
+    const auto list =
+        xcbReply(c, xcb_get_property_reply, xcb_get_property(c, 0, root, atoms.clientList, XCB_ATOM_WINDOW, 0, 4096));
     if (list && list->format == 32 && xcb_get_property_value_length(list.get()) > 0) {
         const auto* ids = static_cast<xcb_window_t*>(xcb_get_property_value(list.get()));
         windows.assign(ids, ids + xcb_get_property_value_length(list.get()) / 4);
         return windows;
     }
     const auto hasState = [&](xcb_window_t w) { return cardinal(c, w, atoms.wmState, atoms.wmState).has_value(); };
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    const auto tree = xcbReply(c, xcb_query_tree_reply, xcb_query_tree(c, root));
     if (!tree) return windows;
     const xcb_window_t* top = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
@@ -88,7 +76,7 @@ std::vector<xcb_window_t> clientWindows(xcb_connection_t* c, xcb_window_t root, 
             continue;
         }
         // A reparenting manager's frame holds the client one level down.
-        Reply<xcb_query_tree_reply_t> inner(xcb_query_tree_reply(c, xcb_query_tree(c, top[i]), nullptr));
+        const auto inner = xcbReply(c, xcb_query_tree_reply, xcb_query_tree(c, top[i]));
         if (!inner) continue;
         const xcb_window_t* children = xcb_query_tree_children(inner.get());
         for (int j = 0; j < xcb_query_tree_children_length(inner.get()); ++j)
@@ -128,8 +116,8 @@ int X11AppWindows::hide(const QStringList& applicationIds) {
     if (wanted.isEmpty() || !ensureConnected()) return 0;
 
     xcb_connection_t* c = connection_;
-    const Atoms atoms{atom(c, "_NET_CLIENT_LIST"), atom(c, "_NET_WM_PID"), atom(c, "WM_STATE"),
-                      atom(c, "WM_CHANGE_STATE")};
+    const Atoms atoms{internAtom(c, "_NET_CLIENT_LIST"), internAtom(c, "_NET_WM_PID"), internAtom(c, "WM_STATE"),
+                      internAtom(c, "WM_CHANGE_STATE")};
     const uint32_t ownPid = uint32_t(getpid());
     int hidden = 0;
 

@@ -1,12 +1,14 @@
 #include "platform/x11/x11_clipboard.h"
 
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/xcb_reply.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -107,7 +109,6 @@ private:
     bool overLimit(qint64 bytes);
     Property readProperty(xcb_window_t window);
     void nameAtoms(const std::vector<xcb_atom_t>& atoms);
-    xcb_atom_t intern(const char* name);
     void refreshDeadline();
 
     Options options_;
@@ -136,16 +137,16 @@ X11Clipboard::Reader::Reader(const QString& displayName, Options options, std::s
     if (!c_ || xcb_connection_has_error(c_)) return;
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c_, &xcb_xfixes_id);
     if (!ext || !ext->present) return;
-    std::free(xcb_xfixes_query_version_reply(c_, xcb_xfixes_query_version(c_, 1, 0), nullptr));
+    xcbReply(c_, xcb_xfixes_query_version_reply, xcb_xfixes_query_version(c_, 1, 0));
     xfixesEvent_ = ext->first_event;
     auto it = xcb_setup_roots_iterator(xcb_get_setup(c_));
     for (int i = 0; it.rem && i < screenNumber; ++i) xcb_screen_next(&it);
     if (!it.data) return;
     root_ = it.data->root;
-    clipboard_ = intern("CLIPBOARD");
-    targets_ = intern("TARGETS");
-    incr_ = intern("INCR");
-    property_ = intern("TARNWICK_CLIPBOARD");
+    clipboard_ = internAtom(c_, "CLIPBOARD");
+    targets_ = internAtom(c_, "TARGETS");
+    incr_ = internAtom(c_, "INCR");
+    property_ = internAtom(c_, "TARNWICK_CLIPBOARD");
     if (!clipboard_ || !targets_ || !incr_ || !property_) return;
 
     watchWindow_ = xcb_generate_id(c_);
@@ -156,7 +157,7 @@ X11Clipboard::Reader::Reader(const QString& displayName, Options options, std::s
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
     // Once this answers, the server tells us of every new owner.
-    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    xcbReply(c_, xcb_get_input_focus_reply, xcb_get_input_focus(c_));
     wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake_ < 0) return;
     thread_ = std::thread([this] { run(); });
@@ -173,20 +174,10 @@ X11Clipboard::Reader::~Reader() {
     if (c_) xcb_disconnect(c_);
 }
 
-xcb_atom_t X11Clipboard::Reader::intern(const char* name) {
-    auto* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_NONE);
-    std::free(reply);
-    return atom;
-}
-
 void X11Clipboard::Reader::run() {
     pollfd fds[2] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {wake_, POLLIN, 0}};
     while (!stopping_) {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
-            handle(event);
-            std::free(event);
-        }
+        while (const XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(c_)}) handle(event.get());
         if (xcb_connection_has_error(c_)) {
             if (fetch_) fail(QStringLiteral("the connection to the X server broke"));
             return;
@@ -274,13 +265,12 @@ X11Clipboard::Reader::Property X11Clipboard::Reader::readProperty(xcb_window_t w
     for (;;) {
         // Deleted with the last piece, which also tells an INCR owner to go on.
         auto cookie = xcb_get_property(c_, 1, window, property_, XCB_GET_PROPERTY_TYPE_ANY, offset, propertyChunk);
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(c_, cookie, nullptr);
+        const auto reply = xcbReply(c_, xcb_get_property_reply, cookie);
         if (!reply) return property;
         property.type = reply->type;
-        const int length = xcb_get_property_value_length(reply);
-        property.bytes.append(static_cast<const char*>(xcb_get_property_value(reply)), length);
+        const int length = xcb_get_property_value_length(reply.get());
+        property.bytes.append(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
         const uint32_t after = reply->bytes_after;
-        std::free(reply);
         if (after == 0) break;
         if (overLimit(property.bytes.size() + after)) return property;
         offset += uint32_t(length) / 4;
@@ -384,10 +374,10 @@ void X11Clipboard::Reader::nameAtoms(const std::vector<xcb_atom_t>& atoms) {
     for (xcb_atom_t atom : atoms)
         if (atom != XCB_NONE && !names_.count(atom)) asked.emplace_back(atom, xcb_get_atom_name(c_, atom));
     for (const auto& [atom, cookie] : asked) {
-        xcb_get_atom_name_reply_t* reply = xcb_get_atom_name_reply(c_, cookie, nullptr);
-        names_[atom] = reply ? QString::fromLatin1(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply))
-                             : QString();
-        std::free(reply);
+        const auto reply = xcbReply(c_, xcb_get_atom_name_reply, cookie);
+        names_[atom] =
+            reply ? QString::fromLatin1(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()))
+                  : QString();
     }
 }
 

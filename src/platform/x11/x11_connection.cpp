@@ -1,8 +1,9 @@
 #include "platform/x11/x11_connection.h"
 
+#include "platform/x11/xcb_reply.h"
+
 #include <QSocketNotifier>
 #include <QTimer>
-#include <cstdlib>
 #include <xcb/xcb.h>
 
 namespace tw {
@@ -45,14 +46,16 @@ X11Connection::~X11Connection() {
 
 unsigned X11Connection::root() const { return screen_ ? screen_->root : 0; }
 
+unsigned internAtom(xcb_connection_t* c, QByteArrayView name) {
+    const auto answer = xcbReply(c, xcb_intern_atom_reply, xcb_intern_atom(c, 0, uint16_t(name.size()), name.data()));
+    return answer ? answer->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
 unsigned X11Connection::atom(const char* name) {
     if (!connection_) return 0;
     const QByteArray key(name);
     if (auto found = atoms_.find(key); found != atoms_.end()) return found->second;
-    auto cookie = xcb_intern_atom(connection_, 0, key.size(), key.constData());
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection_, cookie, nullptr);
-    const unsigned value = reply ? reply->atom : 0;
-    std::free(reply);
+    const unsigned value = internAtom(connection_, key);
     if (value) atoms_[key] = value;
     scheduleDrain();
     return value;
@@ -71,10 +74,9 @@ void X11Connection::scheduleDrain() {
 
 void X11Connection::listenTo(unsigned window, uint32_t events) {
     if (!connection_) return;
-    auto* attributes =
-        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr);
+    const auto attributes =
+        xcbReply(connection_, xcb_get_window_attributes_reply, xcb_get_window_attributes(connection_, window));
     const uint32_t before = attributes ? attributes->your_event_mask : 0;
-    std::free(attributes);
     const uint32_t mask = before | events;
     if (mask != before) xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
 }
@@ -91,12 +93,11 @@ void X11Connection::drain() {
         notifier_->setEnabled(false);
         return;
     }
-    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+    while (const XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
         // A handler may remove handlers while it runs.
         const auto handlers = handlers_;
         for (const auto& [id, handler] : handlers)
-            if (handlers_.count(id)) handler(event);
-        std::free(event);
+            if (handlers_.count(id)) handler(event.get());
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -13,6 +14,10 @@ struct xcb_screen_t;
 class QSocketNotifier;
 
 namespace tw {
+
+// The atom named `name` on `c`, made there if the server has none yet; 0
+// when the server does not answer.
+unsigned internAtom(xcb_connection_t* c, QByteArrayView name);
 
 // A connection of our own to the X server, read on the main thread through a
 // socket notifier, so that watching the desktop never waits on Qt's queue.

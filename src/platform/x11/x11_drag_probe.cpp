@@ -1,8 +1,8 @@
 #include "platform/x11/x11_drag_probe.h"
 
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/xcb_reply.h"
 
-#include <cstdlib>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
@@ -15,7 +15,7 @@ X11DragProbe::X11DragProbe(std::shared_ptr<X11Connection> connection) : connecti
     if (!c) return;
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_xfixes_id);
     if (!ext || !ext->present) return;
-    std::free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 1, 0), nullptr));
+    xcbReply(c, xcb_xfixes_query_version_reply, xcb_xfixes_query_version(c, 1, 0));
     xfixesEventBase_ = ext->first_event;
     selection_ = connection_->atom("XdndSelection");
 
@@ -29,7 +29,7 @@ X11DragProbe::X11DragProbe(std::shared_ptr<X11Connection> connection) : connecti
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
     handlerId_ = connection_->addEventHandler([this](const void* e) { handle(e); });
     // Once this answers, the server watches the selection for us.
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcbReply(c, xcb_get_input_focus_reply, xcb_get_input_focus(c));
     connection_->scheduleDrain();
     available_ = selection_ != 0;
 }
@@ -87,31 +87,28 @@ QStringList X11DragProbe::readAtomList(unsigned window, unsigned property, bool 
     QStringList names;
     xcb_connection_t* c = connection_->get();
     if (!c || !window || !property) return names;
-    xcb_get_property_reply_t* reply =
-        xcb_get_property_reply(c, xcb_get_property(c, remove, window, property, XCB_ATOM_ATOM, 0, 1024), nullptr);
+    const auto reply =
+        xcbReply(c, xcb_get_property_reply, xcb_get_property(c, remove, window, property, XCB_ATOM_ATOM, 0, 1024));
     connection_->scheduleDrain();
     if (!reply) return names;
     if (reply->type == XCB_ATOM_ATOM && reply->format == 32) {
-        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-        const int count = xcb_get_property_value_length(reply) / 4;
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+        const int count = xcb_get_property_value_length(reply.get()) / 4;
         for (int i = 0; i < count; ++i) {
             const QString name = atomName(atoms[i]);
             if (!name.isEmpty()) names << name;
         }
     }
-    std::free(reply);
     return names;
 }
 
 QString X11DragProbe::atomName(unsigned atom) const {
     if (auto found = names_.find(atom); found != names_.end()) return found->second;
     xcb_connection_t* c = connection_->get();
-    xcb_get_atom_name_reply_t* reply = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr);
+    const auto reply = xcbReply(c, xcb_get_atom_name_reply, xcb_get_atom_name(c, atom));
     QString name;
-    if (reply) {
-        name = QString::fromLatin1(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));
-        std::free(reply);
-    }
+    if (reply)
+        name = QString::fromLatin1(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
     names_[atom] = name;
     return name;
 }

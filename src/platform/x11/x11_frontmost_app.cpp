@@ -1,24 +1,18 @@
 #include "platform/x11/x11_frontmost_app.h"
 
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/xcb_reply.h"
 
 #include <QFile>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <xcb/xcb.h>
 
 namespace tw {
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-
 QByteArray property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
     if (name == XCB_ATOM_NONE) return {};
-    std::unique_ptr<xcb_get_property_reply_t, FreeDeleter> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 1024), nullptr));
+    const auto reply = xcbReply(c, xcb_get_property_reply, xcb_get_property(c, 0, window, name, type, 0, 1024));
     if (!reply || reply->type == XCB_ATOM_NONE) return {};
     return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
                       xcb_get_property_value_length(reply.get()));

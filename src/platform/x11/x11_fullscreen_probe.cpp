@@ -2,20 +2,15 @@
 
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_pointer_events.h"
+#include "platform/x11/xcb_reply.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 #include <xcb/xcb.h>
 
 namespace tw {
 namespace {
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
 constexpr uint32_t clientEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
 
@@ -98,7 +93,7 @@ void X11FullscreenProbe::handle(const void* raw) {
 std::vector<xcb_window_t> X11FullscreenProbe::inServerOrder(std::vector<xcb_window_t> clients) {
     xcb_connection_t* c = connection_->get();
     const xcb_window_t root = connection_->root();
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    const auto tree = xcbReply(c, xcb_query_tree_reply, xcb_query_tree(c, root));
     if (!tree) return {};
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     const std::vector<xcb_window_t> order(children, children + xcb_query_tree_children_length(tree.get()));
@@ -112,7 +107,7 @@ std::vector<xcb_window_t> X11FullscreenProbe::inServerOrder(std::vector<xcb_wind
             if (!done[i]) asks.emplace_back(i, xcb_query_tree(c, ancestor[i]));
         if (asks.empty()) break;
         for (const auto& [i, cookie] : asks) {
-            Reply<xcb_query_tree_reply_t> up(xcb_query_tree_reply(c, cookie, nullptr));
+            const auto up = xcbReply(c, xcb_query_tree_reply, cookie);
             if (!up) {
                 done[i] = true, ancestor[i] = XCB_NONE;
             } else if (up->parent == root) {
@@ -140,9 +135,9 @@ std::vector<StackedWindow> X11FullscreenProbe::stackedWindows() {
     auto supportedCookie = xcb_get_property(c, 0, root, supported_, XCB_ATOM_ATOM, 0, 0);
     auto stackingCookie = xcb_get_property(c, 0, root, stacking_, XCB_ATOM_WINDOW, 0, 16384);
     auto clientsCookie = xcb_get_property(c, 0, root, clientList_, XCB_ATOM_WINDOW, 0, 16384);
-    Reply<xcb_get_property_reply_t> supported(xcb_get_property_reply(c, supportedCookie, nullptr));
-    Reply<xcb_get_property_reply_t> stacking(xcb_get_property_reply(c, stackingCookie, nullptr));
-    Reply<xcb_get_property_reply_t> clients(xcb_get_property_reply(c, clientsCookie, nullptr));
+    const auto supported = xcbReply(c, xcb_get_property_reply, supportedCookie);
+    const auto stacking = xcbReply(c, xcb_get_property_reply, stackingCookie);
+    const auto clients = xcbReply(c, xcb_get_property_reply, clientsCookie);
     const auto windowsOf = [](const xcb_get_property_reply_t* list) {
         const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(list));
         return std::vector<xcb_window_t>(ids, ids + xcb_get_property_value_length(list) / 4);
@@ -188,10 +183,10 @@ std::vector<StackedWindow> X11FullscreenProbe::stackedWindows() {
 
     std::vector<StackedWindow> result;
     for (const Pending& p : pending) {
-        Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, p.attributes, nullptr));
-        Reply<xcb_get_property_reply_t> state(xcb_get_property_reply(c, p.state, nullptr));
-        Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, p.geometry, nullptr));
-        Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, p.origin, nullptr));
+        const auto attributes = xcbReply(c, xcb_get_window_attributes_reply, p.attributes);
+        const auto state = xcbReply(c, xcb_get_property_reply, p.state);
+        const auto geometry = xcbReply(c, xcb_get_geometry_reply, p.geometry);
+        const auto origin = xcbReply(c, xcb_translate_coordinates_reply, p.origin);
         // A window that went away in between has no replies.
         if (!attributes || !geometry || !origin) continue;
         if (attributes->map_state != XCB_MAP_STATE_VIEWABLE || attributes->override_redirect) continue;

@@ -1,7 +1,8 @@
 #include "platform/x11/x11_input_focus.h"
 
-#include <cstdlib>
-#include <cstring>
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/xcb_reply.h"
+
 #include <utility>
 #include <xcb/xcb.h>
 
@@ -9,47 +10,37 @@ namespace tw {
 
 uint32_t X11InputFocus::focused(xcb_connection_t* c) {
     if (!c) return 0;
-    auto* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-    const uint32_t window = reply ? reply->focus : 0;
-    std::free(reply);
-    return window;
+    const auto reply = xcbReply(c, xcb_get_input_focus_reply, xcb_get_input_focus(c));
+    return reply ? reply->focus : 0;
 }
 
 uint32_t X11InputFocus::rootWindow() const { return xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root; }
 
-uint32_t X11InputFocus::atom(const char* name) const {
-    auto* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const uint32_t a = reply ? reply->atom : uint32_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return a;
-}
-
 namespace {
 // The first window a root property names, 0 for none.
 uint32_t windowProperty(xcb_connection_t* c, uint32_t root, uint32_t property) {
-    auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, root, property, XCB_ATOM_WINDOW, 0, 1), nullptr);
-    uint32_t window = 0;
-    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
-        window = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
-    std::free(reply);
-    return window;
+    const auto reply =
+        xcbReply(c, xcb_get_property_reply, xcb_get_property(c, 0, root, property, XCB_ATOM_WINDOW, 0, 1));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) return 0;
+    return *static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
 }
 } // namespace
 
-uint32_t X11InputFocus::activeWindow() const { return windowProperty(c_, rootWindow(), atom("_NET_ACTIVE_WINDOW")); }
+uint32_t X11InputFocus::activeWindow() const {
+    return windowProperty(c_, rootWindow(), internAtom(c_, "_NET_ACTIVE_WINDOW"));
+}
 
 bool X11InputFocus::managerRuns() const {
-    return windowProperty(c_, rootWindow(), atom("_NET_SUPPORTING_WM_CHECK")) != 0;
+    return windowProperty(c_, rootWindow(), internAtom(c_, "_NET_SUPPORTING_WM_CHECK")) != 0;
 }
 
 uint32_t X11InputFocus::topLevelOf(uint32_t window) const {
     const uint32_t root = rootWindow();
     // 0 and 1 stand for no focus and the pointer's root.
     while (window > XCB_INPUT_FOCUS_POINTER_ROOT && window != root) {
-        auto* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, window), nullptr);
+        const auto tree = xcbReply(c_, xcb_query_tree_reply, xcb_query_tree(c_, window));
         if (!tree) return 0;
         const uint32_t parent = tree->parent;
-        std::free(tree);
         if (parent == root) return window;
         window = parent;
     }
@@ -61,7 +52,7 @@ void X11InputFocus::askManagerToActivate(uint32_t window, uint32_t time) {
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = window;
-    event.type = atom("_NET_ACTIVE_WINDOW");
+    event.type = internAtom(c_, "_NET_ACTIVE_WINDOW");
     // Source 2: the user's own doing (a key, a click), which no
     // focus-stealing prevention holds back.
     event.data.data32[0] = 2;
@@ -91,10 +82,9 @@ void X11InputFocus::giveBack(uint32_t time) {
     if (focused(c_) != ours) return;
     // The window may have gone meanwhile: its error comes back here, not to
     // the connection's event queue, and the focus falls to the pointer's root.
-    xcb_generic_error_t* error =
-        xcb_request_check(c_, xcb_set_input_focus_checked(c_, XCB_INPUT_FOCUS_POINTER_ROOT, previous, XCB_CURRENT_TIME));
+    const XcbReply<xcb_generic_error_t> error{xcb_request_check(
+        c_, xcb_set_input_focus_checked(c_, XCB_INPUT_FOCUS_POINTER_ROOT, previous, XCB_CURRENT_TIME))};
     if (error) {
-        std::free(error);
         xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
     } else if (active && previous > XCB_INPUT_FOCUS_POINTER_ROOT && topLevelOf(active) == topLevelOf(previous) &&
                managerRuns()) {
@@ -107,9 +97,8 @@ void X11InputFocus::giveBack(uint32_t time) {
 
 void X11InputFocus::giveBackAfterPress(uint32_t time) {
     if (!c_ || !window_) return;
-    auto* pointer = xcb_query_pointer_reply(c_, xcb_query_pointer(c_, rootWindow()), nullptr);
+    const auto pointer = xcbReply(c_, xcb_query_pointer_reply, xcb_query_pointer(c_, rootWindow()));
     const uint32_t pressed = pointer ? pointer->child : 0;
-    std::free(pointer);
     if (pressed && pressed != topLevelOf(previous_) && managerRuns()) {
         // Asking for the old window now could undo the manager's answer to
         // this very click.

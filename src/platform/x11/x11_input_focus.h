@@ -36,7 +36,6 @@ public:
 
 private:
     uint32_t rootWindow() const;
-    uint32_t atom(const char* name) const;
     // The window manager's active window, 0 for none or without one.
     uint32_t activeWindow() const;
     bool managerRuns() const;

@@ -1,9 +1,9 @@
 #include "platform/x11/x11_media_keys.h"
 
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/xcb_reply.h"
 
 #include <QtGlobal>
-#include <cstdlib>
 #include <tuple>
 #include <xcb/xcb.h>
 // xkb.h names a member `explicit`.
@@ -35,12 +35,11 @@ X11MediaKeys::X11MediaKeys(std::shared_ptr<X11Connection> connection)
     : x_(std::move(connection)), wayland_(waylandSessionInEnvironment()) {
     if (!x_ || !x_->isOpen()) return;
     xcb_connection_t* c = x_->get();
-    if (auto* reply = xcb_xkb_use_extension_reply(c, xcb_xkb_use_extension(c, 1, 0), nullptr)) {
+    if (const auto reply = xcbReply(c, xcb_xkb_use_extension_reply, xcb_xkb_use_extension(c, 1, 0))) {
         const bool supported = reply->supported;
-        std::free(reply);
         const uint32_t flag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
-        std::free(xcb_xkb_per_client_flags_reply(
-            c, xcb_xkb_per_client_flags(c, XCB_XKB_ID_USE_CORE_KBD, flag, flag, 0, 0, 0), nullptr));
+        xcbReply(c, xcb_xkb_per_client_flags_reply,
+                 xcb_xkb_per_client_flags(c, XCB_XKB_ID_USE_CORE_KBD, flag, flag, 0, 0, 0));
         // A client that speaks XKB gets no core mapping notice unless it asks
         // for the XKB ones.
         const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(c, &xcb_xkb_id);
@@ -71,26 +70,25 @@ void X11MediaKeys::loadKeymap() {
     const int first = setup->min_keycode, count = setup->max_keycode - setup->min_keycode + 1;
     keymap_.clear();
     numLock_ = alt_ = 0;
-    auto* map = xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, first, count), nullptr);
+    const auto map = xcbReply(c, xcb_get_keyboard_mapping_reply, xcb_get_keyboard_mapping(c, first, count));
     x_->scheduleDrain();
     if (!map) {
         alt_ = XCB_MOD_MASK_1;
         return;
     }
-    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
     const int per = map->keysyms_per_keycode;
     for (int i = 0; i < count; ++i)
         for (int j = 0; j < per; ++j)
             if (syms[i * per + j]) keymap_[syms[i * per + j]].push_back(static_cast<unsigned char>(first + i));
-    std::free(map);
 
     // Which modifier bits NumLock and Alt sit on.
-    auto* mods = xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr);
+    const auto mods = xcbReply(c, xcb_get_modifier_mapping_reply, xcb_get_modifier_mapping(c));
     if (!mods) {
         alt_ = XCB_MOD_MASK_1;
         return;
     }
-    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mods);
+    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mods.get());
     auto has = [&](unsigned sym, xcb_keycode_t code) {
         auto it = keymap_.find(sym);
         if (it == keymap_.end()) return false;
@@ -105,7 +103,6 @@ void X11MediaKeys::loadKeymap() {
             if (has(numLockSym, code)) numLock_ = static_cast<unsigned short>(1 << m);
             if (m >= 3 && (has(altSym, code) || has(metaSym, code)) && !alt_) alt_ = static_cast<unsigned short>(1 << m);
         }
-    std::free(mods);
     if (!alt_) alt_ = XCB_MOD_MASK_1;
 }
 
@@ -139,10 +136,7 @@ std::set<MediaKey> X11MediaKeys::grab(const std::set<MediaKey>& keys) {
     for (const auto& [key, cookies] : asked) {
         bool held = false;
         for (auto cookie : cookies)
-            if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
-                held = true;
-                std::free(error);
-            }
+            if (XcbReply<xcb_generic_error_t>(xcb_request_check(c, cookie))) held = true;
         // A key another program holds in any combination stays wholly its own.
         for (unsigned char code : keycodes(key)) {
             if (held) ungrab(code);

@@ -2,19 +2,14 @@
 
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_pointer_events.h"
+#include "platform/x11/xcb_reply.h"
 
 #include <QTimer>
 #include <algorithm>
-#include <cstdlib>
 #include <xcb/xcb.h>
 
 namespace tw {
 namespace {
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
 std::vector<uint32_t> cardinals(const xcb_get_property_reply_t* reply) {
     if (!reply || reply->format != 32) return {};
@@ -89,7 +84,7 @@ void X11PanelScreens::listenTo(const std::set<unsigned>& windows) {
         if (watched_.insert(w).second) fresh.emplace_back(w, xcb_get_window_attributes(c, w));
     // Added to what this connection already listens to there.
     for (const auto& [window, cookie] : fresh) {
-        Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, cookie, nullptr));
+        const auto attributes = xcbReply(c, xcb_get_window_attributes_reply, cookie);
         if (!attributes) continue;
         const uint32_t mask =
             attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
@@ -141,10 +136,10 @@ void X11PanelScreens::rescan() {
     auto clientsCookie = xcb_get_property(c, 0, root, clientList_, XCB_ATOM_WINDOW, 0, 16384);
     auto areaCookie = xcb_get_property(c, 0, root, workAreaAtom_, XCB_ATOM_CARDINAL, 0, 4096);
     auto desktopCookie = xcb_get_property(c, 0, root, currentDesktop_, XCB_ATOM_CARDINAL, 0, 1);
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, treeCookie, nullptr));
-    Reply<xcb_get_property_reply_t> clients(xcb_get_property_reply(c, clientsCookie, nullptr));
-    Reply<xcb_get_property_reply_t> area(xcb_get_property_reply(c, areaCookie, nullptr));
-    Reply<xcb_get_property_reply_t> desktop(xcb_get_property_reply(c, desktopCookie, nullptr));
+    const auto tree = xcbReply(c, xcb_query_tree_reply, treeCookie);
+    const auto clients = xcbReply(c, xcb_get_property_reply, clientsCookie);
+    const auto area = xcbReply(c, xcb_get_property_reply, areaCookie);
+    const auto desktop = xcbReply(c, xcb_get_property_reply, desktopCookie);
 
     // Docks are the root's children without a reparenting manager, its
     // clients with one.
@@ -172,15 +167,15 @@ void X11PanelScreens::rescan() {
     const int rootWidth = screen ? screen->width_in_pixels : 0, rootHeight = screen ? screen->height_in_pixels : 0;
     std::vector<TopStrut> struts;
     for (const Pending& p : pending) {
-        Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, p.attributes, nullptr));
-        Reply<xcb_get_property_reply_t> partial(xcb_get_property_reply(c, p.partial, nullptr));
-        Reply<xcb_get_property_reply_t> legacy(xcb_get_property_reply(c, p.strut, nullptr));
+        const auto attributes = xcbReply(c, xcb_get_window_attributes_reply, p.attributes);
+        const auto partial = xcbReply(c, xcb_get_property_reply, p.partial);
+        const auto legacy = xcbReply(c, xcb_get_property_reply, p.strut);
         if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
         uint32_t top = 0, start = 0, end = uint32_t(std::max(0, rootWidth - 1));
         if (const auto v = cardinals(partial.get()); v.size() >= 12) {
             top = v[2], start = v[8], end = v[9];
-        } else if (const auto v = cardinals(legacy.get()); v.size() >= 4) {
-            top = v[2];
+        } else if (const auto legacyValues = cardinals(legacy.get()); legacyValues.size() >= 4) {
+            top = legacyValues[2];
         }
         // Nothing reserved, or a hidden panel's negative value wrapped.
         if (top == 0 || top >= uint32_t(rootHeight) || start > end) continue;

@@ -1,11 +1,11 @@
 #include "platform/x11/x11_pointer_events.h"
 
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/xcb_reply.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
-#include <cstdlib>
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
@@ -44,11 +44,10 @@ bool X11PointerEvents::start(Handlers handlers) {
     if (!c) return false;
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_input_id);
     if (!ext || !ext->present) return false;
-    xcb_input_xi_query_version_reply_t* version =
-        xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr);
+    const auto version = xcbReply(c, xcb_input_xi_query_version_reply, xcb_input_xi_query_version(c, 2, 2));
     // Raw events regardless of grabs need XI 2.1.
-    const bool recent = version && (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 1));
-    std::free(version);
+    const bool recent = version &&
+                        (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 1));
     if (!recent) return false;
     xinputOpcode_ = ext->major_opcode;
 
@@ -87,10 +86,10 @@ void X11PointerEvents::stop() {
 void X11PointerEvents::queryScrollAxes() {
     scrollAxes_.clear();
     xcb_connection_t* c = connection_->get();
-    xcb_input_xi_query_device_reply_t* reply =
-        xcb_input_xi_query_device_reply(c, xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL), nullptr);
+    const auto reply = xcbReply(c, xcb_input_xi_query_device_reply, xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL));
     if (!reply) return;
-    for (auto info = xcb_input_xi_query_device_infos_iterator(reply); info.rem; xcb_input_xi_device_info_next(&info)) {
+    for (auto info = xcb_input_xi_query_device_infos_iterator(reply.get()); info.rem;
+         xcb_input_xi_device_info_next(&info)) {
         for (auto cls = xcb_input_xi_device_info_classes_iterator(info.data); cls.rem;
              xcb_input_device_class_next(&cls)) {
             if (cls.data->type != XCB_INPUT_DEVICE_CLASS_TYPE_SCROLL) continue;
@@ -100,7 +99,6 @@ void X11PointerEvents::queryScrollAxes() {
                 scroll->scroll_type == XCB_INPUT_SCROLL_TYPE_VERTICAL, increment != 0 ? increment : 1};
         }
     }
-    std::free(reply);
     connection_->scheduleDrain();
 }
 
@@ -189,11 +187,8 @@ X11PointerEvents::Pointer X11PointerEvents::query() const {
     Pointer result;
     xcb_connection_t* c = connection_->get();
     if (!c) return result;
-    xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, connection_->root()), nullptr);
-    if (reply) {
+    if (const auto reply = xcbReply(c, xcb_query_pointer_reply, xcb_query_pointer(c, connection_->root())))
         result = {QPoint(reply->root_x, reply->root_y), reply->mask, true};
-        std::free(reply);
-    }
     connection_->scheduleDrain();
     return result;
 }

@@ -1,9 +1,10 @@
 #include "platform/x11/x11_private_selection.h"
 
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/xcb_reply.h"
+
 #include <QDeadlineTimer>
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <poll.h>
 #include <xcb/xcb.h>
@@ -14,17 +15,6 @@ namespace {
 struct Disconnect {
     void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
 };
-struct Free {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T> using Reply = std::unique_ptr<T, Free>;
-
-xcb_atom_t intern(xcb_connection_t* c, const QByteArray& name) {
-    Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
 xcb_window_t makeWindow(xcb_connection_t* c, xcb_window_t root) {
     const xcb_window_t window = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
@@ -33,9 +23,9 @@ xcb_window_t makeWindow(xcb_connection_t* c, xcb_window_t root) {
 }
 
 // The next event, or none once the deadline has passed.
-Reply<xcb_generic_event_t> nextEvent(xcb_connection_t* c, const QDeadlineTimer& deadline) {
+XcbReply<xcb_generic_event_t> nextEvent(xcb_connection_t* c, const QDeadlineTimer& deadline) {
     for (;;) {
-        if (auto* event = xcb_poll_for_event(c)) return Reply<xcb_generic_event_t>(event);
+        if (auto* event = xcb_poll_for_event(c)) return XcbReply<xcb_generic_event_t>(event);
         if (xcb_connection_has_error(c) || deadline.hasExpired()) return nullptr;
         pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
         ::poll(&fd, 1, int(std::max<qint64>(1, deadline.remainingTime())));
@@ -71,13 +61,12 @@ std::optional<QByteArray> x11SelectionRoundTrip(const QByteArray& selectionName,
     if (xcb_connection_has_error(c)) return std::nullopt;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     if (!screen) return std::nullopt;
-    const xcb_atom_t selection = intern(c, selectionName), utf8 = intern(c, QByteArrayLiteral("UTF8_STRING"));
+    const xcb_atom_t selection = internAtom(c, selectionName), utf8 = internAtom(c, "UTF8_STRING");
     if (selection == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE) return std::nullopt;
     const xcb_window_t owner = makeWindow(c, screen->root), reader = makeWindow(c, screen->root);
 
     xcb_set_selection_owner(c, owner, selection, XCB_CURRENT_TIME);
-    Reply<xcb_get_selection_owner_reply_t> held(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
+    const auto held = xcbReply(c, xcb_get_selection_owner_reply, xcb_get_selection_owner(c, selection));
     if (!held || held->owner != owner) return std::nullopt;
     xcb_convert_selection(c, reader, selection, utf8, selection, XCB_CURRENT_TIME);
     xcb_flush(c);
@@ -92,8 +81,9 @@ std::optional<QByteArray> x11SelectionRoundTrip(const QByteArray& selectionName,
             const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
             if (notify->requestor != reader) break;
             if (notify->property == XCB_ATOM_NONE) return std::nullopt;
-            Reply<xcb_get_property_reply_t> value(xcb_get_property_reply(
-                c, xcb_get_property(c, 1, reader, notify->property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20), nullptr));
+            const auto value =
+                xcbReply(c, xcb_get_property_reply,
+                         xcb_get_property(c, 1, reader, notify->property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20));
             if (!value || value->type != utf8) return std::nullopt;
             return QByteArray(static_cast<const char*>(xcb_get_property_value(value.get())),
                               xcb_get_property_value_length(value.get()));
