@@ -2,9 +2,9 @@
 // history, the way the app makes them: settings and history writes mixed.
 // Built twice by run.sh: against the store as it was (every write parses and
 // rewrites the file) and as it is (cached, coalesced writes).
-#include "platform/json_defaults_store.h"
+#include "platform/linux/json_defaults_store.h"
 #ifndef TW_BENCH_OLD_STORE
-#include "platform/qt_main_queue.h"
+#include "platform/qt/qt_main_queue.h"
 #endif
 
 #include <QCoreApplication>

@@ -5,9 +5,9 @@
 // was written. Built by run.sh against this tree or an older one.
 #include "core/diagnostic_log.h"
 #include "core/settings.h"
-#include "platform/inotify_folder_watch.h"
+#include "platform/linux/inotify_folder_watch.h"
 #include "platform/notification_center.h"
-#include "platform/qt_main_queue.h"
+#include "platform/qt/qt_main_queue.h"
 #include "shelf/download_watcher.h"
 
 #include <QCoreApplication>

@@ -22,8 +22,8 @@ printf '%s\n' "$here/download_delay.cpp" "$src"/shelf/folder_catcher.cpp "$src"/
     "$src"/core/settings.cpp "$src"/core/settings_keys.cpp "$src"/core/option_types.cpp \
     "$src"/core/diagnostic_log.cpp "$src"/core/escaped_controls.cpp "$src"/core/standard_folders.cpp \
     "$src"/platform/main_queue.cpp \
-    "$src"/platform/qt_main_queue.cpp "$src"/platform/notification_center.cpp "$src"/platform/file_facts.cpp \
-    "$src"/platform/inotify_folder_watch.cpp "$src"/platform/native_names.cpp "$out"/moc_*.cpp |
+    "$src"/platform/qt/qt_main_queue.cpp "$src"/platform/notification_center.cpp "$src"/platform/linux/file_facts.cpp \
+    "$src"/platform/linux/inotify_folder_watch.cpp "$src"/platform/linux/native_names.cpp "$out"/moc_*.cpp |
     xargs -P 4 -I{} sh -c 'g++ '"$flags"' -c "$1" -o "$2/$(echo "$1" | md5sum | cut -c1-12).o"' _ {} "$out"
 # shellcheck disable=SC2046
 g++ "$out"/*.o -o "$out/download_delay" $(pkg-config --libs Qt6Gui)

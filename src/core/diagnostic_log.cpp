@@ -2,7 +2,7 @@
 
 #include "core/app_identity.h"
 #include "core/escaped_controls.h"
-#include "platform/whole_file_write.h"
+#include "platform/linux/whole_file_write.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -5,13 +5,13 @@
 #include "core/app_version.h"
 #include "core/diagnostic_log.h"
 #include "core/settings.h"
-#include "platform/json_defaults_store.h"
 #include "media/music_manager.h"
 #include "monitors/hud_manager.h"
 #include "monitors/system_activity_monitor.h"
 #include "monitors/weather_manager.h"
 #include "monitors/webcam_manager.h"
 #include "platform/backlight.h"
+#include "platform/linux/json_defaults_store.h"
 #include "shelf/folder_catcher.h"
 
 #include <QSysInfo>

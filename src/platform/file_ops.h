@@ -44,7 +44,7 @@ enum class FileKind {
 class FileOps {
 public:
     virtual ~FileOps() = default;
-    // Paths are kept as the file system gives them (platform/native_names.h).
+    // Paths are kept as the file system gives them (platform/linux/native_names.h).
     // A file, folder or other object is at `path` (links followed).
     virtual bool exists(const QString& path) const = 0;
     // A symbolic link is at `path`, wherever it leads.

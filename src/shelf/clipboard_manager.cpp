@@ -4,7 +4,7 @@
 #include "core/settings.h"
 #include "platform/clipboard.h"
 #include "platform/frontmost_app.h"
-#include "platform/json_defaults_store.h"
+#include "platform/linux/json_defaults_store.h"
 #include "shelf/shelf_manager.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/stored_json_string.h"
+#include "platform/linux/stored_json_string.h"
 
 #include <QJsonValue>
 #include <QString>

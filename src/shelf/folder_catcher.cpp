@@ -2,8 +2,8 @@
 
 #include "core/diagnostic_log.h"
 #include "core/settings.h"
-#include "platform/file_facts.h"
 #include "platform/folder_watch.h"
+#include "platform/linux/file_facts.h"
 
 #include <QFileInfo>
 #include <algorithm>

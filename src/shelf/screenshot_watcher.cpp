@@ -4,8 +4,8 @@
 #include "core/settings.h"
 #include "core/standard_folders.h"
 #include "platform/desktop_settings.h"
-#include "platform/file_facts.h"
-#include "platform/native_names.h"
+#include "platform/linux/file_facts.h"
+#include "platform/linux/native_names.h"
 
 #include <QDir>
 #include <QFileInfo>

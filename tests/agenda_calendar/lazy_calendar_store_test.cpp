@@ -1,6 +1,6 @@
 #include "platform/calendar_module.h"
-#include "platform/lazy_calendar_store.h"
 #include "platform/manual_main_queue.h"
+#include "platform/qt/lazy_calendar_store.h"
 #include "support/fake_calendar_store.h"
 
 #include <QTemporaryDir>

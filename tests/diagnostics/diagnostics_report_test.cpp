@@ -6,7 +6,7 @@
 #include "monitors/webcam_manager.h"
 #include "platform/manual_main_queue.h"
 #include "platform/notification_center.h"
-#include "platform/unavailable_reverse_geocoder.h"
+#include "platform/unavailable/unavailable_reverse_geocoder.h"
 #include "support/fake_audio_output.h"
 #include "support/fake_backlight.h"
 #include "support/fake_camera.h"

@@ -1,5 +1,5 @@
 #include "platform/bookmarks.h"
-#include "platform/file_bookmarks.h"
+#include "platform/linux/file_bookmarks.h"
 #include "support/child_services.h"
 #include "support/dbus_mock.h"
 #include "support/pulse_server.h"

@@ -1,6 +1,6 @@
 #include "core/app_identity.h"
+#include "platform/linux/xdg_autostart_login_item.h"
 #include "platform/module_entry.h"
-#include "platform/xdg_autostart_login_item.h"
 #include "support/child_services.h"
 #include "support/temp_home.h"
 

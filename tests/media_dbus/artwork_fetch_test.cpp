@@ -1,4 +1,4 @@
-#include "platform/artwork_fetch.h"
+#include "platform/qt/artwork_fetch.h"
 #include "support/child_services.h"
 #include "support/temp_home.h"
 

@@ -5,7 +5,7 @@
 #include "media/music_manager.h"
 #include "platform/dbus/linux_apps.h"
 #include "platform/dbus/mpris_now_playing.h"
-#include "platform/qt_main_queue.h"
+#include "platform/qt/qt_main_queue.h"
 #include "support/child_services.h"
 #include "support/memory_defaults_store.h"
 #include "support/recording_notches.h"

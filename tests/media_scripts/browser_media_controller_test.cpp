@@ -1,6 +1,6 @@
 #include "core/diagnostic_log.h"
 #include "media/browser_media_controller.h"
-#include "platform/unavailable_script_engine.h"
+#include "platform/unavailable/unavailable_script_engine.h"
 #include "script_fixture.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "media/browser_media_controller.h"
 #include "media/browser_script_access.h"
 #include "platform/accessibility.h"
-#include "platform/unavailable_accessibility.h"
-#include "platform/unavailable_script_engine.h"
+#include "platform/unavailable/unavailable_accessibility.h"
+#include "platform/unavailable/unavailable_script_engine.h"
 #include "script_fixture.h"
 
 namespace tw::test {

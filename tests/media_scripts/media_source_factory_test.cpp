@@ -1,7 +1,7 @@
 #include "media/media_source_factory.h"
 #include "media/now_playing_controller.h"
-#include "platform/artwork_fetch.h"
-#include "platform/unavailable_script_engine.h"
+#include "platform/qt/artwork_fetch.h"
+#include "platform/unavailable/unavailable_script_engine.h"
 #include "script_fixture.h"
 #include "support/fake_now_playing.h"
 

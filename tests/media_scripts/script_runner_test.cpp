@@ -1,7 +1,7 @@
 #include "core/diagnostic_log.h"
 #include "media/apple_script_runner.h"
 #include "platform/manual_main_queue.h"
-#include "platform/unavailable_script_engine.h"
+#include "platform/unavailable/unavailable_script_engine.h"
 #include "script_fixture.h"
 #include "support/fake_script_engine.h"
 

@@ -1,5 +1,5 @@
 #include "media/scripted_media_controller.h"
-#include "platform/unavailable_script_engine.h"
+#include "platform/unavailable/unavailable_script_engine.h"
 #include "script_fixture.h"
 
 namespace tw::test {

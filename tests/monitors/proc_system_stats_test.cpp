@@ -1,6 +1,6 @@
 #include "monitors/system_stats_manager.h"
+#include "platform/linux/proc_system_stats.h"
 #include "platform/manual_main_queue.h"
-#include "platform/proc_system_stats.h"
 #include "support/temp_home.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 #include "monitors/hud_manager.h"
 #include "other_client.h"
 #include "platform/pulse/pulse_audio_output.h"
-#include "platform/qt_main_queue.h"
+#include "platform/qt/qt_main_queue.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_media_keys.h"
 #include "support/child_services.h"

@@ -2,7 +2,7 @@
 #include "monitors/weather_manager.h"
 #include "platform/dbus/geoclue_location.h"
 #include "platform/manual_main_queue.h"
-#include "platform/unavailable_reverse_geocoder.h"
+#include "platform/unavailable/unavailable_reverse_geocoder.h"
 #include "support/child_services.h"
 #include "support/dbus_mock.h"
 #include "support/fake_wifi.h"

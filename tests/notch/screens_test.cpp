@@ -1,6 +1,6 @@
 #include "core/settings.h"
 #include "notch/screen_choice.h"
-#include "platform/qt_screens.h"
+#include "platform/qt/qt_screens.h"
 #include "platform/screens.h"
 #include "support/fake_screens.h"
 #include "support/memory_defaults_store.h"

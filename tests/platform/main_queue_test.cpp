@@ -1,6 +1,6 @@
 #include "platform/manual_main_queue.h"
 #include "platform/notification_center.h"
-#include "platform/qt_main_queue.h"
+#include "platform/qt/qt_main_queue.h"
 #include "support/child_services.h"
 
 #include <gtest/gtest.h>

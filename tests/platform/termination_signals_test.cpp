@@ -1,4 +1,4 @@
-#include "platform/qt_app_host.h"
+#include "platform/qt/qt_app_host.h"
 
 #include <csignal>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 #include "platform/camera/qt_capture_backend.h"
 #include "platform/capture_format.h"
 #include "platform/manual_main_queue.h"
-#include "platform/qt_main_queue.h"
-#include "platform/threaded_camera.h"
+#include "platform/qt/qt_main_queue.h"
+#include "platform/qt/threaded_camera.h"
 #include "support/child_services.h"
 
 #include <QCameraDevice>

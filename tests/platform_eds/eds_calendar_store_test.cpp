@@ -1,7 +1,7 @@
 #include "agenda/calendar_manager.h"
 #include "core/settings.h"
 #include "platform/eds/eds_calendar_store.h"
-#include "platform/qt_main_queue.h"
+#include "platform/qt/qt_main_queue.h"
 #include "platform/workspace.h"
 #include "shared_home.h"
 #include "support/child_services.h"

@@ -1,6 +1,6 @@
 #include "platform/geocode/geocode_reverse_geocoder.h"
-#include "platform/lazy_reverse_geocoder.h"
 #include "platform/manual_main_queue.h"
+#include "platform/qt/lazy_reverse_geocoder.h"
 #include "support/child_services.h"
 #include "support/loopback_http_server.h"
 #include "support/temp_home.h"

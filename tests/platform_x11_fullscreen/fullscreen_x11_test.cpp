@@ -4,7 +4,7 @@
 #include "core/settings.h"
 #include "notch/fullscreen_media_detector.h"
 #include "notch/notch_view_model.h"
-#include "platform/qt_main_queue.h"
+#include "platform/qt/qt_main_queue.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_fullscreen_probe.h"
 #include "support/child_services.h"

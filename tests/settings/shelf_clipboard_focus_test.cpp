@@ -1,8 +1,8 @@
+#include "platform/linux/inotify_folder_watch.h"
 #include "service_pages.h"
 #include "settings/clipboard_page.h"
 #include "settings/focus_page.h"
 #include "settings/shelf_page.h"
-#include "platform/inotify_folder_watch.h"
 #include "shelf/download_watcher.h"
 #include "support/child_services.h"
 

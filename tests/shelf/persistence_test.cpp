@@ -1,5 +1,5 @@
-#include "platform/file_facts.h"
-#include "platform/native_names.h"
+#include "platform/linux/file_facts.h"
+#include "platform/linux/native_names.h"
 #include "support/shelf_fixture.h"
 
 #include <cstdio>

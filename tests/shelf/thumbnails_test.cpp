@@ -1,4 +1,4 @@
-#include "platform/freedesktop_thumbnails.h"
+#include "platform/linux/freedesktop_thumbnails.h"
 #include "platform/manual_main_queue.h"
 #include "support/child_services.h"
 #include "support/temp_home.h"

@@ -1,7 +1,7 @@
 #include "app_fakes.h"
 #include "core/diagnostic_log.h"
+#include "platform/linux/xdg_autostart_login_item.h"
 #include "platform/manual_main_queue.h"
-#include "platform/xdg_autostart_login_item.h"
 #include "shell/login_item_manager.h"
 #include "support/temp_home.h"
 

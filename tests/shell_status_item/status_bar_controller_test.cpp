@@ -2,7 +2,7 @@
 #include "core/app_identity.h"
 #include "core/settings.h"
 #include "platform/manual_main_queue.h"
-#include "platform/qt_status_item.h"
+#include "platform/qt/qt_status_item.h"
 #include "platform/status_item.h"
 #include "shell/status_bar_controller.h"
 #include "support/memory_defaults_store.h"

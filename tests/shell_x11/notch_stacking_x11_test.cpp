@@ -1,7 +1,7 @@
 // The panel against real window managers: windows mapped, raised or made
 // fullscreen after it never cover it, and a click on it takes no focus.
 #include "core/settings.h"
-#include "platform/qt_main_queue.h"
+#include "platform/qt/qt_main_queue.h"
 #include "shell/notch_drag_handling.h"
 #include "shell/x11_notch_panel.h"
 #include "support/child_services.h"

@@ -2,9 +2,9 @@
 
 #include "core/diagnostic_log.h"
 #include "core/settings.h"
-#include "platform/file_bookmarks.h"
 #include "platform/file_ops.h"
-#include "platform/local_file_ops.h"
+#include "platform/linux/file_bookmarks.h"
+#include "platform/linux/local_file_ops.h"
 #include "platform/manual_main_queue.h"
 #include "shelf/shelf_manager.h"
 #include "support/fake_thumbnails.h"

@@ -1,6 +1,6 @@
 #include "core/settings.h"
-#include "platform/file_bookmarks.h"
-#include "platform/local_file_ops.h"
+#include "platform/linux/file_bookmarks.h"
+#include "platform/linux/local_file_ops.h"
 #include "platform/manual_main_queue.h"
 #include "shelf/clipboard_manager.h"
 #include "shelf/shelf_manager.h"

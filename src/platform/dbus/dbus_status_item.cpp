@@ -1,7 +1,7 @@
 #include "platform/dbus/dbus_status_item.h"
 
 #include "platform/dbus/status_notifier_adaptors.h"
-#include "platform/qt_status_item.h"
+#include "platform/qt/qt_status_item.h"
 
 #include <QCoreApplication>
 #include <QCursor>

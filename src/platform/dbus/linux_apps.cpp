@@ -1,6 +1,6 @@
 #include "platform/dbus/linux_apps.h"
 
-#include "platform/desktop_entry.h"
+#include "platform/linux/desktop_entry.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "platform/x11/x11_app_windows.h"
 
-#include "platform/desktop_entry.h"
+#include "platform/linux/desktop_entry.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/xcb_reply.h"
 

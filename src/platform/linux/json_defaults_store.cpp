@@ -1,0 +1,687 @@
+#include "platform/linux/json_defaults_store.h"
+
+#include "platform/linux/json_file_members.h"
+#include "platform/linux/owner_lock_file.h"
+#include "platform/linux/stored_json_string.h"
+#include "platform/linux/whole_file_write.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QUuid>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tw {
+
+namespace {
+
+const QString dataKey = QStringLiteral("$data");
+
+QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+qint64 nanoseconds(const struct timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+bool isUtf8(QByteArrayView bytes) {
+    QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // The decoding runs when its result becomes a text.
+    const QString decoded = strict.decode(bytes);
+    return !strict.hasError();
+}
+
+// Where parsing stopped, as a person finds it in an editor.
+QString parseFailure(const QByteArray& bytes, const QJsonParseError& error) {
+    // Qt's offset is just past the character it stopped at.
+    const qsizetype offset = std::clamp<qsizetype>(error.offset - 1, 0, bytes.size());
+    const qsizetype lineStart = bytes.lastIndexOf('\n', offset - 1) + 1;
+    const qsizetype line = bytes.left(offset).count('\n') + 1;
+    const qsizetype column = QString::fromUtf8(bytes.mid(lineStart, offset - lineStart)).size() + 1;
+    return QStringLiteral("does not parse at line %1, column %2 (%3)").arg(line).arg(column).arg(error.errorString());
+}
+
+// The values of the members that hold bytes that are not UTF-8, by the key
+// they read under.
+QHash<QString, QByteArray> valuesNotUtf8(const QByteArray& bytes) {
+    QHash<QString, QByteArray> kept;
+    for (const JsonMember& member : topLevelMembers(bytes)) {
+        if (isUtf8(member.key) && isUtf8(member.value)) continue;
+        kept.insert(jsonKeyName(QString::fromUtf8(member.key).toUtf8()), member.value.toByteArray());
+    }
+    return kept;
+}
+
+// The object as JSON, with the kept values put back as the file had them
+// and the large values not yet read put in as they stand.
+QByteArray serialized(QJsonObject object, const QHash<QString, QByteArray>& kept, const LargeJsonValues& large) {
+    if (kept.isEmpty() && large.isEmpty()) return QJsonDocument(object).toJson(QJsonDocument::Indented);
+    const QString mark = QStringLiteral("tarnwick-kept-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + '-';
+    QHash<QByteArray, QByteArrayView> placed;
+    int n = 0;
+    auto place = [&](const QString& key, QByteArrayView value) {
+        const QString placeholder = mark + QString::number(n++);
+        object.insert(key, placeholder);
+        placed.insert('"' + placeholder.toLatin1() + '"', value);
+    };
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+        if (object.contains(it.key())) place(it.key(), it.value());
+    for (auto it = large.cbegin(); it != large.cend(); ++it) place(it.key(), it->bytes());
+    QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    for (auto it = placed.cbegin(); it != placed.cend(); ++it) text.replace(it.key(), it.value());
+    return text;
+}
+
+// Only hints: where the kernel does not take them, the pages come one
+// fault at a time.
+void makePages(QByteArray& buffer) {
+    auto inside = [&](quintptr alignment, auto&& advise) {
+        const auto begin = (quintptr(buffer.data()) + alignment - 1) & ~(alignment - 1);
+        const auto end = (quintptr(buffer.data()) + quintptr(buffer.size())) & ~(alignment - 1);
+        if (end > begin) advise(reinterpret_cast<void*>(begin), size_t(end - begin));
+    };
+    // Large pages, so a file of tens of MB is a few dozen faults, not thousands.
+    inside(quintptr(2) << 20, [](void* at, size_t length) { ::madvise(at, length, MADV_HUGEPAGE); });
+#ifdef MADV_POPULATE_WRITE
+    inside(quintptr(::sysconf(_SC_PAGESIZE)),
+           [](void* at, size_t length) { ::madvise(at, length, MADV_POPULATE_WRITE); });
+#endif
+}
+
+// Small enough to be indexed while still in the cache.
+constexpr qsizetype readChunkBytes = qsizetype(256) << 10;
+
+} // namespace
+
+JsonDefaultsStore::JsonDefaultsStore(QString filePath, MainQueue* queue, Report report)
+    : path_(std::move(filePath)), queue_(queue), report_(std::move(report)) {
+    if (!report_) report_ = [](const QString& message) { qWarning("%s", qUtf8Printable(message)); };
+}
+
+JsonDefaultsStore::~JsonDefaultsStore() {
+    flush();
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        lifetime_.end();
+    }
+    wake_.notify_all();
+    if (writer_.joinable()) writer_.join();
+}
+
+QString JsonDefaultsStore::standardPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/tarnwick/defaults.json");
+}
+
+QJsonValue JsonDefaultsStore::toJson(const QVariant& value) {
+    if (value.metaType() == QMetaType::fromType<StoredJsonString>()) return value.value<StoredJsonString>().decoded();
+    switch (value.typeId()) {
+    case QMetaType::Bool: return value.toBool();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: return static_cast<double>(value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: return value.toDouble();
+    case QMetaType::QString: return value.toString();
+    case QMetaType::QJsonValue: return value.toJsonValue();
+    case QMetaType::QByteArray:
+        return QJsonObject{{dataKey, QString::fromLatin1(value.toByteArray().toBase64())}};
+    case QMetaType::QStringList:
+    case QMetaType::QVariantList: {
+        QJsonArray array;
+        for (const auto& item : value.toList()) array.append(toJson(item));
+        return array;
+    }
+    default: return QJsonValue(QJsonValue::Undefined);
+    }
+}
+
+QVariant JsonDefaultsStore::fromJson(const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::Bool: return value.toBool();
+    case QJsonValue::Double: return value.toDouble();
+    case QJsonValue::String: return value.toString();
+    case QJsonValue::Array: {
+        QVariantList list;
+        for (const auto& item : value.toArray()) list.append(fromJson(item));
+        return list;
+    }
+    case QJsonValue::Object: {
+        const auto object = value.toObject();
+        const auto data = object.value(dataKey);
+        if (object.size() == 1 && data.isString())
+            return QByteArray::fromBase64(data.toString().toLatin1());
+        // Anything else is a value of no known kind: present, but unreadable.
+        return QVariant::fromValue(object);
+    }
+    default: return {};
+    }
+}
+
+JsonDefaultsStore::Stamp JsonDefaultsStore::stampOnDisk() const {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path_).constData(), &info) != 0) {
+        Stamp none;
+        none.unreadable = errno != ENOENT && errno != ENOTDIR;
+        return none;
+    }
+    return {true, false, qint64(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim),
+            quint64(info.st_ino)};
+}
+
+JsonDefaultsStore::Loaded JsonDefaultsStore::readFile() const {
+    // Non-blocking, so a pipe put in the file's place cannot hang us.
+    const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT) return {};
+        return {Read::unreadable, {}, systemError(errno)};
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = errno;
+        ::close(fd);
+        return {Read::unreadable, {}, S_ISREG(info.st_mode) ? systemError(error) : QStringLiteral("not a regular file")};
+    }
+    // Read in place, into pages made in one go: a large file's pages, one
+    // fault each, cost more than the copy itself. A large file is indexed
+    // as it comes in.
+    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    const bool large = bytes.size() >= largeJsonFileBytes;
+    if (large) makePages(bytes);
+    JsonTextIndex index;
+    qsizetype got = 0;
+    char more[4096];
+    for (;;) {
+        // Full: what follows, if it grew since, goes on after it.
+        const bool full = got == bytes.size();
+        const qsizetype step = full ? qsizetype(sizeof more)
+                                    : std::min(bytes.size() - got, large ? readChunkBytes : bytes.size());
+        const ssize_t n = ::read(fd, full ? more : bytes.data() + got, size_t(step));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            return {Read::unreadable, {}, systemError(error)};
+        }
+        if (n == 0) break;
+        if (full) bytes.append(more, n);
+        if (large) index.add(bytes.constData(), got, got + n);
+        got += n;
+    }
+    ::close(fd);
+    bytes.resize(got);
+    if (large) {
+        index.finish(bytes.constData(), got);
+        if (auto quick = readLeavingLargeValues(bytes, index))
+            return {Read::ok, std::move(quick->first), {}, {}, std::move(quick->second)};
+    }
+    QJsonParseError error;
+    auto document = QJsonDocument::fromJson(bytes, &error);
+    KeptValues kept;
+    if (error.error == QJsonParseError::IllegalUTF8String) {
+        // One bad byte in a text costs that text's character, not the file.
+        QJsonParseError again;
+        QJsonDocument replaced = QJsonDocument::fromJson(QString::fromUtf8(bytes).toUtf8(), &again);
+        if (again.error == QJsonParseError::NoError) {
+            document = std::move(replaced);
+            error = again;
+            if (document.isObject()) kept = valuesNotUtf8(bytes);
+        }
+    }
+    if (error.error != QJsonParseError::NoError) return {Read::broken, {}, parseFailure(bytes, error)};
+    if (!document.isObject()) return {Read::broken, {}, QStringLiteral("is not a JSON object")};
+    return {Read::ok, document.object(), {}, std::move(kept)};
+}
+
+void JsonDefaultsStore::reportOnce(const QString& message) const {
+    if (message == lastReport_) return;
+    lastReport_ = message;
+    report_(message);
+}
+
+bool JsonDefaultsStore::setAside(const QString& reason) const {
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    const QByteArray from = QFile::encodeName(path_);
+    int error = EEXIST;
+    for (int n = 1; n < 100; ++n) {
+        QString target = path_ + QStringLiteral(".broken-") + stamp;
+        if (n > 1) target += QLatin1Char('-') + QString::number(n);
+        // A hard link claims the new name without replacing anything there.
+        if (::link(from.constData(), QFile::encodeName(target).constData()) != 0) {
+            error = errno;
+            if (error == EEXIST) continue;
+            break;
+        }
+        if (::unlink(from.constData()) != 0) {
+            error = errno;
+            break;
+        }
+        report_(
+            disk_.isEmpty() && diskLarge_.isEmpty()
+                ? QStringLiteral("%1 %2; moved it to %3 and started with empty defaults").arg(path_, reason, target)
+                : QStringLiteral("%1 %2; moved it to %3 and kept the settings read before").arg(path_, reason, target));
+        return true;
+    }
+    // Never overwritten: treated as unreadable until someone looks at it.
+    unreadable_ = true;
+    forgetDisk();
+    reportOnce(QStringLiteral("%1 %2 and could not be moved aside (%3); it is left as it is and writes to it fail")
+                   .arg(path_, reason, systemError(error)));
+    return false;
+}
+
+void JsonDefaultsStore::load() const {
+    const Stamp stamp = stampOnDisk();
+    take(readFile(), stamp);
+}
+
+void JsonDefaultsStore::take(const Loaded& loaded, const Stamp& stamp) const {
+    diskStamp_ = stamp;
+    switch (loaded.status) {
+    case Read::ok: {
+        const QList<QString> before = diskKept_.keys();
+        disk_ = loaded.object;
+        diskKept_ = loaded.kept;
+        diskLarge_ = loaded.large;
+        unreadable_ = false;
+        lastReport_.clear();
+        if (!diskKept_.isEmpty() && !std::is_permutation(before.begin(), before.end(), diskKept_.keyBegin(),
+                                                         diskKept_.keyEnd())) {
+            QStringList keys = diskKept_.keys();
+            keys.sort();
+            for (QString& key : keys) key = QLatin1Char('"') + key + QLatin1Char('"');
+            report_(QStringLiteral("%1: the value of %2 holds bytes that are not UTF-8; they read as U+FFFD, and the "
+                                   "value stays in the file as it is until it is written anew")
+                        .arg(path_, keys.join(QStringLiteral(", "))));
+        }
+        if (std::exchange(unsettled_, false)) {
+            settleTimer_.cancel();
+            if (!pending_.isEmpty()) scheduleFlush();
+        }
+        return;
+    }
+    case Read::unreadable:
+        forgetDisk();
+        unreadable_ = true;
+        unsettled_ = false;
+        settleTimer_.cancel();
+        reportOnce(QStringLiteral("cannot read %1 (%2); using the default settings and not writing it")
+                       .arg(path_, loaded.error));
+        return;
+    case Read::broken:
+        // Perhaps an editor saving in place: keep what we had and wait.
+        unreadable_ = false;
+        unsettled_ = true;
+        awaitQuiet();
+        return;
+    }
+}
+
+void JsonDefaultsStore::awaitQuiet() const {
+    if (!queue_) return setAsideBroken();
+    if (settleTimer_.isPending()) return;
+    settleStamp_ = diskStamp_.value_or(Stamp{});
+    settleTimer_ = queue_->after(settleDelay, [this] { const_cast<JsonDefaultsStore*>(this)->settle(); });
+}
+
+void JsonDefaultsStore::settle() {
+    std::lock_guard lock(mutex_);
+    if (!unsettled_) return;
+    // Still changing: look at it as it is now, and wait again if need be.
+    if (stampOnDisk() != settleStamp_) return load();
+    setAsideBroken();
+}
+
+void JsonDefaultsStore::setAsideBroken() const {
+    OwnerLockFile fileLock(path_ + QStringLiteral(".lock"));
+    if (!fileLock.tryLock(1000)) {
+        reportOnce(QStringLiteral("cannot look at %1 again: %2").arg(path_, fileLock.failure()));
+        settleStamp_ = Stamp{};
+        if (queue_) settleTimer_ = queue_->after(settleDelay, [this] { const_cast<JsonDefaultsStore*>(this)->settle(); });
+        return;
+    }
+    // Another process may have written it whole meanwhile.
+    const Stamp stamp = stampOnDisk();
+    const Loaded again = readFile();
+    if (again.status != Read::broken) return take(again, stamp);
+    unsettled_ = false;
+    if (!setAside(again.error)) return;
+    diskStamp_ = stampOnDisk();
+    // What the file held before it broke goes back into a whole file.
+    rewrite_ = !disk_.isEmpty() || !diskLarge_.isEmpty();
+    requestWrite();
+}
+
+void JsonDefaultsStore::forgetDisk() const {
+    disk_ = {};
+    diskKept_.clear();
+    diskLarge_.clear();
+}
+
+void JsonDefaultsStore::parseLarge(const QString& key) const {
+    const auto it = diskLarge_.constFind(key);
+    if (it == diskLarge_.constEnd()) return;
+    disk_.insert(key, QJsonDocument::fromJson(QByteArray::fromRawData(it->bytes().data(), it->size)).array());
+    diskLarge_.erase(it);
+}
+
+std::optional<std::vector<StoredJsonString>> JsonDefaultsStore::storedStrings(const QString& key) const {
+    std::lock_guard lock(mutex_);
+    refreshIfChanged();
+    if (pending_.contains(key) || inFlight_.contains(key)) return std::nullopt;
+    const auto it = diskLarge_.constFind(key);
+    if (it == diskLarge_.constEnd()) return std::nullopt;
+    return it->strings;
+}
+
+std::optional<std::vector<StoredJsonString>> JsonDefaultsStore::storedStrings(const DefaultsStore& store,
+                                                                              const QString& key) {
+    const auto* json = dynamic_cast<const JsonDefaultsStore*>(&store);
+    return json ? json->storedStrings(key) : std::nullopt;
+}
+
+QVariant JsonDefaultsStore::value(const QString& key) const {
+    std::lock_guard lock(mutex_);
+    refreshIfChanged();
+    // As it will read back from the file (an integer as a number, …).
+    if (const auto waiting = pending_.constFind(key); waiting != pending_.constEnd()) return fromJson(toJson(*waiting));
+    if (const auto going = inFlight_.constFind(key); going != inFlight_.constEnd()) return fromJson(toJson(*going));
+    parseLarge(key);
+    const auto it = disk_.constFind(key);
+    return it == disk_.constEnd() ? QVariant() : fromJson(*it);
+}
+
+QJsonValue JsonDefaultsStore::jsonValue(const QString& key) const {
+    std::lock_guard lock(mutex_);
+    refreshIfChanged();
+    const auto defined = [](QJsonValue v) { return v.isUndefined() ? QJsonValue() : v; };
+    if (const auto waiting = pending_.constFind(key); waiting != pending_.constEnd()) return defined(toJson(*waiting));
+    if (const auto going = inFlight_.constFind(key); going != inFlight_.constEnd()) return defined(toJson(*going));
+    parseLarge(key);
+    return defined(disk_.value(key));
+}
+
+QJsonValue JsonDefaultsStore::jsonValue(const DefaultsStore& store, const QString& key) {
+    if (const auto* json = dynamic_cast<const JsonDefaultsStore*>(&store)) return json->jsonValue(key);
+    return QJsonValue::fromVariant(store.value(key));
+}
+
+void JsonDefaultsStore::refreshIfChanged() const {
+    // Our own write under way changes the file; its outcome says what is there.
+    if (writing_) return;
+    const Stamp stamp = stampOnDisk();
+    if (diskStamp_ && *diskStamp_ == stamp) return;
+    load();
+}
+
+bool JsonDefaultsStore::hasPendingWrites() const {
+    std::lock_guard lock(mutex_);
+    return !pending_.isEmpty() || writing_ || rewrite_;
+}
+
+void JsonDefaultsStore::change(const QString& key, const QVariant& value) {
+    // Kept as it came (a shared copy): converted once, when written.
+    pending_.insert(key, value);
+}
+
+bool JsonDefaultsStore::writable() const {
+    refreshIfChanged();
+    if (!unreadable_) return true;
+    refuseWrite();
+    return false;
+}
+
+void JsonDefaultsStore::refuseWrite() const {
+    reportOnce(QStringLiteral("not writing %1: it cannot be read, so it is left as it is").arg(path_));
+}
+
+void JsonDefaultsStore::setValue(const QString& key, const QVariant& value) {
+    std::lock_guard lock(mutex_);
+    if (!writable()) return;
+    change(key, value);
+    scheduleFlush();
+}
+
+void JsonDefaultsStore::removeKeys(const QStringList& keys) {
+    std::lock_guard lock(mutex_);
+    if (!writable()) return;
+    for (const auto& key : keys) change(key, QVariant());
+    scheduleFlush();
+}
+
+void JsonDefaultsStore::scheduleFlush() const {
+    if (!queue_) return requestWrite();
+    if (!flushTimer_.isPending())
+        flushTimer_ = queue_->after(coalesceDelay, [this] {
+            std::lock_guard lock(mutex_);
+            requestWrite();
+        });
+}
+
+bool JsonDefaultsStore::canWrite() const {
+    return !unsettled_ && !unreadable_ && !writing_ && (!pending_.isEmpty() || rewrite_);
+}
+
+void JsonDefaultsStore::requestWrite() const {
+    if (!canWrite()) return;
+    if (!queue_) {
+        // Without a queue the caller waits, as it asked to.
+        publish(writeBatch(takeBatch()));
+        return;
+    }
+    if (!writer_.joinable()) writer_ = std::thread([this] { const_cast<JsonDefaultsStore*>(this)->runWriter(); });
+    writeWanted_ = true;
+    wake_.notify_all();
+}
+
+void JsonDefaultsStore::runWriter() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || (writeWanted_ && canWrite()); });
+        if (stopping_) return;
+        writeWanted_ = false;
+        const Batch batch = takeBatch();
+        lock.unlock();
+        Outcome outcome = writeBatch(batch);
+        lock.lock();
+        publish(std::move(outcome));
+        wake_.notify_all();
+    }
+}
+
+JsonDefaultsStore::Batch JsonDefaultsStore::takeBatch() const {
+    Batch batch{std::exchange(pending_, {}), disk_, diskKept_, diskLarge_, diskStamp_};
+    inFlight_ = batch.changes;
+    writing_ = true;
+    return batch;
+}
+
+JsonDefaultsStore::Outcome JsonDefaultsStore::writeBatch(const Batch& batch) const {
+    // A folder the user made keeps the mode they gave it.
+    if (const int error = makeFolder(QFileInfo(path_).absolutePath(), S_IRWXU))
+        return {Outcome::failed, {}, {}, writeFailureReason(error)};
+    OwnerLockFile fileLock(path_ + QStringLiteral(".lock"));
+    if (!fileLock.lock()) return {Outcome::failed, {}, {}, fileLock.failure()};
+    // Another process's keys since our last look are kept: read again first.
+    QJsonObject object = batch.base;
+    KeptValues kept = batch.kept;
+    LargeValues large = batch.large;
+    const Stamp stamp = stampOnDisk();
+    if (!batch.baseStamp || *batch.baseStamp != stamp) {
+        Loaded now = readFile();
+        if (now.status == Read::broken) return {Outcome::broken, {}, stamp, {}};
+        if (now.status == Read::unreadable) return {Outcome::unreadable, {}, stamp, now.error};
+        object = std::move(now.object);
+        kept = std::move(now.kept);
+        large = std::move(now.large);
+    }
+    for (auto it = batch.changes.cbegin(); it != batch.changes.cend(); ++it) {
+        const QJsonValue json = toJson(it.value());
+        if (json.isUndefined()) object.remove(it.key());
+        else object.insert(it.key(), json);
+        // Written anew: what it holds now is ours.
+        kept.remove(it.key());
+        large.remove(it.key());
+    }
+    // Every byte or nothing: a short file never takes the good one's place.
+    if (const int error = replaceWholeFile(path_, serialized(object, kept, large), S_IRUSR | S_IWUSR))
+        return {Outcome::failed, {}, {}, writeFailureReason(error)};
+    return {Outcome::written, std::move(object), stampOnDisk(), {}, std::move(kept), std::move(large)};
+}
+
+void JsonDefaultsStore::publish(Outcome outcome) const {
+    writing_ = false;
+    // Changes made since stay newer than the ones that could not go out.
+    auto giveBack = [this] {
+        for (auto it = inFlight_.cbegin(); it != inFlight_.cend(); ++it)
+            if (!pending_.contains(it.key())) pending_.insert(it.key(), it.value());
+        inFlight_.clear();
+    };
+    switch (outcome.kind) {
+    case Outcome::written:
+        disk_ = std::move(outcome.object);
+        diskKept_ = std::move(outcome.kept);
+        diskLarge_ = std::move(outcome.large);
+        diskStamp_ = outcome.stamp;
+        inFlight_.clear();
+        rewrite_ = false;
+        savedAgain();
+        return;
+    case Outcome::broken:
+        giveBack();
+        diskStamp_ = outcome.stamp;
+        unsettled_ = true;
+        if (std::this_thread::get_id() != writer_.get_id()) return awaitQuiet();
+        // Timers belong to the main thread.
+        queue_->post(lifetime_, [this] {
+            std::lock_guard lock(mutex_);
+            if (unsettled_ && !writing_) awaitQuiet();
+        });
+        return;
+    case Outcome::unreadable:
+        inFlight_.clear();
+        forgetDisk();
+        unreadable_ = true;
+        diskStamp_ = outcome.stamp;
+        reportOnce(QStringLiteral("cannot read %1 (%2); using the default settings and not writing it")
+                       .arg(path_, outcome.error));
+        return;
+    case Outcome::failed:
+        // Kept waiting: tried again later, by the next write and at the end.
+        giveBack();
+        saveFailed(outcome.error);
+        return;
+    }
+}
+
+std::optional<QString> JsonDefaultsStore::saveFailure() const {
+    std::lock_guard lock(mutex_);
+    return saveFailure_;
+}
+
+void JsonDefaultsStore::observeSaveFailure(std::function<void()> observer) {
+    std::lock_guard lock(mutex_);
+    saveFailureObserver_ = std::move(observer);
+}
+
+void JsonDefaultsStore::saveFailed(const QString& reason) const {
+    const bool changed = saveFailure_ != reason;
+    saveFailure_ = reason;
+    reportOnce(QStringLiteral("cannot write %1: %2; what changed is kept and written as soon as it can be")
+                   .arg(path_, reason));
+    if (!queue_) return;
+    onMainThread([this, changed] {
+        if (changed) tellSaveFailureChanged();
+        std::lock_guard lock(mutex_);
+        retryLater();
+    });
+}
+
+void JsonDefaultsStore::savedAgain() const {
+    retryDelay_ = firstRetryDelay;
+    if (!saveFailure_) return;
+    saveFailure_.reset();
+    lastReport_.clear();
+    report_(QStringLiteral("%1 is written again; what changed meanwhile is stored").arg(path_));
+    if (!queue_) return;
+    onMainThread([this] {
+        tellSaveFailureChanged();
+        std::lock_guard lock(mutex_);
+        retryTimer_.cancel();
+    });
+}
+
+void JsonDefaultsStore::onMainThread(std::function<void()> work) const {
+    // Timers and observers belong to the main thread; the store may be gone by then.
+    queue_->post(lifetime_, std::move(work));
+}
+
+void JsonDefaultsStore::tellSaveFailureChanged() const {
+    std::function<void()> observer;
+    {
+        std::lock_guard lock(mutex_);
+        observer = saveFailureObserver_;
+    }
+    if (observer) observer();
+}
+
+void JsonDefaultsStore::retryLater() const {
+    // Only while something waits, and never more often than the delay says.
+    if (!saveFailure_ || retryTimer_.isPending() || (pending_.isEmpty() && !rewrite_)) return;
+    retryTimer_ = queue_->after(retryDelay_, [this] {
+        std::lock_guard lock(mutex_);
+        requestWrite();
+    });
+    retryDelay_ = std::min(retryDelay_ * 2, lastRetryDelay);
+}
+
+void JsonDefaultsStore::settleHere(std::unique_lock<std::mutex>& lock) {
+    // At the end there is no later: wait for the quiet second here.
+    settleTimer_.cancel();
+    using namespace std::chrono;
+    const auto quiet = duration_cast<steady_clock::duration>(duration<double>(settleDelay));
+    const auto giveUp = steady_clock::now() + 5 * quiet;
+    Stamp last = stampOnDisk();
+    auto since = steady_clock::now();
+    while (unsettled_) {
+        const auto now = steady_clock::now();
+        if (now - since >= quiet || now >= giveUp) return setAsideBroken();
+        lock.unlock();
+        std::this_thread::sleep_for(milliseconds(50));
+        lock.lock();
+        if (const Stamp stamp = stampOnDisk(); stamp != last) {
+            last = stamp;
+            since = steady_clock::now();
+            const Loaded again = readFile();
+            if (again.status != Read::broken) take(again, stamp);
+        }
+    }
+}
+
+bool JsonDefaultsStore::flush() {
+    std::unique_lock lock(mutex_);
+    flushTimer_.cancel();
+    auto idle = [this] { return !writing_; };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        wake_.wait(lock, idle);
+        if (unsettled_) settleHere(lock);
+        wake_.wait(lock, idle);
+        if (canWrite()) publish(writeBatch(takeBatch()));
+        if (!unsettled_) break;
+    }
+    return pending_.isEmpty() && !rewrite_;
+}
+
+} // namespace tw

@@ -1,0 +1,21 @@
+#include "platform/qt/lazy_reverse_geocoder.h"
+
+#include "platform/module_entry.h"
+
+namespace tw {
+
+std::unique_ptr<ReverseGeocoder> loadGeocodeModule(const QString& folder, MainQueue& queue, QString* error) {
+    using Make = ReverseGeocoder* (*)(MainQueue*);
+    const auto make = reinterpret_cast<Make>(moduleEntry(folder, geocodeModuleName, geocodeModuleEntry, error));
+    return make ? std::unique_ptr<ReverseGeocoder>(make(&queue)) : nullptr;
+}
+
+void LazyReverseGeocoder::locality(const Coordinate& at, std::function<void(const QString&)> done) {
+    if (!tried_) {
+        tried_ = true;
+        if (load_) loaded_ = load_();
+    }
+    (loaded_ ? static_cast<ReverseGeocoder&>(*loaded_) : fallback_).locality(at, std::move(done));
+}
+
+} // namespace tw

@@ -1,0 +1,759 @@
+#include "platform/linux/json_defaults_store.h"
+#include "platform/manual_main_queue.h"
+#include "support/child_services.h"
+#include "support/temp_home.h"
+#include "support/unprivileged_rerun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tw;
+
+namespace {
+
+class JsonStoreTest : public ::testing::Test {
+protected:
+    void writeFile(const QByteArray& json) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(json);
+    }
+    QJsonObject readFile() const {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+    test::TempHome home;
+    QString path = JsonDefaultsStore::standardPath();
+};
+
+} // namespace
+
+TEST_F(JsonStoreTest, LivesInTheConfigFolderWithPrivateModes) {
+    EXPECT_EQ(path, home.config() + "/tarnwick/defaults.json");
+    JsonDefaultsStore store(path);
+    store.setValue("menubarIcon", false);
+    EXPECT_EQ(QFileInfo(path).permissions() & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const auto folder = QFileInfo(QFileInfo(path).absolutePath()).permissions();
+    EXPECT_FALSE(folder & (QFileDevice::ReadOther | QFileDevice::ReadGroup));
+}
+
+TEST_F(JsonStoreTest, ValueKindsRoundTripInTheFileFormat) {
+    JsonDefaultsStore store(path);
+    store.setValue("b", true);
+    store.setValue("d", 12.5);
+    store.setValue("s", QStringLiteral("Clock"));
+    store.setValue("l", QStringList{"Clock", "CPU"});
+    store.setValue("data", QByteArray("\x00\xff#", 3));
+
+    const auto object = readFile();
+    EXPECT_EQ(object["b"], QJsonValue(true));
+    EXPECT_EQ(object["d"], QJsonValue(12.5));
+    EXPECT_EQ(object["s"], QJsonValue("Clock"));
+    EXPECT_EQ(object["l"].toArray().size(), 2);
+    EXPECT_EQ(object["data"].toObject()["$data"], QJsonValue("AP8j"));
+
+    JsonDefaultsStore again(path);
+    EXPECT_EQ(again.value("data").toByteArray(), QByteArray("\x00\xff#", 3));
+    EXPECT_EQ(again.value("l").toList().size(), 2);
+    store.remove("b");
+    EXPECT_FALSE(again.contains("b"));
+}
+
+// Large texts are read as the store parsed them and handed back as JSON
+// values, so they are held once, not copied into strings.
+TEST_F(JsonStoreTest, TextsGoInAndOutAsJsonValues) {
+    JsonDefaultsStore store(path);
+    store.setValue("l", QVariantList{QVariant::fromValue(QJsonValue("one")), QStringLiteral("two")});
+    EXPECT_EQ(readFile()["l"], (QJsonArray{"one", "two"}));
+    EXPECT_EQ(store.jsonValue("l"), (QJsonArray{"one", "two"}));
+    EXPECT_TRUE(store.jsonValue("missing").isNull());
+
+    JsonDefaultsStore again(path);
+    EXPECT_EQ(again.jsonValue("l"), (QJsonArray{"one", "two"}));
+    EXPECT_EQ(again.value("l").toStringList(), (QStringList{"one", "two"}));
+    again.remove("l");
+    EXPECT_TRUE(again.jsonValue("l").isNull());
+}
+
+TEST_F(JsonStoreTest, SeesChangesAnotherWriterMadeOnDisk) {
+    JsonDefaultsStore reader(path);
+    EXPECT_FALSE(reader.contains("waitInterval"));
+    JsonDefaultsStore writer(path);
+    writer.setValue("waitInterval", 5.0);
+    EXPECT_EQ(reader.value("waitInterval").toDouble(), 5.0);
+}
+
+TEST_F(JsonStoreTest, TwoProcessesWritingDifferentKeysKeepBoth) {
+    QProcess a, b;
+    a.start(DEFAULTS_WRITER, {path, "a", "60"});
+    b.start(DEFAULTS_WRITER, {path, "b", "60"});
+    ASSERT_TRUE(a.waitForFinished(60000));
+    ASSERT_TRUE(b.waitForFinished(60000));
+    ASSERT_EQ(a.exitCode(), 0);
+    ASSERT_EQ(b.exitCode(), 0);
+    const auto object = readFile();
+    for (int i = 0; i < 60; ++i) {
+        EXPECT_TRUE(object.contains(QString("a%1").arg(i))) << i;
+        EXPECT_TRUE(object.contains(QString("b%1").arg(i))) << i;
+    }
+}
+
+namespace {
+
+// A store on the manual clock that keeps what it reports.
+class CoalescingStoreTest : public JsonStoreTest {
+protected:
+    std::unique_ptr<JsonDefaultsStore> makeStore() {
+        return std::make_unique<JsonDefaultsStore>(path, &queue, [this](const QString& m) { reports.append(m); });
+    }
+    QStringList brokenFiles() const {
+        return QDir(QFileInfo(path).absolutePath()).entryList({"defaults.json.broken-*"}, QDir::Files | QDir::System);
+    }
+    QByteArray bytes(const QString& file) const {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    }
+    // The writer thread has put everything on disk.
+    static bool written(const JsonDefaultsStore& store) {
+        return test::waitFor([&] { return !store.hasPendingWrites(); }, 20);
+    }
+    ManualMainQueue queue;
+    QStringList reports;
+};
+
+} // namespace
+
+TEST_F(CoalescingStoreTest, ABurstOfWritesIsOneWriteThatKeepsAnotherProcesssKeys) {
+    writeFile(R"({"theirs": 1})");
+    auto store = makeStore();
+    EXPECT_EQ(store->value("theirs").toDouble(), 1.0);
+    for (int i = 0; i < 100; ++i) store->setValue(QString("k%1").arg(i % 10), i);
+    store->remove("theirs");
+    store->setValue("theirs", 2);
+    // Seen at once in this process, not yet on disk.
+    EXPECT_EQ(store->value("k9").toDouble(), 99.0);
+    EXPECT_FALSE(readFile().contains("k9"));
+
+    // Another process writes meanwhile; its key must survive our flush.
+    JsonDefaultsStore other(path);
+    other.setValue("otherKey", QStringLiteral("kept"));
+    EXPECT_EQ(store->value("otherKey").toString(), "kept");
+
+    queue.advance(JsonDefaultsStore::coalesceDelay - 0.01);
+    EXPECT_FALSE(readFile().contains("k0"));
+    queue.advance(0.01);
+    ASSERT_TRUE(written(*store));
+    const auto object = readFile();
+    EXPECT_EQ(object["k0"].toDouble(), 90.0);
+    EXPECT_EQ(object["theirs"].toDouble(), 2.0);
+    EXPECT_EQ(object["otherKey"].toString(), "kept");
+    EXPECT_EQ(other.value("k9").toDouble(), 99.0);
+    EXPECT_EQ(queue.pendingCount(), 0);
+}
+
+TEST_F(CoalescingStoreTest, WhatIsStillWaitingIsWrittenOnFlushAndOnDestruction) {
+    auto store = makeStore();
+    store->setValue("a", true);
+    EXPECT_TRUE(store->flush());
+    EXPECT_TRUE(readFile()["a"].toBool());
+    EXPECT_EQ(queue.pendingCount(), 0);
+
+    store->setValue("b", true);
+    store->removeKeys({"a"});
+    store.reset();
+    const auto object = readFile();
+    EXPECT_TRUE(object["b"].toBool());
+    EXPECT_FALSE(object.contains("a"));
+}
+
+TEST_F(CoalescingStoreTest, AFileThatStillDoesNotParseAfterAQuietSecondIsMovedAsideNeverWiped) {
+    const QByteArray broken = R"({"menubarIcon": false, "clipboardTextHistory": ["x"],})";
+    writeFile(broken);
+    auto store = makeStore();
+    EXPECT_FALSE(store->contains("menubarIcon"));
+    store->setValue("didMigrateFromQuillfen", true);
+    // It may be half saved: nothing moves and nothing is written yet.
+    queue.advance(JsonDefaultsStore::settleDelay - 0.01);
+    EXPECT_TRUE(brokenFiles().isEmpty());
+    EXPECT_EQ(bytes(path), broken);
+
+    queue.advance(0.01);
+    ASSERT_TRUE(written(*store));
+    ASSERT_EQ(brokenFiles().size(), 1);
+    const QString aside = QFileInfo(path).absolutePath() + "/" + brokenFiles().first();
+    EXPECT_TRUE(aside.contains(QRegularExpression(R"(defaults\.json\.broken-\d{8}T\d{6}Z$)"))) << aside.toStdString();
+    EXPECT_EQ(bytes(aside), broken);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports.first().contains(path) && reports.first().contains(aside)) << reports.first().toStdString();
+    // The true reason, where an editor finds it: the comma before "}".
+    EXPECT_TRUE(reports.first().startsWith(path + " does not parse at line 1, column 54 (")) << reports.first().toStdString();
+    EXPECT_TRUE(readFile()["didMigrateFromQuillfen"].toBool());
+    EXPECT_EQ(bytes(aside), broken);
+
+    // A second broken file on the same second gets a name of its own.
+    writeFile("[1, 2]");
+    store->value("x");
+    queue.advance(JsonDefaultsStore::settleDelay);
+    EXPECT_EQ(brokenFiles().size(), 2);
+    EXPECT_EQ(bytes(aside), broken);
+    ASSERT_EQ(reports.size(), 2);
+    EXPECT_TRUE(reports[1].startsWith(path + " is not a JSON object; moved it to ")) << reports[1].toStdString();
+
+    ASSERT_TRUE(written(*store)); // the settings read before went back first
+    writeFile("{\n  \"a\": 1\n  \"b\": 2\n}\n"); // no comma after the 1
+    store->value("x");
+    queue.advance(JsonDefaultsStore::settleDelay);
+    ASSERT_EQ(reports.size(), 3);
+    EXPECT_TRUE(reports[2].startsWith(path + " does not parse at line 3, column 3 (")) << reports[2].toStdString();
+}
+
+// One byte that is not UTF-8 inside a text costs that character, not the
+// settings: every key reads, the key is named, and its value goes back into
+// the file byte for byte until it is written anew.
+TEST_F(CoalescingStoreTest, AByteThatIsNotUtf8InATextKeepsEveryKey) {
+    const QByteArray history = "[\"caf\xe9\", \"plain\"]";
+    writeFile("{\"hasCompletedOnboarding\": true, \"clipboardTextHistory\": " + history +
+              ", \"gameHighScore\": 120}");
+    auto store = makeStore();
+    EXPECT_TRUE(store->value("hasCompletedOnboarding").toBool());
+    EXPECT_EQ(store->value("gameHighScore").toDouble(), 120.0);
+    EXPECT_EQ(store->value("clipboardTextHistory").toList(),
+              (QVariantList{QStringLiteral("caf\ufffd"), QStringLiteral("plain")}));
+    ASSERT_EQ(reports.size(), 1) << reports.join("\n").toStdString();
+    EXPECT_TRUE(reports.first().contains("\"clipboardTextHistory\"")) << reports.first().toStdString();
+    EXPECT_FALSE(reports.first().contains("gameHighScore"));
+
+    store->setValue("menubarIcon", false);
+    ASSERT_TRUE(store->flush());
+    EXPECT_TRUE(brokenFiles().isEmpty());
+    EXPECT_TRUE(bytes(path).contains("\"clipboardTextHistory\": " + history)) << bytes(path).constData();
+    EXPECT_EQ(store->value("clipboardTextHistory").toList().size(), 2);
+    // Read again, as the next launch does.
+    reports.clear();
+    auto next = makeStore();
+    EXPECT_EQ(next->value("menubarIcon"), QVariant(false));
+    EXPECT_TRUE(next->value("hasCompletedOnboarding").toBool());
+    EXPECT_EQ(reports.size(), 1);
+
+    next->setValue("clipboardTextHistory", QVariantList{QStringLiteral("new")});
+    ASSERT_TRUE(next->flush());
+    EXPECT_FALSE(bytes(path).contains("caf\xe9"));
+    EXPECT_EQ(readFile()["clipboardTextHistory"].toArray(), QJsonArray{"new"});
+    EXPECT_EQ(readFile()["gameHighScore"].toDouble(), 120.0);
+}
+
+// An editor saving in place (truncate, then write) leaves a half file for a
+// moment: it is not broken, and nothing the user stored is lost.
+TEST_F(CoalescingStoreTest, AFileSavedInPlaceLosesNothingWhileHalfWritten) {
+    writeFile(R"({"gameHighScore": 120, "focusMinutesTotal": 300, "hasCompletedOnboarding": true})");
+    auto store = makeStore();
+    EXPECT_EQ(store->value("gameHighScore").toDouble(), 120.0);
+
+    QFile editor(path);
+    ASSERT_TRUE(editor.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    editor.write(R"({"gameHighScore": 120, "focusMinutes)");
+    editor.flush();
+    // The last good object is read meanwhile, and our write waits.
+    EXPECT_EQ(store->value("gameHighScore").toDouble(), 120.0);
+    EXPECT_TRUE(store->value("hasCompletedOnboarding").toBool());
+    store->setValue("focusSessionsCompleted", 4);
+    queue.advance(JsonDefaultsStore::coalesceDelay);
+    EXPECT_TRUE(brokenFiles().isEmpty());
+    EXPECT_TRUE(store->hasPendingWrites());
+
+    editor.write(R"(Total": 300, "hasCompletedOnboarding": true, "menubarIcon": false})");
+    editor.close();
+    queue.advance(JsonDefaultsStore::settleDelay);
+    queue.advance(JsonDefaultsStore::coalesceDelay);
+    ASSERT_TRUE(written(*store));
+    const auto object = readFile();
+    EXPECT_EQ(object["gameHighScore"].toDouble(), 120.0);
+    EXPECT_EQ(object["focusMinutesTotal"].toDouble(), 300.0);
+    EXPECT_TRUE(object["hasCompletedOnboarding"].toBool());
+    EXPECT_FALSE(object["menubarIcon"].toBool(true));
+    EXPECT_EQ(object["focusSessionsCompleted"].toDouble(), 4.0);
+    EXPECT_TRUE(brokenFiles().isEmpty());
+    EXPECT_TRUE(reports.isEmpty()) << reports.join("\n").toStdString();
+}
+
+// Left broken, the file goes aside and the settings read before it broke
+// are written back, not an empty object.
+TEST_F(CoalescingStoreTest, AFileLeftBrokenGivesWayToTheLastGoodSettings) {
+    writeFile(R"({"gameHighScore": 120, "hasCompletedOnboarding": true})");
+    auto store = makeStore();
+    EXPECT_EQ(store->value("gameHighScore").toDouble(), 120.0);
+    writeFile(R"({"gameHighScore": 12)");
+    EXPECT_EQ(store->value("gameHighScore").toDouble(), 120.0);
+    queue.advance(JsonDefaultsStore::settleDelay);
+    ASSERT_TRUE(written(*store));
+    ASSERT_EQ(brokenFiles().size(), 1);
+    EXPECT_EQ(readFile(), (QJsonObject{{"gameHighScore", 120}, {"hasCompletedOnboarding", true}}));
+    EXPECT_EQ(store->value("gameHighScore").toDouble(), 120.0);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports.first().contains("kept the settings read before")) << reports.first().toStdString();
+}
+
+// Writes wait for the disk (here another writer's lock) on their own
+// thread; the caller goes on reading and writing, and quitting still
+// writes everything.
+TEST_F(CoalescingStoreTest, WritingNeverHoldsUpTheCaller) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QLockFile otherWriter(path + ".lock");
+    ASSERT_TRUE(otherWriter.lock());
+    auto store = makeStore();
+    store->setValue("a", 1);
+    queue.advance(JsonDefaultsStore::coalesceDelay);
+    EXPECT_TRUE(store->hasPendingWrites());
+    EXPECT_EQ(store->value("a").toDouble(), 1.0);
+    store->setValue("b", 2);
+    EXPECT_EQ(store->value("b").toDouble(), 2.0);
+    EXPECT_FALSE(QFile::exists(path));
+
+    otherWriter.unlock();
+    store.reset();
+    const auto object = readFile();
+    EXPECT_EQ(object["a"].toDouble(), 1.0);
+    EXPECT_EQ(object["b"].toDouble(), 2.0);
+}
+
+TEST_F(CoalescingStoreTest, AFileThatCannotBeReadIsNeverReplaced) {
+    // A pipe in the file's place: not readable as a file, and an open that
+    // blocked would hang the app.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    auto store = makeStore();
+    EXPECT_FALSE(store->contains("menubarIcon"));
+    store->setValue("menubarIcon", false);
+    EXPECT_FALSE(store->contains("menubarIcon"));
+    EXPECT_FALSE(store->flush() && store->contains("menubarIcon"));
+    EXPECT_TRUE(QFileInfo(path).isFile() == false && QFileInfo::exists(path));
+    EXPECT_TRUE(brokenFiles().isEmpty());
+    ASSERT_EQ(reports.size(), 2) << reports.join("\n").toStdString();
+    EXPECT_TRUE(reports[0].contains("cannot read " + path));
+    EXPECT_TRUE(reports[1].contains("not writing " + path));
+
+    // Readable again: reads see it and writes go through.
+    ASSERT_TRUE(QFile::remove(path));
+    writeFile(R"({"menubarIcon": true})");
+    EXPECT_TRUE(store->value("menubarIcon").toBool());
+    store->setValue("notchHeight", 40);
+    EXPECT_TRUE(store->flush());
+    EXPECT_EQ(readFile()["notchHeight"].toDouble(), 40.0);
+    EXPECT_TRUE(readFile()["menubarIcon"].toBool());
+}
+
+TEST_F(CoalescingStoreTest, AFileWithoutReadPermissionIsNeverReplaced) {
+    if (test::rerunAsUnprivilegedUser()) return;
+    writeFile(R"({"menubarIcon": false})");
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    auto store = makeStore();
+    EXPECT_FALSE(store->contains("menubarIcon"));
+    store->setValue("notchHeight", 40);
+    store->flush();
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(bytes(path), QByteArray(R"({"menubarIcon": false})"));
+    EXPECT_FALSE(store->value("menubarIcon").toBool());
+    EXPECT_TRUE(store->contains("menubarIcon"));
+    EXPECT_FALSE(reports.isEmpty());
+}
+
+namespace {
+
+// The settings folder on a file system of a few hundred KiB: a tmpfs where
+// this process may mount one (root), else a limit on the size of the files
+// this process writes (writes past it fail with "file too large").
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString& folder) : folder_(folder), native_(QFile::encodeName(folder)) {
+        QDir().mkpath(folder);
+        mounted_ = ::mount("tmpfs", native_.constData(), "tmpfs", 0, "size=256k,mode=0700") == 0;
+        ::getrlimit(RLIMIT_FSIZE, &limit_);
+    }
+    ~SmallDisk() {
+        makeRoom();
+        if (mounted_) ::umount2(native_.constData(), MNT_DETACH);
+    }
+    bool isTmpfs() const { return mounted_; }
+    // What a write that does not fit runs into.
+    QString fullReason() const { return mounted_ ? "no space left on device" : "file too large"; }
+
+    // Leaves `room` bytes for new data: a write of more is cut short.
+    void fill(qint64 room) {
+        if (!mounted_) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit small{rlim_t(room), limit_.rlim_max};
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+            return;
+        }
+        const int fd = ::open((native_ + "/filler").constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        const QByteArray block(4096, 'f');
+        qint64 size = 0;
+        for (ssize_t n; (n = ::write(fd, block.constData(), size_t(block.size()))) > 0;) size += n;
+        ASSERT_EQ(errno, ENOSPC);
+        ASSERT_EQ(::ftruncate(fd, std::max<qint64>(0, size - room)), 0);
+        ::close(fd);
+    }
+    void makeRoom() {
+        if (mounted_) ::unlink((native_ + "/filler").constData());
+        else ::setrlimit(RLIMIT_FSIZE, &limit_);
+    }
+    // The whole file system refuses writes from now on.
+    bool makeReadOnly() {
+        return mounted_ && ::mount(nullptr, native_.constData(), nullptr, MS_REMOUNT | MS_RDONLY, "size=256k") == 0;
+    }
+    bool makeWritable() {
+        return mounted_ && ::mount(nullptr, native_.constData(), nullptr, MS_REMOUNT, "size=256k") == 0;
+    }
+
+private:
+    QString folder_;
+    QByteArray native_;
+    bool mounted_ = false;
+    rlimit limit_{};
+};
+
+// A clipboard history of about 64 KiB, newest first.
+QVariantList longHistory() {
+    QVariantList texts;
+    for (int i = 0; i < 50; ++i) texts.append(QString(1300, QChar('a' + i % 26)));
+    return texts;
+}
+
+} // namespace
+
+// The full disk as a user meets it: HOME nearly full, the next settings
+// write does not fit. The good file stays byte for byte, the change waits
+// and is tried again on a timer that backs off, and once there is room it
+// is written with everything else.
+TEST_F(CoalescingStoreTest, AFullDiskNeverReplacesTheGoodFileAndWritesTheChangeOnceThereIsRoom) {
+    const QString folder = QFileInfo(path).absolutePath();
+    SmallDisk disk(folder);
+    auto store = makeStore();
+    int failureChanges = 0;
+    store->observeSaveFailure([&] { ++failureChanges; });
+
+    // 1. Room enough: the shelf, the history, the high score are stored.
+    store->setValue("gameHighScore", 120);
+    store->setValue("shelfBookmarks", QVariantList{QByteArray("bookmark")});
+    store->setValue("clipboardTextHistory", QVariantList{"kept"});
+    ASSERT_TRUE(store->flush());
+    const QByteArray good = bytes(path);
+    EXPECT_EQ(readFile()["gameHighScore"].toDouble(), 120.0);
+
+    // 2. 16 KiB left; the next write needs 64 KiB.
+    disk.fill(16 * 1024);
+    store->setValue("clipboardTextHistory", longHistory());
+    queue.advance(JsonDefaultsStore::coalesceDelay);
+    ASSERT_TRUE(test::waitFor([&] { return store->saveFailure().has_value(); }, 20));
+    EXPECT_EQ(bytes(path), good);
+    EXPECT_EQ(*store->saveFailure(), disk.fullReason());
+    EXPECT_TRUE(store->hasPendingWrites());
+    EXPECT_EQ(store->value("clipboardTextHistory").toList().size(), 50);
+    ASSERT_FALSE(reports.isEmpty());
+    EXPECT_EQ(reports.last(), "cannot write " + path + ": " + disk.fullReason() +
+                                  "; what changed is kept and written as soon as it can be");
+    // No half-written file is left beside it.
+    EXPECT_EQ(QDir(folder).entryList({"defaults.json*"}, QDir::Files | QDir::Hidden), QStringList{"defaults.json"});
+
+    // 3. Still full: tried again after one second, then after two; one timer
+    // at a time, never a loop.
+    auto retryArmed = [&] {
+        return test::waitFor([&] {
+            queue.runPending();
+            return queue.pendingCount() == 1;
+        }, 20);
+    };
+    ASSERT_TRUE(retryArmed());
+    EXPECT_EQ(failureChanges, 1);
+    queue.advance(JsonDefaultsStore::firstRetryDelay);
+    // The retry's answer may already be back from the writer thread.
+    EXPECT_LE(queue.pendingCount(), 1);
+    ASSERT_TRUE(retryArmed());
+    EXPECT_EQ(bytes(path), good);
+    queue.advance(2 * JsonDefaultsStore::firstRetryDelay - 0.01);
+    EXPECT_EQ(queue.pendingCount(), 1);
+    EXPECT_EQ(reports.count("cannot write " + path + ": " + disk.fullReason() +
+                            "; what changed is kept and written as soon as it can be"),
+              1);
+
+    // 4. Room again: the next try writes it, and the log says so.
+    disk.makeRoom();
+    queue.advance(0.01);
+    ASSERT_TRUE(written(*store));
+    queue.runPending();
+    EXPECT_FALSE(store->saveFailure());
+    EXPECT_EQ(failureChanges, 2);
+    EXPECT_EQ(reports.last(), path + " is written again; what changed meanwhile is stored");
+    EXPECT_EQ(queue.pendingCount(), 0);
+    const auto object = readFile();
+    EXPECT_EQ(object["gameHighScore"].toDouble(), 120.0);
+    EXPECT_EQ(object["shelfBookmarks"].toArray().size(), 1);
+    EXPECT_EQ(object["clipboardTextHistory"].toArray().size(), 50);
+
+    // 5. The next launch reads it all.
+    store.reset();
+    JsonDefaultsStore next(path);
+    EXPECT_EQ(next.value("clipboardTextHistory").toList().size(), 50);
+    EXPECT_EQ(next.value("gameHighScore").toDouble(), 120.0);
+    EXPECT_TRUE(brokenFiles().isEmpty());
+}
+
+// A read-only file system (a disk remounted read-only after an error): the
+// lock file cannot be made, and the log says why rather than blaming the lock.
+TEST_F(CoalescingStoreTest, AReadOnlyFileSystemIsNamedAndTheChangeWaitsForIt) {
+    const QString folder = QFileInfo(path).absolutePath();
+    SmallDisk disk(folder);
+    if (!disk.isTmpfs()) GTEST_SKIP() << "needs a tmpfs of its own, which only root may mount";
+    auto store = makeStore();
+    store->setValue("gameHighScore", 120);
+    ASSERT_TRUE(store->flush());
+    const QByteArray good = bytes(path);
+    ASSERT_TRUE(disk.makeReadOnly());
+
+    store->setValue("gameHighScore", 130);
+    EXPECT_FALSE(store->flush());
+    EXPECT_EQ(store->saveFailure(), QString("read-only file system"));
+    EXPECT_EQ(bytes(path), good);
+    ASSERT_FALSE(reports.isEmpty());
+    EXPECT_TRUE(reports.last().startsWith("cannot write " + path + ": read-only file system;"))
+        << reports.last().toStdString();
+
+    ASSERT_TRUE(disk.makeWritable());
+    EXPECT_TRUE(store->flush());
+    EXPECT_FALSE(store->saveFailure());
+    EXPECT_EQ(readFile()["gameHighScore"].toDouble(), 130.0);
+}
+
+// chmod 500 on the settings folder: the folder keeps the mode its owner
+// gave it, nothing is written into it, and the reason is "permission denied".
+TEST_F(CoalescingStoreTest, AFolderMadeReadOnlyStaysSoAndTheWriteSaysWhy) {
+    if (test::rerunAsUnprivilegedUser()) return;
+    writeFile(R"({"gameHighScore": 120})");
+    const QString folder = QFileInfo(path).absolutePath();
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    auto store = makeStore();
+    store->setValue("gameHighScore", 130);
+    EXPECT_FALSE(store->flush());
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0500u);
+    EXPECT_EQ(bytes(path), QByteArray(R"({"gameHighScore": 120})"));
+    EXPECT_EQ(store->saveFailure(), QString("permission denied"));
+    EXPECT_EQ(store->value("gameHighScore").toDouble(), 130.0);
+
+    // The owner lets it be written again: the change goes in, the mode stays theirs.
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                  QFileDevice::ExeGroup));
+    EXPECT_TRUE(store->flush());
+    EXPECT_EQ(readFile()["gameHighScore"].toDouble(), 130.0);
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0750u);
+}
+
+// A writer killed while it holds the lock leaves the lock file behind: it
+// is the owner's alone, like the file it guards, and the next write takes
+// it over.
+TEST_F(CoalescingStoreTest, ALockFileLeftByAKilledWriterIsPrivateAndTakenOver) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const mode_t umaskBefore = ::umask(022);
+    QProcess holder;
+    holder.start(DEFAULTS_WRITER, {path, "--hold-lock"});
+    ASSERT_TRUE(holder.waitForReadyRead(20000));
+    EXPECT_EQ(holder.readLine().trimmed(), "locked");
+    holder.kill();
+    ASSERT_TRUE(holder.waitForFinished(20000));
+    ::umask(umaskBefore);
+
+    struct stat lock {};
+    ASSERT_EQ(::stat(QFile::encodeName(path + ".lock").constData(), &lock), 0);
+    EXPECT_EQ(lock.st_mode & 0777, 0600u);
+
+    auto store = makeStore();
+    store->setValue("gameHighScore", 120);
+    EXPECT_TRUE(store->flush());
+    EXPECT_EQ(readFile()["gameHighScore"].toDouble(), 120.0);
+    EXPECT_FALSE(QFile::exists(path + ".lock"));
+}
+
+namespace {
+
+// Texts as a file may hold them: one long plain text, and escapes of every
+// kind Qt's reader takes (Qt itself writes only some of them).
+const QByteArray longText(600 * 1024, 'a');
+const QByteArray history = "[\n        \"" + longText +
+                           "\",\n        \"line one\\nline two\", \"say \\\"hi\\\"\", \"caf\\u00e9\","
+                           " \"\\ud83d\\ude00 smile\", \"back\\\\slash\", \"x\\/y\", \"gr\xc3\xbc\xc3\x9f"
+                           "e\", \"\"\n    ]";
+
+QByteArray fileWith(const QByteArray& historyValue) {
+    return "{\n    \"gameHighScore\": 120,\n    \"clipboardTextHistory\": " + historyValue +
+           ",\n    \"menubarIcon\": false,\n    \"padding\": \"" + QByteArray(512 * 1024, 'p') + "\"\n}\n";
+}
+
+class LargeStoreTest : public CoalescingStoreTest {
+protected:
+    QByteArray bytes() const { return CoalescingStoreTest::bytes(path); }
+    // What Qt's own reader makes of the file.
+    QJsonObject asQtReadsIt() const { return QJsonDocument::fromJson(bytes()).object(); }
+    static QStringList decoded(const std::vector<StoredJsonString>& strings) {
+        QStringList texts;
+        for (const StoredJsonString& s : strings) texts.append(s.decoded());
+        return texts;
+    }
+    static QStringList texts(const QJsonValue& array) {
+        QStringList list;
+        for (const QJsonValue& v : array.toArray()) list.append(v.toString());
+        return list;
+    }
+};
+
+} // namespace
+
+TEST_F(LargeStoreTest, ALargeListOfTextsIsReadFromTheFilesBytesAsQtReadsIt) {
+    writeFile(fileWith(history));
+    const QStringList expected = texts(asQtReadsIt()["clipboardTextHistory"]);
+    ASSERT_EQ(expected.size(), 9);
+    auto store = makeStore();
+    EXPECT_EQ(store->value("gameHighScore").toDouble(), 120.0);
+    EXPECT_EQ(store->value("menubarIcon"), QVariant(false));
+
+    const auto stored = store->storedStrings("clipboardTextHistory");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(decoded(*stored), expected);
+    EXPECT_FALSE((*stored)[0].isEscaped());
+    EXPECT_TRUE((*stored)[1].isEscaped());
+    EXPECT_FALSE((*stored)[7].isEscaped());
+    // A small value is never left as bytes.
+    EXPECT_FALSE(store->storedStrings("padding"));
+
+    // Read as a value, it is parsed once and from then on only a value.
+    EXPECT_EQ(store->value("clipboardTextHistory").toStringList(), expected);
+    EXPECT_FALSE(store->storedStrings("clipboardTextHistory"));
+    EXPECT_EQ(texts(store->jsonValue("clipboardTextHistory")), expected);
+    EXPECT_TRUE(reports.isEmpty()) << reports.join("\n").toStdString();
+}
+
+TEST_F(LargeStoreTest, ALargeListGoesBackIntoTheFileAsItStandsUntilItIsChanged) {
+    writeFile(fileWith(history));
+    const QStringList before = texts(asQtReadsIt()["clipboardTextHistory"]);
+    auto store = makeStore();
+    store->setValue("menubarIcon", true);
+    ASSERT_TRUE(store->flush());
+    EXPECT_TRUE(bytes().contains("\"clipboardTextHistory\": " + history)) << "not as it stood";
+    EXPECT_EQ(texts(asQtReadsIt()["clipboardTextHistory"]), before);
+    EXPECT_TRUE(asQtReadsIt()["menubarIcon"].toBool());
+    EXPECT_EQ(asQtReadsIt()["gameHighScore"].toDouble(), 120.0);
+
+    // Still the file's bytes after our own write; written anew once changed,
+    // texts as read and new ones side by side.
+    const auto stored = store->storedStrings("clipboardTextHistory");
+    ASSERT_TRUE(stored);
+    store->setValue("clipboardTextHistory",
+                    QVariantList{QVariant::fromValue((*stored)[1]), QString("new"), QVariant::fromValue((*stored)[4])});
+    EXPECT_FALSE(store->storedStrings("clipboardTextHistory"));
+    EXPECT_EQ(store->value("clipboardTextHistory").toStringList(), (QStringList{before[1], "new", before[4]}));
+    ASSERT_TRUE(store->flush());
+    EXPECT_EQ(texts(asQtReadsIt()["clipboardTextHistory"]), (QStringList{before[1], "new", before[4]}));
+    EXPECT_FALSE(bytes().contains(longText));
+
+    // Another process's write is read again as it now stands.
+    writeFile(fileWith(history));
+    EXPECT_EQ(decoded(*store->storedStrings("clipboardTextHistory")), before);
+    EXPECT_TRUE(reports.isEmpty()) << reports.join("\n").toStdString();
+}
+
+// What is not a plain list of texts, or may not parse, is read whole by Qt's
+// reader as any file is.
+TEST_F(LargeStoreTest, ALargeFileThatIsNotAPlainListOfTextsIsReadWhole) {
+    const struct Case {
+        const char* name;
+        QByteArray file;
+    } cases[] = {
+        {"an item that is a number", fileWith("[\"" + longText + "\", 3]")},
+        {"an object", fileWith("{\"a\": \"" + longText + "\"}")},
+        {"the key twice", fileWith(history).replace("\"menubarIcon\": false", "\"clipboardTextHistory\": [\"x\"]")},
+        {"a byte that is not UTF-8", fileWith("[\"" + longText + "\", \"caf\xe9\"]")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(c.file);
+        const QJsonObject qt = QJsonDocument::fromJson(QString::fromUtf8(c.file).toUtf8()).object();
+        auto store = makeStore();
+        EXPECT_FALSE(store->storedStrings("clipboardTextHistory"));
+        EXPECT_EQ(store->jsonValue("clipboardTextHistory"), qt["clipboardTextHistory"]);
+        EXPECT_EQ(store->value("gameHighScore").toDouble(), 120.0);
+    }
+}
+
+TEST_F(LargeStoreTest, ABrokenLargeFileIsNamedWhereItBreaksAndSetAside) {
+    QByteArray broken = fileWith(history);
+    broken.replace("\"menubarIcon\": false", "\"menubarIcon\": fals");
+    writeFile(broken);
+    JsonDefaultsStore store(path, nullptr, [this](const QString& m) { reports.append(m); });
+    EXPECT_FALSE(store.storedStrings("clipboardTextHistory"));
+    EXPECT_FALSE(store.value("gameHighScore").isValid());
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports.first().startsWith(path + " does not parse at line 7, column 24 ("))
+        << reports.first().toStdString();
+}
+
+TEST(StoredJsonStrings, AreTheTextsOfAJsonArrayOfStringsOnly) {
+    const struct Case {
+        QByteArray value;
+        int strings; // -1: not such an array
+    } cases[] = {
+        {"[]", 0},
+        {" [ \"a\" , \"b\\n\" ,\"\\\"\" ] \n", 3},
+        {"[\"\\u00e9\\uD83D\\uDE00\"]", 1},
+        {"[\"a\", 1]", -1},
+        {"[\"a\"", -1},
+        {"[\"a\",]", -1},
+        {"[\"\\u12\"]", -1},
+        {"[\"a\\\"]", -1},
+        {"{\"a\": \"b\"}", -1},
+        {"[\"a\"] x", -1},
+        {"[\"\xff\"]", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.constData());
+        const auto strings = storedStringsOf(c.value);
+        ASSERT_EQ(strings ? int(strings->size()) : -1, c.strings);
+        if (!strings) continue;
+        const QJsonArray qt = QJsonDocument::fromJson(c.value).array();
+        for (int i = 0; i < c.strings; ++i) EXPECT_EQ((*strings)[i].decoded(), qt.at(i).toString());
+    }
+}
+
+// A large file is looked at as it is read, a piece at a time: a character
+// of several bytes or an escape cut between two pieces reads whole.
+TEST_F(LargeStoreTest, CharactersAndEscapesCutBetweenTheReadsPiecesReadWhole) {
+    QByteArray pattern;
+    for (int i = 0; i < 30000; ++i) pattern += "\xc3\xa9\\n\xf0\x9f\x98\x80\\\"";
+    for (int shift = 0; shift < 10; ++shift) {
+        SCOPED_TRACE(shift);
+        writeFile(fileWith("[\"" + QByteArray(shift, 's') + pattern + "\", \"" + pattern + "\"]"));
+        auto store = makeStore();
+        const auto stored = store->storedStrings("clipboardTextHistory");
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(decoded(*stored), texts(asQtReadsIt()["clipboardTextHistory"]));
+    }
+}
