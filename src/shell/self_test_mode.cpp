@@ -143,6 +143,9 @@ struct Run {
     void pointerLeaving(SelfTest& t);
     void dragPlumbing(SelfTest& t, const QString& phase);
     void dropPath(SelfTest& t);
+    void dropCatchArea(SelfTest& t, X11NotchPanel& panel);
+    void dropRoomAroundTheOpenNotch(SelfTest& t);
+    void dropOntoTheShelf(SelfTest& t);
     void nowPlaying(SelfTest& t);
 };
 
@@ -475,23 +478,28 @@ void Run::dragPlumbing(SelfTest& t, const QString& phase) {
 }
 
 void Run::dropPath(SelfTest& t) {
-    NotchViewModel& m = vm();
     auto* panel = dynamic_cast<X11NotchPanel*>(&controller->panel());
     t.check(QStringLiteral("the content view is the drag destination"), panel && panel->acceptDrops());
     if (!panel) return;
+    dropCatchArea(t, *panel);
+    dropRoomAroundTheOpenNotch(t);
+    dropOntoTheShelf(t);
+}
 
+void Run::dropCatchArea(SelfTest& t, X11NotchPanel& panel) {
+    NotchViewModel& m = vm();
     // Where the shapes the X server holds let the pointer through (window
     // coordinates, top left).
     m.setDragDetectorTargeting(false);
-    const X11NotchPanel::ShapesAt idle = panel->serverShapesAt(dropBelow);
+    const X11NotchPanel::ShapesAt idle = panel.serverShapesAt(dropBelow);
     m.setDragDetectorTargeting(true);
-    const X11NotchPanel::ShapesAt below = panel->serverShapesAt(dropBelow);
-    const X11NotchPanel::ShapesAt side = panel->serverShapesAt(dropCorner);
+    const X11NotchPanel::ShapesAt below = panel.serverShapesAt(dropBelow);
+    const X11NotchPanel::ShapesAt side = panel.serverShapesAt(dropCorner);
     t.check(QStringLiteral("idle, the notch ignores points well below it"), !idle.takesInput());
     // Without a compositor the window is cut to the notch as drawn (else its
     // transparent room shows black), and the server gives a drag only there.
     const auto catchArea = [&](const QString& name, const X11NotchPanel::ShapesAt& at) {
-        if (!at.takesInput() && at.input && !panel->followsCompositor())
+        if (!at.takesInput() && at.input && !panel.followsCompositor())
             t.skip(name, QStringLiteral("no compositing manager: the window is cut to the notch as drawn, so only "
                                         "the notch itself takes a drop"));
         else
@@ -500,6 +508,10 @@ void Run::dropPath(SelfTest& t) {
     catchArea(QStringLiteral("mid-drag, the catch area extends below the notch"), below);
     catchArea(QStringLiteral("mid-drag, the catch area spans the window width"), side);
 
+}
+
+void Run::dropRoomAroundTheOpenNotch(SelfTest& t) {
+    NotchViewModel& m = vm();
     DefaultsStore& store = settings().store();
     const QVariant shadow = store.value(key::enableShadow.key());
     store.remove(key::enableShadow.key());
@@ -526,7 +538,10 @@ void Run::dropPath(SelfTest& t) {
             SelfTest::whole(l.left()) + QStringLiteral(" … ") + SelfTest::whole(NotchPanel::windowSize.width() - l.right()));
     m.close();
     m.setDragDetectorTargeting(false);
+}
 
+void Run::dropOntoTheShelf(SelfTest& t) {
+    NotchViewModel& m = vm();
     ShelfManager& shelf = live->shelf;
     const QString path = runFolder().isEmpty() ? QString() : QDir(runFolder()).filePath(QStringLiteral("tarnwick-drop-test.txt"));
     if (!path.isEmpty()) writeFile(path, QByteArrayLiteral("dropped"));
