@@ -144,7 +144,8 @@ protected:
 
 TEST_P(NotchStackingOn, WindowsMappedRaisedOrFullscreenAfterItNeverCoverIt) {
     const xcb_window_t first = app.open(QRect(0, 0, 1200, 500));
-    ASSERT_TRUE(waitFor([&] { return app.focus() != XCB_NONE && x.viewable(first); }, 10));
+    // The manager's own windows hold the focus for a moment before it reaches the new window.
+    ASSERT_TRUE(waitFor([&] { return app.focus() == first && x.viewable(first); }, 10));
     EXPECT_TRUE(waitFor([&] { return onTop(); }, 5)) << "after a later map";
     keepShot((std::string("stacking-") + nameOf(GetParam()) + "-window-mapped-after.png").c_str());
 
