@@ -28,7 +28,10 @@ class X11Connection;
 // is the body's outline alone; with one, the body's soft edge and its own
 // shadow keep their room. Whether a compositor runs is read once and then
 // followed through the owner of the `_NET_WM_CM_S<n>` selection (XFixes),
-// never asked per shape.
+// never asked per shape. An XWayland server is composited by its Wayland
+// compositor, which may own no selection (sway) and shows the window's
+// whole picture whatever its bounding shape: there the bounding shape is
+// the whole panel, so that the panel can clear all it drew.
 //
 // Nobody keeps an unmanaged window on top: whenever a managed top-level
 // window is mapped or restacked above the panel (the root's substructure
@@ -125,6 +128,7 @@ private:
     // The body as the content draws it, when the content says.
     std::optional<NotchBody> drawn_;
     bool compositor_ = true;
+    bool alwaysComposited_ = false;
     bool watching_ = false;
     std::vector<unsigned> bounding_; // the last bounding shape sent, as x, y, w, h
     bool boundingSent_ = false;

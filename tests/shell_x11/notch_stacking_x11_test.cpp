@@ -9,6 +9,7 @@
 #include "support/x11_input.h"
 #include "views/notch_content_widget.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
@@ -165,6 +166,34 @@ TEST_P(NotchStackingOn, WindowsMappedRaisedOrFullscreenAfterItNeverCoverIt) {
     app.requestFullscreen(second);
     EXPECT_TRUE(waitFor([&] { return onTop(); }, 5)) << "after a fullscreen window";
 
+}
+
+// Hovers and openings change what the panel takes, not where it stands: a
+// panel already on top is not restacked for them, so no window manager
+// (GNOME's logs each) is told of a restack of a window it does not manage.
+TEST_P(NotchStackingOn, APanelOnTopIsNotRestackedForItsHoversAndOpenings) {
+    ASSERT_TRUE(waitFor([&] { return onTop(); }, 5));
+    xcb_connection_t* watch = xcb_connect(qgetenv("DISPLAY").constData(), nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(watch)).data->root;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(watch, root, XCB_CW_EVENT_MASK, &mask);
+    std::free(xcb_get_input_focus_reply(watch, xcb_get_input_focus(watch), nullptr));
+    for (int i = 0; i < 10; ++i) {
+        panel.setActiveRect(i % 2 ? QRectF(20, 0, 690, 216) : QRectF(272.5, 0, 185, 32));
+        QCoreApplication::processEvents();
+    }
+    x.sync();
+    std::free(xcb_get_input_focus_reply(watch, xcb_get_input_focus(watch), nullptr));
+    int restacks = 0;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(watch)) {
+        if ((event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY &&
+            reinterpret_cast<xcb_configure_notify_event_t*>(event)->window == self())
+            ++restacks;
+        std::free(event);
+    }
+    xcb_disconnect(watch);
+    EXPECT_EQ(restacks, 0);
+    EXPECT_TRUE(onTop());
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, NotchStackingOn, allWindowManagers, windowManagerName);
