@@ -169,12 +169,18 @@ void X11NotchPanel::raiseIfCovered() {
                               attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT);
     }
     watch_->scheduleDrain();
-    // Restacked by the server itself, only when something covers it: a
-    // window manager is never asked about a window it does not manage
-    // (GNOME's complains of each), nor told of a restack that moves nothing.
-    if (!covered) return;
+    // Only when something covers it: a window manager is never told of a
+    // restack that moves nothing (GNOME's complains of each).
+    if (covered) restackAbove();
+}
+
+void X11NotchPanel::restackAbove() {
+    // By the server itself, on the panel's own connection after what Qt sent
+    // there: no window manager is asked about a window it does not manage.
+    xcb_connection_t* c = qtConnection();
+    if (!c) return;
     const uint32_t stackMode = XCB_STACK_MODE_ABOVE;
-    xcb_configure_window(c, self, XCB_CONFIG_WINDOW_STACK_MODE, &stackMode);
+    xcb_configure_window(c, static_cast<xcb_window_t>(winId()), XCB_CONFIG_WINDOW_STACK_MODE, &stackMode);
     xcb_flush(c);
 }
 
@@ -345,7 +351,8 @@ void X11NotchPanel::setBody(const NotchBody& body) {
 void X11NotchPanel::orderFront() {
     describeToCompositors();
     show();
-    raiseIfCovered();
+    // Above whatever was shown before it, menus and tool tips included.
+    restackAbove();
     applyShapes();
     if (!registered_) {
         registered_ = true;
