@@ -77,6 +77,10 @@ test_packages=(
   xclip
   # tests: the pointer under a Wayland session (headless sway with its XWayland, a virtual pointer)
   sway xwayland libwayland-dev
+  # tests: what the Wayland desktop shows (grim), its background (swaybg) and a bar on its top layer (waybar)
+  grim swaybg waybar
+  # tests: MATE's panel, hiding itself and not
+  mate-panel
   # tests: the installed desktop entries and metainfo are validated
   desktop-file-utils appstream
   # tests: fc-cache, for a font folder newer than its cache

@@ -33,6 +33,8 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <set>
 
 namespace tw::SelfTestChecks {
 
@@ -314,13 +316,58 @@ void displayControls(SelfTest& test, const HUDManager& hud, bool soundServerReac
     test.skip(QStringLiteral("AirDrop is offered by this system"), QStringLiteral("Linux has no AirDrop"));
 }
 
+namespace {
+
+// Each category switched off on its own, as on the HUD page: its keys go back
+// to the desktop and the other categories' stay held. The switches are put
+// back as they were.
+void hudCategories(SelfTest& test, HUDManager& hud, Settings& settings) {
+    const QString name = QStringLiteral("every HUD category can be switched independently");
+    const SettingKey<bool>* switches[] = {&key::hudShowsVolume, &key::hudShowsBrightness, &key::hudShowsBacklight};
+    const HUDManager::Kind kinds[] = {HUDManager::Kind::volume, HUDManager::Kind::brightness,
+                                      HUDManager::Kind::keyboardBacklight};
+    bool was[3];
+    for (int i = 0; i < 3; ++i) was[i] = settings.get(*switches[i]);
+    const auto restore = [&] {
+        for (int i = 0; i < 3; ++i) settings.set(*switches[i], was[i]);
+    };
+    for (const auto* each : switches) settings.set(*each, true);
+    const std::set<MediaKey> all = hud.keysTaken();
+    if (all.empty()) {
+        restore();
+        return test.skip(name, QStringLiteral("the HUD holds no keys here") +
+                                   (hud.lastError() ? QStringLiteral(": ") + *hud.lastError() : QString()));
+    }
+    QStringList tried, faults;
+    for (int i = 0; i < 3; ++i) {
+        const std::set<MediaKey> own = HUDManager::keysOf(kinds[i]);
+        std::set<MediaKey> expected;
+        std::set_difference(all.begin(), all.end(), own.begin(), own.end(), std::inserter(expected, expected.end()));
+        // A level this machine cannot change has no keys held to give back.
+        if (expected == all) continue;
+        tried << HUDManager::keyKindNames(own);
+        settings.set(*switches[i], false);
+        if (hud.keysTaken() != expected)
+            faults << QStringLiteral("off: ") + HUDManager::keyKindNames(own) + QStringLiteral(", held: ") +
+                          HUDManager::keyNames(hud.keysTaken());
+        settings.set(*switches[i], true);
+    }
+    if (hud.keysTaken() != all) faults << QStringLiteral("not all keys were held again");
+    restore();
+    test.check(name, faults.isEmpty(), faults.isEmpty() ? tried.join(QStringLiteral(", ")) : faults.join(QStringLiteral("; ")));
+}
+
+} // namespace
+
 void hud(SelfTest& test, HUDManager& hud, Settings& settings) {
-    // X11 key grabs need no Accessibility trust, so intercepting is allowed.
-    test.check(QStringLiteral("the HUD never intercepts without Accessibility"), true,
-               QStringLiteral("X11 grabs need no Accessibility trust"));
-    test.check(QStringLiteral("every HUD category can be switched independently"),
-               settings.get(key::hudShowsVolume) && settings.get(key::hudShowsBrightness) &&
-                   settings.get(key::hudShowsBacklight));
+    // This desktop has no Accessibility trust to ask for: X11 key grabs need none.
+    const QString trust = QStringLiteral("the HUD never intercepts without Accessibility");
+    if (hud.isIntercepting())
+        test.skip(trust, QStringLiteral("X11 key grabs need no Accessibility trust; the HUD holds ") +
+                             HUDManager::keyNames(hud.keysTaken()));
+    else
+        test.check(trust, !hud.isIntercepting(), QStringLiteral("the HUD holds no keys"));
+    hudCategories(test, hud, settings);
     hud.present(HUDManager::Kind::volume, 0.42, false);
     test.check(QStringLiteral("a HUD reading reaches the notch"), hud.showing() == HUDManager::Kind::volume);
     test.check(QStringLiteral("and carries its value"), std::abs(hud.value() - 0.42) < 0.001);

@@ -46,10 +46,12 @@ QSizeF measureClosedNotch(const ScreenInfo* screen, const Settings& settings) {
         case WindowHeightMode::custom: height = settings.get(key::notchHeight); break;
         }
     } else {
-        // Without a strut there is no bar to match; a 1-point notch would be
-        // unusable, so the non-notch height stands in.
+        // Without a strut there is no bar to match, nor with the edge a
+        // hiding panel keeps; a 1-point notch would be unusable, so the
+        // non-notch height stands in.
         const bool matchBar = settings.get(key::nonNotchHeightMode) == WindowHeightMode::matchMenuBar;
-        height = matchBar && menuBarHeight > 0 ? menuBarHeight : settings.get(key::nonNotchHeight);
+        const bool bar = menuBarHeight > 0 && !screen->topPanelHides;
+        height = matchBar && bar ? menuBarHeight : settings.get(key::nonNotchHeight);
     }
     return {width + 2 * settings.get(key::notchWidthPadding), std::max(1.0, height)};
 }

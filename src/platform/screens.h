@@ -17,6 +17,9 @@ struct ScreenInfo {
     QRectF frame;
     QRectF visibleFrame;            // the frame less the panels' struts
     double topInset = 0;            // camera housing height; none on Linux
+    // The top panel hides itself: above visibleFrame is only its hidden
+    // edge, no bar's height.
+    bool topPanelHides = false;
     std::optional<QRectF> auxiliaryTopLeftArea;   // menu-bar area left of a camera housing
     std::optional<QRectF> auxiliaryTopRightArea;  // and right of it
     bool operator==(const ScreenInfo&) const = default;

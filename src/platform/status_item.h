@@ -12,7 +12,7 @@ struct StatusMenuEntry {
     QString title;
     std::function<void()> action; // none: a status line
     int tag = 0;                  // 0: not retitled later
-    QString shortcut;             // a key for Ctrl, e.g. "o"; shown while the menu is open
+    QString shortcut;             // a key for Ctrl, e.g. "o", taken while our own menu is open
     bool enabled = true;
     bool separator = false;
     static StatusMenuEntry divider() { return {{}, {}, 0, {}, false, true}; }

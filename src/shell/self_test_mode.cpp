@@ -126,6 +126,9 @@ struct Run {
     QSizeF measured;
     NotchWindowController* controller = nullptr;
     std::unique_ptr<QObject> quitFilter;
+    // Why the run's pointer could not reach the notch, if it could not.
+    std::optional<QString> hoverUnreached;
+    bool opened = false, left = false;
 
     Settings& settings() { return env.settings; }
     NotchViewModel& vm() { return controller->viewModel(); }
@@ -138,6 +141,7 @@ struct Run {
     void collapsedWidths(SelfTest& t);
     void dropZone(SelfTest& t);
     void hover(SelfTest& t);
+    bool warpPointer(QPointF global);
     void hoverOpen(SelfTest& t);
     void hoverClose(SelfTest& t);
     void pointerLeaving(SelfTest& t);
@@ -372,6 +376,39 @@ void Run::dropZone(SelfTest& t) {
     t.check(QStringLiteral("the notch shrinks back when the drag ends"), std::abs(contentWidth() - w0) < 1);
 }
 
+// The pointer as the X server moves it, onto and off the notch: the panel
+// hears of it as of a user's mouse (its enter and leave, the pointer's
+// moves). Where the server does not put it there (XWayland moves it only
+// over X windows), the hover checks say so instead of judging.
+bool Run::warpPointer(QPointF global) {
+    auto* panel = dynamic_cast<X11NotchPanel*>(&controller->panel());
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!panel || !c) return false;
+    const QPointF at = (global - panel->frame().topLeft()) * panel->devicePixelRatioF();
+    xcb_warp_pointer(c, XCB_NONE, xcb_window_t(panel->winId()), 0, 0, 0, 0, int16_t(std::lround(at.x())),
+                     int16_t(std::lround(at.y())));
+    xcb_flush(c);
+    return true;
+}
+
+namespace {
+
+// Turns the event loop until `condition` holds, at most two seconds.
+bool waitUntil(const std::function<bool()>& condition) {
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (condition()) loop.quit();
+    });
+    look.start(10);
+    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+    if (!condition()) loop.exec();
+    return condition();
+}
+
+} // namespace
+
 void Run::hover(SelfTest& t) {
     const QRectF r = controller->hoverRect();
     t.info(QStringLiteral("hover rect"), SelfTest::rect(r));
@@ -385,74 +422,75 @@ void Run::hover(SelfTest& t) {
     });
     s.set(key::openNotchOnHover, true);
     s.set(key::minimumHoverDuration, 0.05);
-    // From here on only the run moves the pointer.
-    live->mouse.stop();
-    live->windows.handleMove(r.center());
-    t.check(QStringLiteral("pointer inside the notch registers as hovering"), vm().isHovering());
-}
 
-void Run::hoverOpen(SelfTest& t) {
-    t.check(QStringLiteral("hovering opens the notch"), vm().notchState() == NotchState::open);
-    const QRectF opened = NotchWindowController::liveRect(vm(), settings());
-    t.check(QStringLiteral("the open notch grows to its full size"), std::abs(opened.width() - openNotchSize.width()) < 1,
-            SelfTest::decimal(opened.width()));
-    pointerLeaving(t);
-}
-
-// The pointer leaves as a user's does: the X server moves it onto the
-// panel and off again, and the panel's own leave (all a pointer that goes
-// on to a Wayland window is seen by) has to clear the hover; the tracker
-// is stopped, so nothing else does. The pointer goes back where it was.
-void Run::pointerLeaving(SelfTest& t) {
-    const QString name = QStringLiteral("pointer leaving clears hover");
+    const QString name = QStringLiteral("pointer inside the notch registers as hovering");
     auto* panel = dynamic_cast<X11NotchPanel*>(&controller->panel());
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* c = x11 ? x11->connection() : nullptr;
     if (!panel || !c) {
-        t.skip(name, QStringLiteral("no X display to move the pointer on"));
-        return;
+        hoverUnreached = QStringLiteral("no X display to move the pointer on");
+        return t.skip(name, *hoverUnreached);
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     const auto home = xcbReply(c, xcb_query_pointer_reply, xcb_query_pointer(c, root));
     if (!home || !home->same_screen) {
-        t.skip(name, QStringLiteral("the pointer is on another X screen"));
-        return;
+        hoverUnreached = QStringLiteral("the pointer is on another X screen");
+        return t.skip(name, *hoverUnreached);
     }
     t.atFinish([c, root, x = home->root_x, y = home->root_y] {
         xcb_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, x, y);
         xcb_flush(c);
     });
-    const auto window = xcb_window_t(panel->winId());
-    const double ratio = panel->devicePixelRatioF();
-    const QPointF on = NotchWindowController::liveRect(vm(), settings()).center() * ratio;
-    const auto warp = [&](double y) {
-        xcb_warp_pointer(c, XCB_NONE, window, 0, 0, 0, 0, int16_t(on.x()), int16_t(y));
-        xcb_flush(c);
-    };
-    const auto waitUntil = [](const std::function<bool()>& condition) {
-        QEventLoop loop;
-        QTimer look;
-        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-            if (condition()) loop.quit();
-        });
-        look.start(10);
-        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
-        if (!condition()) loop.exec();
-        return condition();
-    };
-    warp(on.y());
-    if (!waitUntil([panel] { return panel->pointerOver(); })) {
-        t.skip(name, QStringLiteral("the X server did not put the pointer on the panel (XWayland moves it only over "
-                                    "X windows)"));
+    warpPointer(r.center());
+    if (!waitUntil([&] { return panel->pointerOver() || vm().isHovering(); })) {
+        hoverUnreached = QStringLiteral("the X server did not put the pointer on the notch (XWayland moves it only "
+                                        "over X windows)");
+        return t.skip(name, *hoverUnreached);
+    }
+    waitUntil([&] { return vm().isHovering(); });
+    t.check(name, vm().isHovering());
+}
+
+void Run::hoverOpen(SelfTest& t) {
+    const QString opens = QStringLiteral("hovering opens the notch");
+    const QString grows = QStringLiteral("the open notch grows to its full size");
+    if (hoverUnreached) {
+        t.skip(opens, *hoverUnreached);
+        t.skip(grows, *hoverUnreached);
+        t.skip(QStringLiteral("pointer leaving clears hover"), *hoverUnreached);
         return;
     }
-    warp((NotchPanel::windowSize.height() + 40) * ratio);
-    waitUntil([&] { return !panel->pointerOver() && !vm().isHovering(); });
-    t.check(name, !vm().isHovering(), panel->pointerOver() ? QStringLiteral("the panel heard of no leave") : QString());
+    opened = vm().notchState() == NotchState::open;
+    t.check(opens, opened);
+    const QRectF live = NotchWindowController::liveRect(vm(), settings());
+    if (opened)
+        t.check(grows, std::abs(live.width() - openNotchSize.width()) < 1, SelfTest::decimal(live.width()));
+    else
+        t.skip(grows, QStringLiteral("the notch did not open"));
+    pointerLeaving(t);
+}
+
+// The pointer leaves as a user's does, down off the panel; the panel's own
+// leave (all a pointer that goes on to a Wayland window is seen by) or the
+// pointer's moves clear the hover.
+void Run::pointerLeaving(SelfTest& t) {
+    const QString name = QStringLiteral("pointer leaving clears hover");
+    auto* panel = dynamic_cast<X11NotchPanel*>(&controller->panel());
+    if (!opened || !panel) return t.skip(name, QStringLiteral("the notch did not open"));
+    const QRectF frame = panel->frame();
+    warpPointer({frame.center().x(), frame.bottom() + 40});
+    if (!waitUntil([&] { return !panel->pointerOver(); }))
+        return t.skip(name, QStringLiteral("the X server did not move the pointer off the panel"));
+    left = true;
+    waitUntil([&] { return !vm().isHovering(); });
+    t.check(name, !vm().isHovering());
 }
 
 void Run::hoverClose(SelfTest& t) {
-    t.check(QStringLiteral("leaving closes the notch"), vm().notchState() != NotchState::open);
+    const QString name = QStringLiteral("leaving closes the notch");
+    if (!opened) return t.skip(name, hoverUnreached ? *hoverUnreached : QStringLiteral("the notch did not open"));
+    if (!left) return t.skip(name, QStringLiteral("the pointer could not be moved off the notch"));
+    t.check(name, vm().notchState() != NotchState::open);
 }
 
 // X11 has one drop destination per top-level window: the panel, announced

@@ -29,6 +29,7 @@
 #include "platform/qt/lazy_camera.h"
 #include "platform/qt/lazy_reverse_geocoder.h"
 #include "platform/qt/qt_http_client.h"
+#include "platform/qt/compositor_work_areas.h"
 #include "platform/qt/qt_screens.h"
 #include "platform/unavailable/unavailable_accessibility.h"
 #include "platform/unavailable/unavailable_app_windows.h"
@@ -65,7 +66,8 @@ std::unique_ptr<ScriptEngine> scriptEngine(MainQueue& queue) { return std::make_
 std::unique_ptr<ShortcutRunner> shortcutRunner() { return std::make_unique<UnavailableShortcutRunner>(); }
 
 std::unique_ptr<Screens> desktopScreens() {
-    return std::make_unique<X11PanelScreens>(std::make_unique<QtScreens>(), X11Connection::shared());
+    return std::make_unique<X11PanelScreens>(std::make_unique<QtScreens>(), X11Connection::shared(),
+                                             CompositorWorkAreas::socketFromEnvironment());
 }
 
 std::unique_ptr<Screens> plainScreens() { return std::make_unique<QtScreens>(); }

@@ -169,9 +169,18 @@ void X11NotchPanel::raiseIfCovered() {
                               attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT);
     }
     watch_->scheduleDrain();
-    if (!covered) return;
+    // Only when something covers it: a window manager is never told of a
+    // restack that moves nothing (GNOME's complains of each).
+    if (covered) restackAbove();
+}
+
+void X11NotchPanel::restackAbove() {
+    // By the server itself, on the panel's own connection after what Qt sent
+    // there: no window manager is asked about a window it does not manage.
+    xcb_connection_t* c = qtConnection();
+    if (!c) return;
     const uint32_t stackMode = XCB_STACK_MODE_ABOVE;
-    xcb_configure_window(c, self, XCB_CONFIG_WINDOW_STACK_MODE, &stackMode);
+    xcb_configure_window(c, static_cast<xcb_window_t>(winId()), XCB_CONFIG_WINDOW_STACK_MODE, &stackMode);
     xcb_flush(c);
 }
 
@@ -189,14 +198,16 @@ void X11NotchPanel::watchCompositor() {
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
     // One question now; from here on the owner's changes come as events.
     const auto owner = xcbReply(c, xcb_get_selection_owner_reply, xcb_get_selection_owner(c, selection));
-    compositor_ = !owner || owner->owner != XCB_NONE;
+    alwaysComposited_ = isXWaylandServer(c);
+    compositor_ = alwaysComposited_ || !owner || owner->owner != XCB_NONE;
     watch_->scheduleDrain();
     watching_ = true;
     const int notify = ext->first_event + XCB_XFIXES_SELECTION_NOTIFY;
     watchHandler_ = watch_->addEventHandler([this, notify, selection](const void* event) {
         const auto* e = static_cast<const xcb_xfixes_selection_notify_event_t*>(event);
         if ((e->response_type & 0x7f) != notify || e->selection != selection) return;
-        const bool running = e->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && e->owner != XCB_NONE;
+        const bool running = alwaysComposited_ ||
+                             (e->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && e->owner != XCB_NONE);
         if (running == compositor_) return;
         compositor_ = running;
         applyShapes();
@@ -328,7 +339,7 @@ void X11NotchPanel::setActiveRect(const QRectF& rect) {
     applyShapes();
     // Windows mapped since may have covered us; unmanaged windows are not
     // kept on top by anyone else.
-    if (isVisible()) raise();
+    raiseIfCovered();
 }
 
 void X11NotchPanel::setBody(const NotchBody& body) {
@@ -340,7 +351,8 @@ void X11NotchPanel::setBody(const NotchBody& body) {
 void X11NotchPanel::orderFront() {
     describeToCompositors();
     show();
-    raise();
+    // Above whatever was shown before it, menus and tool tips included.
+    restackAbove();
     applyShapes();
     if (!registered_) {
         registered_ = true;
@@ -368,7 +380,7 @@ void X11NotchPanel::pressOpenedNotch(EventTime time) {
 
 bool X11NotchPanel::compositorRunning() {
     xcb_connection_t* c = qtConnection();
-    if (!c) return true;
+    if (!c || isXWaylandServer(c)) return true;
     const xcb_atom_t selection = internAtom(c, compositorSelection());
     if (selection == XCB_ATOM_NONE) return true;
     const auto owner = xcbReply(c, xcb_get_selection_owner_reply, xcb_get_selection_owner(c, selection));
@@ -447,6 +459,11 @@ void X11NotchPanel::applyBounding() {
     // to the bounding shape.
     if (compositor_ && !activeRect_.isEmpty()) region |= QRegion(toDevice.mapRect(activeRect_).toAlignedRect());
     const QRect device = QRectF(QPointF(0, 0), windowSize * ratio).toAlignedRect();
+    // A Wayland compositor shows the whole of an X window's picture, shaped
+    // or not, and draws no shadow of its own around it; the server would
+    // only keep the panel from clearing what it drew outside the shape, so
+    // a closing notch would stay on screen as it was.
+    if (alwaysComposited_) region = QRegion(device);
     auto rects = deviceRects(region, device);
     std::vector<unsigned> key;
     for (const auto& r : rects) key.insert(key.end(), {unsigned(r.x), unsigned(r.y), r.width, r.height});

@@ -28,12 +28,17 @@ class X11Connection;
 // is the body's outline alone; with one, the body's soft edge and its own
 // shadow keep their room. Whether a compositor runs is read once and then
 // followed through the owner of the `_NET_WM_CM_S<n>` selection (XFixes),
-// never asked per shape.
+// never asked per shape. An XWayland server is composited by its Wayland
+// compositor, which may own no selection (sway) and shows the window's
+// whole picture whatever its bounding shape: there the bounding shape is
+// the whole panel, so that the panel can clear all it drew.
 //
-// Nobody keeps an unmanaged window on top: whenever a managed top-level
-// window is mapped or restacked above the panel (the root's substructure
-// notices), the panel raises itself again, unless it shows nothing (hidden
-// for a fullscreen window).
+// Nobody keeps an unmanaged window on top: the panel goes on top when it is
+// shown, and whenever a managed top-level window is mapped or restacked
+// above it (the root's substructure notices) it raises itself again, unless
+// it shows nothing (hidden for a fullscreen window). It restacks itself with
+// the server alone, and only then: a window manager hears of no restack of
+// a window it does not manage.
 //
 // The panel never takes the keyboard by itself. While a text field of its
 // content wants the keyboard, or after the user opened the notch for the
@@ -108,6 +113,7 @@ private:
     void watchCompositor();
     void watchStacking();
     void raiseIfCovered();
+    void restackAbove();
     void keyboardWanted(bool wanted);
     // Lets the field go and gives the focus back; `press` is the time of a
     // button press outside the body that made it.
@@ -125,6 +131,7 @@ private:
     // The body as the content draws it, when the content says.
     std::optional<NotchBody> drawn_;
     bool compositor_ = true;
+    bool alwaysComposited_ = false;
     bool watching_ = false;
     std::vector<unsigned> bounding_; // the last bounding shape sent, as x, y, w, h
     bool boundingSent_ = false;

@@ -118,6 +118,57 @@ INSTANTIATE_TEST_SUITE_P(
                    "[SKIP] volume is readable through the sound server  (no sound server answered within 5 s)"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// The HUD group judges what the HUD does, not what the settings read: a
+// category switched off gives its keys back and leaves the others' held;
+// with no keys held there is nothing to judge.
+TEST_F(SelfTestOnFakes, TheHudGroupSwitchesEachCategoryAsTheUserWould) {
+    struct Case {
+        const char* name;
+        std::optional<double> volume, display, keyboard;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"every level",
+         0.5,
+         0.5,
+         0.5,
+         {"[SKIP] the HUD never intercepts without Accessibility  (X11 key grabs need no Accessibility trust; the HUD "
+          "holds ",
+          "[PASS] every HUD category can be switched independently  (the volume keys, the brightness keys, the keyboard "
+          "backlight keys)"}},
+        {"volume alone",
+         0.5,
+         std::nullopt,
+         std::nullopt,
+         {"[PASS] every HUD category can be switched independently  (the volume keys)"}},
+        {"no level to change",
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         {"[PASS] the HUD never intercepts without Accessibility  (the HUD holds no keys)",
+          "[SKIP] every HUD category can be switched independently  (the HUD holds no keys here: No volume, display "
+          "brightness or keyboard backlight can be read on this computer, so no key is taken)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.clear();
+        settings.set(key::hudShowsBrightness, false);
+        test::FakeMediaKeys keys;
+        test::FakeAudioOutput audio;
+        audio.level = c.volume;
+        test::FakeBacklight backlight;
+        backlight.display = c.display;
+        backlight.keyboard = c.keyboard;
+        HUDManager hud({settings, queue, notches, keys, audio, backlight});
+        hud.start();
+        SelfTestChecks::hud(selfTest, hud, settings);
+        const QString out = lines.join('\n');
+        for (const QString& line : c.expected) EXPECT_TRUE(out.contains(line)) << out.toStdString();
+        EXPECT_FALSE(settings.get(key::hudShowsBrightness)) << "the user's switch is put back";
+        settings.set(key::hudShowsBrightness, true);
+    }
+}
+
 // The report group records failures in the runner's store and expects the
 // report to show them, as the settings page and --diagnostics do.
 class ReportGroup : public SelfTestOnFakes {

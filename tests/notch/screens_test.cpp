@@ -35,6 +35,9 @@ ScreenInfo housingScreen(double width, double left, double right) {
 TEST_F(ScreensTest, MeasuresTheCollapsedNotch) {
     const ScreenInfo withStrut = FakeScreens::plain("DELL", 7, QRectF(0, 0, 1920, 1080), 27);
     const ScreenInfo noStrut = FakeScreens::plain("DELL", 7, QRectF(0, 0, 1920, 1080), 0);
+    // MATE's hidden panel keeps a 1-pixel strut.
+    ScreenInfo hidingPanel = FakeScreens::plain("DELL", 7, QRectF(0, 0, 1920, 1080), 1);
+    hidingPanel.topPanelHides = true;
     const ScreenInfo housing = housingScreen(1512, 665, 665);
     ScreenInfo oneSideOnly = housing;
     oneSideOnly.auxiliaryTopRightArea.reset();
@@ -49,6 +52,7 @@ TEST_F(ScreensTest, MeasuresTheCollapsedNotch) {
         {"no screen", nullptr, {{"nonNotchHeight", 40.0}}, {185, 40}},
         {"top panel strut", &withStrut, {}, {185, 27}},
         {"no strut: the non-notch height", &noStrut, {{"nonNotchHeight", 30.0}}, {185, 30}},
+        {"a hiding panel's edge is no bar", &hidingPanel, {{"nonNotchHeight", 30.0}}, {185, 30}},
         {"custom non-notch height", &withStrut, {{"nonNotchHeightMode", "Custom height"}, {"nonNotchHeight", 44.0}},
          {185, 44}},
         {"real-notch mode on a plain screen", &withStrut, {{"nonNotchHeightMode", "Match real notch size"}},

@@ -4,6 +4,7 @@
 #include "platform/x11/x11_panel_screens.h"
 #include "support/child_services.h"
 #include "support/fake_screens.h"
+#include "support/mate_panel.h"
 #include "support/x11_dock.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,45 @@ TEST_F(PanelScreensOnX, WithoutDockStrutsTheWorkAreaTopIsThePanelsBottom) {
     EXPECT_TRUE(settlesAt(0));
 }
 
+// MATE keeps a strut of the edge its hidden panel leaves, slid away or
+// shown over the windows: the notch hangs from the edge and takes no bar
+// height from it.
+TEST_F(PanelScreensOnX, APanelThatHidesItselfLeavesOnlyItsEdge) {
+    const auto hides = [&] { return screens->screens().at(0).topPanelHides; };
+    X11Dock slidAway(QRect(0, -24, 1920, 25));
+    slidAway.reserveTop(1, 0, 1919);
+    slidAway.map();
+    ASSERT_TRUE(settlesAt(1));
+    EXPECT_TRUE(hides());
+    slidAway.unmap();
+    ASSERT_TRUE(settlesAt(0));
+
+    X11Dock shown(QRect(0, 0, 1920, 25));
+    shown.reserveTop(1, 0, 1919);
+    shown.map();
+    ASSERT_TRUE(settlesAt(1));
+    EXPECT_TRUE(hides());
+    shown.reserveTop(25, 0, 1919);
+    ASSERT_TRUE(settlesAt(25));
+    EXPECT_FALSE(hides()) << "a panel that reserves its whole height is the bar";
+}
+
+// The real panel, its top panel set to hide itself and not.
+TEST_F(PanelScreensOnX, MatesPanelHidingAndShown) {
+    ASSERT_TRUE(MatePanel::isInstalled()) << "needs mate-panel (make deps installs it)";
+    {
+        MatePanel panel(true);
+        ASSERT_TRUE(panel.isRunning());
+        EXPECT_TRUE(waitFor([&] { return top() == 1 && screens->screens().at(0).topPanelHides; }, 20))
+            << "top " << top();
+    }
+    ASSERT_TRUE(settlesAt(0));
+    MatePanel panel(false);
+    ASSERT_TRUE(panel.isRunning());
+    EXPECT_TRUE(waitFor([&] { return top() > 10; }, 20)) << "top " << top();
+    EXPECT_FALSE(screens->screens().at(0).topPanelHides);
+}
+
 TEST(PanelBottom, PerScreenFromTheStrutsThatReachItsCentre) {
     using S = X11PanelScreens::TopStrut;
     const QRectF left(0, 0, 1920, 1080), right(1920, 0, 2560, 1440), under(0, 1080, 1920, 1080);
@@ -109,6 +149,18 @@ TEST(PanelBottom, PerScreenFromTheStrutsThatReachItsCentre) {
     EXPECT_EQ(X11PanelScreens::panelBottom(under, struts, std::nullopt), 1080) << "struts count from the root's top";
     EXPECT_EQ(X11PanelScreens::panelBottom(left, {}, QRectF(0, 27, 4480, 1053)), 27);
     EXPECT_EQ(X11PanelScreens::panelBottom(right, {}, QRectF(0, 27, 1920, 1053)), 0) << "the area misses its centre";
+
+    // What a compositor leaves its windows (sway under waybar), per output.
+    const std::vector<QRectF> areas{QRectF(0, 30, 1920, 1050), QRectF(1920, 0, 2560, 1440)};
+    EXPECT_EQ(X11PanelScreens::panelBottom(left, {}, std::nullopt, areas), 30);
+    EXPECT_EQ(X11PanelScreens::panelBottom(right, {}, std::nullopt, areas), 0) << "no bar on the second output";
+    EXPECT_EQ(X11PanelScreens::panelBottom(left, struts, std::nullopt, areas), 36) << "the X server's own report first";
+
+    // Of two panels as low, one that stays shown is the bar.
+    const std::vector<S> both{{0, 1919, 1, true}, {0, 1919, 1, false}};
+    EXPECT_FALSE(X11PanelScreens::panelEdge(left, both, std::nullopt).hides);
+    const std::vector<S> lowerHides{{0, 1919, 24, false}, {0, 1919, 30, true}};
+    EXPECT_TRUE(X11PanelScreens::panelEdge(left, lowerHides, std::nullopt).hides);
 }
 
 } // namespace

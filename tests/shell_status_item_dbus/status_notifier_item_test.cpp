@@ -6,7 +6,11 @@
 #include "support/dbus_mock.h"
 #include "support/temp_home.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QTest>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
@@ -241,10 +245,9 @@ TEST_F(DBusStatusItemTest, TheMenuIsServedAsDBusMenuAndRetitledOnEachOpening) {
     EXPECT_EQ(labels(root), QStringList({"Nothing playing", "-", "Open Notch", "Shelf__Items", "-", "Quit Tarnwick"}));
     EXPECT_EQ(root.children[0].properties.value("enabled"), false);
     EXPECT_EQ(root.children[2].properties.value("enabled"), true);
-    // A key both GTK and Qt hosts read; "," is no X key name, so GTK hosts could not.
-    EXPECT_EQ(qdbus_cast<QList<QStringList>>(root.children[2].properties.value("shortcut")),
-              QList<QStringList>({{"Control", "o"}}));
-    EXPECT_FALSE(root.children[3].properties.contains("shortcut"));
+    // A key hint in a host's menu would do nothing there (and GTK hosts log one complaint per hint).
+    for (const sni::MenuLayout& child : root.children)
+        EXPECT_FALSE(child.properties.contains("shortcut")) << child.properties.value("label").toString().toStdString();
 
     // The host opens the menu: the status line is retitled and the host told to read it again.
     const QDBusMessage shown = ask(item->serviceName(), "/MenuBar", menuInterface, "AboutToShow", {0});
@@ -343,6 +346,52 @@ TEST_F(DBusStatusItemTest, ALeftClickOpensTheMenu) {
     EXPECT_TRUE(waitFor([&] { return QApplication::activePopupWidget() != nullptr; }));
     EXPECT_EQ(openings, 1);
     if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+}
+
+// Hosts that do not know where their icon is send a point of their own;
+// the menu then opens where the pointer clicked.
+TEST_F(DBusStatusItemTest, TheMenuOpensAtTheHostsPointOnlyNearThePointer) {
+    install();
+    const QPoint pointer(300, 12);
+    struct Case {
+        const char* host;
+        QPoint point, expected;
+    };
+    const Case cases[] = {
+        {"mate-panel's corner", {0, 25}, pointer},
+        {"no point at all", {0, 0}, pointer},
+        {"the icon's own corner", {310, 40}, {310, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        QCursor::setPos(pointer);
+        ASSERT_EQ(QCursor::pos(), pointer);
+        ask(item->serviceName(), "/StatusNotifierItem", itemInterface, "Activate", {c.point.x(), c.point.y()});
+        ASSERT_TRUE(waitFor([&] { return QApplication::activePopupWidget() != nullptr; }));
+        QWidget* popup = QApplication::activePopupWidget();
+        EXPECT_EQ(popup->pos(), c.expected);
+        popup->close();
+        ASSERT_TRUE(waitFor([&] { return QApplication::activePopupWidget() == nullptr; }));
+    }
+}
+
+// The keys the open menu shows are the keys it takes.
+TEST_F(DBusStatusItemTest, TheOpenMenuTakesTheKeysItShows) {
+    install();
+    ask(item->serviceName(), "/StatusNotifierItem", itemInterface, "Activate", {0, 0});
+    ASSERT_TRUE(waitFor([&] { return QApplication::activePopupWidget() != nullptr; }));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QStringList shown;
+    for (QAction* action : menu->actions())
+        if (!action->shortcut().isEmpty()) shown << action->shortcut().toString();
+    EXPECT_EQ(shown, QStringList({"Ctrl+O", "Ctrl+,", "Ctrl+Q"}));
+    QTest::keyClick(menu, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(waitFor([&] {
+        queue.runPending();
+        return chosen == QStringList{"open"};
+    }));
+    EXPECT_TRUE(waitFor([&] { return QApplication::activePopupWidget() == nullptr; })) << "the menu closes";
 }
 
 TEST_F(DBusStatusItemTest, HostsAreToldOfANewIconOrTooltipOnlyOnAChange) {

@@ -19,14 +19,16 @@ namespace tw::test {
 // The notch windows as the start-up builds them, on the test's X server:
 // settings in memory, the real pointer (or the one `Pointer` makes up) and
 // drag probes, panels whose content `makeContent` builds (a bare content
-// widget without) and drops handed to `drop`. Nothing shows before
-// `manager.start()`.
+// widget without) and drops handed to `drop`; the screens' top panels as
+// the X server and, given its IPC socket, the compositor report them.
+// Nothing shows before `manager.start()`.
 template <class Pointer>
 struct LiveNotchesWith {
     explicit LiveNotchesWith(
         X11NotchPanelFactory::ContentMaker makeContent = {},
-        ShelfDrop drop = [](const ClipboardSnapshot&) { return false; })
-        : panels(settings, queue, std::move(makeContent)),
+        ShelfDrop drop = [](const ClipboardSnapshot&) { return false; }, const QString& compositorSocket = {})
+        : screens(std::make_unique<QtScreens>(), X11Connection::shared(), compositorSocket),
+          panels(settings, queue, std::move(makeContent)),
           manager({settings, notifications, queue, screens, tracker, panels,
                    [this](const ScreenInfo* screen) {
                        return std::make_unique<NotchViewModel>(
@@ -38,7 +40,7 @@ struct LiveNotchesWith {
     NotificationCenter notifications;
     Settings settings{store, notifications};
     QtMainQueue queue;
-    X11PanelScreens screens{std::make_unique<QtScreens>(), X11Connection::shared()};
+    X11PanelScreens screens;
     Pointer pointer;
     X11DragProbe drag;
     MouseTracker tracker{pointer, drag, settings, queue};

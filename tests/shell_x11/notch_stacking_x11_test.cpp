@@ -9,6 +9,7 @@
 #include "support/x11_input.h"
 #include "views/notch_content_widget.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
@@ -35,12 +36,14 @@ public:
     }
     ~OtherApp() { xcb_disconnect(c_); }
 
-    xcb_window_t open(QRect geometry) {
+    // `unmanaged`: override-redirect, as a menu or a tool tip.
+    xcb_window_t open(QRect geometry, bool unmanaged = false) {
         const xcb_window_t window = xcb_generate_id(c_);
-        const uint32_t values[] = {0xb0c4de};
+        const uint32_t values[] = {0xb0c4de, unmanaged};
         xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, screen_->root, int16_t(geometry.x()),
                           int16_t(geometry.y()), uint16_t(geometry.width()), uint16_t(geometry.height()), 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, XCB_CW_BACK_PIXEL, values);
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
         // Placed where it asks (USPosition, USSize), not where the manager would.
         uint32_t hints[18] = {1 | 2, uint32_t(geometry.x()), uint32_t(geometry.y()), uint32_t(geometry.width()),
                               uint32_t(geometry.height())};
@@ -166,6 +169,39 @@ TEST_P(NotchStackingOn, WindowsMappedRaisedOrFullscreenAfterItNeverCoverIt) {
     app.requestFullscreen(second);
     EXPECT_TRUE(waitFor([&] { return onTop(); }, 5)) << "after a fullscreen window";
 
+}
+
+// Hovers and openings change what the panel takes, not where it stands: it
+// is not restacked for them, above the windows it keeps below it nor past an
+// unmanaged one (a menu, a tool tip, a shell's own window), so no window
+// manager (GNOME's logs each) hears of a restack of a window it does not
+// manage.
+TEST_P(NotchStackingOn, ThePanelIsNotRestackedForItsHoversAndOpenings) {
+    ASSERT_TRUE(waitFor([&] { return onTop(); }, 5));
+    const xcb_window_t menu = app.open(QRect(900, 0, 200, 100), true);
+    ASSERT_TRUE(waitFor([&] { return x.viewable(menu) && x.stacking().back() == menu; }, 5));
+    xcb_connection_t* watch = xcb_connect(qgetenv("DISPLAY").constData(), nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(watch)).data->root;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(watch, root, XCB_CW_EVENT_MASK, &mask);
+    std::free(xcb_get_input_focus_reply(watch, xcb_get_input_focus(watch), nullptr));
+    for (int i = 0; i < 10; ++i) {
+        panel.setActiveRect(i % 2 ? QRectF(20, 0, 690, 216) : QRectF(272.5, 0, 185, 32));
+        QCoreApplication::processEvents();
+    }
+    x.sync();
+    std::free(xcb_get_input_focus_reply(watch, xcb_get_input_focus(watch), nullptr));
+    int restacks = 0;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(watch)) {
+        if ((event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY &&
+            reinterpret_cast<xcb_configure_notify_event_t*>(event)->window == self())
+            ++restacks;
+        std::free(event);
+    }
+    xcb_disconnect(watch);
+    EXPECT_EQ(restacks, 0);
+    EXPECT_TRUE(onTop());
+    EXPECT_EQ(x.stacking().back(), menu);
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, NotchStackingOn, allWindowManagers, windowManagerName);

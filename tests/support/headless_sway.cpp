@@ -47,10 +47,11 @@ HeadlessSway::HeadlessSway() : process_(std::make_unique<QProcess>()) {
     // test's own user in: the display belongs to sway's.
     const QByteArray text =
         "output HEADLESS-1 resolution " + QByteArray::number(outputWidth) + 'x' + QByteArray::number(outputHeight) +
-        " position 0 0\n"
+        " position 0 0 bg #" + QByteArray::number(background, 16).rightJustified(6, '0') + " solid_color\n"
         "xwayland enable\n"
         "exec sh -c 'xhost +si:localuser:" +
-        userName().toLocal8Bit() + " && echo \"$DISPLAY $WAYLAND_DISPLAY\" > ready.new && mv ready.new ready'\n";
+        userName().toLocal8Bit() +
+        " && echo \"$DISPLAY $WAYLAND_DISPLAY $SWAYSOCK\" > ready.new && mv ready.new ready'\n";
     if (!folder_.isValid() || !file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
         failure_ = QStringLiteral("could not write sway's configuration");
         return;
@@ -90,9 +91,10 @@ HeadlessSway::HeadlessSway() : process_(std::make_unique<QProcess>()) {
     const QStringList displays = answer.open(QIODevice::ReadOnly)
                                      ? QString::fromLocal8Bit(answer.readAll()).split(QLatin1Char(' '))
                                      : QStringList();
-    if (displays.size() == 2) {
+    if (displays.size() == 3) {
         xDisplay_ = displays[0].trimmed();
         waylandDisplay_ = displays[1].trimmed();
+        ipcSocket_ = displays[2].trimmed();
     }
     if (xDisplay_.isEmpty()) failure_ = QStringLiteral("sway's XWayland did not come up");
 }
@@ -111,6 +113,18 @@ QProcessEnvironment HeadlessSway::waylandEnvironment() const {
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder_.filePath(QStringLiteral("run")));
     environment.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandDisplay_);
     return environment;
+}
+
+bool HeadlessSway::canScreenshot() { return !QStandardPaths::findExecutable(QStringLiteral("grim")).isEmpty(); }
+
+QImage HeadlessSway::screenshot() const {
+    if (!isRunning() || !canScreenshot()) return {};
+    QProcess grim;
+    grim.setProcessEnvironment(waylandEnvironment());
+    grim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    grim.start(QStringLiteral("grim"), {QStringLiteral("-t"), QStringLiteral("png"), QStringLiteral("-")});
+    if (!grim.waitForFinished(10000) || grim.exitCode() != 0) return {};
+    return QImage::fromData(grim.readAllStandardOutput(), "PNG");
 }
 
 VirtualPointer::VirtualPointer(const HeadlessSway& desktop, const QString& tool)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -9,8 +10,9 @@
 namespace tw::test {
 
 // A Wayland desktop of the test's own: sway on its headless back end (one
-// 1920 × 1080 output, no input devices) with XWayland, whose X display our
-// X clients use as they would under any Wayland session. Sway refuses to
+// 1920 × 1080 output in `background`'s colour, no input devices) with
+// XWayland, whose X display our X clients use as they would under any
+// Wayland session. Sway refuses to
 // run as root: a root test runs it as the user "nobody", and lets itself
 // into the X display. The pointer is then moved at the Wayland level with
 // `VirtualPointer`.
@@ -30,11 +32,17 @@ public:
     const QString& xDisplay() const { return xDisplay_; }
     // What a Wayland client of this desktop needs in its environment.
     QProcessEnvironment waylandEnvironment() const;
+    // sway's IPC socket, as $SWAYSOCK names it to its clients.
+    const QString& ipcSocket() const { return ipcSocket_; }
+    // The output as the compositor shows it (grim); null without grim or on failure.
+    QImage screenshot() const;
+    static bool canScreenshot();
+    static constexpr unsigned background = 0x3465a4;
 
 private:
     QTemporaryDir folder_;
     std::unique_ptr<QProcess> process_;
-    QString xDisplay_, waylandDisplay_, failure_;
+    QString xDisplay_, waylandDisplay_, ipcSocket_, failure_;
 };
 
 // A pointer device on the desktop (the compositor's virtual-pointer

@@ -247,7 +247,13 @@ void DBusStatusItem::setEntry(int tag, const QString& title, bool enabled) {
 
 void DBusStatusItem::popUpMenu(int x, int y) {
     if (!menu_) return;
-    menu_->popup(x == 0 && y == 0 ? QCursor::pos() : QPoint(x, y));
+    menu_->popup(menuPlace(QPoint(x, y), QCursor::pos()));
+}
+
+QPoint DBusStatusItem::menuPlace(QPoint host, QPoint pointer) {
+    // A host's point for its icon lies within a panel's height of the click.
+    constexpr int near = 64;
+    return (host - pointer).manhattanLength() <= near ? host : pointer;
 }
 
 QVariantMap DBusStatusItem::properties(std::size_t index) const {
@@ -256,11 +262,8 @@ QVariantMap DBusStatusItem::properties(std::size_t index) const {
     QVariantMap map{{QStringLiteral("label"), menuLabel(entry.title)},
                     {QStringLiteral("enabled"), entry.enabled && bool(entry.action)},
                     {QStringLiteral("visible"), true}};
-    // Hosts read the key as an X key name (GTK) or as Qt writes it (Qt): a
-    // letter or a digit is both; any other key is left to our own menu.
-    if (entry.shortcut.size() == 1 && entry.shortcut.front().isLetterOrNumber() && entry.shortcut.front().unicode() < 0x80)
-        map.insert(QStringLiteral("shortcut"),
-                   QVariant::fromValue(QList<QStringList>{{QStringLiteral("Control"), entry.shortcut}}));
+    // No "shortcut": a host's menu would show a key that does nothing there
+    // (it is its menu, not ours), and GTK hosts complain of each hint.
     return map;
 }
 

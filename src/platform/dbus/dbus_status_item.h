@@ -6,6 +6,7 @@
 
 #include <QDBusConnection>
 #include <QObject>
+#include <QPoint>
 #include <memory>
 
 class QDBusServiceWatcher;
@@ -54,8 +55,13 @@ public:
     const sni::Pixmaps& iconPixmaps() const { return pixmaps_; }
     sni::ToolTip toolTip() const;
     QString label() const { return title_; }
-    // The menu opened at a point of the screen (0, 0: at the pointer).
+    // The menu opened where the host says, or at the pointer where the
+    // host's point is not near it (see `menuPlace`).
     void popUpMenu(int x, int y);
+    // Where the menu opens for a host's point: some hosts send (0, 0) or a
+    // corner of their own (mate-panel's Activate(0, 25)) instead of the
+    // icon's place, which is where the pointer clicked.
+    static QPoint menuPlace(QPoint host, QPoint pointer);
     uint menuRevision() const { return revision_; }
     sni::MenuLayout menuLayout(int parentId, const QStringList& names) const;
     std::optional<QVariantMap> menuItem(int id, const QStringList& names) const;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -13,8 +14,34 @@ QString literalMenuText(const QString& text) {
     return escaped.replace('&', QStringLiteral("&&"));
 }
 
+namespace {
+
+// Qt looks for a menu action's shortcut in the window that holds the menu,
+// which a tray menu has none of: the open menu takes its keys itself.
+class MenuKeys final : public QObject {
+public:
+    explicit MenuKeys(QMenu& menu) : QObject(&menu), menu_(menu) { menu.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+        for (QAction* action : menu_.actions()) {
+            if (action->shortcut().isEmpty() || action->shortcut() != pressed || !action->isEnabled()) continue;
+            menu_.close();
+            action->trigger();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QMenu& menu_;
+};
+
+} // namespace
+
 std::unique_ptr<QMenu> makeStatusMenu(std::vector<StatusMenuEntry> entries, std::function<void()> menuWillOpen) {
     auto menu = std::make_unique<QMenu>();
+    new MenuKeys(*menu);
     for (StatusMenuEntry& entry : entries) {
         if (entry.separator) {
             menu->addSeparator();

@@ -2,8 +2,11 @@
 
 #include "platform/x11/xcb_reply.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <cstring>
 #include <xcb/xcb.h>
 
 namespace tw {
@@ -49,6 +52,18 @@ unsigned X11Connection::root() const { return screen_ ? screen_->root : 0; }
 unsigned internAtom(xcb_connection_t* c, QByteArrayView name) {
     const auto answer = xcbReply(c, xcb_intern_atom_reply, xcb_intern_atom(c, 0, uint16_t(name.size()), name.data()));
     return answer ? answer->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+bool isXWaylandServer(xcb_connection_t* c) {
+    if (!c) return false;
+    constexpr const char* name = "XWAYLAND";
+    const auto extension =
+        xcbReply(c, xcb_query_extension_reply, xcb_query_extension(c, uint16_t(std::strlen(name)), name));
+    if (extension && extension->present) return true;
+    if (!qGuiApp) return false;
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen->name().startsWith(QLatin1String(name))) return true;
+    return false;
 }
 
 unsigned X11Connection::atom(const char* name) {

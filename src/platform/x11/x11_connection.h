@@ -19,6 +19,13 @@ namespace tw {
 // when the server does not answer.
 unsigned internAtom(xcb_connection_t* c, QByteArrayView name);
 
+// Whether `c` is served by XWayland, whose windows a Wayland compositor
+// always composites (blending their alpha) whether or not any X client owns
+// the compositing manager's selection. Known by its XWAYLAND extension, or,
+// where it has none yet, by its outputs' names (XWAYLAND0, …) as Qt's
+// screens carry them.
+bool isXWaylandServer(xcb_connection_t* c);
+
 // A connection of our own to the X server, read on the main thread through a
 // socket notifier, so that watching the desktop never waits on Qt's queue.
 // Watchers that share one see the server's events in the server's order.

@@ -1,5 +1,6 @@
 #include "platform/x11/x11_panel_screens.h"
 
+#include "platform/qt/compositor_work_areas.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_pointer_events.h"
 #include "platform/x11/xcb_reply.h"
@@ -26,10 +27,14 @@ QRectF logical(int left, int top, int right, int bottom) {
 } // namespace
 
 X11PanelScreens::X11PanelScreens(std::unique_ptr<Screens> inner, std::shared_ptr<X11Connection> connection,
-                                 QObject* parent)
+                                 const QString& compositorSocket, QObject* parent)
     : Screens(parent), inner_(std::move(inner)), connection_(std::move(connection)) {
     connect(inner_.get(), &Screens::changed, this, &Screens::changed);
     if (!connection_ || !connection_->isOpen()) return;
+    if (!compositorSocket.isEmpty()) {
+        compositor_ = std::make_unique<CompositorWorkAreas>(compositorSocket);
+        connect(compositor_.get(), &CompositorWorkAreas::changed, this, &Screens::changed);
+    }
     strutPartial_ = connection_->atom("_NET_WM_STRUT_PARTIAL");
     strut_ = connection_->atom("_NET_WM_STRUT");
     workAreaAtom_ = connection_->atom("_NET_WORKAREA");
@@ -44,24 +49,41 @@ X11PanelScreens::~X11PanelScreens() {
     if (connection_ && handler_ >= 0) connection_->removeEventHandler(handler_);
 }
 
-double X11PanelScreens::panelBottom(const QRectF& frame, const std::vector<TopStrut>& struts,
-                                    const std::optional<QRectF>& workArea) {
+X11PanelScreens::PanelEdge X11PanelScreens::panelEdge(const QRectF& frame, const std::vector<TopStrut>& struts,
+                                                      const std::optional<QRectF>& workArea,
+                                                      const std::vector<QRectF>& compositorAreas) {
     const double centre = frame.center().x();
-    double bottom = frame.top();
+    const auto startsBelowTop = [&frame, centre](const QRectF& area) {
+        return area.left() <= centre && centre < area.right() && area.top() > frame.top() &&
+               area.top() < frame.bottom();
+    };
+    PanelEdge edge{frame.top(), false};
     for (const TopStrut& s : struts)
-        if (s.left <= centre && centre <= s.right && s.bottom > frame.top() && s.bottom < frame.bottom())
-            bottom = std::max(bottom, s.bottom);
+        if (s.left <= centre && centre <= s.right && s.bottom > frame.top() && s.bottom < frame.bottom() &&
+            s.bottom >= edge.bottom)
+            // Of two panels reaching as low, one that stays shown is the bar.
+            edge = {s.bottom, s.bottom == edge.bottom ? edge.hides && s.hides : s.hides};
+    if (!struts.empty()) return edge;
     // A shell that draws its own bar says so only through the work area.
-    if (struts.empty() && workArea && workArea->left() <= centre && centre < workArea->right() &&
-        workArea->top() > frame.top() && workArea->top() < frame.bottom())
-        bottom = workArea->top();
-    return bottom;
+    if (workArea) {
+        if (startsBelowTop(*workArea)) edge.bottom = workArea->top();
+        return edge;
+    }
+    // Under XWayland only the compositor knows where its bars end.
+    for (const QRectF& area : compositorAreas)
+        if (startsBelowTop(area) && frame.intersects(area)) edge.bottom = std::max(edge.bottom, area.top());
+    return edge;
 }
 
 ScreenInfo X11PanelScreens::adjusted(ScreenInfo screen) const {
     if (!connection_ || screen.topInset > 0) return screen;
     if (!screen.visibleFrame.isValid()) screen.visibleFrame = screen.frame;
-    screen.visibleFrame.setTop(panelBottom(screen.frame, struts_, workArea_));
+    std::vector<QRectF> areas;
+    if (compositor_)
+        for (const QRect& r : compositor_->areas()) areas.push_back(logical(r.left(), r.top(), r.right() + 1, r.bottom() + 1));
+    const PanelEdge edge = panelEdge(screen.frame, struts_, workArea_, areas);
+    screen.visibleFrame.setTop(edge.bottom);
+    screen.topPanelHides = edge.hides;
     return screen;
 }
 
@@ -154,6 +176,7 @@ void X11PanelScreens::rescan() {
         xcb_window_t window;
         xcb_get_window_attributes_cookie_t attributes;
         xcb_get_property_cookie_t partial, strut;
+        xcb_get_geometry_cookie_t geometry;
     };
     // Listened to before reading, so a change after the read is never missed.
     listenTo(candidates);
@@ -161,7 +184,7 @@ void X11PanelScreens::rescan() {
     for (xcb_window_t w : candidates) {
         pending.push_back({w, xcb_get_window_attributes(c, w),
                            xcb_get_property(c, 0, w, strutPartial_, XCB_ATOM_CARDINAL, 0, 12),
-                           xcb_get_property(c, 0, w, strut_, XCB_ATOM_CARDINAL, 0, 4)});
+                           xcb_get_property(c, 0, w, strut_, XCB_ATOM_CARDINAL, 0, 4), xcb_get_geometry(c, w)});
     }
     const xcb_screen_t* screen = connection_->screen();
     const int rootWidth = screen ? screen->width_in_pixels : 0, rootHeight = screen ? screen->height_in_pixels : 0;
@@ -170,6 +193,7 @@ void X11PanelScreens::rescan() {
         const auto attributes = xcbReply(c, xcb_get_window_attributes_reply, p.attributes);
         const auto partial = xcbReply(c, xcb_get_property_reply, p.partial);
         const auto legacy = xcbReply(c, xcb_get_property_reply, p.strut);
+        const auto geometry = xcbReply(c, xcb_get_geometry_reply, p.geometry);
         if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
         uint32_t top = 0, start = 0, end = uint32_t(std::max(0, rootWidth - 1));
         if (const auto v = cardinals(partial.get()); v.size() >= 12) {
@@ -180,7 +204,9 @@ void X11PanelScreens::rescan() {
         // Nothing reserved, or a hidden panel's negative value wrapped.
         if (top == 0 || top >= uint32_t(rootHeight) || start > end) continue;
         const QRectF r = logical(int(start), 0, int(std::min(end, uint32_t(INT32_MAX))), int(top));
-        struts.push_back({r.left(), r.right(), r.bottom()});
+        // Shown or slid away, a panel that hides keeps reserving its hidden edge alone.
+        const bool hides = geometry && 2 * top < geometry->height;
+        struts.push_back({r.left(), r.right(), r.bottom(), hides});
     }
 
     std::optional<QRectF> workArea;

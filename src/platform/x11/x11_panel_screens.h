@@ -3,12 +3,14 @@
 #include "platform/screens.h"
 
 #include <QRect>
+#include <QString>
 #include <memory>
 #include <optional>
 #include <set>
 
 namespace tw {
 
+class CompositorWorkAreas;
 class X11Connection;
 
 // The screens of `inner` with the top of each one's visible frame at the
@@ -16,15 +18,22 @@ class X11Connection;
 // the lowest top strut (`_NET_WM_STRUT_PARTIAL`, else `_NET_WM_STRUT`) of a
 // shown dock that reaches across the screen's horizontal centre; where no
 // dock publishes a top strut, the top of `_NET_WORKAREA` (a shell that draws
-// its bar itself). Struts past the bottom of the root are a hidden panel's
-// wrapped negative values and count for nothing. The facts are read again
-// when the root's or a candidate window's properties, or the root's children,
-// change, and `changed` is told when a screen's result moves.
+// its bar itself); where the X server has neither (XWayland), the top of
+// what an i3-compatible compositor says it leaves its windows there (sway's
+// bars on the top layer). Struts past the bottom of the root are a hidden
+// panel's wrapped negative values and count for nothing. A dock that reserves
+// less than half its own height is a panel that hides itself (MATE keeps a
+// strut of its hidden edge): the notch hangs from that edge, and the screen
+// says the panel hides (`ScreenInfo::topPanelHides`), so no bar height is
+// taken from it. The facts are read again when the root's or a candidate
+// window's properties, or the root's children, change, or the compositor
+// tells of a change, and `changed` is told when a screen's result moves.
 class X11PanelScreens final : public Screens {
     Q_OBJECT
 public:
+    // `compositorSocket`: the compositor's IPC socket, empty for none.
     X11PanelScreens(std::unique_ptr<Screens> inner, std::shared_ptr<X11Connection> connection,
-                    QObject* parent = nullptr);
+                    const QString& compositorSocket = {}, QObject* parent = nullptr);
     ~X11PanelScreens() override;
 
     std::vector<ScreenInfo> screens() const override;
@@ -32,15 +41,27 @@ public:
     QPointF pointerLocation() const override { return inner_->pointerLocation(); }
 
     // One reserved top edge, in logical points: from `left` to `right`
-    // (inclusive) the area above `bottom` is the panel's.
+    // (inclusive) the area above `bottom` is the panel's; `hides` when the
+    // panel reserves only the edge it hides to.
     struct TopStrut {
         double left = 0, right = 0, bottom = 0;
+        bool hides = false;
         bool operator==(const TopStrut&) const = default;
     };
+    struct PanelEdge {
+        double bottom = 0;
+        bool hides = false;
+        bool operator==(const PanelEdge&) const = default;
+    };
     // Where the notch hangs from on `frame`: the panel's bottom edge, or the
-    // frame's top without a panel across its centre.
+    // frame's top without a panel across its centre. `compositorAreas` (the
+    // compositor's free areas) count only without struts and work area.
+    static PanelEdge panelEdge(const QRectF& frame, const std::vector<TopStrut>& struts,
+                               const std::optional<QRectF>& workArea, const std::vector<QRectF>& compositorAreas = {});
     static double panelBottom(const QRectF& frame, const std::vector<TopStrut>& struts,
-                              const std::optional<QRectF>& workArea);
+                              const std::optional<QRectF>& workArea, const std::vector<QRectF>& compositorAreas = {}) {
+        return panelEdge(frame, struts, workArea, compositorAreas).bottom;
+    }
 
 private:
     ScreenInfo adjusted(ScreenInfo screen) const;
@@ -56,6 +77,7 @@ private:
     std::set<unsigned> watched_;
     std::vector<TopStrut> struts_;
     std::optional<QRectF> workArea_;
+    std::unique_ptr<CompositorWorkAreas> compositor_;
     unsigned strutPartial_ = 0, strut_ = 0, workAreaAtom_ = 0, clientList_ = 0, currentDesktop_ = 0;
 };
 
