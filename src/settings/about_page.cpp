@@ -46,8 +46,17 @@ AboutPage::AboutPage(SettingsServices& services) : services_(services) {
     sentence->setObjectName(QStringLiteral("description"));
     sentence->setWordWrap(true);
     sentence->setAlignment(Qt::AlignHCenter);
-    sentence->setFixedWidth(420);
-    column->addWidget(sentence, 0, Qt::AlignHCenter);
+    // About sixty characters wide at most, in the font in use. Centred
+    // between stretches, not by the column's alignment: an aligned label is
+    // given the height its text takes at the column's whole width, and
+    // narrower it would lose its last lines.
+    sentence->setMaximumWidth(sentence->fontMetrics().averageCharWidth() * 60);
+    sentence->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(sentence, 100);
+    centred->addStretch(1);
+    column->addLayout(centred);
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 6, 0, 0);
