@@ -46,17 +46,13 @@ AboutPage::AboutPage(SettingsServices& services) : services_(services) {
     sentence->setObjectName(QStringLiteral("description"));
     sentence->setWordWrap(true);
     sentence->setAlignment(Qt::AlignHCenter);
-    // About sixty characters wide at most, in the font in use. Centred
-    // between stretches, not by the column's alignment: an aligned label is
-    // given the height its text takes at the column's whole width, and
-    // narrower it would lose its last lines.
-    sentence->setMaximumWidth(sentence->fontMetrics().averageCharWidth() * 60);
-    sentence->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* centred = new QHBoxLayout;
-    centred->addStretch(1);
-    centred->addWidget(sentence, 100);
-    centred->addStretch(1);
-    column->addLayout(centred);
+    // About sixty characters wide in the font in use, and never shorter
+    // than its lines: the window's least size takes no wrapped text's
+    // height by itself, and a larger font would cut the last lines.
+    const int width = sentence->fontMetrics().averageCharWidth() * 60;
+    sentence->setFixedWidth(width);
+    sentence->setMinimumHeight(sentence->heightForWidth(width));
+    column->addWidget(sentence, 0, Qt::AlignHCenter);
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 6, 0, 0);
