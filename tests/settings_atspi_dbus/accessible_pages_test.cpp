@@ -138,7 +138,8 @@ TEST_F(AccessiblePages, EveryFocusableControlHasARoleANameAndTheValueShown) {
 
 // A reader speaks of a control only while the window it stands in is the
 // active one, and names the section it enters: each control's window is the
-// settings window, active, and each card is a group named after its section.
+// settings window, active, and each card is a group named after its section;
+// a swatch says whether it is the chosen one.
 TEST_F(AccessiblePages, EachControlStandsInTheActiveWindowAndItsSection) {
     SettingsNavigation navigation;
     SettingsWindowController controller(settings, navigation,
@@ -172,6 +173,13 @@ TEST_F(AccessiblePages, EachControlStandsInTheActiveWindowAndItsSection) {
                         sections.insert(section->header());
             }
         EXPECT_EQ(heard, sections) << int(tab);
+        // The chosen accent is heard as chosen, the others not.
+        if (tab == SettingsTab::appearance) {
+            QStringList chosen;
+            for (const Accessible& a : found)
+                if (a.name.startsWith("Accent ") && a.states.contains("checked")) chosen << a.name;
+            EXPECT_EQ(chosen, QStringList{"Accent System"});
+        }
         if (tab != SettingsTab::about) {
             EXPECT_FALSE(sections.empty()) << int(tab);
         }
