@@ -3,10 +3,12 @@
 #include "platform/x11/x11_input_focus.h"
 #include "support/child_services.h"
 #include "support/x11_input.h"
+#include "ui/view_accessibility.h"
 #include "views/notch_content_widget.h"
 #include "views/open/open_notch_view.h"
 #include "views/open/tab_chip.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
@@ -152,6 +154,22 @@ TEST_P(NotchKeyboardUnderAWindowManager, TheTraysOpenNotchTakesTheKeyboardUntilE
     EXPECT_FALSE(panel().holdsKeyboard());
     EXPECT_TRUE(test::waitFor([&] { return x.activeWindow() == editor.id(); }, 5)) << x.activeWindow();
     EXPECT_TRUE(content()->host().focusedControl().isEmpty());
+}
+
+// A reader drops news of the focus from a window that is not the active one:
+// the tab that has the focus is told once the panel is.
+TEST_P(NotchKeyboardUnderAWindowManager, AReaderIsToldTheFocusedTabOnceThePanelIsActive) {
+    QStringList heardWhileActive;
+    ui::exposeAccessibleTreeWithoutClient([&](QAccessibleEvent* e) {
+        if (e->type() == QAccessible::Focus && e->accessibleInterface() && panel().isActiveWindow())
+            heardWhileActive << e->accessibleInterface()->text(QAccessible::Name);
+    });
+    test::OtherWindow editor(x);
+    focusByClick(editor);
+    x.moveTo({100, 500});
+    openFromTheTray();
+    EXPECT_TRUE(test::waitFor([&] { return heardWhileActive.contains("Home"); }, 5)) << heardWhileActive.join(", ").toStdString();
+    ui::exposeAccessibleTreeWithoutClient({});
 }
 
 // The Menu key and Shift+F10 open the focused tile's menu under the tile
