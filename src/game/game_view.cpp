@@ -38,12 +38,22 @@ Node header(const BreakoutGame& game, const Settings& settings) {
     TextStyle score{12, QFont::DemiBold, true};
     TextStyle best{10, QFont::Medium, true};
     const QColor accent = settings.effectiveAccentColor();
+    // Read in words: "L3" and a row of hearts say nothing to a listener.
+    const auto spoken = [](const QString& words) { return Accessibility{.role = AccessibleRole::staticText, .name = words}; };
     return hstack({text(gameTitle, TextStyle{11, QFont::DemiBold}, white(0.9)).testTag("game.title"),
-                   text(QStringLiteral("L%1").arg(s.level), level, white(0.45)).testTag("game.level"),
-                   hstack(std::move(hearts), 2).testTag("game.lives"),
+                   text(QStringLiteral("L%1").arg(s.level), level, white(0.45))
+                       .accessible(spoken(QStringLiteral("Level %1").arg(s.level)))
+                       .testTag("game.level"),
+                   hstack(std::move(hearts), 2)
+                       .accessible(spoken(s.lives == 1 ? QStringLiteral("1 life")
+                                                       : QStringLiteral("%1 lives").arg(std::max<std::int64_t>(s.lives, 0))))
+                       .testTag("game.lives"),
                    spacer(0),
-                   text(QString::number(s.score), score, Qt::white).testTag("game.score"),
+                   text(QString::number(s.score), score, Qt::white)
+                       .accessible(spoken(QStringLiteral("Score %1").arg(s.score)))
+                       .testTag("game.score"),
                    hstack({text(QString::number(s.highScore), best, accent), symbol("crown.fill", 10, QFont::Medium, accent)}, 3)
+                       .accessible(spoken(QStringLiteral("Best %1").arg(s.highScore)))
                        .testTag("game.best")},
                   9);
 }

@@ -46,7 +46,12 @@ AboutPage::AboutPage(SettingsServices& services) : services_(services) {
     sentence->setObjectName(QStringLiteral("description"));
     sentence->setWordWrap(true);
     sentence->setAlignment(Qt::AlignHCenter);
-    sentence->setFixedWidth(420);
+    // About sixty characters wide in the font in use, and never shorter
+    // than its lines: the window's least size takes no wrapped text's
+    // height by itself, and a larger font would cut the last lines.
+    const int width = sentence->fontMetrics().averageCharWidth() * 60;
+    sentence->setFixedWidth(width);
+    sentence->setMinimumHeight(sentence->heightForWidth(width));
     column->addWidget(sentence, 0, Qt::AlignHCenter);
 
     auto* buttons = new QHBoxLayout;

@@ -84,11 +84,13 @@ Swatch::Swatch(QColor color, QString label, QWidget* parent) : QAbstractButton(p
     setText(label);
     setFixedSize(30, 30);
     setCursor(Qt::PointingHandCursor);
+    setCheckable(true);
 }
 
 void Swatch::setSelected(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;
+    setChecked(selected);
     update();
 }
 

@@ -7,7 +7,8 @@
 
 namespace tw {
 
-// A round colour button; selected swatches carry a ring.
+// A round colour button; selected swatches carry a ring and read as
+// checked to screen readers.
 class Swatch final : public QAbstractButton {
     Q_OBJECT
 public:
@@ -19,6 +20,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    // A click only asks for the colour: the page marks the chosen swatch.
+    void nextCheckState() override {}
 
 private:
     QColor color_;

@@ -3,6 +3,7 @@
 #include "core/diagnostic_log.h"
 #include "platform/clipboard.h"
 
+#include <QFontInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -14,6 +15,7 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tw {
 
@@ -43,9 +45,11 @@ QWidget* diagnosticsRow(const DiagnosticsReport::Row& row, QWidget* parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     const VerdictLook look = lookOf(row.verdict.kind, parent);
-    auto* symbol = symbolLabel(QString::fromUtf8(look.symbol), 13, look.color, widget);
+    // As large as the row's text, whatever the font.
+    const int side = std::max(13, QFontInfo(widget->font()).pixelSize());
+    auto* symbol = symbolLabel(QString::fromUtf8(look.symbol), side, look.color, widget);
     symbol->setObjectName(QStringLiteral("verdict"));
-    symbol->setFixedWidth(14);
+    symbol->setFixedWidth(side + 1);
     symbol->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     layout->addWidget(symbol, 0, Qt::AlignTop);
     auto* label = textLabel(row.label, widget);

@@ -1,5 +1,6 @@
 #include "settings/page_kit.h"
 
+#include "settings/reader_roles.h"
 #include "settings/shown_value_slider.h"
 #include "ui/symbols/symbols.h"
 
@@ -399,7 +400,7 @@ FormSection::FormSection(FormPage& page, QString header) : page_(page), header_(
     title->setFont(bold);
     title->setContentsMargins(4, 0, 0, 0);
     layout->addWidget(title);
-    auto* group = new QFrame(this);
+    auto* group = new SectionCard(header_, this);
     group->setObjectName(QStringLiteral("group"));
     group->setStyleSheet(QStringLiteral("#group { background: palette(base); border: 1px solid palette(mid);"
                                         " border-radius: 8px; }"));

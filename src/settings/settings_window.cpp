@@ -3,6 +3,7 @@
 #include "core/settings.h"
 #include "platform/window_activation.h"
 #include "settings/page_kit.h"
+#include "settings/reader_roles.h"
 #include "ui/symbols/symbols.h"
 
 #include <QAbstractScrollArea>
@@ -168,7 +169,7 @@ void SettingsWindowController::show() {
 }
 
 void SettingsWindowController::build() {
-    window_ = std::make_unique<QWidget>();
+    window_ = std::make_unique<SettingsWindowWidget>();
     window_->setWindowTitle(QStringLiteral("Tarnwick Settings"));
     auto* layout = new QVBoxLayout(window_.get());
     layout->setContentsMargins((width - tabWidth) / 2, 8, (width - tabWidth) / 2, height - tabHeight - 8);

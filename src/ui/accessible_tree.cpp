@@ -53,6 +53,7 @@ AccessibleObject describe(const Element& e, AccessibleRole role) {
     if (d.accessibility) {
         o.name = d.accessibility->name;
         o.value = d.accessibility->value;
+        o.description = d.accessibility->description;
         o.checked = d.accessibility->checked;
         o.selected = d.accessibility->selected;
     }

@@ -21,6 +21,7 @@ struct AccessibleObject {
     Group group = Group::none;
     QString name;
     QString value;     // a slider's value as shown; a text field's text
+    QString description;
     std::optional<bool> checked;
     bool selected = false;
     bool enabled = true;
@@ -32,7 +33,8 @@ struct AccessibleObject {
     bool isGroup() const { return group != Group::none; }
     // Whether what a reader says of the object (not its children) differs.
     bool sameAs(const AccessibleObject& o) const {
-        return role == o.role && group == o.group && name == o.name && value == o.value && checked == o.checked &&
+        return role == o.role && group == o.group && name == o.name && value == o.value &&
+               description == o.description && checked == o.checked &&
                selected == o.selected && enabled == o.enabled && actionTarget == o.actionTarget;
     }
 };

@@ -161,6 +161,8 @@ struct Accessibility {
     AccessibleRole role = AccessibleRole::none;
     QString name;
     QString value;               // a slider's value as shown ("1:23", "40%")
+    // What the picture tells beside the name ("Pinned", "24:58 left").
+    QString description;
     std::optional<bool> checked; // toggles
     bool selected = false;       // the chip of the current tab
     // Sliders: where the value stands in its range, and moving it there.

@@ -12,6 +12,14 @@ namespace {
 
 bool isControl(const AccessibleObject& o) { return !o.isGroup() && o.role != AccessibleRole::staticText; }
 
+// A menu's entries a reader can run, by title.
+QStringList runnableTitles(const std::vector<MenuItem>& menu) {
+    QStringList out;
+    for (const MenuItem& item : menu)
+        if (!item.separator && item.enabled && item.action) out << item.title;
+    return out;
+}
+
 } // namespace
 
 ViewElementAccessible::ViewElementAccessible(ViewWidgetAccessible& view, QString identity)
@@ -58,6 +66,11 @@ QString ViewElementAccessible::text(QAccessible::Text t) const {
     switch (t) {
     case QAccessible::Name: return e->object.name;
     case QAccessible::Value: return e->object.value;
+    case QAccessible::Description:
+        // Readers speak a slider's number, not the text beside it ("220"
+        // for "3:40 of 4:05"): the text shown goes with it as well.
+        if (e->object.description.isEmpty() && e->object.role == AccessibleRole::slider) return e->object.value;
+        return e->object.description;
     default: return {};
     }
 }
@@ -125,7 +138,7 @@ void* ViewElementAccessible::interface_cast(QAccessible::InterfaceType type) {
     if (!e || e->object.isGroup()) return nullptr;
     switch (type) {
     case QAccessible::ActionInterface:
-        return e->object.actionTarget.isEmpty() ? nullptr : static_cast<QAccessibleActionInterface*>(this);
+        return e->object.actionTarget.isEmpty() && !menu() ? nullptr : static_cast<QAccessibleActionInterface*>(this);
     case QAccessible::ValueInterface:
         return e->object.role == AccessibleRole::slider ? static_cast<QAccessibleValueInterface*>(this) : nullptr;
     case QAccessible::TextInterface:
@@ -139,14 +152,37 @@ void* ViewElementAccessible::interface_cast(QAccessible::InterfaceType type) {
 
 QStringList ViewElementAccessible::actionNames() const {
     const auto* e = view_.entry(identity_);
-    if (!e || e->object.actionTarget.isEmpty()) return {};
-    return {e->object.role == AccessibleRole::toggle ? toggleAction() : pressAction()};
+    if (!e) return {};
+    QStringList names;
+    if (!e->object.actionTarget.isEmpty())
+        names << (e->object.role == AccessibleRole::toggle ? toggleAction() : pressAction());
+    // What the pointer's menu offers, by name.
+    if (const auto* items = menu()) names << runnableTitles(*items);
+    return names;
 }
 
 void ViewElementAccessible::doAction(const QString& action) {
     const auto* e = view_.entry(identity_);
-    if (!e || (action != pressAction() && action != toggleAction())) return;
-    view_.host().activate(e->object.actionTarget);
+    if (!e) return;
+    if (!e->object.actionTarget.isEmpty() && (action == pressAction() || action == toggleAction())) {
+        view_.host().activate(e->object.actionTarget);
+        return;
+    }
+    const auto* items = menu();
+    if (!items) return;
+    for (const MenuItem& item : *items) {
+        if (item.separator || !item.enabled || !item.action || item.title != action) continue;
+        // The view may rebuild inside: keep what the call needs.
+        const auto run = item.action;
+        run();
+        return;
+    }
+}
+
+const std::vector<MenuItem>* ViewElementAccessible::menu() const {
+    const Element* element = view_.host().find(identity_);
+    if (!element || element->data().contextMenu.empty()) return nullptr;
+    return &element->data().contextMenu;
 }
 
 const Accessibility* ViewElementAccessible::declared() const {

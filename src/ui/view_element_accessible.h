@@ -3,10 +3,13 @@
 #include <QAccessibleInterface>
 #include <QString>
 
+#include <vector>
+
 namespace tw::ui {
 
 class ViewWidgetAccessible;
 struct Accessibility;
+struct MenuItem;
 
 // One object of a view's built tree (an element or a group) as a screen
 // reader sees it; what it says is read from the tree when asked.
@@ -34,7 +37,8 @@ public:
     QAccessible::State state() const override;
     void* interface_cast(QAccessible::InterfaceType type) override;
 
-    // Pressing: acts as a click would.
+    // Pressing acts as a click would; the entries of the object's menu are
+    // actions of their own, named by their titles ("Pin", "Remove").
     QStringList actionNames() const override;
     void doAction(const QString& action) override;
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
@@ -67,6 +71,7 @@ public:
 
 private:
     const Accessibility* declared() const;
+    const std::vector<MenuItem>* menu() const;
     QString fieldText() const;
     void editField(const QString& text);
 

@@ -91,6 +91,10 @@ public:
     QString toolTipAt(QPointF point);
     // The context menu of the innermost node under the point that has one.
     std::vector<MenuItem> contextMenuAt(QPointF point);
+    // The menu the keyboard opens (the Menu key, Shift+F10): the focused
+    // control's, or that of the nearest node around it with one; `frame`
+    // gets where the control shows. Empty without a focused control.
+    std::vector<MenuItem> focusedControlMenu(QRectF* frame = nullptr) const;
     // Keys go to the text field that has the keyboard: Left/Right/Home/End
     // move the caret (with Shift: the selection; with Ctrl: by word),
     // Backspace/Delete remove, Ctrl+A/C/X/V select all, copy, cut, paste

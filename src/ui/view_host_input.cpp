@@ -173,6 +173,16 @@ std::vector<MenuItem> ViewHost::contextMenuAt(QPointF point) {
     return {};
 }
 
+std::vector<MenuItem> ViewHost::focusedControlMenu(QRectF* frame) const {
+    const Element* control = index_.value(focusedControl_);
+    for (const Element* e = control; e; e = e->parent) {
+        if (e->data().contextMenu.empty()) continue;
+        if (frame) *frame = transformOf(*control, nullptr).mapRect(presentation_.frame(*control));
+        return e->data().contextMenu;
+    }
+    return {};
+}
+
 namespace {
 int nextGrapheme(const QString& text, int at) {
     QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, text);

@@ -225,10 +225,15 @@ QPainterPath ViewHost::focusRingOutline(const Transforms* transforms, QRectF* cl
     const QTransform t = transformOf(*e, transforms);
     const QRectF frame = t.mapRect(presentation_.frame(*e));
     if (frame.isEmpty()) return {};
-    // A control scrolled partly out of view shows its ring where it shows.
+    // A control scrolled partly out of view shows its ring where it shows;
+    // one that shows whole, to a scroll view's very edge, shows all of it.
+    constexpr double ringOutside = FocusRing::gap + FocusRing::width + 1;
     QRectF seen(QPointF(), size_);
     for (const Element* x = e->parent; x; x = x->parent)
-        if (x->kind() == NodeKind::scroll) seen &= transformOf(*x, transforms).mapRect(presentation_.frame(*x));
+        if (x->kind() == NodeKind::scroll)
+            seen &= transformOf(*x, transforms)
+                        .mapRect(presentation_.frame(*x))
+                        .adjusted(-ringOutside, -ringOutside, ringOutside, ringOutside);
     if (clip) *clip = seen;
     const Element* part = shapedPart(*e, e->frame);
     if (!part) return FocusRing::outline(frame);

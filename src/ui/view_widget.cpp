@@ -133,7 +133,22 @@ void ViewWidget::wheelEvent(QWheelEvent* event) {
 }
 
 void ViewWidget::contextMenuEvent(QContextMenuEvent* event) {
-    const auto items = host_.contextMenuAt(event->pos());
+    // The keyboard's menu is the focused control's, wherever the pointer is.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        showFocusedControlMenu();
+        return;
+    }
+    showMenu(host_.contextMenuAt(event->pos()), event->globalPos());
+}
+
+void ViewWidget::showFocusedControlMenu() {
+    QRectF frame;
+    const auto items = host_.focusedControlMenu(&frame);
+    // Under the control, as a menu button's opens.
+    showMenu(items, mapToGlobal(frame.bottomLeft().toPoint()));
+}
+
+void ViewWidget::showMenu(const std::vector<MenuItem>& items, QPoint at) {
     if (items.empty()) return;
     QMenu menu(this);
     for (const MenuItem& item : items) {
@@ -145,11 +160,17 @@ void ViewWidget::contextMenuEvent(QContextMenuEvent* event) {
         action->setEnabled(item.enabled);
         if (item.action) connect(action, &QAction::triggered, this, item.action);
     }
-    menu.exec(event->globalPos());
+    menu.exec(at);
 }
 
 void ViewWidget::keyPressEvent(QKeyEvent* event) {
-    if (!host_.keyPressed(event->key(), event->modifiers(), event->text())) QWidget::keyPressEvent(event);
+    if (host_.keyPressed(event->key(), event->modifiers(), event->text())) return;
+    // Shift+F10 is the keyboard's menu where there is no Menu key.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        showFocusedControlMenu();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ViewWidget::inputMethodEvent(QInputMethodEvent* event) {

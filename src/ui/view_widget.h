@@ -7,8 +7,9 @@
 namespace tw::ui {
 
 // Shows a ViewHost in a widget: paints it, keeps its size and forwards
-// pointer moves, presses, releases, leaves, wheel turns, context menus,
-// keys, input method text and tool-tip requests, and runs the drags its
+// pointer moves, presses, releases, leaves, wheel turns, context menus
+// (the keyboard's, Menu key or Shift+F10, the focused control's, opened at
+// it), keys, input method text and tool-tip requests, and runs the drags its
 // sources start (with their previews, reporting how they ended). It takes
 // the keyboard focus while a text field wants it (a window that never takes
 // focus by itself, like the notch panel, follows `keyboardFocusWanted`
@@ -37,6 +38,8 @@ protected:
 
 private:
     void startDrag(QMimeData* data);
+    void showFocusedControlMenu();
+    void showMenu(const std::vector<MenuItem>& items, QPoint at);
 
     std::unique_ptr<ViewHost> owned_;
     ViewHost& host_;

@@ -8,6 +8,23 @@
 
 namespace tw::ui {
 
+namespace {
+
+class WindowActivationWatch final : public QObject {
+public:
+    WindowActivationWatch(QObject* parent, std::function<void()> activated)
+        : QObject(parent), activated_(std::move(activated)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate) activated_();
+        return false;
+    }
+
+private:
+    std::function<void()> activated_;
+};
+
+} // namespace
+
 ViewWidgetAccessible::ViewWidgetAccessible(ViewWidget* widget) : QAccessibleWidget(widget, QAccessible::Pane) {
     // Read again after each rebuild only while someone listens; asked
     // otherwise, the tree is read then.
@@ -17,6 +34,14 @@ ViewWidgetAccessible::ViewWidgetAccessible(ViewWidget* widget) : QAccessibleWidg
     QObject::connect(&widget->host(), &ViewHost::focusedControlChanged, &watcher_, [this](const QString& identity) {
         if (accessibleTreeHasListener()) focusMoved(identity);
     });
+    // A reader drops news of the focus from a window that is not the active
+    // one yet (the notch takes the keyboard before the X server hands it
+    // over): told again once it is.
+    widget->installEventFilter(new WindowActivationWatch(&watcher_, [this] {
+        if (!accessibleTreeHasListener() || host().focusedControl().isEmpty()) return;
+        focused_.clear();
+        focusMoved(host().focusedControl());
+    }));
 }
 
 ViewWidgetAccessible::~ViewWidgetAccessible() {
@@ -106,6 +131,10 @@ void ViewWidgetAccessible::read(bool announce) {
         const Entry& now = entries_[identity];
         if (now.object.name != was.object.name) {
             QAccessibleEvent event(now.face, QAccessible::NameChanged);
+            notify(event);
+        }
+        if (now.object.description != was.object.description) {
+            QAccessibleEvent event(now.face, QAccessible::DescriptionChanged);
             notify(event);
         }
         if (now.object.value != was.object.value) {

@@ -114,12 +114,19 @@ TEST_F(GameViewTest, HeaderAndOverlayFollowTheGame) {
     EXPECT_TRUE(host->texts().contains("L1"));
     EXPECT_TRUE(host->texts().contains("120"));
     EXPECT_EQ(host->symbols().count("heart.fill"), 3);
+    // Heard in words: "L1" and a row of hearts say nothing to a listener.
+    const auto heard = [&](const char* tag) { return host->find(tag)->data().accessibility->name; };
+    EXPECT_EQ(heard("game.level"), "Level 1");
+    EXPECT_EQ(heard("game.lives"), "3 lives");
+    EXPECT_EQ(heard("game.score"), "Score 0");
+    EXPECT_EQ(heard("game.best"), "Best 120");
 
     withBest.editState().lives = 0;
     withBest.editState().phase = BreakoutGame::Phase::over;
     host->host().setNeedsRebuild();
     host->advance(0.02);
     EXPECT_EQ(host->symbols().count("heart.fill"), 0);
+    EXPECT_EQ(heard("game.lives"), "0 lives");
     EXPECT_TRUE(host->texts().contains("Game over — 0"));
     EXPECT_TRUE(host->texts().contains("Click to play again"));
 }

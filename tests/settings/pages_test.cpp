@@ -12,6 +12,7 @@
 #include "support/on_settings_change.h"
 #include "support/temp_home.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -369,6 +370,15 @@ TEST_F(Pages, AppearanceWalksItsRowsAndActs) {
     EXPECT_FALSE(settings.get(k::useCustomAccentColor));
     EXPECT_TRUE(swatches[0]->isSelected());
     EXPECT_FALSE(red->isSelected());
+    // A reader hears which is chosen; choosing again keeps it chosen.
+    const auto readAsChosen = [](Swatch* s) {
+        const QAccessible::State state = QAccessible::queryAccessibleInterface(s)->state();
+        return state.checkable && state.checked;
+    };
+    EXPECT_TRUE(readAsChosen(swatches[0]));
+    EXPECT_FALSE(readAsChosen(red));
+    QTest::mouseClick(swatches[0], Qt::LeftButton);
+    EXPECT_TRUE(readAsChosen(swatches[0]));
     EXPECT_TRUE(colorsMatch(settings.get(k::customAccentColor), accentPresetColor(AccentPreset::red)));
 
     // Tint: disabled at exactly 0.

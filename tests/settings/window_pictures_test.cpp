@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -179,6 +180,34 @@ TEST_F(SettingsWindowPictures, AFourteenPointFontHidesNoControl) {
         const QRect tab(bar->mapTo(window, bar->tabRect(i).topLeft()), bar->tabRect(i).size());
         EXPECT_TRUE(window->rect().contains(tab)) << i;
         EXPECT_LE(bar->fontMetrics().horizontalAdvance(bar->tabText(i)) + 16, tab.width()) << i;
+    }
+}
+
+// At 18 points every wrapped text keeps all its lines and the diagnostics'
+// marks grow with the text they stand beside.
+TEST_F(SettingsWindowPictures, AnEighteenPointFontLosesNoLineAndShrinksNoMark) {
+    LookForTest look;
+    look.pointSize(18);
+    SettingsNavigation navigation;
+    SettingsWindowController controller(settings, navigation,
+                                        [this](SettingsTab tab) { return makeSettingsPage(tab, services); });
+    controller.show();
+    for (SettingsTab tab : {SettingsTab::about, SettingsTab::diagnostics}) {
+        navigation.setTab(tab);
+        QCoreApplication::processEvents();
+        SettingsPage* page = controller.page(tab);
+        for (const QLabel* label : page->findChildren<QLabel*>()) {
+            if (!label->wordWrap() || !label->isVisibleTo(page) || label->text().isEmpty()) continue;
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        }
+    }
+    const int textPixels = QFontInfo(QApplication::font()).pixelSize();
+    const auto marks = controller.page(SettingsTab::diagnostics)->findChildren<QLabel*>("verdict");
+    ASSERT_FALSE(marks.isEmpty());
+    for (const QLabel* mark : marks) {
+        ASSERT_FALSE(mark->pixmap().isNull());
+        EXPECT_GE(mark->pixmap().deviceIndependentSize().height(), textPixels);
+        EXPECT_GE(mark->width(), textPixels);
     }
 }
 

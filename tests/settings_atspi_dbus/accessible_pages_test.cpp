@@ -25,6 +25,11 @@ struct Accessible {
     QString name;
     QStringList labelledBy;
     std::optional<double> value;
+    QStringList states;
+    // The window a reader takes the object to be in, and the named groups
+    // around it.
+    QString windowRole, windowName;
+    QStringList windowStates, groups;
     // What a screen reader reads as its name: the label that names it, or
     // its own name.
     QString spoken() const { return labelledBy.isEmpty() ? name : labelledBy.join(' '); }
@@ -59,6 +64,12 @@ std::vector<Accessible> walk(QString* failure) {
         a.name = o["name"].toString();
         for (const auto& label : o["labelledBy"].toArray()) a.labelledBy << label.toString();
         if (o["value"].isObject()) a.value = o["value"].toObject()["current"].toDouble();
+        for (const auto& state : o["states"].toArray()) a.states << state.toString();
+        const QJsonObject window = o["window"].toObject();
+        a.windowRole = window["role"].toString();
+        a.windowName = window["name"].toString();
+        for (const auto& state : window["states"].toArray()) a.windowStates << state.toString();
+        for (const auto& group : o["groups"].toArray()) a.groups << group.toString();
         found.push_back(a);
     }
     return found;
@@ -122,6 +133,56 @@ TEST_F(AccessiblePages, EveryFocusableControlHasARoleANameAndTheValueShown) {
             }
         }
         EXPECT_EQ(sliders, int(shown.size())) << info.title;
+    }
+}
+
+// A reader speaks of a control only while the window it stands in is the
+// active one, and names the section it enters: each control's window is the
+// settings window, active, and each card is a group named after its section;
+// a swatch says whether it is the chosen one.
+TEST_F(AccessiblePages, EachControlStandsInTheActiveWindowAndItsSection) {
+    SettingsNavigation navigation;
+    SettingsWindowController controller(settings, navigation,
+                                        [this](SettingsTab tab) { return makeSettingsPage(tab, services); });
+    controller.show();
+    ASSERT_TRUE(waitFor([&] { return controller.window()->isActiveWindow(); }, 10));
+    for (SettingsTab tab : {SettingsTab::general, SettingsTab::appearance, SettingsTab::shelf, SettingsTab::about}) {
+        navigation.setTab(tab);
+        QCoreApplication::processEvents();
+        QString failure;
+        const std::vector<Accessible> found = walk(&failure);
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        ASSERT_FALSE(found.empty());
+        std::set<QString> heard;
+        for (const Accessible& a : found) {
+            const std::string where = a.line().toStdString() + " in " + a.windowRole.toStdString() + " \"" +
+                                      a.windowName.toStdString() + "\" [" + a.windowStates.join(", ").toStdString() + "]";
+            EXPECT_TRUE(a.windowRole == "frame" || a.windowRole == "window") << where;
+            EXPECT_EQ(a.windowName, "Tarnwick Settings") << where;
+            EXPECT_TRUE(a.windowStates.contains("active")) << where;
+            EXPECT_LE(a.groups.size(), 1) << where;
+            for (const QString& g : a.groups) heard.insert(g);
+        }
+        // Every section with a control to reach is heard by its title.
+        std::set<QString> sections;
+        if (auto* form = qobject_cast<FormPage*>(controller.page(tab)))
+            for (FormSection* section : form->sections()) {
+                if (!section->isVisibleTo(controller.window())) continue;
+                for (QWidget* w : section->findChildren<QWidget*>())
+                    if (w->focusPolicy() != Qt::NoFocus && w->isVisibleTo(controller.window()))
+                        sections.insert(section->header());
+            }
+        EXPECT_EQ(heard, sections) << int(tab);
+        // The chosen accent is heard as chosen, the others not.
+        if (tab == SettingsTab::appearance) {
+            QStringList chosen;
+            for (const Accessible& a : found)
+                if (a.name.startsWith("Accent ") && a.states.contains("checked")) chosen << a.name;
+            EXPECT_EQ(chosen, QStringList{"Accent System"});
+        }
+        if (tab != SettingsTab::about) {
+            EXPECT_FALSE(sections.empty()) << int(tab);
+        }
     }
 }
 

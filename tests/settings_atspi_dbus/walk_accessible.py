@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Walks one application's accessible tree through the AT-SPI registry and
 prints each shown, focusable object as one JSON line: its role, its name, the
-labels that name it and, for a value control, its value.
+labels that name it, for a value control its value, and what a screen reader
+makes of where it stands: the window it takes it to be in (the nearest
+frame, dialog or window above it, as Orca looks for one) with that window's
+states, and the named groups around it.
 
     walk_accessible.py <application name> [seconds to wait for it]
 """
@@ -42,17 +45,28 @@ def value_of(node):
     return {"current": value.currentValue, "minimum": value.minimumValue, "maximum": value.maximumValue}
 
 
-def walk(node, depth, out):
+WINDOW_ROLES = (pyatspi.ROLE_FRAME, pyatspi.ROLE_DIALOG, pyatspi.ROLE_WINDOW, pyatspi.ROLE_ALERT)
+
+
+def state_names(node):
+    return sorted(pyatspi.stateToString(s) for s in node.getState().getStates())
+
+
+def walk(node, depth, out, ancestors):
     states = node.getState()
     if not states.contains(pyatspi.STATE_SHOWING):
         return
     if states.contains(pyatspi.STATE_FOCUSABLE):
+        window = next((a for a in reversed(ancestors) if a.getRole() in WINDOW_ROLES), None)
         out.append({"depth": depth, "role": node.getRoleName(), "name": node.name, "labelledBy": labels_of(node),
-                    "value": value_of(node)})
+                    "value": value_of(node), "states": state_names(node),
+                    "window": None if window is None else
+                    {"role": window.getRoleName(), "name": window.name, "states": state_names(window)},
+                    "groups": [a.name for a in ancestors if a.getRole() == pyatspi.ROLE_PANEL and a.name]})
     for index in range(node.childCount):
         child = node.getChildAtIndex(index)
         if child is not None:
-            walk(child, depth + 1, out)
+            walk(child, depth + 1, out, ancestors + [node])
 
 
 def main():
@@ -64,7 +78,7 @@ def main():
         return 2
     found = []
     for index in range(app.childCount):
-        walk(app.getChildAtIndex(index), 0, found)
+        walk(app.getChildAtIndex(index), 0, found, [])
     for entry in found:
         print(json.dumps(entry, ensure_ascii=False))
     return 0

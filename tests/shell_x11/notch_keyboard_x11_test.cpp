@@ -3,11 +3,16 @@
 #include "platform/x11/x11_input_focus.h"
 #include "support/child_services.h"
 #include "support/x11_input.h"
+#include "ui/view_accessibility.h"
 #include "views/notch_content_widget.h"
 #include "views/open/open_notch_view.h"
 #include "views/open/tab_chip.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QTimer>
 #include <QScreen>
 #include <gtest/gtest.h>
 #include <memory>
@@ -16,7 +21,8 @@ using namespace tw;
 
 namespace {
 
-constexpr unsigned tabKey = 0xff09, returnKey = 0xff0d, escapeKey = 0xff1b, shiftKey = 0xffe1;
+constexpr unsigned tabKey = 0xff09, returnKey = 0xff0d, escapeKey = 0xff1b, shiftKey = 0xffe1, menuKey = 0xff67,
+                   f10Key = 0xffc7, downKey = 0xff54;
 const QRect panelFrame(595, 0, 730, 236);
 
 // The notch windows as the start-up builds them, the open notch offering a
@@ -29,8 +35,19 @@ protected:
         : LiveNotches([this](NotchViewModel& viewModel) -> QWidget* {
               auto* widget = new NotchContentWidget(viewModel, settings, queue);
               OpenNotchParts parts;
-              parts.pages[NotchTab::clipboard] = [](ui::BuildContext&, const NotchEnvironment&) {
-                  return ui::text("Clipboard page").testTag("clipboard.page");
+              // Three tiles, each with a menu that tells which tile it acted on.
+              parts.pages[NotchTab::clipboard] = [this](ui::BuildContext&, const NotchEnvironment&) {
+                  std::vector<ui::Node> tiles;
+                  for (const QString name : {"alpha", "beta", "gamma"})
+                      tiles.push_back(ui::color(Qt::darkGray)
+                                          .frame(60, 40)
+                                          .button([] {})
+                                          .accessible(ui::AccessibleRole::listItem, name)
+                                          .contextMenu({{"Remove", [this, name] { removed << name; }}})
+                                          .id(name)
+                                          .testTag("tile." + name));
+                  return ui::vstack({ui::text("Clipboard page"), ui::hstack(std::move(tiles), 8)}, 6)
+                      .testTag("clipboard.page");
               };
               widget->setOpenContent(OpenNotchView::builder(parts));
               return widget;
@@ -76,8 +93,33 @@ protected:
             QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(panelFrame).save(dir + "/" + name);
     }
 
+    ui::Element* tagged(const QString& tag) {
+        ui::Element* found = nullptr;
+        if (ui::Element* root = content()->host().root())
+            root->forEach([&](ui::Element& e) {
+                if (!found && e.data().tag == tag) found = &e;
+            });
+        return found;
+    }
+    // While the next menu shows: where it opened, then its first entry
+    // chosen from the keyboard (the menu runs a loop of its own).
+    void chooseFirstEntryOfTheNextMenu(QPoint* shownAt) {
+        auto* poll = new QTimer(content());
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, shownAt] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible()) return;
+            *shownAt = menu->pos();
+            poll->deleteLater();
+            x.typeKey(downKey);
+            x.typeKey(returnKey);
+        });
+        poll->start();
+    }
+
     test::X11TestClient x;
     std::unique_ptr<test::WindowManagerProcess> wm;
+    QStringList removed;
 };
 
 TEST_P(NotchKeyboardUnderAWindowManager, TheTraysOpenNotchTakesTheKeyboardUntilEscape) {
@@ -112,6 +154,67 @@ TEST_P(NotchKeyboardUnderAWindowManager, TheTraysOpenNotchTakesTheKeyboardUntilE
     EXPECT_FALSE(panel().holdsKeyboard());
     EXPECT_TRUE(test::waitFor([&] { return x.activeWindow() == editor.id(); }, 5)) << x.activeWindow();
     EXPECT_TRUE(content()->host().focusedControl().isEmpty());
+}
+
+// A reader drops news of the focus from a window that is not the active one:
+// the tab that has the focus is told once the panel is.
+TEST_P(NotchKeyboardUnderAWindowManager, AReaderIsToldTheFocusedTabOnceThePanelIsActive) {
+    QStringList heardWhileActive;
+    ui::exposeAccessibleTreeWithoutClient([&](QAccessibleEvent* e) {
+        if (e->type() == QAccessible::Focus && e->accessibleInterface() && panel().isActiveWindow())
+            heardWhileActive << e->accessibleInterface()->text(QAccessible::Name);
+    });
+    test::OtherWindow editor(x);
+    focusByClick(editor);
+    x.moveTo({100, 500});
+    openFromTheTray();
+    EXPECT_TRUE(test::waitFor([&] { return heardWhileActive.contains("Home"); }, 5)) << heardWhileActive.join(", ").toStdString();
+    ui::exposeAccessibleTreeWithoutClient({});
+}
+
+// The Menu key and Shift+F10 open the focused tile's menu under the tile
+// and act on that tile, wherever the pointer rests.
+TEST_P(NotchKeyboardUnderAWindowManager, TheKeyboardsMenuActsOnTheFocusedTile) {
+    test::OtherWindow editor(x);
+    focusByClick(editor);
+    x.moveTo({100, 500});
+    openFromTheTray();
+    ASSERT_TRUE(test::waitFor([&] { return focusedControl() == TabChip::tag(NotchTab::home); }, 5));
+    ASSERT_TRUE(x.typeKey(tabKey));
+    ASSERT_TRUE(test::waitFor([&] { return focusedControl() == TabChip::tag(NotchTab::clipboard); }, 5));
+    ASSERT_TRUE(x.typeKey(returnKey));
+    ASSERT_TRUE(test::waitFor([&] { return tagged("tile.alpha") != nullptr; }, 5));
+    for (int i = 0; i < 8 && focusedControl() != "tile.alpha"; ++i) {
+        const QString was = focusedControl();
+        ASSERT_TRUE(x.typeKey(tabKey));
+        test::waitFor([&] { return focusedControl() != was; }, 5);
+    }
+    ASSERT_EQ(focusedControl(), "tile.alpha");
+    // Under the tile's leading edge (the notch may still be settling: a few
+    // points either way), not where the pointer is.
+    const auto underTile = [&](const char* tag, QPoint at) {
+        const QPoint corner = content()->mapToGlobal(tagged(tag)->frame.bottomLeft().toPoint());
+        return std::abs(at.x() - corner.x()) <= 12 && std::abs(at.y() - corner.y()) <= 12;
+    };
+    // The pointer rests on gamma.
+    x.moveTo(content()->mapToGlobal(tagged("tile.gamma")->frame.center().toPoint()));
+
+    QPoint shownAt;
+    chooseFirstEntryOfTheNextMenu(&shownAt);
+    ASSERT_TRUE(x.typeKey(menuKey));
+    ASSERT_TRUE(test::waitFor([&] { return !removed.isEmpty(); }, 5));
+    EXPECT_EQ(removed, QStringList{"alpha"});
+    EXPECT_TRUE(underTile("tile.alpha", shownAt)) << shownAt.x() << "," << shownAt.y();
+
+    ASSERT_TRUE(x.typeKey(tabKey));
+    ASSERT_TRUE(test::waitFor([&] { return focusedControl() == "tile.beta"; }, 5));
+    chooseFirstEntryOfTheNextMenu(&shownAt);
+    ASSERT_TRUE(x.typeKey(f10Key, shiftKey));
+    ASSERT_TRUE(test::waitFor([&] { return removed.size() == 2; }, 5));
+    EXPECT_EQ(removed, (QStringList{"alpha", "beta"}));
+    EXPECT_TRUE(underTile("tile.beta", shownAt)) << shownAt.x() << "," << shownAt.y();
+    // The menu gave the keyboard back to the notch.
+    EXPECT_TRUE(test::waitFor([&] { return focused() == panelWindow(); }, 5)) << focused();
 }
 
 TEST_P(NotchKeyboardUnderAWindowManager, ClosingTheNotchOrAPressOutsideGivesTheFocusBack) {

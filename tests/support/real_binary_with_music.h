@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -37,12 +39,14 @@ protected:
     }
 
     // Starts the app as a later launch (the first one's greeting would hold
-    // the notch open), with `env` added to the session's environment.
-    void launchAfterOnboarding(const QProcessEnvironment& env = {}) {
+    // the notch open), with `env` added to the session's environment and
+    // `stored` to its defaults.
+    void launchAfterOnboarding(const QProcessEnvironment& env = {}, QJsonObject stored = {}) {
         QDir().mkpath(home.config() + "/tarnwick");
         QFile defaults(home.config() + "/tarnwick/defaults.json");
         ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
-        defaults.write(R"({"hasCompletedOnboarding": true})");
+        stored["hasCompletedOnboarding"] = true;
+        defaults.write(QJsonDocument(stored).toJson());
         defaults.close();
         QProcessEnvironment all = environment;
         for (const QString& key : env.keys()) all.insert(key, env.value(key));

@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QAccessibleEditableTextInterface>
 #include <QAccessibleValueInterface>
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 using namespace tw::ui;
@@ -66,7 +67,12 @@ protected:
                                            })
                                            .accessible(AccessibleRole::button, "Delete")})
                                .onTap([] {})
-                               .accessible(AccessibleRole::listItem, r)
+                               .contextMenu({{"Pin", [this, r] { pinned << r; host.setNeedsRebuild(); }},
+                                             MenuItem::divider(),
+                                             {"Quick Look", [] {}, false},
+                                             {"Remove", [this, r] { std::erase(items, r); host.rebuild(); }}})
+                               .accessible({.role = AccessibleRole::listItem, .name = r,
+                                            .description = pinned.contains(r) ? "Pinned" : ""})
                                .id(r));
         Accessibility seek{.role = AccessibleRole::slider, .name = "Position", .value = "1:23 of 3:45", .maximum = 225,
                            .current = 83};
@@ -93,6 +99,7 @@ protected:
     tw::ManualMainQueue queue;
     QString title = "Night Drive", tab = "Home", search;
     std::vector<QString> items{"notes.txt", "photo.png"};
+    QStringList pinned;
     bool playing = true, shuffle = false, removeOnPress = false;
     int presses = 0;
     double seeked = -1;
@@ -150,6 +157,8 @@ TEST_F(AccessibleView, ExposesEachControlAndTextWithItsRoleNameAndValue) {
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->currentValue().toDouble(), 83);
     EXPECT_EQ(value->maximumValue().toDouble(), 225);
+    // Readers speak the number: the time shown goes with it.
+    EXPECT_EQ(named(view, "Position")->text(QAccessible::Description), "1:23 of 3:45");
     EXPECT_EQ(named(view, "Pause")->parent(), view);
     EXPECT_EQ(named(view, "Delete")->parent()->text(QAccessible::Name), "notes.txt");
 }
@@ -221,6 +230,32 @@ TEST_F(AccessibleView, ActsAsAClickWouldAndSetsValuesAndText) {
     EXPECT_EQ(named(view, "Night Drive")->actionInterface(), nullptr);
 }
 
+// What the pointer's menu offers an item is a named action of the item's,
+// run as the menu runs it; what the picture marks on it is its description.
+TEST_F(AccessibleView, OffersTheMenusEntriesAsNamedActions) {
+    QAccessibleInterface* view = face();
+    QAccessibleInterface* notes = named(view, "notes.txt");
+    ASSERT_NE(notes->actionInterface(), nullptr);
+    // A disabled entry and the dividers are left out.
+    EXPECT_EQ(notes->actionInterface()->actionNames(),
+              (QStringList{QAccessibleActionInterface::pressAction(), "Pin", "Remove"}));
+    EXPECT_TRUE(notes->text(QAccessible::Description).isEmpty());
+    events.clear();
+    notes->actionInterface()->doAction("Pin");
+    notes->actionInterface()->doAction("Quick Look");
+    rebuild();
+    EXPECT_EQ(pinned, QStringList{"notes.txt"});
+    EXPECT_EQ(notes->text(QAccessible::Description), "Pinned");
+    EXPECT_EQ(std::count(events.begin(), events.end(), std::pair{QAccessible::DescriptionChanged, QString("notes.txt")}),
+              1);
+
+    // An action that removes its own object ends safely.
+    named(view, "photo.png")->actionInterface()->doAction("Remove");
+    rebuild();
+    EXPECT_EQ(items, std::vector<QString>{"notes.txt"});
+    EXPECT_EQ(named(view, "photo.png"), nullptr);
+}
+
 // The keyboard's control is the reader's focus.
 TEST_F(AccessibleView, TellsWhereTheKeyboardMoved) {
     face();
@@ -235,6 +270,19 @@ TEST_F(AccessibleView, TellsWhereTheKeyboardMoved) {
     emit host.focusedControlChanged(QString());
     EXPECT_EQ(std::count(events.begin(), events.end(), std::pair{QAccessible::StateChanged, QStringLiteral("Pause")}),
               1);
+}
+
+// A reader drops news of the focus from a window not active yet: it is
+// told again once the window is.
+TEST_F(AccessibleView, TellsTheFocusAgainWhenTheWindowBecomesActive) {
+    face();
+    host.beginKeyboardNavigation();
+    // The current page's tab.
+    ASSERT_TRUE(named(face(), "Home")->state().focused);
+    events.clear();
+    QEvent activated(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&widget, &activated);
+    EXPECT_EQ(std::count(events.begin(), events.end(), std::pair{QAccessible::Focus, QStringLiteral("Home")}), 1);
 }
 
 // The press rebuilds the view without the control pressed: its interface

@@ -1,6 +1,7 @@
 #include "platform/manual_main_queue.h"
 #include "support/temp_home.h"
 #include "support/test_host.h"
+#include "ui/focus_ring.h"
 
 #include <gtest/gtest.h>
 
@@ -277,6 +278,34 @@ TEST(KeyboardFocusScrolling, TheFocusedControlIsScrolledIntoView) {
     host.pressKey(Qt::Key_Backtab);
     host.pressKey(Qt::Key_Backtab);
     EXPECT_NEAR(host.frame("tile.9").right(), row.right(), 1e-6);
+}
+
+// A control that shows whole at a scroll view's edge (the last tile of a
+// row) shows its whole ring, beyond the view.
+TEST(KeyboardFocusScrolling, TheRingOfAControlAtTheEdgeShowsWhole) {
+    tw::test::TempHome home;
+    tw::ManualMainQueue queue;
+    TestHost host(queue,
+                  [](BuildContext&) {
+                      std::vector<Node> tiles;
+                      for (int i = 0; i < 5; ++i)
+                          tiles.push_back(color(Qt::darkGray).frame(30, 20).onTap([] {}).testTag(
+                              QStringLiteral("tile.%1").arg(i)));
+                      return zstack({color(Qt::black), scrollView(hstack(tiles, 0)).frame(100, 20).testTag("row")})
+                          .frame(140, 60);
+                  },
+                  {140, 60});
+    const QRectF row = host.frame("row");
+    host.host().beginKeyboardNavigation();
+    for (int i = 0; i < 4; ++i) host.pressKey(Qt::Key_Tab);
+    ASSERT_EQ(host.find("tile.4")->identity, host.host().focusedControl());
+    const QImage image = host.render();
+    const auto lightness = [&](double x, double y) { return image.pixelColor(QPointF(x, y).toPoint()).lightness(); };
+    const double y = row.center().y();
+    // The ring's line is drawn gap + half its width out of the tile.
+    const double ringX = row.right() + FocusRing::gap + FocusRing::width / 2;
+    EXPECT_GT(lightness(ringX, y), 150);
+    EXPECT_GT(lightness(host.frame("tile.4").center().x(), row.top() - FocusRing::gap - FocusRing::width / 2), 150);
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include "ui/view_widget.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QPainter>
 #include <QTest>
 #include <QWheelEvent>
@@ -104,6 +107,104 @@ TEST(ViewWidgetTest, ATimelineTickPaintsAtOnceOtherChangesWait) {
     EXPECT_EQ(counter.paints, before);
     QApplication::processEvents();
     EXPECT_EQ(counter.paints, before + 1);
+}
+
+// What the open menu offers, and its top left on the screen; empty when
+// none opened. Picks `pick` from it, or closes it.
+struct OpenedMenu {
+    QStringList titles;
+    QPoint at;
+};
+OpenedMenu whileMenuOpens(const std::function<void()>& open, const QString& pick) {
+    OpenedMenu seen;
+    QTimer probe;
+    probe.setSingleShot(true);
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        seen.at = menu->pos();
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator()) continue;
+            seen.titles << a->text();
+            if (a->text() == pick) chosen = a;
+        }
+        if (chosen) menu->setActiveAction(chosen), chosen->trigger();
+        menu->close();
+    });
+    probe.start();
+    open();
+    QApplication::processEvents();
+    return seen;
+}
+
+// The keyboard's menu (Menu key, Shift+F10) acts on the focused entry and
+// opens under it, whatever lies under the pointer or at the widget's centre.
+TEST(ViewWidgetTest, TheKeyboardsMenuIsTheFocusedControlsAndOpensAtIt) {
+    tw::test::TempHome home;
+    tw::ManualMainQueue queue;
+    QStringList removed;
+    ViewHost host(
+        queue,
+        [&](BuildContext&) {
+            std::vector<Node> tiles;
+            for (const QString name : {"alpha", "beta", "gamma"})
+                tiles.push_back(color(Qt::white)
+                                    .frame(40, 30)
+                                    .button([] {})
+                                    .accessible(AccessibleRole::listItem, name)
+                                    .contextMenu({{"Remove", [&removed, name] { removed << name; }}})
+                                    .id(name)
+                                    .testTag(name));
+            return hstack({color(Qt::gray).frame(20, 30).button([] {}).id("plain").testTag("plain"), hstack(std::move(tiles), 0)}, 0)
+                .frame(140, 30, align::leading);
+        },
+        QSizeF(140, 30));
+    ViewWidget widget(host);
+    widget.show();
+    queue.runPending();
+    QApplication::processEvents();
+    const auto focused = [&] {
+        const Element* e = host.find(host.focusedControl());
+        return e ? e->data().tag : QString();
+    };
+
+    const auto keyboardMenu = [&] {
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(70, 15), widget.mapToGlobal(QPoint(70, 15)));
+        QApplication::sendEvent(&widget, &menu);
+    };
+    // Without a focused control the keyboard opens nothing.
+    EXPECT_TRUE(whileMenuOpens(keyboardMenu, "Remove").titles.isEmpty());
+
+    host.beginKeyboardNavigation();
+    QTest::keyClick(&widget, Qt::Key_Tab); // alpha, from "plain"
+    ASSERT_EQ(focused(), "alpha");
+    // The pointer rests on gamma.
+    QTest::mouseMove(&widget, QPoint(110, 15));
+    const OpenedMenu byMenuKey = whileMenuOpens(keyboardMenu, "Remove");
+    EXPECT_EQ(byMenuKey.titles, QStringList{"Remove"});
+    EXPECT_EQ(removed, QStringList{"alpha"});
+    EXPECT_EQ(byMenuKey.at, widget.mapToGlobal(QPoint(20, 30)));
+
+    QTest::keyClick(&widget, Qt::Key_Tab);
+    whileMenuOpens([&] { QTest::keyClick(&widget, Qt::Key_F10, Qt::ShiftModifier); }, "Remove");
+    EXPECT_EQ(removed, (QStringList{"alpha", "beta"}));
+
+    // A control without a menu of its own or around it opens none.
+    QTest::keyClick(&widget, Qt::Key_Tab, Qt::ShiftModifier);
+    QTest::keyClick(&widget, Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(focused(), "plain");
+    EXPECT_TRUE(whileMenuOpens(keyboardMenu, "Remove").titles.isEmpty());
+
+    // The pointer's menu stays the one under the pointer.
+    whileMenuOpens(
+        [&] {
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(110, 15), widget.mapToGlobal(QPoint(110, 15)));
+            QApplication::sendEvent(&widget, &menu);
+        },
+        "Remove");
+    EXPECT_EQ(removed, (QStringList{"alpha", "beta", "gamma"}));
 }
 
 } // namespace

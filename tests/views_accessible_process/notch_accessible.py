@@ -4,10 +4,11 @@ acts on one of its objects, as a screen reader does.
 
     notch_accessible.py walk <application>
         prints every shown object below the application as one JSON line:
-        depth, role, name, states (focusable, selected, checked), value text
-        and number, actions
-    notch_accessible.py press <application> <role> <name>
-        runs the first action of the first shown object with that role and name
+        depth, role, name, description, states (focusable, selected,
+        checked, focused), value text and number, actions
+    notch_accessible.py press <application> <role> <name> [<action>]
+        runs the named action (else the first) of the first shown object
+        with that role and name
 """
 import json
 import sys
@@ -31,9 +32,10 @@ def find_application(name, seconds=20):
 
 def describe(node, depth):
     states = node.getState()
-    entry = {"depth": depth, "role": node.getRoleName(), "name": node.name,
+    entry = {"depth": depth, "role": node.getRoleName(), "name": node.name, "description": node.description,
              "states": [s for s, v in (("focusable", pyatspi.STATE_FOCUSABLE), ("selected", pyatspi.STATE_SELECTED),
-                                        ("checked", pyatspi.STATE_CHECKED)) if states.contains(v)]}
+                                        ("checked", pyatspi.STATE_CHECKED), ("focused", pyatspi.STATE_FOCUSED))
+                        if states.contains(v)]}
     try:
         value = node.queryValue()
         entry["value"] = value.currentValue
@@ -78,9 +80,14 @@ def main():
             print(json.dumps(entry, ensure_ascii=False))
         return 0
     role, wanted = sys.argv[3], sys.argv[4]
+    action_name = sys.argv[5] if len(sys.argv) > 5 else None
     for node, entry in found:
         if entry["role"] == role and entry["name"] == wanted:
-            node.queryAction().doAction(0)
+            actions = entry.get("actions", [])
+            if action_name is not None and action_name not in actions:
+                print(f"{role} {wanted!r} has no action {action_name!r}, only {actions}", file=sys.stderr)
+                return 4
+            node.queryAction().doAction(actions.index(action_name) if action_name is not None else 0)
             return 0
     print(f"no {role} named {wanted!r}", file=sys.stderr)
     return 3

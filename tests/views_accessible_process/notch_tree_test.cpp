@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -21,12 +22,13 @@ namespace {
 
 struct Object {
     int depth = 0;
-    QString role, name, text;
+    QString role, name, description, text;
     QStringList states, actions;
     std::optional<double> value;
     QRect extents;
     QString line() const {
         QString out = QString(2 * depth, ' ') + role + " \"" + name + "\"";
+        if (!description.isEmpty()) out += " (" + description + ")";
         if (!states.isEmpty()) out += " [" + states.join(", ") + "]";
         if (value) out += " value " + QString::number(*value);
         if (!text.isEmpty()) out += " text \"" + text + "\"";
@@ -39,11 +41,11 @@ class NotchTree : public test::RealBinaryWithMusic {
 protected:
     explicit NotchTree(const QString& screen = QStringLiteral("1920x1080x24"), double scale = 1)
         : RealBinaryWithMusic(screen), scale(scale) {}
-    void launch() {
+    void launch(const QJsonObject& stored = {}) {
         QProcessEnvironment env;
         env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
         if (scale != 1) env.insert("QT_SCALE_FACTOR", QString::number(scale));
-        launchAfterOnboarding(env);
+        launchAfterOnboarding(env, stored);
     }
     // Runs the helper beside the app; its standard output, none on failure.
     std::optional<QString> helper(const QStringList& arguments) {
@@ -69,6 +71,7 @@ protected:
             a.depth = o["depth"].toInt();
             a.role = o["role"].toString();
             a.name = o["name"].toString();
+            a.description = o["description"].toString();
             a.text = o["text"].toString();
             for (const auto& s : o["states"].toArray()) a.states << s.toString();
             for (const auto& s : o["actions"].toArray()) a.actions << s.toString();
@@ -90,7 +93,11 @@ protected:
         test::waitFor([&] { return ready(tree = walk()); }, seconds);
         return tree;
     }
-    bool press(const QString& role, const QString& name) { return helper({"press", "tarnwick", role, name}).has_value(); }
+    bool press(const QString& role, const QString& name, const QString& action = {}) {
+        QStringList arguments{"press", "tarnwick", role, name};
+        if (!action.isEmpty()) arguments << action;
+        return helper(arguments).has_value();
+    }
 
     double scale;
     QString lastError;
@@ -170,6 +177,47 @@ TEST_F(NotchTree, EachTabReadsWithRolesAndNamesAndPausePausesThePlayer) {
     EXPECT_FALSE(walkUntil([](const std::vector<Object>& t) { return find(t, "push button", "Play") != nullptr; }).empty());
     const std::vector<Object> after = walk();
     EXPECT_NE(find(after, "push button", "Play"), nullptr);
+}
+
+// What the screen shows of a tile and of the focus ring, the tree says: a
+// pinned entry is described as pinned, each entry's menu is a set of named
+// actions that act, and the running session's ring tells the time left.
+TEST_F(NotchTree, TilesOfferTheirMenusActionsAndTheRingTellsTheTimeLeft) {
+    launch({{"clipboardTextHistory", QJsonArray{"alpha entry", "beta entry", "gamma entry"}},
+            {"clipboardPinned", QJsonArray{"alpha entry"}}});
+    pointer->moveTo(QPoint(960, 12));
+    ASSERT_FALSE(walkUntil([](const std::vector<Object>& t) { return find(t, "page tab", "Clipboard"); }).empty())
+        << lastError.toStdString();
+    ASSERT_TRUE(press("page tab", "Clipboard")) << lastError.toStdString();
+    const std::vector<Object> clipboard =
+        walkUntil([](const std::vector<Object>& t) { return find(t, "list item", "gamma entry"); });
+    print("Clipboard", clipboard);
+    const Object* alpha = find(clipboard, "list item", "alpha entry");
+    const Object* gamma = find(clipboard, "list item", "gamma entry");
+    ASSERT_TRUE(alpha && gamma);
+    EXPECT_EQ(alpha->description, "Pinned");
+    EXPECT_TRUE(gamma->description.isEmpty());
+    for (const char* action : {"Copy", "Unpin", "Send to Shelf", "Remove"})
+        EXPECT_TRUE(alpha->actions.contains(action)) << action;
+    EXPECT_TRUE(gamma->actions.contains("Pin"));
+
+    ASSERT_TRUE(press("list item", "gamma entry", "Remove")) << lastError.toStdString();
+    const std::vector<Object> after =
+        walkUntil([](const std::vector<Object>& t) { return !find(t, "list item", "gamma entry"); });
+    EXPECT_EQ(find(after, "list item", "gamma entry"), nullptr);
+    EXPECT_NE(find(after, "list item", "alpha entry"), nullptr);
+    EXPECT_NE(find(after, "list item", "beta entry"), nullptr);
+
+    ASSERT_TRUE(press("page tab", "Focus")) << lastError.toStdString();
+    walkUntil([](const std::vector<Object>& t) { return find(t, "push button", "Start a focus session"); });
+    ASSERT_TRUE(press("push button", "Start a focus session")) << lastError.toStdString();
+    const std::vector<Object> session =
+        walkUntil([](const std::vector<Object>& t) { return find(t, "push button", "Stop the focus session"); });
+    print("Focus, during a session", session);
+    const Object* ring = find(session, "push button", "Stop the focus session");
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(QRegularExpression("^\\d+:\\d\\d left$").match(ring->description).hasMatch())
+        << ring->description.toStdString();
 }
 
 // Twice the scale on a 4K screen: a reader finds each object where the

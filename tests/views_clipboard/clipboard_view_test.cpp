@@ -10,6 +10,7 @@
 #include "support/memory_defaults_store.h"
 #include "support/temp_home.h"
 #include "support/test_host.h"
+#include "ui/focus_ring.h"
 #include "views/clipboard/clipboard_view.h"
 
 #include <QMimeData>
@@ -278,6 +279,35 @@ TEST_F(ClipboardPane, TheCountReadsInTheSingularOnlyForOne) {
     EXPECT_EQ(ClipboardView::countText(0), "0 items");
     EXPECT_EQ(ClipboardView::countText(1), "1 item");
     EXPECT_EQ(ClipboardView::countText(2), "2 items");
+}
+
+// The keyboard's ring around the last tile of a row scrolled to its end
+// shows whole, its right side too.
+TEST_F(ClipboardPane, TheRingOfTheLastTileShowsWhole) {
+    for (const char* text : {"one", "two", "three", "four", "five", "six"}) copyText(text);
+    // Inside the notch's margin, as the open notch shows it.
+    TestHost notch(queue, [this](ui::BuildContext&) { return ClipboardView::view(history, settings).padding(12); },
+                   QSizeF(664, 164));
+    notch.host().beginKeyboardNavigation();
+    // Backwards from the first control wraps to the last tile.
+    notch.pressKey(Qt::Key_Backtab);
+    notch.advance(1);
+    const QString last = "clipboard.tile.5";
+    ASSERT_EQ(notch.find(last)->identity, notch.host().focusedControl());
+    const QRectF tile = notch.frame(last);
+    ASSERT_LE(tile.right(), notch.frame("clipboard.row").right() + 0.5);
+    const QImage drawn = notch.render(2.0);
+    QImage image(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2.0);
+    image.fill(Qt::black);
+    QPainter(&image).drawImage(0, 0, drawn);
+    if (const QString dir = qEnvironmentVariable("TW_RENDER_DIR"); !dir.isEmpty())
+        image.save(dir + "/clipboard_last_tile_ring.png");
+    // On the ring's line, just right of the tile and just above it.
+    const double out = ui::FocusRing::gap + ui::FocusRing::width / 2;
+    const auto lightness = [&](QPointF p) { return image.pixelColor((p * 2).toPoint()).lightness(); };
+    EXPECT_GT(lightness({tile.right() + out, tile.center().y()}), 150);
+    EXPECT_GT(lightness({tile.center().x(), tile.top() - out}), 150);
 }
 
 // Renders of the main states, for a person to look at (TW_RENDER_DIR).

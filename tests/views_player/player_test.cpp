@@ -240,10 +240,11 @@ TEST_F(PlayerViewsTest, ShuffleAndRepeatButtonsShowTheirState) {
         bool shuffled;
         bool repeatActive;
         bool badge;
+        QString repeatDescribed; // what a reader hears beside "Repeat"
     };
-    const Case cases[] = {{RepeatMode::off, false, false, false},
-                          {RepeatMode::all, true, true, false},
-                          {RepeatMode::one, false, true, true}};
+    const Case cases[] = {{RepeatMode::off, false, false, false, ""},
+                          {RepeatMode::all, true, true, false, "All tracks"},
+                          {RepeatMode::one, false, true, true, "One track"}};
     settings.set(key::useCustomAccentColor, true);
     settings.set(key::customAccentColor, QColor(255, 140, 0));
     const QColor accent = settings.effectiveAccentColor();
@@ -258,6 +259,12 @@ TEST_F(PlayerViewsTest, ShuffleAndRepeatButtonsShowTheirState) {
             << rawValue(c.repeat).toStdString();
         EXPECT_EQ(p.color(*h->find("player.shuffle.icon"), ui::Animated::fill, Qt::red), c.shuffled ? accent : QColor(Qt::white));
         EXPECT_EQ(h->exists("player.repeat.badge"), c.badge);
+        // A reader hears the states the icons show.
+        const auto& repeat = *h->find("player.repeat")->data().accessibility;
+        EXPECT_EQ(repeat.role, ui::AccessibleRole::toggle);
+        EXPECT_EQ(repeat.checked, std::optional(c.repeatActive));
+        EXPECT_EQ(repeat.description, c.repeatDescribed);
+        EXPECT_EQ(h->find("player.shuffle")->data().accessibility->checked, std::optional(c.shuffled));
         if (c.badge) renderOnBlack(*h, "player_repeat_one");
     }
 

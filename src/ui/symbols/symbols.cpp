@@ -101,7 +101,6 @@ const QHash<QString, QString>& themeNames() {
         {"pin.fill", "actions/view-pin"},
         {"plus", "actions/list-add"},
         {"questionmark", "status/dialog-question"},
-        {"questionmark.circle", "status/dialog-question"},
         {"questionmark.app", "status/dialog-question"},
         {"speaker.slash.fill", "status/audio-volume-muted"},
         {"speaker.wave.2.fill", "status/audio-volume-high"},

@@ -156,7 +156,9 @@ Node tile(const TileInputs& in, ClipboardManager& clipboard, const ViewState& st
         .button(std::move(action))
         .onHover([state, hoverKey](bool inside) { state.set(hoverKey, inside, Animation::easeOut(0.15)); })
         .toolTip(in.justCopied ? QStringLiteral("Copied") : ClipboardView::caption(entry))
-        .accessible(AccessibleRole::listItem, ClipboardView::caption(entry))
+        .accessible({.role = AccessibleRole::listItem,
+                     .name = ClipboardView::caption(entry),
+                     .description = entry.isPinned ? QStringLiteral("Pinned") : QString()})
         .contextMenu(std::move(menu))
         .id(entry.id.toString(QUuid::WithoutBraces));
 }

@@ -35,6 +35,7 @@ Node HoverButton::view(const BuildContext& context, const QString& key) const {
         .button(action)
         .accessible({.role = toggles ? AccessibleRole::toggle : AccessibleRole::button,
                      .name = accessibleName,
+                     .description = accessibleDescription,
                      .checked = toggles ? std::optional(isActive) : std::nullopt})
         .onHover(hover.follower())
         .testTag(key);

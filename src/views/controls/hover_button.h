@@ -25,6 +25,8 @@ struct HoverButton {
     QString accessibleName;
     // Read as a toggle, checked while active (shuffle).
     bool toggles = false;
+    // What the icon tells beside its name (the badge's "1": "One track").
+    QString accessibleDescription;
 
     static constexpr double hoverScale = 1.06;
     static constexpr double hoverCircleOpacity = 0.16;

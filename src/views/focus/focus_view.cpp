@@ -85,8 +85,10 @@ Node countdownRing(const BuildContext& context, FocusManager& focus, const Setti
         })
         .onHover(hover.follower())
         .toolTip(active ? QStringLiteral("Stop the focus session") : QStringLiteral("Start a focus session"))
-        .accessible(AccessibleRole::button,
-                    active ? QStringLiteral("Stop the focus session") : QStringLiteral("Start a focus session"))
+        // What the ring's centre shows, read after what a press does.
+        .accessible({.role = AccessibleRole::button,
+                     .name = active ? QStringLiteral("Stop the focus session") : QStringLiteral("Start a focus session"),
+                     .description = active ? focus.remainingText() + QStringLiteral(" left") : QString()})
         .testTag("focus.ring");
 }
 

@@ -103,9 +103,10 @@ Node transport(const BuildContext& context, MusicManager& music, const Settings&
     MusicManager* m = &music;
     const auto button = [&](const char* key, const QString& name, const QString& does, double size, double padding,
                             std::function<void()> action, bool active = false,
-                            std::optional<QString> badge = std::nullopt, bool toggles = false) {
+                            std::optional<QString> badge = std::nullopt, bool toggles = false,
+                            const QString& described = {}) {
         return HoverButton{name,  size, padding, active, active ? accent : QColor(Qt::white), std::move(badge),
-                           std::move(action), does, toggles}
+                           std::move(action), does, toggles, described}
             .view(context, QString::fromLatin1(key));
     };
     const Node shuffle = when(extras, button("player.shuffle", QStringLiteral("shuffle"), QStringLiteral("Shuffle"), 12, 5,
@@ -114,7 +115,11 @@ Node transport(const BuildContext& context, MusicManager& music, const Settings&
         when(extras, button("player.repeat", QStringLiteral("arrow.2.squarepath"), QStringLiteral("Repeat"), 12, 5,
                             [m] { m->cycleRepeat(); }, track.repeatMode != RepeatMode::off,
                             track.repeatMode == RepeatMode::one ? std::optional<QString>(QStringLiteral("1"))
-                                                                : std::nullopt));
+                                                                : std::nullopt,
+                            true,
+                            track.repeatMode == RepeatMode::one   ? QStringLiteral("One track")
+                            : track.repeatMode == RepeatMode::all ? QStringLiteral("All tracks")
+                                                                  : QString()));
     return hstack({shuffle, spacer(),
                    button("player.previous", QStringLiteral("backward.fill"), QStringLiteral("Previous track"), 14, 6,
                           [m] { m->previousTrack(); }),
