@@ -4,6 +4,7 @@
 #include "platform/linux/local_file_ops.h"
 #include "platform/qt/qt_main_queue.h"
 #include "platform/qt/qt_screens.h"
+#include "platform/x11/x11_clipboard.h"
 #include "platform/x11/x11_drag_probe.h"
 #include "platform/x11/x11_pointer_events.h"
 #include "presented_frame.h"
@@ -27,6 +28,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMimeData>
 #include <QProcess>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -96,6 +98,8 @@ protected:
     test::FakeWorkspace workspace;
     test::FakeFilePreviewer previewer;
     test::FakeClipboard clipboard;
+    // The app's own, made at its start as here: before any drag.
+    X11Clipboard systemClipboard{queue};
     ShelfPane pane{{shelf, settings, queue, workspace, previewer, [this]() -> Clipboard& { return clipboard; }, {},
                     [] { return Qt::KeyboardModifiers(); }}};
     QtScreens screens;
@@ -215,6 +219,24 @@ TEST_F(ShelfDragX11Test, DraggedIntoAFileManagersFolderTheFileIsCopiedNotMoved) 
     EXPECT_TRUE(QFile::exists(path)) << "the file left its folder";
     ASSERT_EQ(shelf.items().size(), 1u);
     EXPECT_EQ(shelf.items().front().path(), path);
+
+    // PCManFM asked for the drag's data with a time far ahead of the
+    // server's; another program copies, and the history's copy-back still
+    // takes the clipboard.
+    QProcess other;
+    other.start("xclip", {"-selection", "clipboard", "-quiet", "-i"});
+    other.write("elsewhere");
+    other.closeWriteChannel();
+    ASSERT_TRUE(test::waitFor([&] { return systemClipboard.changeCount() > 0; }, 10));
+    auto data = std::make_unique<QMimeData>();
+    data->setText("copied back after a drag");
+    EXPECT_TRUE(systemClipboard.write(std::move(data), Clipboard::Write::copyBack));
+    QProcess reader;
+    reader.start("xclip", {"-selection", "clipboard", "-o"});
+    ASSERT_TRUE(test::waitFor([&] { return reader.state() == QProcess::NotRunning; }, 15));
+    EXPECT_EQ(reader.readAllStandardOutput(), "copied back after a drag");
+    other.kill();
+    other.waitForFinished(2000);
 }
 
 TEST_F(ShelfDragX11Test, AMadeFileMovedOutIsStillThereWhenTheTargetReadsTheDrop) {
