@@ -14,6 +14,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TARNWICK_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The symbols the views draw come from the Adwaita icon theme.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "adwaita-icon-theme, libglib2.0-bin")
+# The symbols the views draw come from the Adwaita icon theme; the agenda
+# reads the calendars Evolution Data Server keeps.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "adwaita-icon-theme, libglib2.0-bin, evolution-data-server")
 include(CPack)

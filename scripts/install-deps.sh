@@ -75,6 +75,8 @@ test_packages=(
   x11-xserver-utils
   # tests: another X client that copies (large offers in INCR steps) and pastes
   xclip
+  # tests: a real file manager that takes a tile dragged out of the shelf and copies files to the clipboard
+  pcmanfm
   # tests: the pointer under a Wayland session (headless sway with its XWayland, a virtual pointer)
   sway xwayland libwayland-dev
   # tests: what the Wayland desktop shows (grim), its background (swaybg) and a bar on its top layer (waybar)

@@ -54,16 +54,14 @@ void CalendarManager::start() {
 }
 
 void CalendarManager::requestAccess() {
-    store_.requestAccess(CalendarEntity::events, lifetime_.guard([this](bool granted) {
-        hasEventAccess_ = granted;
-        eventsAnswered_ = true;
+    store_.requestAccess(CalendarEntity::events, lifetime_.guard([this](CalendarAccess access) {
+        eventAccess_ = access;
         calendars_ = store_.calendars(CalendarEntity::events);
         emit changed();
         reload();
     }));
-    store_.requestAccess(CalendarEntity::reminders, lifetime_.guard([this](bool granted) {
-        hasReminderAccess_ = granted;
-        remindersAnswered_ = true;
+    store_.requestAccess(CalendarEntity::reminders, lifetime_.guard([this](CalendarAccess access) {
+        reminderAccess_ = access;
         emit changed();
         reload();
     }));
@@ -98,8 +96,8 @@ void CalendarManager::reload() {
     const QDateTime dayStart = pending->day.startOfDay();
     const QDateTime dayEnd = pending->day.addDays(1).startOfDay();
     const bool dayFormed = dayStart.isValid() && dayEnd.isValid();
-    const bool wantEvents = hasEventAccess_ && dayFormed;
-    const bool wantReminders = hasReminderAccess_ && settings_.get(key::showReminders) && dayFormed;
+    const bool wantEvents = hasEventAccess() && dayFormed;
+    const bool wantReminders = hasReminderAccess() && settings_.get(key::showReminders) && dayFormed;
     pending->waiting = int(wantEvents) + int(wantReminders);
     if (pending->waiting == 0) {
         finish(pending);

@@ -33,13 +33,11 @@ public:
 
     const std::vector<AgendaItem>& items() const { return items_; }
     const std::vector<CalendarInfo>& calendars() const { return calendars_; }
-    bool hasEventAccess() const { return hasEventAccess_; }
-    bool hasReminderAccess() const { return hasReminderAccess_; }
+    bool hasEventAccess() const { return eventAccess_ == CalendarAccess::granted; }
+    bool hasReminderAccess() const { return reminderAccess_ == CalendarAccess::granted; }
     // None until the store answered the request.
-    std::optional<bool> eventAccess() const { return eventsAnswered_ ? std::optional(hasEventAccess_) : std::nullopt; }
-    std::optional<bool> reminderAccess() const {
-        return remindersAnswered_ ? std::optional(hasReminderAccess_) : std::nullopt;
-    }
+    std::optional<CalendarAccess> eventAccess() const { return eventAccess_; }
+    std::optional<CalendarAccess> reminderAccess() const { return reminderAccess_; }
     QDate selectedDate() const { return selectedDate_; }
     // A day chosen by the user; the agenda then stays on it past midnight,
     // unless it is today.
@@ -82,10 +80,8 @@ private:
 
     std::vector<AgendaItem> items_;
     std::vector<CalendarInfo> calendars_;
-    bool hasEventAccess_ = false;
-    bool hasReminderAccess_ = false;
-    bool eventsAnswered_ = false;
-    bool remindersAnswered_ = false;
+    std::optional<CalendarAccess> eventAccess_;
+    std::optional<CalendarAccess> reminderAccess_;
     QDate selectedDate_;
     bool followsToday_ = true;
 

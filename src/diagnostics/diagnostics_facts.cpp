@@ -100,9 +100,17 @@ DiagnosticsReport::Section scripting(const DiagnosticsFacts& f) {
     return DiagnosticsReport::section(t("Scripting"), std::move(rows));
 }
 
-Row storeAccess(const char* label, const std::optional<bool>& access, const char* grantedText, const char* remedy) {
+Row storeAccess(const char* label, const std::optional<CalendarAccess>& access, const char* grantedText,
+                const char* remedy) {
     if (!access) return row(label, Kind::unknown, t("not asked yet"), t(remedy));
-    if (*access) return row(label, Kind::good, t(grantedText), t(remedy));
+    switch (*access) {
+    case CalendarAccess::granted: return row(label, Kind::good, t(grantedText), t(remedy));
+    case CalendarAccess::denied: break;
+    case CalendarAccess::noService:
+        return row(label, Kind::missing, t("no calendar service answers"),
+                   t("Install evolution-data-server, the calendar service Tarnwick reads, then add calendars in "
+                     "Online Accounts or Evolution."));
+    }
     return row(label, Kind::missing, t("denied"), t(remedy));
 }
 

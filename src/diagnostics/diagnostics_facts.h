@@ -3,6 +3,7 @@
 #include "core/option_types.h"
 #include "diagnostics/diagnostics_report.h"
 #include "monitors/weather_manager.h"
+#include "platform/calendar_store.h"
 #include "platform/camera.h"
 #include "platform/location.h"
 
@@ -57,8 +58,8 @@ struct DiagnosticsFacts {
     bool scriptEngine = false;
 
     // None until the calendar store answered.
-    std::optional<bool> calendarAccess;
-    std::optional<bool> reminderAccess;
+    std::optional<CalendarAccess> calendarAccess;
+    std::optional<CalendarAccess> reminderAccess;
     CameraAuthorization camera = CameraAuthorization::notDetermined;
     // A capture device is there (read from the device nodes).
     bool hasCamera = true;

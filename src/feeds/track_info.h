@@ -63,6 +63,9 @@ struct MusicPlayerImageSizes {
     static constexpr QSizeF closedSize() { return {20, 20}; }
     static constexpr double openedCornerRadiusInset = 13;
     static constexpr double closedCornerRadiusInset = 4;
+    // Artwork is decoded to fit this many pixels a side: the opened size on
+    // a screen of three device pixels a point, grown by its hover.
+    static constexpr int decodedPixels = 280;
 };
 
 } // namespace tw

@@ -3,6 +3,9 @@
 #include "platform/main_queue.h"
 #include "platform/qt/artwork_fetch.h"
 
+#include <QBuffer>
+#include <QImageReader>
+
 namespace tw {
 
 FetchArtworkDownloads::FetchArtworkDownloads(ArtworkFetch& fetch, MainQueue& queue) : fetch_(fetch), queue_(queue) {
@@ -27,7 +30,16 @@ void FetchArtworkDownloads::fetch(const QString& address, Done done) {
 
 ArtworkRef decodeArtwork(const QByteArray& bytes) {
     if (bytes.isEmpty()) return nullptr;
-    QImage image = QImage::fromData(bytes);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    constexpr int largest = MusicPlayerImageSizes::decodedPixels;
+    // Readers that can (JPEG) decode straight to the small size.
+    if (size.width() > largest || size.height() > largest)
+        reader.setScaledSize(size.scaled(largest, largest, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    QImage image = reader.read();
     if (image.isNull()) return nullptr;
     return std::make_shared<const QImage>(std::move(image));
 }

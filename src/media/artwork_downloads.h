@@ -37,7 +37,9 @@ private:
     QHash<QString, std::vector<Done>> waiting_;
 };
 
-// The image in `bytes`, or none when they are not one.
+// The image in `bytes`, or none when they are not one; a larger one than
+// the notch ever draws is decoded to that size, so a huge cover costs what
+// is shown.
 ArtworkRef decodeArtwork(const QByteArray& bytes);
 
 } // namespace tw

@@ -1,5 +1,6 @@
 #include "media/now_playing_controller.h"
 
+#include "media/artwork_downloads.h"
 #include "platform/number_kind.h"
 
 namespace tw {
@@ -87,9 +88,8 @@ void NowPlayingController::preferPlayersOf(MediaControllerType chosen) {
 
 ArtworkRef NowPlayingController::decodeArtwork(const QByteArray& bytes) {
     if (decodedArtwork_ && bytes == artworkBytes_) return decodedArtwork_;
-    QImage image = QImage::fromData(bytes);
     artworkBytes_ = bytes;
-    decodedArtwork_ = image.isNull() ? nullptr : std::make_shared<const QImage>(std::move(image));
+    decodedArtwork_ = tw::decodeArtwork(bytes);
     return decodedArtwork_;
 }
 

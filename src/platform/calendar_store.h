@@ -13,6 +13,10 @@ namespace tw {
 // What a calendar store holds: calendars of events and lists of reminders.
 enum class CalendarEntity { events, reminders };
 
+// The answer to an access request. No service: nothing on this session keeps
+// calendars (no Evolution Data Server), so there is nothing to grant.
+enum class CalendarAccess { granted, denied, noService };
+
 // A calendar or a reminder list.
 struct CalendarInfo {
     QString identifier;
@@ -52,7 +56,7 @@ public:
     virtual ~CalendarStore() = default;
 
     // Granted when the store can be read for that entity.
-    virtual void requestAccess(CalendarEntity entity, std::function<void(bool granted)> completion) = 0;
+    virtual void requestAccess(CalendarEntity entity, std::function<void(CalendarAccess)> completion) = 0;
     // The calendars or lists known from the last answer; may be empty.
     virtual std::vector<CalendarInfo> calendars(CalendarEntity entity) const = 0;
     // Occurrences overlapping [start, end) in the given calendars (all when

@@ -51,7 +51,9 @@ std::optional<ClipboardImage> ClipboardImage::fromImage(const QImage& image) {
 
 QList<QUrl> urlsFromUriList(const QByteArray& list) {
     QList<QUrl> urls;
-    for (const QByteArray& raw : list.split('\n')) {
+    // PCManFM ends its list with a NUL; nothing after one is an address.
+    const qsizetype end = list.indexOf('\0');
+    for (const QByteArray& raw : (end < 0 ? list : list.left(end)).split('\n')) {
         const QByteArray line = raw.trimmed();
         if (line.isEmpty() || line.startsWith('#')) continue;
         const QUrl url = QUrl::fromEncoded(line);
@@ -60,12 +62,29 @@ QList<QUrl> urlsFromUriList(const QByteArray& list) {
     return urls;
 }
 
+QList<QUrl> urlsFromCopiedFiles(const QByteArray& list) {
+    const qsizetype firstEnd = list.indexOf('\n');
+    if (firstEnd < 0) return {};
+    const QByteArray verb = list.left(firstEnd).trimmed();
+    if (verb != "copy" && verb != "cut") return {};
+    return urlsFromUriList(list.mid(firstEnd + 1));
+}
+
+QList<QUrl> urlsFromFileLists(const QMimeData& data) {
+    static const QString uriList = QStringLiteral("text/uri-list");
+    if (data.hasFormat(uriList)) return urlsFromUriList(data.data(uriList));
+    if (data.hasFormat(copiedFilesFormat)) return urlsFromCopiedFiles(data.data(copiedFilesFormat));
+    return {};
+}
+
 ClipboardOffer Clipboard::offerFrom(const QMimeData& data, const QStringList& dataFormats) {
     ClipboardOffer offer;
     offer.formats = data.formats();
     for (const QString& format : dataFormats)
         if (offer.formats.contains(format)) offer.data.insert(format, data.data(format));
-    if (data.hasUrls()) offer.urls = data.urls();
+    offer.urls = urlsFromFileLists(data);
+    // Qt's own reading covers the browsers' forms of links.
+    if (offer.urls.isEmpty() && data.hasUrls()) offer.urls = data.urls();
     if (data.hasText()) offer.text = data.text();
     const bool anyFile = std::any_of(offer.urls.begin(), offer.urls.end(), [](const QUrl& u) { return u.isLocalFile(); });
     const bool anyText = offer.text && !offer.text->trimmed().isEmpty();

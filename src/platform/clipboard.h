@@ -77,15 +77,23 @@ public:
     // application's, and our own copies, but no copy-back. An empty handler
     // stops it.
     virtual void watch(QStringList dataFormats, OfferHandler handler) = 0;
-    // Replaces the contents with ours.
-    virtual void write(std::unique_ptr<QMimeData> data, Write kind) = 0;
+    // Replaces the contents with ours; false when the clipboard could not
+    // be taken and still holds what it held.
+    virtual bool write(std::unique_ptr<QMimeData> data, Write kind) = 0;
 
 protected:
     // An offer read out of data in this process.
     static ClipboardOffer offerFrom(const QMimeData& data, const QStringList& dataFormats);
 };
 
-// The text of a "text/uri-list": one address per line, comments skipped.
+// The text of a "text/uri-list": one address per line (CRLF or LF),
+// comments skipped, the C terminator some file managers end it with too.
 QList<QUrl> urlsFromUriList(const QByteArray& list);
+// GNOME's and most file managers' "x-special/gnome-copied-files": a first
+// line "copy" or "cut", then the files as in a uri-list.
+inline const QString copiedFilesFormat = QStringLiteral("x-special/gnome-copied-files");
+QList<QUrl> urlsFromCopiedFiles(const QByteArray& list);
+// The files of data that carries either of the two (the uri-list first).
+QList<QUrl> urlsFromFileLists(const QMimeData& data);
 
 } // namespace tw

@@ -201,13 +201,13 @@ void ClipboardManager::persistPinned() {
     settings_.set(key::clipboardPinned, pinned);
 }
 
-void ClipboardManager::copyBack(const ClipboardEntry& entry) {
+bool ClipboardManager::copyBack(const ClipboardEntry& entry) {
     auto data = std::make_unique<QMimeData>();
     if (const ClipboardText* text = entry.payload.text()) data->setText(text->toString());
     else if (const ClipboardImage* image = entry.payload.image()) data->setImageData(image->decode());
     else if (const QList<QUrl>* files = entry.payload.files()) data->setUrls(*files);
     // Not offered back: the history is not changed by it.
-    clipboard_.write(std::move(data), Clipboard::Write::copyBack);
+    return clipboard_.write(std::move(data), Clipboard::Write::copyBack);
 }
 
 void ClipboardManager::togglePin(const ClipboardEntry& entry) {

@@ -45,7 +45,8 @@ public:
     bool isWatching() const { return watching_; }
 
     const std::vector<ClipboardEntry>& entries() const { return entries_; }
-    void copyBack(const ClipboardEntry& entry);
+    // False when the clipboard could not be taken.
+    bool copyBack(const ClipboardEntry& entry);
     void togglePin(const ClipboardEntry& entry);
     void remove(const ClipboardEntry& entry);
     // Removes the unpinned entries.

@@ -1,5 +1,7 @@
 #include "shelf/clipboard_snapshot.h"
 
+#include "platform/clipboard.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QMimeData>
@@ -50,12 +52,13 @@ std::optional<QString> plainText(const QMimeData& mime) {
 ClipboardSnapshot ClipboardSnapshot::fromMimeData(const QMimeData& mime) {
     ClipboardSnapshot snapshot;
     snapshot.types = mime.formats();
-    if (mime.hasUrls()) {
-        for (const QUrl& url : mime.urls()) {
-            if (!url.isValid()) continue;
-            snapshot.urls.append(url);
-            if (url.isLocalFile()) snapshot.fileUrls.append(url);
-        }
+    QList<QUrl> urls = urlsFromFileLists(mime);
+    // Qt's own reading covers the browsers' forms of links.
+    if (urls.isEmpty() && mime.hasUrls()) urls = mime.urls();
+    for (const QUrl& url : urls) {
+        if (!url.isValid()) continue;
+        snapshot.urls.append(url);
+        if (url.isLocalFile()) snapshot.fileUrls.append(url);
     }
     snapshot.text = plainText(mime);
 

@@ -236,6 +236,41 @@ void ShelfManager::removeItem(const QUuid& id, bool deleteFile) {
     emit changed();
 }
 
+bool ShelfManager::forgetVanishedItems(const std::optional<QUuid>& id) {
+    restoreNow();
+    bool changedAny = false;
+    for (auto it = items_.begin(); it != items_.end();) {
+        if (files_.exists(it->path())) {
+            ++it;
+            continue;
+        }
+        changedAny = true;
+        const QByteArray stored = records_.value(it->id);
+        const auto record = BookmarkRecord::decode(stored);
+        // A made file is only ever at its own path; the user's may have been
+        // renamed in its folder.
+        const auto found = record && !it->isTemporary ? bookmarks_.resolve(*record) : std::nullopt;
+        if (found && !byUrl_.contains(nativeNames::fileUrl(*found))) {
+            forgetRecord(*it);
+            it->url = nativeNames::fileUrl(*found);
+            it->name = lastPathComponent(*found);
+            byUrl_.insert(it->url, it->id);
+            if (const auto made = makeRecord(*it)) records_.insert(it->id, *made);
+            ++it;
+            continue;
+        }
+        if (!stored.isEmpty()) unresolved_.append(stored);
+        selection_.remove(it->id);
+        forgetRecord(*it);
+        it = items_.erase(it);
+    }
+    if (changedAny) {
+        persist();
+        emit changed();
+    }
+    return !id || item(*id);
+}
+
 void ShelfManager::removeSelected() {
     const QSet<QUuid> snapshot = selection_;
     for (const QUuid& id : snapshot) remove(id);

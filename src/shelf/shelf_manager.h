@@ -69,6 +69,11 @@ public:
     // text. True when anything was added.
     bool addContents(const ClipboardSnapshot& contents);
     void remove(const QUuid& id);
+    // Items whose files another program moved or deleted leave the shelf,
+    // as they would at the next start, their records kept in case the file
+    // comes back by then; one renamed within its folder follows its file.
+    // True when the item `id` (if given) is still there afterwards.
+    bool forgetVanishedItems(const std::optional<QUuid>& id = std::nullopt);
     void removeSelected();
     void clear();
     // Why a rename did or did not happen.

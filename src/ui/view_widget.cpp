@@ -72,7 +72,9 @@ void ViewWidget::startDrag(QMimeData* data) {
         drag->setPixmap(QPixmap::fromImage(preview));
         drag->setHotSpot(QPoint(int(preview.deviceIndependentSize().width() / 2), int(preview.deviceIndependentSize().height() / 2)));
     }
-    const Qt::DropAction result = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    // A copy only: a file manager takes a move whenever one is offered, and
+    // what is dragged out of the notch stays where it is.
+    const Qt::DropAction result = drag->exec(Qt::CopyAction, Qt::CopyAction);
     host_.finishDrag(result);
 }
 

@@ -26,7 +26,9 @@ TEST(LazyCalendarStore, MakesTheStoreOnTheNextTurnAndPassesOnWhatWaited) {
     int changes = 0;
     store.setChangeHandler([&] { ++changes; });
     std::vector<QString> answers;
-    store.requestAccess(CalendarEntity::events, [&](bool granted) { answers.push_back(granted ? "granted" : "refused"); });
+    store.requestAccess(CalendarEntity::events, [&](CalendarAccess access) {
+        answers.push_back(access == CalendarAccess::granted ? "granted" : "refused");
+    });
     store.fetchEvents(QDateTime::fromSecsSinceEpoch(0), QDateTime::fromSecsSinceEpoch(3600), {},
                       [&](std::vector<CalendarEvent>) { answers.push_back("events"); });
     EXPECT_EQ(loads, 0) << "nothing is loaded inside the call";
@@ -48,17 +50,18 @@ TEST(LazyCalendarStore, MakesTheStoreOnTheNextTurnAndPassesOnWhatWaited) {
     EXPECT_EQ(loads, 1);
 }
 
-TEST(LazyCalendarStore, WithoutAStoreAccessIsRefusedAndNothingIsFound) {
+// No calendar module (Evolution not installed) is no calendar service.
+TEST(LazyCalendarStore, WithoutAStoreThereIsNoServiceAndNothingIsFound) {
     ManualMainQueue queue;
     LazyCalendarStore store(queue, [] { return std::unique_ptr<CalendarStore>(); });
-    std::optional<bool> granted;
+    std::optional<CalendarAccess> granted;
     std::optional<size_t> reminders;
     std::optional<bool> found;
-    store.requestAccess(CalendarEntity::reminders, [&](bool g) { granted = g; });
+    store.requestAccess(CalendarEntity::reminders, [&](CalendarAccess g) { granted = g; });
     store.fetchIncompleteReminders(QDateTime::currentDateTimeUtc(),
                                    [&](std::vector<CalendarReminder> r) { reminders = r.size(); });
     queue.runPending();
-    EXPECT_EQ(granted, false);
+    EXPECT_EQ(granted, CalendarAccess::noService);
     EXPECT_EQ(reminders, 0u);
     store.completeReminder("x", [&](bool f) { found = f; });
     EXPECT_FALSE(found.has_value()) << "answered on a later turn, not inside the call";

@@ -233,6 +233,8 @@ TEST_P(PermissionRows, ReadTheirStatus) { check("Permissions"); }
 const QString calendars = "Online Accounts or Evolution → Calendars";
 const QString tasks = "Online Accounts or Evolution → Tasks";
 const QString location = "Privacy settings → Location Services";
+const QString noCalendarService = "Install evolution-data-server, the calendar service Tarnwick reads, then add "
+                                  "calendars in Online Accounts or Evolution.";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PermissionRows,
@@ -247,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {"Automation", Kind::unknown, "not needed on this system", {}}}},
         SectionCase{"Granted",
                        [](DiagnosticsFacts& f) {
-                           f.calendarAccess = f.reminderAccess = true;
+                           f.calendarAccess = f.reminderAccess = CalendarAccess::granted;
                            f.camera = CameraAuthorization::authorized;
                            f.location = LocationAuthorization::authorized;
                            f.forecastArrived = true;
@@ -258,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {"Location", Kind::good, "weather works", location}}},
         SectionCase{"Denied",
                        [](DiagnosticsFacts& f) {
-                           f.calendarAccess = f.reminderAccess = false;
+                           f.calendarAccess = f.reminderAccess = CalendarAccess::denied;
                            f.camera = CameraAuthorization::denied;
                            f.location = LocationAuthorization::denied;
                        },
@@ -266,6 +268,12 @@ INSTANTIATE_TEST_SUITE_P(
                         {"Reminders", Kind::missing, "denied", tasks},
                         {"Camera", Kind::missing, "denied — the mirror cannot run", "Privacy settings → Camera"},
                         {"Location", Kind::missing, "denied — no weather", location}}},
+        // A desktop that never installed Evolution Data Server: nothing to
+        // grant, and nothing works.
+        SectionCase{"NoCalendarService",
+                       [](DiagnosticsFacts& f) { f.calendarAccess = f.reminderAccess = CalendarAccess::noService; },
+                       {{"Calendars", Kind::missing, "no calendar service answers", noCalendarService},
+                        {"Reminders", Kind::missing, "no calendar service answers", noCalendarService}}},
         SectionCase{"Restricted",
                        [](DiagnosticsFacts& f) {
                            f.camera = CameraAuthorization::restricted;

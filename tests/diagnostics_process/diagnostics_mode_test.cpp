@@ -4,6 +4,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -34,6 +36,13 @@ protected:
         const Run r = runToEnd({"--diagnostics"}, 30);
         return {r.status, r.output.split('\n'), r.output};
     }
+    // The app itself, running on `x`.
+    void startInstance(const test::VirtualXServer& x) {
+        QProcessEnvironment withDisplay = environment;
+        withDisplay.insert("DISPLAY", x.display());
+        instance.setProcessEnvironment(withDisplay);
+        instance.start(binary, QStringList());
+    }
 
     QProcess instance;
 };
@@ -60,10 +69,7 @@ TEST_F(DiagnosticsMode, AloneItBuildsTheReportItselfSaysSoAndStoresNothing) {
 TEST_F(DiagnosticsMode, BesideARunningInstanceItPrintsThatInstancesReport) {
     test::VirtualXServer x;
     ASSERT_TRUE(x.isRunning());
-    QProcessEnvironment withDisplay = environment;
-    withDisplay.insert("DISPLAY", x.display());
-    instance.setProcessEnvironment(withDisplay);
-    instance.start(binary, QStringList());
+    startInstance(x);
     QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), "diagnostics-mode-test");
     ASSERT_TRUE(test::waitFor([&] { return connection.interface()->isServiceRegistered(appId).value(); }, 20));
 
@@ -76,6 +82,61 @@ TEST_F(DiagnosticsMode, BesideARunningInstanceItPrintsThatInstancesReport) {
     // a browser's first: the preference working as meant.
     EXPECT_TRUE(r.lines.contains("  Backend: Browser — read from MPRIS players, a browser’s first"))
         << r.text.toStdString();
+    EXPECT_EQ(instance.state(), QProcess::Running);
+}
+
+// A session bus that starts no service, as on a desktop that never
+// installed Evolution Data Server.
+class BareSessionBus {
+public:
+    BareSessionBus() {
+        QFile config(folder_.filePath("session.conf"));
+        if (!config.open(QIODevice::WriteOnly)) return;
+        config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                     "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                     "<busconfig><type>session</type><listen>unix:dir=" +
+                     folder_.path().toUtf8() +
+                     "</listen><policy context=\"default\"><allow send_destination=\"*\"/>"
+                     "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>\n");
+        config.close();
+        daemon_.start("dbus-daemon", {"--config-file=" + config.fileName(), "--nofork", "--print-address=1"});
+        if (test::waitFor([&] { return daemon_.canReadLine(); }, 10))
+            address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    }
+    ~BareSessionBus() {
+        daemon_.terminate();
+        if (!daemon_.waitForFinished(5000)) daemon_.kill();
+    }
+    const QString& address() const { return address_; }
+
+private:
+    QTemporaryDir folder_;
+    QProcess daemon_;
+    QString address_;
+};
+
+// Without a calendar service there is nothing to grant: the running
+// instance's report says no service answers, not that the agenda works.
+TEST_F(DiagnosticsMode, WithoutACalendarServiceTheReportSaysNoneAnswers) {
+    BareSessionBus bare;
+    ASSERT_FALSE(bare.address().isEmpty());
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", bare.address());
+    test::VirtualXServer x;
+    ASSERT_TRUE(x.isRunning());
+    startInstance(x);
+
+    // The instance asks once its panels are up; until then it has not asked.
+    Result r;
+    const bool answered = test::waitFor(
+        [&] {
+            r = diagnostics();
+            return r.lines.value(0).startsWith("Tarnwick diagnostics") && !r.lines.contains("  Calendars: not asked yet");
+        },
+        60);
+    ASSERT_TRUE(answered) << r.text.toStdString();
+    EXPECT_TRUE(r.lines.contains("  Calendars: no calendar service answers")) << r.text.toStdString();
+    EXPECT_TRUE(r.lines.contains("  Reminders: no calendar service answers")) << r.text.toStdString();
+    EXPECT_TRUE(r.text.contains("Install evolution-data-server")) << r.text.toStdString();
     EXPECT_EQ(instance.state(), QProcess::Running);
 }
 

@@ -2,6 +2,7 @@
 #include "platform/manual_main_queue.h"
 #include "support/fake_now_playing.h"
 
+#include <QBuffer>
 #include <gtest/gtest.h>
 
 namespace tw::test {
@@ -153,6 +154,33 @@ TEST_F(NowPlayingControllerTest, ArtworkCarriesOverOnlyForTheSameTrack) {
     source.refresh();
     service.answer(broken);
     EXPECT_EQ(readings.back().artwork, nullptr);
+}
+
+// A cover far larger than the notch draws is decoded at the size drawn,
+// its shape kept, its colours those of the cover; a small one as it is.
+TEST_F(NowPlayingControllerTest, ArtworkIsDecodedNoLargerThanTheNotchDrawsIt) {
+    source.start();
+    const int largest = MusicPlayerImageSizes::decodedPixels;
+    struct Case {
+        QSize cover, decoded;
+    };
+    for (const Case& c : {Case{{5000, 5000}, {largest, largest}}, Case{{4000, 1000}, {largest, largest / 4}},
+                          Case{{120, 90}, {120, 90}}}) {
+        QImage cover(c.cover, QImage::Format_RGB32);
+        cover.fill(QColor(200, 40, 30));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(cover.save(&buffer, "PNG"));
+        auto answer = song(QString::number(c.cover.width()));
+        answer.insert(nowplaying::artworkDataKey, png);
+        source.refresh();
+        service.answer(answer);
+        const ArtworkRef art = readings.back().artwork;
+        ASSERT_TRUE(art);
+        EXPECT_EQ(art->size(), c.decoded) << c.cover.width() << "x" << c.cover.height();
+        EXPECT_EQ(art->pixelColor(art->width() / 2, art->height() / 2), QColor(200, 40, 30));
+    }
 }
 
 TEST_F(NowPlayingControllerTest, CommandsAndSeek) {

@@ -142,10 +142,10 @@ protected:
         ASSERT_TRUE(QFileInfo::exists("/usr/libexec/evolution-calendar-factory"))
             << "Evolution Data Server is not installed";
         store = std::make_unique<EdsCalendarStore>(queue);
-        std::optional<bool> granted;
-        store->requestAccess(CalendarEntity::events, [&](bool g) { granted = g; });
+        std::optional<CalendarAccess> granted;
+        store->requestAccess(CalendarEntity::events, [&](CalendarAccess g) { granted = g; });
         ASSERT_TRUE(waitFor([&] { return granted.has_value(); }, 30));
-        ASSERT_TRUE(*granted);
+        ASSERT_EQ(*granted, CalendarAccess::granted);
     }
 
     std::vector<CalendarEvent> eventsOf(const QDate& day) {

@@ -11,11 +11,14 @@
 #include "support/child_services.h"
 #include "support/fixture_files.h"
 #include "support/temp_home.h"
+#include "support/file_manager_window.h"
+#include "support/x11_input.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
+#include <QDir>
 #include <QProcess>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -86,9 +89,9 @@ struct Reader {
     }
     // What is offered next once xclip has copied `data`: none when nothing
     // comes, or more than one offer.
-    std::optional<ClipboardOffer> nextOnCopying(const QByteArray& data) {
+    std::optional<ClipboardOffer> nextOnCopying(const QByteArray& data, const QString& type = {}) {
         const size_t seen = got.size();
-        auto owner = xclip(data);
+        auto owner = xclip(data, type);
         if (!arrived(seen + 1) || got.size() != seen + 1) return std::nullopt;
         return got.back();
     }
@@ -170,20 +173,107 @@ TEST(X11ClipboardReader, AnOwnerThatNeverSendsGivesAnOfferThatSaysSo) {
     EXPECT_TRUE(offer.formats.isEmpty());
 }
 
-TEST(X11Clipboard, CopiesOfOtherClientsAreRecordedAndStored) {
+// Lists of files as file managers write them: either list, CRLF or LF,
+// ended by a NUL (PCManFM), after a first line "copy" or "cut".
+struct FileListCase {
+    const char* name;
+    QString type;
+    QByteArray list;
+    QStringList paths;
+};
+void PrintTo(const FileListCase& c, std::ostream* os) { *os << c.name; }
+
+class X11ClipboardFileLists : public ::testing::TestWithParam<FileListCase> {};
+
+TEST_P(X11ClipboardFileLists, AreReadAsTheFilesTheyName) {
+    const FileListCase& c = GetParam();
+    Reader offers;
+    const auto offer = offers.nextOnCopying(c.list, c.type);
+    ASSERT_TRUE(offer);
+    QStringList paths;
+    for (const QUrl& url : offer->urls) paths.append(url.toLocalFile());
+    EXPECT_EQ(paths, c.paths);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, X11ClipboardFileLists,
+    ::testing::Values(
+        FileListCase{"UriListCrLf", "text/uri-list", "file:///srv/a/one.txt\r\nfile:///srv/a/two%20words.txt\r\n",
+                     {"/srv/a/one.txt", "/srv/a/two words.txt"}},
+        FileListCase{"UriListEndedByNul", "text/uri-list", QByteArray("file:///srv/a/one.txt\n\0", 23),
+                     {"/srv/a/one.txt"}},
+        FileListCase{"UriListWithComment", "text/uri-list", "# from a file manager\nfile:///srv/a/one.txt",
+                     {"/srv/a/one.txt"}},
+        FileListCase{"GnomeCopy", "x-special/gnome-copied-files", "copy\nfile:///srv/a/one.txt", {"/srv/a/one.txt"}},
+        FileListCase{"GnomeCutEndedByNul", "x-special/gnome-copied-files",
+                     QByteArray("cut\nfile:///srv/a/one.txt\nfile:///srv/a/two.txt\0", 50),
+                     {"/srv/a/one.txt", "/srv/a/two.txt"}},
+        FileListCase{"GnomeWithoutItsVerb", "x-special/gnome-copied-files", "file:///srv/a/one.txt", {}}),
+    [](const auto& each) { return std::string(each.param.name); });
+
+// The history over the real clipboard, in a temporary home.
+struct HistoryOverX11 {
+    HistoryOverX11() { history.start(); }
     TempHome home;
-    JsonDefaultsStore store(JsonDefaultsStore::standardPath());
+    JsonDefaultsStore store{JsonDefaultsStore::standardPath()};
     NotificationCenter notifications;
-    Settings settings(store, notifications);
+    Settings settings{store, notifications};
     QtMainQueue queue;
-    X11Clipboard clipboard(queue);
+    X11Clipboard clipboard{queue};
     X11FrontmostApp frontmost;
     LocalFileOps files;
     FileBookmarks bookmarks;
-    FreedesktopThumbnails thumbnails(queue);
-    ShelfManager shelf(settings, queue, files, bookmarks, thumbnails);
-    ClipboardManager history(settings, queue, clipboard, frontmost, shelf);
-    history.start();
+    FreedesktopThumbnails thumbnails{queue};
+    ShelfManager shelf{settings, queue, files, bookmarks, thumbnails};
+    ClipboardManager history{settings, queue, clipboard, frontmost, shelf};
+};
+
+// PCManFM's Ctrl+C: the history holds the files, named as they are, and a
+// copy-back hands exactly those files to the next paste.
+TEST(X11Clipboard, AFileManagersCopyIsRecordedAsItsFilesAndCopiedBackClean) {
+    if (FileManagerWindow::program().isEmpty()) GTEST_SKIP() << "PCManFM is not installed (scripts/install-deps.sh test)";
+    HistoryOverX11 s;
+    ClipboardManager& history = s.history;
+    const QString folder = s.home.path() + "/Copies";
+    QDir().mkpath(folder);
+    for (const char* name : {"one.txt", "two words.txt"}) {
+        QFile file(folder + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    X11TestClient x;
+    FileManagerWindow manager;
+    const QRect window = manager.open(folder, x);
+    ASSERT_FALSE(window.isEmpty());
+    // Keys go where the pointer is (no window manager): all, then copy.
+    constexpr unsigned letterA = 0x61, letterC = 0x63, controlKey = 0xffe3;
+    x.moveTo(window.center());
+    const QList<QUrl> expected{QUrl::fromLocalFile(folder + "/one.txt"), QUrl::fromLocalFile(folder + "/two words.txt")};
+    const bool recorded = waitFor(
+        [&] {
+            if (history.entries().empty()) {
+                x.typeKey(letterA, controlKey);
+                x.typeKey(letterC, controlKey);
+            }
+            return !history.entries().empty();
+        },
+        20);
+    ASSERT_TRUE(recorded);
+    ASSERT_TRUE(history.entries().front().payload.files());
+    EXPECT_EQ(*history.entries().front().payload.files(), expected);
+    EXPECT_EQ(history.entries().front().preview(), "2 files");
+
+    ASSERT_TRUE(history.copyBack(history.entries().front()));
+    QProcess reader;
+    reader.start("xclip", {"-selection", "clipboard", "-o", "-t", "text/uri-list"});
+    ASSERT_TRUE(waitFor([&] { return reader.state() == QProcess::NotRunning; }, 15));
+    EXPECT_EQ(urlsFromUriList(reader.readAllStandardOutput()), expected);
+}
+
+TEST(X11Clipboard, CopiesOfOtherClientsAreRecordedAndStored) {
+    HistoryOverX11 s;
+    ClipboardManager& history = s.history;
+    X11Clipboard& clipboard = s.clipboard;
+    const TempHome& home = s.home;
 
     const QString text = QStringLiteral("copied elsewhere \u00e9");
     auto owner = client({"--copy", text});

@@ -177,6 +177,35 @@ TEST(ClipboardSnapshot, CopiesWhatTheMimeDataOffers) {
     EXPECT_FALSE(encoded.text.has_value());
 }
 
+// File managers drop and copy their files under lists of their own making:
+// PCManFM ends its uri-list with a NUL byte, and GNOME's list names the
+// operation on its first line.
+TEST_F(DropCascade, AFileManagersListAddsTheFilesItNames) {
+    const QString a = userFile("docs/a.txt"), b = userFile("docs/b.txt");
+    const QByteArray lines = url(a).toEncoded() + "\r\n" + url(b).toEncoded();
+    struct Case {
+        const char* name;
+        const char* type;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"uri-list ended by NUL", "text/uri-list", lines + QByteArray("\r\n\0", 3)},
+        {"GNOME's list only", "x-special/gnome-copied-files", "copy\n" + lines},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMimeData mime;
+        mime.setData(c.type, c.bytes);
+        const auto snapshot = ClipboardSnapshot::fromMimeData(mime);
+        EXPECT_EQ(snapshot.fileUrls, (QList<QUrl>{url(a), url(b)}));
+        EXPECT_TRUE(shelf->addContents(snapshot));
+        EXPECT_EQ(itemNames(), (QStringList{"b.txt", "a.txt"}));
+        EXPECT_TRUE(madeFiles().isEmpty());
+        const auto added = shelf->items();
+        for (const auto& item : added) shelf->remove(item.id);
+    }
+}
+
 // Toolkits offer text under other names than Qt's "text/plain": GTK 4 only
 // as "text/plain;charset=utf-8", X11 clients as UTF8_STRING, and any plain
 // text may name its character set.

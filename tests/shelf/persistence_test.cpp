@@ -138,6 +138,43 @@ TEST_F(ShelfPersistence, FileRenamedInItsFolderIsFoundAgain) {
     EXPECT_EQ(itemNames(), QStringList{"final.txt"});
 }
 
+// Another program moving or deleting a file while the app runs: the item
+// leaves as it would at a start, and its record stays for when the file is
+// back; a rename in its folder is followed, as a restart would.
+TEST_F(ShelfPersistence, AFileTakenAwayWhileRunningLeavesAsAtAStart) {
+    const QString deleted = userFile("docs/deleted.txt"), moved = userFile("docs/moved.txt"),
+                  renamed = userFile("docs/renamed.txt"), kept = userFile("docs/kept.txt");
+    for (const QString& path : {deleted, moved, renamed, kept}) ASSERT_TRUE(shelf->add(url(path), false));
+    ClipboardSnapshot drop;
+    drop.text = "note";
+    ASSERT_TRUE(shelf->addContents(drop));
+    const QString made = shelf->items().front().path();
+    shelf->setSelection({shelf->items().front().id});
+    shelf->flush();
+
+    ASSERT_TRUE(QFile::remove(deleted));
+    ASSERT_TRUE(QFile::rename(moved, home.path() + "/moved.txt"));
+    ASSERT_TRUE(QFile::rename(renamed, home.path() + "/docs/final.txt"));
+    ASSERT_TRUE(QFile::remove(made));
+    int changes = 0;
+    QObject::connect(shelf.get(), &ShelfManager::changed, [&] { ++changes; });
+    shelf->forgetVanishedItems();
+    EXPECT_EQ(itemNames(), (QStringList{"kept.txt", "final.txt"}));
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(shelf->selection().isEmpty());
+    EXPECT_FALSE(shelf->forgetVanishedItems(QUuid::createUuid()));
+    EXPECT_EQ(changes, 1) << "nothing more went";
+
+    shelf->flush();
+    EXPECT_TRUE(storedPaths().contains(deleted));
+    EXPECT_TRUE(storedPaths().contains(moved));
+    EXPECT_TRUE(storedPaths().contains(home.path() + "/docs/final.txt"));
+    // The user's file back where it was: the next start finds it.
+    userFile("docs/deleted.txt");
+    restart();
+    EXPECT_EQ(itemNames(), (QStringList{"kept.txt", "final.txt", "deleted.txt"}));
+}
+
 TEST_F(ShelfPersistence, GarbageIsSkipped) {
     const QString good = userFile("good.txt");
     const auto record = bookmarks.make(good, false, 5);

@@ -4,6 +4,7 @@
 #include "platform/linux/local_file_ops.h"
 #include "platform/qt/qt_main_queue.h"
 #include "platform/qt/qt_screens.h"
+#include "platform/x11/x11_clipboard.h"
 #include "platform/x11/x11_drag_probe.h"
 #include "platform/x11/x11_pointer_events.h"
 #include "presented_frame.h"
@@ -16,6 +17,7 @@
 #include "support/fake_file_previewer.h"
 #include "support/fake_thumbnails.h"
 #include "support/fake_workspace.h"
+#include "support/file_manager_window.h"
 #include "support/memory_defaults_store.h"
 #include "support/temp_home.h"
 #include "support/x11_input.h"
@@ -26,6 +28,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMimeData>
 #include <QProcess>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -95,6 +98,8 @@ protected:
     test::FakeWorkspace workspace;
     test::FakeFilePreviewer previewer;
     test::FakeClipboard clipboard;
+    // The app's own, made at its start as here: before any drag.
+    X11Clipboard systemClipboard{queue};
     ShelfPane pane{{shelf, settings, queue, workspace, previewer, [this]() -> Clipboard& { return clipboard; }, {},
                     [] { return Qt::KeyboardModifiers(); }}};
     QtScreens screens;
@@ -147,14 +152,21 @@ std::thread dragWithXTest(QPoint from, QPoint to, std::atomic<bool>& entered) {
     });
 }
 
-TEST_F(ShelfDragX11Test, DraggingATileOntoAnotherApplicationDropsItsFileUri) {
-    const QString path = home.path() + "/Reports/Q3 summary.pdf";
+// A file of the user's, put on the shelf.
+QString shelvedReport(const QString& home, ShelfManager& shelf) {
+    const QString path = home + "/Reports/Q3 summary.pdf";
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("%PDF-1.4");
     file.close();
-    ASSERT_TRUE(shelf.add(QUrl::fromLocalFile(path), false));
+    EXPECT_TRUE(shelf.add(QUrl::fromLocalFile(path), false));
+    return path;
+}
+
+TEST_F(ShelfDragX11Test, DraggingATileOntoAnotherApplicationDropsItsFileUri) {
+    const QString path = shelvedReport(home.path(), shelf);
+    ASSERT_EQ(shelf.items().size(), 1u);
     const QString tag = "shelf.tile." + shelf.items().front().id.toString(QUuid::WithoutBraces);
     ASSERT_TRUE(startTarget());
 
@@ -170,6 +182,61 @@ TEST_F(ShelfDragX11Test, DraggingATileOntoAnotherApplicationDropsItsFileUri) {
     // The drag pinned the notch and let go half a second after it began.
     EXPECT_TRUE(test::waitFor([&] { return !vm().pinnedOpen(); }, 5));
     EXPECT_EQ(shelf.items().size(), 1u); // "copyOnDrag" is on by default
+}
+
+// A file manager takes a move whenever the drag offers one; the user's file
+// must stay in its folder and on the shelf, and a copy land in the folder.
+TEST_F(ShelfDragX11Test, DraggedIntoAFileManagersFolderTheFileIsCopiedNotMoved) {
+    if (test::FileManagerWindow::program().isEmpty())
+        GTEST_SKIP() << "PCManFM is not installed (scripts/install-deps.sh test)";
+    const QString path = shelvedReport(home.path(), shelf);
+    ASSERT_EQ(shelf.items().size(), 1u);
+    const QString folder = home.path() + "/Target";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString tag = "shelf.tile." + shelf.items().front().id.toString(QUuid::WithoutBraces);
+
+    test::FileManagerWindow fileManager;
+    const QRect manager = fileManager.open(folder, x);
+    ASSERT_FALSE(manager.isEmpty());
+    // Its folder view: right of the side pane, below the tool and path bars.
+    const QPoint into = manager.topLeft() + QPoint(manager.width() * 2 / 3, manager.height() * 2 / 3);
+    ASSERT_FALSE(panelFrame.contains(into));
+
+    const QRect tile = openShelfTile(tag);
+    ASSERT_FALSE(tile.isEmpty());
+    // Long enough over the view for the manager to have taken the drag.
+    std::atomic<bool> hovered{false};
+    std::thread hover([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        hovered = true;
+    });
+    std::thread input = dragWithXTest(tile.center(), into, hovered);
+    const QString copied = folder + "/Q3 summary.pdf";
+    const bool arrived = test::waitFor([&] { return QFile::exists(copied); }, 20);
+    input.join();
+    hover.join();
+    EXPECT_TRUE(arrived) << "nothing was dropped into " << folder.toStdString();
+    EXPECT_TRUE(QFile::exists(path)) << "the file left its folder";
+    ASSERT_EQ(shelf.items().size(), 1u);
+    EXPECT_EQ(shelf.items().front().path(), path);
+
+    // PCManFM asked for the drag's data with a time far ahead of the
+    // server's; another program copies, and the history's copy-back still
+    // takes the clipboard.
+    QProcess other;
+    other.start("xclip", {"-selection", "clipboard", "-quiet", "-i"});
+    other.write("elsewhere");
+    other.closeWriteChannel();
+    ASSERT_TRUE(test::waitFor([&] { return systemClipboard.changeCount() > 0; }, 10));
+    auto data = std::make_unique<QMimeData>();
+    data->setText("copied back after a drag");
+    EXPECT_TRUE(systemClipboard.write(std::move(data), Clipboard::Write::copyBack));
+    QProcess reader;
+    reader.start("xclip", {"-selection", "clipboard", "-o"});
+    ASSERT_TRUE(test::waitFor([&] { return reader.state() == QProcess::NotRunning; }, 15));
+    EXPECT_EQ(reader.readAllStandardOutput(), "copied back after a drag");
+    other.kill();
+    other.waitForFinished(2000);
 }
 
 TEST_F(ShelfDragX11Test, AMadeFileMovedOutIsStillThereWhenTheTargetReadsTheDrop) {

@@ -13,9 +13,12 @@ void FakeCalendarStore::deliver(size_t index) {
     work();
 }
 
-void FakeCalendarStore::requestAccess(CalendarEntity entity, std::function<void(bool)> completion) {
+void FakeCalendarStore::requestAccess(CalendarEntity entity, std::function<void(CalendarAccess)> completion) {
     const bool granted = entity == CalendarEntity::events ? grantEvents : grantReminders;
-    answer([completion = std::move(completion), granted] { completion(granted); });
+    const CalendarAccess access = noService ? CalendarAccess::noService
+                                  : granted ? CalendarAccess::granted
+                                            : CalendarAccess::denied;
+    answer([completion = std::move(completion), access] { completion(access); });
 }
 
 std::vector<CalendarInfo> FakeCalendarStore::calendars(CalendarEntity entity) const {

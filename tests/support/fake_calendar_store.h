@@ -14,7 +14,7 @@ class FakeCalendarStore final : public CalendarStore {
 public:
     explicit FakeCalendarStore(MainQueue& queue) : queue_(queue) {}
 
-    void requestAccess(CalendarEntity entity, std::function<void(bool)> completion) override;
+    void requestAccess(CalendarEntity entity, std::function<void(CalendarAccess)> completion) override;
     std::vector<CalendarInfo> calendars(CalendarEntity entity) const override;
     void fetchEvents(const QDateTime& start, const QDateTime& end, const QStringList& calendarIds,
                      std::function<void(std::vector<CalendarEvent>)> completion) override;
@@ -32,6 +32,8 @@ public:
 
     bool grantEvents = true;
     bool grantReminders = true;
+    // No calendar service on the session: neither can be granted.
+    bool noService = false;
     std::vector<CalendarInfo> eventCalendars;
     std::vector<CalendarInfo> reminderLists;
     std::vector<CalendarEvent> events;

@@ -16,11 +16,13 @@ public:
         handler = std::move(h);
     }
     // A copy is offered at once, a copy-back never, as the port promises.
-    void write(std::unique_ptr<QMimeData> mime, Write kind) override {
+    bool write(std::unique_ptr<QMimeData> mime, Write kind) override {
+        if (refuseWrites) return false;
         data = std::move(mime);
         ++count;
         ++writes;
         if (kind == Write::copy) offerCurrent();
+        return true;
     }
 
     void copy(std::unique_ptr<QMimeData> mime) {
@@ -57,6 +59,8 @@ public:
     std::unique_ptr<QMimeData> data;
     qint64 count = 7;
     int writes = 0;
+    // Another program keeps the clipboard: writes change nothing.
+    bool refuseWrites = false;
     int reads = 0;
     QStringList wanted;
     OfferHandler handler;

@@ -95,6 +95,23 @@ QRect X11TestClient::geometry(unsigned window) const {
     return result;
 }
 
+QRect X11TestClient::largestWindowOfClass(const QByteArray& instance) const {
+    QRect best;
+    for (unsigned window : topLevels()) {
+        if (!viewable(window)) continue;
+        auto* reply = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr);
+        const QByteArray value = reply ? QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                                                    xcb_get_property_value_length(reply))
+                                       : QByteArray();
+        std::free(reply);
+        const QRect frame = geometry(window);
+        if (value.split('\0').value(0) == instance && frame.width() * frame.height() > best.width() * best.height())
+            best = frame;
+    }
+    return best;
+}
+
 std::vector<QRect> X11TestClient::shape(unsigned window, bool input) const {
     std::vector<QRect> rects;
     auto* reply = xcb_shape_get_rectangles_reply(

@@ -36,6 +36,9 @@ public:
     bool overrideRedirect(unsigned window) const;
     // Window geometry in root coordinates.
     QRect geometry(unsigned window) const;
+    // The frame of the largest viewable top-level window whose WM_CLASS
+    // instance is `instance` ("pcmanfm"); empty when there is none.
+    QRect largestWindowOfClass(const QByteArray& instance) const;
     // Rectangles of the window's input or bounding shape, window coordinates.
     std::vector<QRect> shape(unsigned window, bool input) const;
     // Mapped, with every ancestor mapped too.

@@ -181,6 +181,52 @@ TEST_F(ClipboardPane, AClickCopiesBackAndFlashesOnlyThatTile) {
     EXPECT_EQ(kind(1), "text.alignleft");
 }
 
+// Another program kept the clipboard: the tile says the copy did not take,
+// never that it did, and the next copy that takes shows the check mark.
+TEST_F(ClipboardPane, ACopyThatDidNotTakeSaysSoInsteadOfTheCheckMark) {
+    copyText("first");
+    copyText("second");
+    clipboard.refuseWrites = true;
+    pane().clickOn("clipboard.tile.1");
+    refresh();
+    EXPECT_EQ(kind(1), ClipboardView::failedSymbol);
+    EXPECT_EQ(border(1), ClipboardView::failedColor());
+    EXPECT_EQ(pane().toolTip("clipboard.tile.1"), ClipboardView::failedText);
+    EXPECT_EQ(kind(0), "text.alignleft");
+    pane().advance(0.3); // past the flash's ease in
+    const QImage picture = pane().render(2.0);
+    QImage drawn(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.setDevicePixelRatio(2.0);
+    drawn.fill(Qt::black);
+    QPainter(&drawn).drawImage(0, 0, picture);
+    const QString dir = qEnvironmentVariable("TW_RENDER_DIR");
+    if (!dir.isEmpty()) {
+        drawn.save(dir + "/clipboard_not_copied.png");
+        QImage small(pane().render(1.0).size(), QImage::Format_ARGB32_Premultiplied);
+        small.fill(Qt::black);
+        QPainter(&small).drawImage(0, 0, pane().render(1.0));
+        small.save(dir + "/clipboard_not_copied_1x.png");
+    }
+    // The tile's edge in the warning's colour.
+    const QRectF tile = pane().frame("clipboard.tile.1");
+    QColor edge;
+    // Grown by the hover around its centre.
+    for (double x = tile.left() - 4; x <= tile.left() + 1; x += 0.5) {
+        const QColor c = drawn.pixelColor((QPointF(x, tile.center().y()) * 2).toPoint());
+        if (c.red() > edge.red()) edge = c;
+    }
+    EXPECT_GT(edge.red(), 180);
+    EXPECT_LT(edge.blue(), 90);
+    pane().advance(ClipboardView::flashDuration);
+    EXPECT_EQ(kind(1), "text.alignleft");
+
+    clipboard.refuseWrites = false;
+    pane().clickOn("clipboard.tile.1");
+    refresh();
+    EXPECT_EQ(kind(1), "checkmark");
+    EXPECT_EQ(clipboardText(), "first");
+}
+
 TEST_F(ClipboardPane, AFlashThatOutlivesItsTileOrThePageTouchesNothing) {
     copyText("going");
     copyText("staying");

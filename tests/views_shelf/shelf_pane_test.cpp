@@ -241,6 +241,35 @@ TEST_F(ShelfPaneTest, AMadeFileOutlivesItsItemUntilTheDragEnds) {
     EXPECT_FALSE(QFile::exists(quickPath));
 }
 
+// A file another program moved or deleted: the pane notices when it is
+// shown, when a drag of its tile starts (which then carries nothing) and
+// when any drag ends.
+TEST_F(ShelfPaneTest, TilesWhoseFilesWentAwayLeaveWhenShownAndAroundADrag) {
+    const QUuid first = addUserFile("one.txt"), second = addUserFile("two.txt"), third = addUserFile("three.txt");
+    ASSERT_TRUE(QFile::remove(home.path() + "/one.txt"));
+    auto h = page();
+    h->advance(0);
+    EXPECT_EQ(shelf->item(first), nullptr);
+    EXPECT_FALSE(h->exists(tileTag(first)));
+
+    ASSERT_TRUE(QDir().mkpath(home.path() + "/elsewhere"));
+    ASSERT_TRUE(QFile::rename(home.path() + "/two.txt", home.path() + "/elsewhere/two.txt"));
+    dragOut(*h, second);
+    ASSERT_EQ(h->drags().size(), 1u);
+    EXPECT_FALSE(h->drags()[0]->hasUrls());
+    EXPECT_FALSE(vm->pinnedOpen());
+    EXPECT_EQ(shelf->item(second), nullptr);
+    h->endDrag(Qt::IgnoreAction);
+    h->drags().clear();
+
+    dragOut(*h, third);
+    ASSERT_EQ(h->drags().size(), 1u);
+    EXPECT_TRUE(h->drags()[0]->hasUrls());
+    ASSERT_TRUE(QFile::remove(home.path() + "/three.txt"));
+    h->endDrag(Qt::CopyAction);
+    EXPECT_TRUE(shelf->items().empty());
+}
+
 // A long shelf builds the tiles in view and a few more, and asks for their
 // thumbnails only; scrolling brings the others in.
 TEST_F(ShelfPaneTest, ALongShelfBuildsAndThumbnailsOnlyTheTilesInView) {

@@ -117,6 +117,18 @@ struct EdsCalendarStore::Service {
         return true;
     }
 
+    // The registry is made whether or not a service owns its bus name; a
+    // running one always lists its built-in sources. Without one the
+    // registry is let go, so that a later request looks again.
+    bool serviceAnswers() {
+        if (!ensureRegistry()) return false;
+        GList* all = e_source_registry_list_sources(registry, nullptr);
+        const bool any = all != nullptr;
+        g_list_free_full(all, g_object_unref);
+        if (!any) release();
+        return any;
+    }
+
     SourceList enabled(ECalClientSourceType type) const {
         return SourceList(registry ? e_source_registry_list_enabled(registry, extensionFor(type)) : nullptr);
     }
@@ -349,10 +361,12 @@ void EdsCalendarStore::publishCalendars(std::vector<CalendarInfo> events, std::v
     reminderLists_ = std::move(reminders);
 }
 
-void EdsCalendarStore::requestAccess(CalendarEntity, std::function<void(bool)> completion) {
+void EdsCalendarStore::requestAccess(CalendarEntity, std::function<void(CalendarAccess)> completion) {
     thread_->invoke([this, completion = std::move(completion)]() mutable {
-        const bool granted = service_->ensureRegistry();
-        if (granted) service_->watchAll();
+        // Evolution keeps no permissions: a service that answers is read.
+        const CalendarAccess granted =
+            service_->serviceAnswers() ? CalendarAccess::granted : CalendarAccess::noService;
+        if (granted == CalendarAccess::granted) service_->watchAll();
         auto events = service_->infos(E_CAL_CLIENT_SOURCE_TYPE_EVENTS);
         auto reminders = service_->infos(E_CAL_CLIENT_SOURCE_TYPE_TASKS);
         toMain([this, granted, events = std::move(events), reminders = std::move(reminders),

@@ -17,7 +17,7 @@ public:
     explicit EdsCalendarStore(MainQueue& queue);
     ~EdsCalendarStore() override;
 
-    void requestAccess(CalendarEntity entity, std::function<void(bool)> completion) override;
+    void requestAccess(CalendarEntity entity, std::function<void(CalendarAccess)> completion) override;
     std::vector<CalendarInfo> calendars(CalendarEntity entity) const override;
     void fetchEvents(const QDateTime& start, const QDateTime& end, const QStringList& calendarIds,
                      std::function<void(std::vector<CalendarEvent>)> completion) override;

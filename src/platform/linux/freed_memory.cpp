@@ -1,5 +1,9 @@
 #include "platform/linux/freed_memory.h"
 
+// Any C library header defines __GLIBC__ on glibc; without one the checks
+// below would leave both functions empty.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif

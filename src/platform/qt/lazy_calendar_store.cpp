@@ -21,10 +21,10 @@ void LazyCalendarStore::load() {
     for (auto& ask : waiting) ask(store_.get());
 }
 
-void LazyCalendarStore::requestAccess(CalendarEntity entity, std::function<void(bool)> completion) {
+void LazyCalendarStore::requestAccess(CalendarEntity entity, std::function<void(CalendarAccess)> completion) {
     withStore([entity, completion = std::move(completion)](CalendarStore* store) mutable {
         if (store) store->requestAccess(entity, std::move(completion));
-        else completion(false);
+        else completion(CalendarAccess::noService);
     });
 }
 

@@ -11,13 +11,13 @@ namespace tw {
 // A calendar store made by `load` on the queue's next turn after it is first
 // asked for anything, so that loading it never holds up the caller; what is
 // asked before then waits and is passed on in order. When `load` gives
-// nothing, access is refused and every fetch finds nothing.
+// nothing, there is no calendar service and every fetch finds nothing.
 class LazyCalendarStore final : public CalendarStore {
 public:
     using Loader = std::function<std::unique_ptr<CalendarStore>()>;
     LazyCalendarStore(MainQueue& queue, Loader load);
 
-    void requestAccess(CalendarEntity entity, std::function<void(bool granted)> completion) override;
+    void requestAccess(CalendarEntity entity, std::function<void(CalendarAccess)> completion) override;
     std::vector<CalendarInfo> calendars(CalendarEntity entity) const override;
     void fetchEvents(const QDateTime& start, const QDateTime& end, const QStringList& calendarIds,
                      std::function<void(std::vector<CalendarEvent>)> completion) override;

@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 #include <QMimeData>
 #include <algorithm>
 #include <atomic>
@@ -66,7 +67,7 @@ public:
     bool isRunning() const { return thread_.joinable(); }
 
 private:
-    enum class Role { targets, data, urls, text, image };
+    enum class Role { targets, data, urls, copiedFiles, text, image };
     struct Step {
         Role role;
         QString target;
@@ -330,6 +331,9 @@ void X11Clipboard::Reader::stepDone(const std::optional<QByteArray>& bytes) {
     case Role::urls:
         if (bytes) offer.urls = urlsFromUriList(*bytes);
         break;
+    case Role::copiedFiles:
+        if (bytes) offer.urls = urlsFromCopiedFiles(*bytes);
+        break;
     case Role::text:
         if (bytes) offer.text = decodeText(step.target, *bytes);
         break;
@@ -359,8 +363,11 @@ void X11Clipboard::Reader::planFromTargets(const QByteArray& list) {
     for (const QString& format : fetch.wanted)
         if (auto it = fetch.offered.find(format); it != fetch.offered.end())
             fetch.steps.push_back({Role::data, format, it->second});
+    // A file manager's copy names its files in one of the two lists.
     if (auto it = fetch.offered.find(uriListTarget); it != fetch.offered.end())
         fetch.steps.push_back({Role::urls, uriListTarget, it->second});
+    else if (auto copied = fetch.offered.find(copiedFilesFormat); copied != fetch.offered.end())
+        fetch.steps.push_back({Role::copiedFiles, copiedFilesFormat, copied->second});
     for (const QString& target : textTargets) {
         if (auto it = fetch.offered.find(target); it != fetch.offered.end()) {
             fetch.steps.push_back({Role::text, target, it->second});
@@ -452,9 +459,18 @@ void X11Clipboard::watch(QStringList dataFormats, OfferHandler handler) {
     shared_->formats = std::move(dataFormats);
 }
 
-void X11Clipboard::write(std::unique_ptr<QMimeData> data, Write kind) {
+bool X11Clipboard::write(std::unique_ptr<QMimeData> data, Write kind) {
     if (kind == Write::copyBack) data->setData(copyBackTarget, QByteArrayLiteral("1"));
     QGuiApplication::clipboard()->setMimeData(data.release(), QClipboard::Clipboard);
+    // Qt only warns when the server refused: ask who owns it now.
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return true;
+    const auto owner = xcbReply(c, xcb_get_selection_owner_reply, xcb_get_selection_owner(c, internAtom(c, "CLIPBOARD")));
+    if (!owner) return false;
+    // Windows of Qt's connection carry its resource id base.
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    return owner->owner != XCB_NONE && (owner->owner & ~setup->resource_id_mask) == setup->resource_id_base;
 }
 
 } // namespace tw

@@ -2,6 +2,7 @@
 
 #include "platform/clipboard.h"
 #include "platform/main_queue.h"
+#include "platform/x11/x11_request_times.h"
 
 #include <QString>
 
@@ -15,8 +16,9 @@ namespace tw {
 // given `readTimeout` to arrive. The finished offer goes to the main queue;
 // an owner that does not answer in time gives an offer that only says so,
 // and one that is replaced meanwhile gives none. The main thread never waits
-// for another program. Writing goes through QClipboard; a copy-back carries
-// a target of ours that tells the reader to stop at TARGETS and offer nothing.
+// for another program. Writing goes through QClipboard and says whether the
+// server gave us the clipboard; a copy-back carries a target of ours that
+// tells the reader to stop at TARGETS and offer nothing.
 class X11Clipboard final : public Clipboard {
 public:
     struct Options {
@@ -35,7 +37,7 @@ public:
     bool isAvailable() const;
     qint64 changeCount() const override { return count_; }
     void watch(QStringList dataFormats, OfferHandler handler) override;
-    void write(std::unique_ptr<QMimeData> data, Write kind) override;
+    bool write(std::unique_ptr<QMimeData> data, Write kind) override;
 
 private:
     class Reader;
@@ -44,6 +46,9 @@ private:
     void seen(qint64 change);
     void offered(const ClipboardOffer& offer);
 
+    // Before anything else: our writes must stay possible after a drop target
+    // stamped its requests with the future.
+    X11RequestTimes requestTimes_;
     std::shared_ptr<Shared> shared_;
     Lifetime lifetime_;
     std::unique_ptr<Reader> reader_;

@@ -17,6 +17,8 @@ namespace {
 // due after the page (or the tile) went touches nothing.
 struct CopyFlash {
     QUuid entry;
+    // The clipboard could not be taken: the tile says so instead.
+    bool failed = false;
     std::vector<TimerToken> clearings;
 };
 using FlashHandle = std::shared_ptr<CopyFlash>;
@@ -47,11 +49,12 @@ FlashHandle flashOf(ViewState& state) {
 
 // Flashes `entry`'s tile now and clears it after the flash, unless another
 // click has moved the flash on by then.
-void startFlash(const ViewState& state, const std::weak_ptr<CopyFlash>& weak, const QUuid& entry) {
+void startFlash(const ViewState& state, const std::weak_ptr<CopyFlash>& weak, const QUuid& entry, bool copied) {
     const FlashHandle flash = weak.lock();
     ViewHost* host = state.host();
     if (!flash || !host) return;
     flash->entry = entry;
+    flash->failed = !copied;
     std::erase_if(flash->clearings, [](const TimerToken& t) { return !t.isPending(); });
     flash->clearings.push_back(
         host->queue().after(ClipboardView::flashDuration, [weak, entry, view = QPointer<ViewHost>(host)] {
@@ -117,6 +120,7 @@ Node tileContent(const ClipboardEntry& entry) {
 struct TileInputs {
     const ClipboardEntry& entry;
     bool justCopied = false;
+    bool copyFailed = false;
     bool hovering = false;
     QColor accent;
 };
@@ -127,13 +131,12 @@ Node tile(const TileInputs& in, ClipboardManager& clipboard, const ViewState& st
     Node source;
     if (entry.sourceApp && !entry.sourceApp->isEmpty())
         source = text(*entry.sourceApp, textStyle(8), whiteAt(0.35)).testTag("clipboard.tile.source");
+    const QString kind = in.copyFailed ? ClipboardView::failedSymbol : ClipboardView::kindSymbol(entry, in.justCopied);
+    const QColor kindColor = in.copyFailed ? ClipboardView::failedColor() : tinted ? in.accent : whiteAt(0.5);
     const Node header =
-        hstack({symbol(ClipboardView::kindSymbol(entry, in.justCopied), 9, QFont::Medium,
-                       tinted ? in.accent : whiteAt(0.5))
-                    .testTag("clipboard.tile.kind"),
-                source, spacer(0)},
-               4);
-    const QColor border = in.justCopied     ? in.accent
+        hstack({symbol(kind, 9, QFont::Medium, kindColor).testTag("clipboard.tile.kind"), source, spacer(0)}, 4);
+    const QColor border = in.copyFailed     ? ClipboardView::failedColor()
+                          : in.justCopied   ? in.accent
                           : entry.isPinned ? withAlpha(in.accent, 0.5)
                                            : whiteAt(0.08);
     const QString hoverKey = QStringLiteral("hover.") + entry.id.toString(QUuid::WithoutBraces);
@@ -155,7 +158,9 @@ Node tile(const TileInputs& in, ClipboardManager& clipboard, const ViewState& st
         .scaleEffect(in.hovering ? 1.03 : 1.0)
         .button(std::move(action))
         .onHover([state, hoverKey](bool inside) { state.set(hoverKey, inside, Animation::easeOut(0.15)); })
-        .toolTip(in.justCopied ? QStringLiteral("Copied") : ClipboardView::caption(entry))
+        .toolTip(in.copyFailed   ? ClipboardView::failedText
+                 : in.justCopied ? QStringLiteral("Copied")
+                                 : ClipboardView::caption(entry))
         .accessible({.role = AccessibleRole::listItem,
                      .name = ClipboardView::caption(entry),
                      .description = entry.isPinned ? QStringLiteral("Pinned") : QString()})
@@ -228,15 +233,16 @@ Node ClipboardView::view(ClipboardManager& clipboard, const Settings& settings) 
                    tiles.reserve(visible.size());
                    for (size_t i = 0; i < visible.size(); ++i) {
                        const ClipboardEntry& entry = visible[i];
-                       const bool justCopied = !flash->entry.isNull() && flash->entry == entry.id;
+                       const bool flashing = !flash->entry.isNull() && flash->entry == entry.id;
                        const bool hovering =
                            state.get<bool>(QStringLiteral("hover.") + entry.id.toString(QUuid::WithoutBraces));
                        const ClipboardEntry copy = entry;
                        auto action = [history, state, weak, copy] {
-                           history->copyBack(copy);
-                           startFlash(state, weak, copy.id);
+                           const bool copied = history->copyBack(copy);
+                           startFlash(state, weak, copy.id, copied);
                        };
-                       tiles.push_back(tile({entry, justCopied, hovering, accent}, *history, state, action)
+                       tiles.push_back(tile({entry, flashing && !flash->failed, flashing && flash->failed, hovering, accent},
+                                            *history, state, action)
                                            .testTag(QStringLiteral("clipboard.tile.") + QString::number(i)));
                    }
                    FlexFrame row = filling(align::leading);

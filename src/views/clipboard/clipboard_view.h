@@ -27,6 +27,10 @@ struct ClipboardView {
     static QString countText(size_t count);
     // The symbol at the head of a tile.
     static QString kindSymbol(const ClipboardEntry& entry, bool justCopied);
+    // A click whose copy did not take flashes these instead of the check mark.
+    static inline const QString failedSymbol = QStringLiteral("exclamationmark.triangle");
+    static inline const QString failedText = QStringLiteral("Not copied: another program kept the clipboard");
+    static QColor failedColor() { return QColor(255, 159, 10); }
     // The tile's caption: the entry's preview, at most `captionLimit`
     // characters (ending in "…" when cut), found without copying the rest.
     static QString caption(const ClipboardEntry& entry);

@@ -4,7 +4,6 @@
 #include "notch/notch_view_model.h"
 #include "platform/clipboard.h"
 #include "platform/file_previewer.h"
-#include "platform/linux/file_facts.h"
 #include "platform/linux/native_names.h"
 #include "platform/outside_text.h"
 #include "platform/workspace.h"
@@ -208,8 +207,9 @@ std::vector<MenuItem> ShelfPane::menu(const QUuid& id) {
 }
 
 QMimeData* ShelfPane::beginDrag(const QUuid& id, NotchViewModel* viewModel) {
+    // A file another program took away has nothing to hand over.
+    if (!s_.shelf.forgetVanishedItems(id)) return new QMimeData;
     const ShelfItem* item = s_.shelf.item(id);
-    if (!item) return new QMimeData;
     if (viewModel) viewModel->setPinnedOpen(true);
     const QUrl url = item->url;
     s_.shelf.holdFile(url);
@@ -220,7 +220,7 @@ QMimeData* ShelfPane::beginDrag(const QUuid& id, NotchViewModel* viewModel) {
         if (vm) vm->setPinnedOpen(false);
         if (s_.settings.get(key::autoRemoveShelfItems) && !s_.settings.get(key::copyOnDrag)) s_.shelf.remove(id);
     }));
-    QMimeData* data = fileFacts::exists(nativeNames::localPath(url)) ? fileData({url}) : new QMimeData;
+    QMimeData* data = fileData({url});
     // Qt hands the data on to the drop target after the drag returns, and
     // drops it once the target says it has finished.
     QPointer<ShelfManager> shelf(&s_.shelf);
@@ -235,6 +235,8 @@ QMimeData* ShelfPane::beginDrag(const QUuid& id, NotchViewModel* viewModel) {
 void ShelfPane::endDrag(Qt::DropAction action) {
     auto release = std::move(releaseFile_);
     if (release && action == Qt::IgnoreAction) (*release)();
+    // Whatever the target did, the tiles show only files that are there.
+    s_.shelf.forgetVanishedItems();
 }
 
 // Views.
@@ -401,8 +403,11 @@ Node ShelfPane::view(BuildContext& context, NotchViewModel* viewModel) {
                           .onFrameChange([ctx](QRectF frame) { ctx.setState(QStringLiteral("shelf.row.view"), frame); })
                           .frame(narrow)
                           .frame(filling());
+    ShelfManager* shelf = &s_.shelf;
     return vstack({toolbar(context), area, folderTargets(context)}, 6)
         .padding(QMarginsF(0, 8, 0, 0))
+        // Another program may have moved or deleted a file while the pane was away.
+        .onAppear([shelf] { shelf->forgetVanishedItems(); })
         .testTag("shelf");
 }
 
