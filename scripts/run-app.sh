@@ -69,6 +69,8 @@ grandparent=$(parent_of "$PPID" 2>/dev/null || true)
     exit 0;' "${watched[@]}" && kill -TERM $$
 ) </dev/null &
 watcher=$!
+# Out of the job table: its end, by the cleanup's signal, is no news.
+disown "$watcher"
 
 # A cookie only this run knows. The X server takes every cookie in its file,
 # whatever display an entry names; the app's file names the display the
@@ -100,6 +102,13 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && ! [ -S "${XDG_RUNTIME_DIR:-/nonexis
   done
   DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
   export DBUS_SESSION_BUS_ADDRESS
+fi
+
+# Without a runtime folder (su -l, runuser -l) Qt would warn and make one in
+# the temporary folder: the run has one of its own.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  mkdir -m 0700 "$work/runtime"
+  export XDG_RUNTIME_DIR="$work/runtime"
 fi
 
 # In the foreground, with the terminal when there is one; its pid noted for
