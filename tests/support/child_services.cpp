@@ -1,13 +1,17 @@
 #include "support/child_services.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace tw::test {
@@ -248,9 +252,48 @@ PrivateBus::PrivateBus(const QString& servicesHome) : process_(std::make_unique<
     address_ = readLine(*process_, 10000);
 }
 
-PrivateBus::~PrivateBus() { stop(process_); }
+namespace {
+// The processes on `address` that the bus started, not this one or its own
+// children (a mock, a player), which their owners end.
+std::vector<qint64> startedServices(const QString& address) {
+    std::vector<qint64> pids;
+    const QString name = QStringLiteral("started services");
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(address, name);
+        if (bus.isConnected()) {
+            for (const QString& peer : bus.interface()->registeredServiceNames().value()) {
+                if (!peer.startsWith(QLatin1Char(':'))) continue;
+                const qint64 pid = bus.interface()->servicePid(peer).value();
+                QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+                if (pid <= 0 || pid == ::getpid() || !stat.open(QIODevice::ReadOnly)) continue;
+                const QList<QByteArray> fields = stat.readAll().split(')').value(1).trimmed().split(' ');
+                if (fields.value(1).toLongLong() != ::getpid()) pids.push_back(pid);
+            }
+        }
+    }
+    QDBusConnection::disconnectFromBus(name);
+    return pids;
+}
+
+bool ended(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    return !stat.open(QIODevice::ReadOnly) || stat.readAll().split(')').value(1).trimmed().startsWith('Z');
+}
+} // namespace
+
+// The services the bus started end with it, in their own time; waited for,
+// so that none writes into a folder the test removes next.
+PrivateBus::~PrivateBus() {
+    if (process_->state() != QProcess::NotRunning) {
+        const std::vector<qint64> more = startedServices(address_);
+        services_.insert(services_.end(), more.begin(), more.end());
+    }
+    stop(process_);
+    waitFor([&] { return std::all_of(services_.begin(), services_.end(), ended); }, 10);
+}
 
 bool PrivateBus::crash() {
+    services_ = startedServices(address_);
     process_->kill();
     return process_->waitForFinished(5000);
 }
