@@ -1,8 +1,6 @@
 #include "support/child_services.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -253,25 +251,18 @@ PrivateBus::PrivateBus(const QString& servicesHome) : process_(std::make_unique<
 }
 
 namespace {
-// The processes on `address` that the bus started, not this one or its own
-// children (a mock, a player), which their owners end.
+// The processes the bus at `address` started, and theirs: the bus hands them
+// its address as DBUS_STARTER_ADDRESS, also while they are still starting.
 std::vector<qint64> startedServices(const QString& address) {
+    const QByteArray mark = "DBUS_STARTER_ADDRESS=" + address.toUtf8();
     std::vector<qint64> pids;
-    const QString name = QStringLiteral("started services");
-    {
-        QDBusConnection bus = QDBusConnection::connectToBus(address, name);
-        if (bus.isConnected()) {
-            for (const QString& peer : bus.interface()->registeredServiceNames().value()) {
-                if (!peer.startsWith(QLatin1Char(':'))) continue;
-                const qint64 pid = bus.interface()->servicePid(peer).value();
-                QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-                if (pid <= 0 || pid == ::getpid() || !stat.open(QIODevice::ReadOnly)) continue;
-                const QList<QByteArray> fields = stat.readAll().split(')').value(1).trimmed().split(' ');
-                if (fields.value(1).toLongLong() != ::getpid()) pids.push_back(pid);
-            }
-        }
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(entry));
+        if (!number || pid == ::getpid() || !environ.open(QIODevice::ReadOnly)) continue;
+        if (environ.readAll().split('\0').contains(mark)) pids.push_back(pid);
     }
-    QDBusConnection::disconnectFromBus(name);
     return pids;
 }
 
@@ -284,18 +275,19 @@ bool ended(qint64 pid) {
 // The services the bus started end with it, in their own time; waited for,
 // so that none writes into a folder the test removes next.
 PrivateBus::~PrivateBus() {
-    if (process_->state() != QProcess::NotRunning) {
-        const std::vector<qint64> more = startedServices(address_);
-        services_.insert(services_.end(), more.begin(), more.end());
-    }
     stop(process_);
-    waitFor([&] { return std::all_of(services_.begin(), services_.end(), ended); }, 10);
+    if (address_.isEmpty()) return;
+    const std::vector<qint64> services = startedServices(address_);
+    waitFor([&] { return std::all_of(services.begin(), services.end(), ended); }, 10);
 }
 
 bool PrivateBus::crash() {
-    services_ = startedServices(address_);
     process_->kill();
-    return process_->waitForFinished(5000);
+    const bool gone = process_->waitForFinished(5000);
+    // Its socket, which a bus that ends in order takes away itself.
+    const QString path = address_.section(QLatin1Char(','), 0, 0);
+    if (gone && path.startsWith(QLatin1String("unix:path="))) QFile::remove(path.mid(10));
+    return gone;
 }
 
 bool waitFor(const std::function<bool()>& condition, double seconds) {

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace tw::test {
 
@@ -87,8 +86,6 @@ private:
     QTemporaryDir config_;
     std::unique_ptr<QProcess> process_;
     QString address_;
-    // Those it started, noted before it went.
-    std::vector<qint64> services_;
 };
 
 // Points this process at an X server of its own with the xcb platform; make
