@@ -4,11 +4,15 @@
 # installs nothing.
 #
 #   install-deps.sh [run|test|package] [--list]
+#   install-deps.sh --installed
 #
 #   run      building and running the app (`make run`, `make install`)
 #   test     that and the test tools (`make test`, `make sanitize`); the default
 #   package  that of run and the tools of `make package`
 #   --list   only prints the packages that are missing, installs nothing
+#   --installed  prints the packages this script has installed here and that
+#            are still there (from apt's history), one a line, for
+#            `apt-get remove --autoremove`
 #
 # Safe to run again: what is already there is skipped. Needs nothing but bash,
 # so it also runs on a fresh system before `make` is there.
@@ -20,9 +24,14 @@ for argument in "$@"; do
   case "$argument" in
     run|test|package) set_name="$argument" ;;
     --list) list_only=true ;;
-    *) echo "install-deps: unknown argument \"$argument\"; use run, test or package, and --list to only list." >&2; exit 2 ;;
+    --installed) set_name=installed ;;
+    *) echo "install-deps: unknown argument \"$argument\"; use run, test or package, --list to only list," \
+            "or --installed." >&2; exit 2 ;;
   esac
 done
+
+# The install line below, as apt's history keeps it.
+install_command=(apt-get install -y --no-remove --no-install-recommends)
 
 run_packages=(
   # toolchain
@@ -95,14 +104,34 @@ package_packages=(
 )
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+# What apt-get would remove to install the given packages, on one line.
+removals() { awk '$1 == "Remv" { print $2 }' | sort -u | tr '\n' ' '; }
+removed_by() { LC_ALL=C apt-get install -s --no-install-recommends "$@" 2>/dev/null | removals; }
 
 # The tests' sound server runs on what the system has: PipeWire's pulse server
-# where it is installed (PulseAudio conflicts with PipeWire's audio set, as on
-# a GNOME desktop), PulseAudio otherwise.
+# where it is installed, PulseAudio where that is, and where neither is, the
+# one that installs without removing a package (PulseAudio conflicts with
+# PipeWire's audio set, pipewire-alsa say, as on a GNOME desktop), PulseAudio
+# when both do.
+sound_server=(pulseaudio)
 if installed pipewire-pulse; then
   sound_server=(pipewire-pulse wireplumber)
-else
-  sound_server=(pulseaudio)
+elif [ "$set_name" = test ] && ! installed pulseaudio && [ -n "$(removed_by pulseaudio)" ] &&
+     [ -z "$(removed_by pipewire-pulse wireplumber)" ]; then
+  sound_server=(pipewire-pulse wireplumber)
+fi
+
+if [ "$set_name" = installed ]; then
+  prefix="Commandline: ${install_command[*]} "
+  for log in /var/log/apt/history.log*; do
+    [ -r "$log" ] || continue
+    case "$log" in *.gz) zcat -f -- "$log" ;; *) cat -- "$log" ;; esac
+  done | while IFS= read -r line; do
+    [ "${line#"$prefix"}" != "$line" ] && printf '%s\n' ${line#"$prefix"}
+  done | sort -u | while IFS= read -r p; do
+    installed "$p" && printf '%s\n' "$p"
+  done
+  exit 0
 fi
 
 packages=("${run_packages[@]}")
@@ -139,12 +168,11 @@ plan=$(LC_ALL=C apt-get install -s --no-install-recommends "${missing[@]}" 2>&1)
   echo "install-deps: apt-get cannot install ${missing[*]} (above); nothing was installed." >&2
   exit 1
 }
-removals() { awk '$1 == "Remv" { print $2 }' | sort -u | tr '\n' ' '; }
 removed=$(removals <<<"$plan")
 if [ -n "$removed" ]; then
   echo "install-deps: apt-get would remove ${removed}to install these packages. Tarnwick's set-up never removes a package." >&2
   for p in "${missing[@]}"; do
-    alone=$(LC_ALL=C apt-get install -s --no-install-recommends "$p" 2>/dev/null | removals) || true
+    alone=$(removed_by "$p") || true
     [ -z "$alone" ] || echo "install-deps: the conflict: installing $p would remove ${alone% }." >&2
   done
   echo "install-deps: nothing was installed or removed. Remove or replace the conflicting packages yourself" \
@@ -152,4 +180,4 @@ if [ -n "$removed" ]; then
   exit 1
 fi
 # --no-remove: apt refuses, rather than removes, should the plan change meanwhile.
-apt-get install -y --no-remove --no-install-recommends "${missing[@]}"
+"${install_command[@]}" "${missing[@]}"

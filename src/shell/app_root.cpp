@@ -4,6 +4,7 @@
 #include "core/diagnostic_log.h"
 #include "core/settings.h"
 #include "platform/app_host.h"
+#include "platform/dbus/dbus.h"
 #include "platform/dbus/dbus_single_instance.h"
 #include "platform/linux/json_defaults_store.h"
 #include "platform/linux/syslog.h"
@@ -87,6 +88,8 @@ AppRoot::Parts::Parts(LaunchMode mode)
       loginItem(XdgAutostartLoginItem::standardFolder(), appId, host.executablePath()),
       instance(QDBusConnection::sessionBus(), appId), loginItems(loginItem, systemLog, instance, host, queue),
       services(settings, notifications, queue, CommandLine::runProfile(mode)) {
+    // Services this machine lacks are said once in the log, not at each call.
+    dbus::setAbsenceLog([](const QString& category, const QString& line) { DiagnosticLog::write(category, line); });
     store.observeSaveFailure([this] { notifications.post(notice::saveFailureChanged); });
     QtAppHost::quitOnTerminationSignals([this](int signal) { ending.end(QStringLiteral("received ") + signalName(signal)); });
     services.attach({

@@ -231,7 +231,7 @@ TEST_F(DesktopSession, FileProbeTakesTheNameAsTheFileSystemHoldsIt) {
 }
 
 TEST_F(DesktopSession, FileProbeSaysWhenAFileCannotBeRead) {
-    if (test::rerunAsUnprivilegedUser()) return;
+    if (test::rerunAsUnprivilegedUser({binary})) return;
     const QString path = file(home.path(), "secret.txt", "private");
     ::chmod(QFile::encodeName(path).constData(), 0);
     const QStringList lines = run({"--check-file", path}, 20).split('\n');

@@ -240,20 +240,32 @@ TEST_F(DBusLayerTest, AReadAndTheChangesAroundItEndInThePeersLastWord) {
     }
 }
 
-TEST_F(DBusLayerTest, AFailedReadIsReportedAndLogged) {
+// A service that is not on the bus (UPower on a desktop machine) is no
+// fault: each read of it fails, but that is said once, not warned of at
+// each call.
+TEST_F(DBusLayerTest, AnAbsentServiceFailsEachReadAndIsSaidOnce) {
+    QStringList said;
+    dbus::setAbsenceLog([&](const QString& category, const QString& line) { said << category + ": " + line; });
     auto watch = std::make_unique<dbus::PropertyWatch>(client, "org.example.Nobody", devicePath,
                                                        dbus::interface<OrgFreedesktopUPowerDeviceInterface>(),
                                                        testBusLog());
-    bool failed = false;
-    std::optional<bool> done;
-    QObject::connect(watch.get(), &dbus::PropertyWatch::failed, [&] { failed = true; });
-    watch->refresh([&](bool ok) { done = ok; });
-    ASSERT_TRUE(waitFor([&] { return done.has_value(); }));
-    EXPECT_FALSE(*done);
-    EXPECT_TRUE(failed);
-    EXPECT_EQ(CaughtWarnings::caught().size(), 1);
+    auto second = std::make_unique<dbus::PropertyWatch>(client, "org.example.Nobody", "/org/example/Other",
+                                                        dbus::interface<OrgFreedesktopUPowerDeviceInterface>(),
+                                                        testBusLog());
+    int failures = 0;
+    for (auto* w : {watch.get(), second.get()}) QObject::connect(w, &dbus::PropertyWatch::failed, [&] { ++failures; });
+    std::vector<bool> done;
+    for (auto* w : {watch.get(), second.get(), watch.get()}) w->refresh([&](bool ok) { done.push_back(ok); });
+    ASSERT_TRUE(waitFor([&] { return done.size() == 3; }));
+    EXPECT_EQ(done, std::vector<bool>({false, false, false}));
+    EXPECT_EQ(failures, 3);
+    dbus::setAbsenceLog({});
+    ASSERT_EQ(said.size(), 1) << said.join('\n').toStdString();
+    EXPECT_TRUE(said[0].startsWith("tarnwick.dbus.test: not available: ")) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains("org.example.Nobody")) << said[0].toStdString();
+    EXPECT_EQ(CaughtWarnings::caught(), QStringList());
 
-    // A reply of the wrong signature is a failure too.
+    // A reply of the wrong signature is a fault of the peer: a warning.
     std::optional<QString> text;
     QDBusMessage call = QDBusMessage::createMethodCall(peerName, devicePath, "org.freedesktop.DBus.Properties", "GetAll");
     call << deviceInterface;
@@ -261,6 +273,29 @@ TEST_F(DBusLayerTest, AFailedReadIsReportedAndLogged) {
                   [&](const QString& value) { text = value; }, [&](const QDBusError&) { text = QString("error"); });
     ASSERT_TRUE(waitFor([&] { return text.has_value(); }));
     EXPECT_EQ(*text, "error");
+    EXPECT_EQ(CaughtWarnings::caught().size(), 1);
+}
+
+// Without a bus (no system bus in a container) nothing can be followed or
+// read; that too is said once, whatever the number of watches.
+TEST_F(DBusLayerTest, WithoutABusEveryWatchFailsAndThatIsSaidOnce) {
+    QStringList said;
+    dbus::setAbsenceLog([&](const QString& category, const QString& line) { said << category + ": " + line; });
+    const QDBusConnection none(QStringLiteral("no bus here"));
+    ASSERT_FALSE(none.isConnected());
+    std::vector<std::unique_ptr<dbus::PropertyWatch>> watches;
+    std::vector<bool> done;
+    for (const char* path : {"/a", "/b", "/c"}) {
+        watches.push_back(std::make_unique<dbus::PropertyWatch>(
+            none, peerName, path, dbus::interface<OrgFreedesktopUPowerDeviceInterface>(), testBusLog()));
+        watches.back()->refresh([&](bool ok) { done.push_back(ok); });
+    }
+    dbus::ObjectWatch objects(none, peerName, "/", {dbus::interface<OrgBluezDevice1Interface>()}, testBusLog());
+    ASSERT_TRUE(waitFor([&] { return done.size() == 3; }));
+    EXPECT_EQ(done, std::vector<bool>({false, false, false}));
+    dbus::setAbsenceLog({});
+    EXPECT_EQ(said, QStringList({"tarnwick.dbus.test: not available: not connected to the bus"}));
+    EXPECT_EQ(CaughtWarnings::caught(), QStringList());
 }
 
 TEST_F(DBusLayerTest, ObjectManagerObjectsComeAndGo) {

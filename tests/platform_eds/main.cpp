@@ -1,4 +1,5 @@
 #include "support/paint_warnings.h"
+#include "support/temp_home.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     tzset();
     qputenv("QT_NO_GLIB", "1");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    tw::test::TempHome home;
     QApplication app(argc, argv);
     tw::test::failTestsThatBreakAPaint();
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,5 +1,6 @@
 #include "support/child_services.h"
 #include "support/paint_warnings.h"
+#include "support/temp_home.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
         return runClient(argc, argv);
     }
     ::testing::InitGoogleTest(&argc, argv);
+    tw::test::TempHome home;
     tw::test::OwnXDisplay display;
     if (!display.isReady()) return 1;
     QApplication app(argc, argv);

@@ -2,10 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace tw::test {
@@ -150,6 +154,15 @@ WindowManagerProcess::WindowManagerProcess(const QString& display, WindowManager
     // What the manager keeps (xfwm4's settings, i3's socket) stays in its folder.
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), files_->filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), files_->path());
+    if (manager == WindowManager::xfwm4) {
+        // xfwm4 reads its settings from the settings daemon on its session
+        // bus: one of its own, whose daemon keeps them in this folder, so no
+        // other settings (the user's compositor switched off) reach it.
+        const QString servicesHome = files_->filePath(QStringLiteral("services"));
+        QDir().mkpath(servicesHome);
+        bus_ = std::make_unique<PrivateBus>(servicesHome);
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_->address());
+    }
     process_->setProcessEnvironment(environment);
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QStringList arguments;
@@ -182,6 +195,42 @@ WindowManagerProcess::WindowManagerProcess(const QString& display, WindowManager
 
 WindowManagerProcess::~WindowManagerProcess() { stop(process_); }
 
+bool WindowManagerProcess::isInstalled(const QString& name) { return !QStandardPaths::findExecutable(name).isEmpty(); }
+
+const QStringList testBusServices = {
+    QStringLiteral("org.gnome.evolution.dataserver.Sources5"),
+    QStringLiteral("org.gnome.evolution.dataserver.Calendar8"),
+    QStringLiteral("org.gnome.evolution.dataserver.AddressBook10"),
+    QStringLiteral("org.gnome.evolution.dataserver.UserPrompter0"),
+    QStringLiteral("ca.desrt.dconf"),
+    QStringLiteral("org.a11y.Bus"),
+    QStringLiteral("org.xfce.Xfconf"),
+};
+
+QString writeSessionBusConfig(const QString& folder, const QStringList& services) {
+    const QString own = folder + QStringLiteral("/services");
+    QDir().mkpath(own);
+    QStringList systemFolders = qEnvironmentVariable("XDG_DATA_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (systemFolders.isEmpty()) systemFolders = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
+    for (const QString& service : services) {
+        for (const QString& data : systemFolders) {
+            const QString file = data + QStringLiteral("/dbus-1/services/") + service + QStringLiteral(".service");
+            if (QFile::exists(file)) {
+                QFile::copy(file, own + QLatin1Char('/') + service + QStringLiteral(".service"));
+                break;
+            }
+        }
+    }
+    const QString config = folder + QStringLiteral("/session.conf");
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n<busconfig>\n  <include>" +
+               QStringLiteral(TEST_BUS_CONFIG).toHtmlEscaped().toUtf8() + "</include>\n  <servicedir>" +
+               own.toHtmlEscaped().toUtf8() + "</servicedir>\n</busconfig>\n");
+    return file.error() == QFileDevice::NoError ? config : QString();
+}
+
 PrivateBus::PrivateBus() : PrivateBus(QString()) {}
 
 PrivateBus::PrivateBus(const QString& servicesHome) : process_(std::make_unique<QProcess>()) {
@@ -193,17 +242,52 @@ PrivateBus::PrivateBus(const QString& servicesHome) : process_(std::make_unique<
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), servicesHome);
         process_->setProcessEnvironment(environment);
     }
-    process_->start(QStringLiteral("dbus-daemon"),
-                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    const QString config = writeSessionBusConfig(config_.path(), testBusServices);
+    if (config.isEmpty()) return;
+    process_->start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config,
+                                                    QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     if (!process_->waitForStarted(5000)) return;
     address_ = readLine(*process_, 10000);
 }
 
-PrivateBus::~PrivateBus() { stop(process_); }
+namespace {
+// The processes the bus at `address` started, and theirs: the bus hands them
+// its address as DBUS_STARTER_ADDRESS, also while they are still starting.
+std::vector<qint64> startedServices(const QString& address) {
+    const QByteArray mark = "DBUS_STARTER_ADDRESS=" + address.toUtf8();
+    std::vector<qint64> pids;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(entry));
+        if (!number || pid == ::getpid() || !environ.open(QIODevice::ReadOnly)) continue;
+        if (environ.readAll().split('\0').contains(mark)) pids.push_back(pid);
+    }
+    return pids;
+}
+
+bool ended(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    return !stat.open(QIODevice::ReadOnly) || stat.readAll().split(')').value(1).trimmed().startsWith('Z');
+}
+} // namespace
+
+// The services the bus started end with it, in their own time; waited for,
+// so that none writes into a folder the test removes next.
+PrivateBus::~PrivateBus() {
+    stop(process_);
+    if (address_.isEmpty()) return;
+    const std::vector<qint64> services = startedServices(address_);
+    waitFor([&] { return std::all_of(services.begin(), services.end(), ended); }, 10);
+}
 
 bool PrivateBus::crash() {
     process_->kill();
-    return process_->waitForFinished(5000);
+    const bool gone = process_->waitForFinished(5000);
+    // Its socket, which a bus that ends in order takes away itself.
+    const QString path = address_.section(QLatin1Char(','), 0, 0);
+    if (gone && path.startsWith(QLatin1String("unix:path="))) QFile::remove(path.mid(10));
+    return gone;
 }
 
 bool waitFor(const std::function<bool()>& condition, double seconds) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -37,6 +37,8 @@ inline const auto allWindowManagers =
     ::testing::Values(WindowManager::openbox, WindowManager::xfwm4, WindowManager::i3);
 std::string windowManagerName(const ::testing::TestParamInfo<WindowManager>& info);
 
+class PrivateBus;
+
 // A window manager started on an X server, for tests that need a real EWMH
 // one; running once it has taken the screen and manages a window mapped
 // then (and, for xfwm4, once its compositor has the screen).
@@ -50,13 +52,24 @@ public:
     static bool isInstalled(const QString& name);
 
 private:
-    std::unique_ptr<QTemporaryDir> folder_;
     std::unique_ptr<QProcess> process_;
     std::unique_ptr<QTemporaryDir> files_;
+    std::unique_ptr<PrivateBus> bus_;
     bool running_ = false;
 };
 
-// A private D-Bus session bus of the test's own.
+// The desktop services the tests meet for real, started on demand by the
+// tests' buses: Evolution's, dconf, the accessibility bus and xfwm4's
+// settings daemon. No other service of the system is started by a test bus.
+extern const QStringList testBusServices;
+
+// Writes into `folder` a session bus configuration whose only service
+// folder is its own, holding the system's service files of `services`
+// (those installed), and returns the configuration's path.
+QString writeSessionBusConfig(const QString& folder, const QStringList& services);
+
+// A private D-Bus session bus of the test's own, which starts only
+// `testBusServices`.
 class PrivateBus {
 public:
     PrivateBus();
@@ -70,6 +83,7 @@ public:
     bool crash();
 
 private:
+    QTemporaryDir config_;
     std::unique_ptr<QProcess> process_;
     QString address_;
 };

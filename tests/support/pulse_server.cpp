@@ -95,7 +95,9 @@ bool PulseServer::startPipeWire() {
     QProcessEnvironment withBus = environment();
     bus_ = std::make_unique<QProcess>();
     bus_->setProcessEnvironment(withBus);
-    bus_->start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+    // Starting no service: the session manager's wishes stay unanswered.
+    const QString config = writeSessionBusConfig(dir_.path() + QStringLiteral("/bus"), {});
+    bus_->start(QStringLiteral("dbus-daemon"), {"--config-file=" + config, "--nofork", "--print-address=1"});
     if (!bus_->waitForStarted(5000) || !waitFor([this] { return bus_->canReadLine(); }, 15)) return false;
     withBus.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(bus_->readLine().trimmed()));
 

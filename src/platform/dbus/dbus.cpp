@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <set>
 
 namespace tw::dbus {
 
@@ -35,6 +36,11 @@ void registerTypes() {
 }
 
 namespace {
+// Without a bus nothing can be followed, which is said once.
+void followFailed(const QLoggingCategory& log, const QDBusConnection& bus, const QString& what) {
+    if (!bus.isConnected()) detail::sayAbsentOnce(log, detail::noBus);
+    else qCWarning(log).noquote() << "Cannot follow the changes of" << what << bus.lastError().message();
+}
 
 QVariant unwrapped(const QVariant& value) {
     if (value.metaType() == QMetaType::fromType<QDBusVariant>()) return unwrapped(value.value<QDBusVariant>().variant());
@@ -153,7 +159,47 @@ private:
 
 } // namespace
 
+namespace {
+std::mutex absenceMutex;
+std::function<void(const QString&, const QString&)> absenceLog;
+std::set<std::pair<QString, QString>> saidAbsent;
+} // namespace
+
+void setAbsenceLog(std::function<void(const QString& category, const QString& line)> log) {
+    std::lock_guard lock(absenceMutex);
+    absenceLog = std::move(log);
+}
+
 namespace detail {
+const QString noBus = QStringLiteral("not available: not connected to the bus");
+
+bool isAbsence(const QDBusError& error) {
+    switch (error.type()) {
+    case QDBusError::ServiceUnknown:
+    case QDBusError::Disconnected:
+    case QDBusError::NoServer: return true;
+    default: return error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
+    }
+}
+
+void sayAbsentOnce(const QLoggingCategory& log, const QString& line) {
+    const QString category = QString::fromLatin1(log.categoryName());
+    std::function<void(const QString&, const QString&)> say;
+    {
+        std::lock_guard lock(absenceMutex);
+        if (!saidAbsent.emplace(category, line).second) return;
+        say = absenceLog;
+    }
+    if (say) say(category, line);
+    else qCInfo(log).noquote() << line;
+}
+
+void reportFailure(const QLoggingCategory& log, const QDBusError& error) {
+    if (error.type() == QDBusError::Disconnected) sayAbsentOnce(log, noBus);
+    else if (isAbsence(error)) sayAbsentOnce(log, QStringLiteral("not available: ") + error.message());
+    else qCWarning(log).noquote() << "D-Bus call failed:" << error.name() << error.message();
+}
+
 // Through a callback the answer is queued the moment it arrives, as the
 // signals are, so the two keep the order the peer sent them in.
 void sendInOrder(const QDBusConnection& bus, const QDBusMessage& call, QObject* context,
@@ -188,7 +234,7 @@ PropertyWatch::PropertyWatch(const QDBusConnection& bus, const QString& service,
     setParent(parent);
     if (!bus_.connect(service_, path_, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
                       SLOT(propertiesChanged(QString, QVariantMap, QStringList))))
-        qCWarning(*log_).noquote() << "Cannot follow the changes of" << service_ << path_ << bus_.lastError().message();
+        followFailed(*log_, bus_, service_ + QLatin1Char(' ') + path_);
 }
 
 PropertyWatch::~PropertyWatch() = default;
@@ -284,7 +330,7 @@ ObjectWatch::ObjectWatch(const QDBusConnection& bus, const QString& service, con
     // peer sends right behind that signal would be lost.
     if (!bus_.connect(service_, QString(), propertiesInterface, QStringLiteral("PropertiesChanged"), this,
                       SLOT(propertiesChanged(QString, QVariantMap, QStringList, QDBusMessage))))
-        qCWarning(*log_).noquote() << "Cannot follow the changes of" << service_ << bus_.lastError().message();
+        followFailed(*log_, bus_, service_);
     connect(manager_, &OrgFreedesktopDBusObjectManagerInterface::InterfacesAdded, this,
             [this](const QDBusObjectPath& path, const InterfaceProperties& added) {
                 addInterfaces(path.path(), added);

@@ -10,7 +10,10 @@
 //
 // The bus always comes from the caller (tests hand in a private bus), and
 // each adapter names its own logging category: replies that fail and values
-// that are dropped are warnings there, on standard error only.
+// that are dropped are warnings there, on standard error only. A service
+// that is not on the bus at all (UPower, BlueZ or NetworkManager on a
+// machine without them, or no system bus) is optional: that is said once
+// per service and adapter, to the absence log (setAbsenceLog).
 //
 //   Q_LOGGING_CATEGORY(upowerLog, "tarnwick.dbus.upower")
 //
@@ -79,13 +82,26 @@ Interface interface(QList<std::pair<QString, QMetaType>> extra = {}) {
     return {QString::fromLatin1(Proxy::staticInterfaceName()), &Proxy::staticMetaObject, std::move(extra)};
 }
 
+// Where the absence of a service is said: the app hands in its log. Until
+// then it is said at info level in the adapter's category.
+void setAbsenceLog(std::function<void(const QString& category, const QString& line)> log);
+
 namespace detail {
+// Said of every service of a bus that is not there.
+extern const QString noBus;
+// The peer is not there: no such name on the bus, or no bus.
+bool isAbsence(const QDBusError& error);
+// Says `line` to the absence log unless it was said for this category before.
+void sayAbsentOnce(const QLoggingCategory& log, const QString& line);
+// A failed reply: a warning, or for an absent peer, a line said once.
+void reportFailure(const QLoggingCategory& log, const QDBusError& error);
+
 template <typename... T, typename Handler>
 void deliver(const QDBusPendingReply<T...>& reply, const QLoggingCategory& log, const Handler& handler,
              const std::function<void(const QDBusError&)>& onError) {
     static_assert(sizeof...(T) <= 1, "replies of at most one value");
     if (reply.isError()) {
-        qCWarning(log).noquote() << "D-Bus call failed:" << reply.error().name() << reply.error().message();
+        reportFailure(log, reply.error());
         if (onError) onError(reply.error());
         return;
     }
