@@ -12,6 +12,7 @@
 #include <QStaticText>
 
 #include <cmath>
+#include <optional>
 
 namespace tw::ui {
 
@@ -98,10 +99,12 @@ std::vector<CastShade>& castShades() {
     static auto& c = *new std::vector<CastShade>;
     return c;
 }
-CastShade* castShadeOf(const void* owner, const QString& identity) {
-    for (CastShade& c : castShades())
-        if (c.owner == owner && c.identity == identity) return &c;
-    return nullptr;
+// A copy, never a pointer: a shadowed child painted meanwhile may add or drop
+// shades and so move the others.
+std::optional<CastShade> castShadeOf(const void* owner, const QString& identity) {
+    for (const CastShade& c : castShades())
+        if (c.owner == owner && c.identity == identity) return c;
+    return std::nullopt;
 }
 
 // A line of text laid out once and drawn from its glyphs after that:
@@ -354,7 +357,7 @@ void drawPixelsThrough(QPainter& painter, const QImage& image, const QRect& pixe
 // The shade of a layer's silhouette for `key`, tinted: soft, so blurred
 // from a smaller copy of the alpha, scaled back once here rather than on
 // every frame that draws it.
-const QImage& shadeOf(const QImage& layer, const ShadowKey& key, const QColor& color) {
+QImage shadeOf(const QImage& layer, const ShadowKey& key, const QColor& color) {
     if (const QImage* cached = shadowCache().find(key)) return *cached;
     const int k = key.radius >= 8 ? 4 : key.radius >= 4 ? 2 : 1;
     QImage shade = k == 1 ? layer.copy()
@@ -367,17 +370,20 @@ const QImage& shadeOf(const QImage& layer, const ShadowKey& key, const QColor& c
         sp.fillRect(shade.rect(), color);
     }
     if (k != 1) shade = shade.scaled(key.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    shadowCache().insert(key, std::move(shade));
-    return shadowCache().entries.back().second;
+    shadowCache().insert(key, shade);
+    return shade;
 }
 
-// Where a group's cast shade is kept: its own, or a new one in place of the
-// oldest of eight.
-CastShade& castShadeSlot(CastShade* cast) {
-    if (cast) return *cast;
-    if (castShades().size() >= 8) castShades().erase(castShades().begin());
-    castShades().push_back({});
-    return castShades().back();
+// Keeps the shade a group cast: in place of its own, or of the oldest of eight.
+void keepCastShade(CastShade shade) {
+    auto& shades = castShades();
+    for (CastShade& c : shades)
+        if (c.owner == shade.owner && c.identity == shade.identity) {
+            c = std::move(shade);
+            return;
+        }
+    if (shades.size() >= 8) shades.erase(shades.begin());
+    shades.push_back(std::move(shade));
 }
 
 // A cast shade at its place (`whole`, the group's device pixels), drawn only
@@ -517,7 +523,8 @@ void TreePainter::paintThroughLayer(QPainter& painter, const Element& e, const Q
     const auto& d = e.data();
     // A shadow is made from the whole group's outline; while the host says
     // that outline has not changed, the shade it cast last still holds.
-    CastShade* cast = look.shadow ? castShadeOf(shadows_.owner, e.identity) : nullptr;
+    const std::optional<CastShade> cast =
+        look.shadow ? castShadeOf(shadows_.owner, e.identity) : std::optional<CastShade>();
     const bool current = cast && cast->device == painter.deviceTransform() && shadows_.current &&
                          shadows_.current->contains(e.identity);
     // Only the part of the device the group can touch goes through the layer,
@@ -549,12 +556,12 @@ void TreePainter::paintThroughLayer(QPainter& painter, const Element& e, const Q
     if (look.shadow && !reuseShade) {
         const double scale = std::sqrt(std::abs(painter.deviceTransform().determinant()));
         const ShadowKey key{silhouetteOf(layer.image), whole.size(), look.shadowColor.rgba(), d.shadow()->radius * scale};
-        const QImage& shade = shadeOf(layer.image, key, look.shadowColor);
         const QPointF off = painter.deviceTransform().map(d.shadow()->offset) - painter.deviceTransform().map(QPointF());
-        CastShade& slot = castShadeSlot(cast);
-        slot = {shadows_.owner, e.identity, whole, shade, off.toPoint(), key, painter.deviceTransform()};
+        const CastShade made{shadows_.owner, e.identity, whole, shadeOf(layer.image, key, look.shadowColor),
+                             off.toPoint(), key, painter.deviceTransform()};
+        keepCastShade(made);
         if (shadows_.cast) shadows_.cast->insert(e.identity);
-        drawShade(painter, slot, whole, area, look.opacity);
+        drawShade(painter, made, whole, area, look.opacity);
     }
     if (look.curvedClip) {
         // Antialiased curved clip: the layer shows only through the shape.
