@@ -2,8 +2,10 @@
 
 #include "ui/kind_properties.h"
 #include "ui/symbols/symbols.h"
+#include "ui/text_line.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QLinearGradient>
 #include <QPaintEngine>
 #include <QPainter>
@@ -107,10 +109,17 @@ std::optional<CastShade> castShadeOf(const void* owner, const QString& identity)
     return std::nullopt;
 }
 
-// A line of text laid out once and drawn from its glyphs after that:
-// runs of glyphs at their offsets (digits in their cells apart).
+// A line of text laid out once and drawn from its glyphs after that: as
+// Qt's static text, or from a layout of our own where digits sit in cells
+// or an emoji sequence keeps to the emoji font.
 struct PreparedLine {
-    std::vector<std::pair<double, QStaticText>> runs;
+    std::optional<QStaticText> plain;
+    QList<QGlyphRun> runs;
+    double width = 0;
+    void draw(QPainter& painter, QPointF topLeft) const {
+        if (plain) painter.drawStaticText(topLeft, *plain);
+        for (const QGlyphRun& run : runs) painter.drawGlyphRun(topLeft, run);
+    }
 };
 struct LineKey {
     QString text;
@@ -127,13 +136,9 @@ LineCache& lineCache() {
     static auto& c = *new LineCache;
     return c;
 }
-QStaticText staticText(const QString& text, const QFont& font) {
-    QStaticText t(text);
-    t.setTextFormat(Qt::PlainText);
-    t.prepare(QTransform(), font);
-    return t;
-}
-const PreparedLine& preparedLine(const QString& text, const TextFace& face, bool digits) {
+// A copy: the cache may be cleared while the line is drawn (QStaticText and
+// QGlyphRun share their data, so copying costs nothing).
+PreparedLine preparedLine(const QString& text, const TextFace& face, bool digits) {
     LineCache& cache = lineCache();
     if (cache.generation != textFaceGeneration()) {
         cache.generation = textFaceGeneration();
@@ -143,31 +148,19 @@ const PreparedLine& preparedLine(const QString& text, const TextFace& face, bool
     if (auto it = cache.lines.constFind(key); it != cache.lines.constEnd()) return *it;
     if (cache.lines.size() >= 1024) cache.lines.clear();
     PreparedLine line;
-    if (!digits) {
-        line.runs.emplace_back(0, staticText(text, face.font));
+    if (needsOwnLayout(text, digits)) {
+        LaidOutLine laid = layOutLine(text, face, digits);
+        line.runs = std::move(laid.runs);
+        line.width = laid.width;
     } else {
-        // Digits in cells of the widest digit, so counters do not jitter.
-        double x = 0;
-        QString run;
-        const auto flush = [&] {
-            if (run.isEmpty()) return;
-            line.runs.emplace_back(x, staticText(run, face.font));
-            x += face.metrics.horizontalAdvance(run);
-            run.clear();
-        };
-        for (const QChar c : text) {
-            if (!c.isDigit()) {
-                run += c;
-                continue;
-            }
-            flush();
-            const double adv = face.metrics.horizontalAdvance(c);
-            line.runs.emplace_back(x + (face.digitCell - adv) / 2, staticText(QString(c), face.font));
-            x += face.digitCell;
-        }
-        flush();
+        QStaticText plain(text);
+        plain.setTextFormat(Qt::PlainText);
+        plain.prepare(QTransform(), face.font);
+        line.width = plain.size().width();
+        line.plain = std::move(plain);
     }
-    return *cache.lines.insert(key, std::move(line));
+    cache.lines.insert(key, line);
+    return line;
 }
 
 // Pictures of single lines of text (scrolling titles), per device scale.
@@ -225,18 +218,15 @@ qint64 TreePainter::frameCacheBytes() {
 void TreePainter::drawTextLine(QPainter& painter, QPointF topLeft, const QString& text, const TextStyle& style) {
     const TextFace& face = textFace(style);
     painter.setFont(face.font);
-    for (const auto& [x, run] : preparedLine(text, face, style.monospacedDigits).runs)
-        painter.drawStaticText(topLeft + QPointF(x, 0), run);
+    preparedLine(text, face, style.monospacedDigits).draw(painter, topLeft);
 }
 
 namespace {
 
 QImage makeTextImage(const QString& text, const TextStyle& style, const QColor& color, double scale) {
     const TextFace& face = textFace(style);
-    const PreparedLine& line = preparedLine(text, face, style.monospacedDigits);
-    double width = 0;
-    for (const auto& [x, run] : line.runs) width = std::max(width, x + run.size().width());
-    const QSize pixels(int(std::ceil((width + 2) * scale)), int(std::ceil(face.lineHeight * scale)));
+    const PreparedLine line = preparedLine(text, face, style.monospacedDigits);
+    const QSize pixels(int(std::ceil((line.width + 2) * scale)), int(std::ceil(face.lineHeight * scale)));
     QImage image(pixels.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
@@ -246,7 +236,7 @@ QImage makeTextImage(const QString& text, const TextStyle& style, const QColor& 
         p.setFont(face.font);
         p.setPen(color);
         const double top = (face.lineHeight - face.metrics.height()) / 2;
-        for (const auto& [x, run] : line.runs) p.drawStaticText(QPointF(x, top), run);
+        line.draw(p, QPointF(0, top));
     }
     return image;
 }
@@ -780,8 +770,7 @@ void TreePainter::paintText(QPainter& painter, const Element& e, const QRectF& r
             const QImage& picture = scaledTextPicture(text, d.textStyle(), color, scalingScale_);
             painter.drawImage(QPointF(r.x(), top - (face.lineHeight - face.metrics.height()) / 2), picture);
         } else {
-            for (const auto& [x, run] : preparedLine(text, face, d.textStyle().monospacedDigits).runs)
-                painter.drawStaticText(QPointF(r.x() + x, top), run);
+            preparedLine(text, face, d.textStyle().monospacedDigits).draw(painter, QPointF(r.x(), top));
         }
         if (d.textStyle().strikeOut && !text.isEmpty()) {
             // Through the middle of each line's own glyphs.
