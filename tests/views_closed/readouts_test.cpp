@@ -216,5 +216,28 @@ TEST_F(ReadoutViewTest, TwoLineReadoutsTakeTheirWidthUpToTheirLimit) {
     EXPECT_FALSE(host->texts().contains("A title much longer than the readout may grow"));
 }
 
+// A track without an artist shows its title alone, centred on the row like
+// the clock beside it; with one, the title sits above the row's middle and
+// the artist below.
+TEST_F(ReadoutViewTest, ANowPlayingTitleAloneIsCentredLikeTheClock) {
+    const auto middleOf = [this](const QString& shown) {
+        for (Element* e : host->findKind(NodeKind::text))
+            if (e->data().text() == shown) return host->frame(*e).center().y();
+        ADD_FAILURE() << "no text " << shown.toStdString();
+        return 0.0;
+    };
+    playTrack("Roygbiv");
+    sources.mediaState.track.artist.clear();
+    showOnLeft({NotchWidget::nowPlaying, NotchWidget::clock});
+    const double row = middleOf("12:00");
+    EXPECT_NEAR(middleOf("Roygbiv"), row, 0.5);
+
+    playTrack("Roygbiv");
+    host->host().setNeedsRebuild();
+    host->advance(0);
+    EXPECT_LT(middleOf("Roygbiv"), row - 2);
+    EXPECT_GT(middleOf("Aphex Twin"), row + 2);
+}
+
 } // namespace
 } // namespace tw::test
