@@ -37,12 +37,13 @@ protected:
     }
 
     // Starts the app as a later launch (the first one's greeting would hold
-    // the notch open), with `env` added to the session's environment.
-    void launchAfterOnboarding(const QProcessEnvironment& env = {}) {
+    // the notch open), with `env` added to the session's environment and
+    // `stored` (members of the settings file's object) among its settings.
+    void launchAfterOnboarding(const QProcessEnvironment& env = {}, const QByteArray& stored = {}) {
         QDir().mkpath(home.config() + "/tarnwick");
         QFile defaults(home.config() + "/tarnwick/defaults.json");
         ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
-        defaults.write(R"({"hasCompletedOnboarding": true})");
+        defaults.write(R"({"hasCompletedOnboarding": true)" + (stored.isEmpty() ? QByteArray() : ", " + stored) + "}");
         defaults.close();
         QProcessEnvironment all = environment;
         for (const QString& key : env.keys()) all.insert(key, env.value(key));
