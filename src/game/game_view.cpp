@@ -1,6 +1,7 @@
 #include "game/game_view.h"
 
 #include "core/diagnostic_log.h"
+#include "core/number_text.h"
 #include "core/settings.h"
 #include "feeds/pointer_moves.h"
 #include "game/breakout_game.h"
@@ -38,14 +39,14 @@ Node header(const BreakoutGame& game, const Settings& settings) {
     TextStyle score{12, QFont::DemiBold, true};
     TextStyle best{10, QFont::Medium, true};
     const QColor accent = settings.effectiveAccentColor();
-    return hstack({text(gameTitle, TextStyle{11, QFont::DemiBold}, white(0.9)).testTag("game.title"),
-                   text(QStringLiteral("L%1").arg(s.level), level, white(0.45)).testTag("game.level"),
-                   hstack(std::move(hearts), 2).testTag("game.lives"),
-                   spacer(0),
-                   text(QString::number(s.score), score, Qt::white).testTag("game.score"),
-                   hstack({text(QString::number(s.highScore), best, accent), symbol("crown.fill", 10, QFont::Medium, accent)}, 3)
-                       .testTag("game.best")},
-                  9);
+    return hstack(
+        {text(gameTitle, TextStyle{11, QFont::DemiBold}, white(0.9)).testTag("game.title"),
+         text(QLatin1Char('L') + localNumber(s.level), level, white(0.45)).testTag("game.level"),
+         hstack(std::move(hearts), 2).testTag("game.lives"), spacer(0),
+         text(localNumber(s.score), score, Qt::white).testTag("game.score"),
+         hstack({text(localNumber(s.highScore), best, accent), symbol("crown.fill", 10, QFont::Medium, accent)}, 3)
+             .testTag("game.best")},
+        9);
 }
 
 Node overlay(const BreakoutGame& game, const QString& title) {
