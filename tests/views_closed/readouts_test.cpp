@@ -1,6 +1,7 @@
 #include "core/clock_format.h"
 #include "monitors/system_stats_manager.h"
 #include "support/closed_fixture.h"
+#include "support/render_on_black.h"
 #include "views/closed/activity_views.h"
 #include "views/closed/readout_widgets.h"
 
@@ -231,6 +232,8 @@ TEST_F(ReadoutViewTest, ANowPlayingTitleAloneIsCentredLikeTheClock) {
     showOnLeft({NotchWidget::nowPlaying, NotchWidget::clock});
     const double row = middleOf("12:00");
     EXPECT_NEAR(middleOf("Roygbiv"), row, 0.5);
+    renderOnBlack(*host, "now_playing_title_alone_1x", 1);
+    renderOnBlack(*host, "now_playing_title_alone_2x", 2);
 
     playTrack("Roygbiv");
     host->host().setNeedsRebuild();
