@@ -60,12 +60,18 @@ struct DigitGlyph {
 };
 
 // Moves each digit into its cell and what follows it along, left to right:
-// the order on the line stays the one Qt gave.
+// the order on the line stays the one Qt gave. A digit inside an emoji (a
+// keycap's) is the emoji's and keeps its width.
 double putDigitsInCells(const QTextLayout& layout, const QString& text, const TextFace& face,
                         QList<QGlyphRun>& runs) {
+    const QList<QTextLayout::FormatRange> emoji = layout.formats();
+    const auto inEmoji = [&emoji](qsizetype i) {
+        return std::any_of(emoji.cbegin(), emoji.cend(),
+                           [i](const QTextLayout::FormatRange& r) { return i >= r.start && i < r.start + r.length; });
+    };
     std::vector<DigitGlyph> digits;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!text[i].isDigit()) continue;
+        if (!text[i].isDigit() || inEmoji(i)) continue;
         const double cell = cellOf(face, text[i]);
         for (const QGlyphRun& own : layout.glyphRuns(int(i), 1)) {
             const QList<quint32> glyphs = own.glyphIndexes();

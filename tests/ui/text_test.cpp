@@ -201,10 +201,14 @@ TEST(TextDrawing, EmojiSequencesAreDrawnWholeInColour) {
         EXPECT_EQ(inPen, 0) << name;
         EXPECT_LE(right - left + 1, one * 2 * 1.1) << name << ": wider than one emoji";
     }
-    // Beside text, a sequence takes its own width and the text keeps its font.
+    // Beside text, a sequence takes its own width and the text keeps its font;
+    // a keycap among digits in cells stays a whole emoji.
     const QString line = QStringLiteral("Go 👍🏽 now");
     EXPECT_NEAR(measurer.width(line, title),
                 measurer.width(QStringLiteral("Go "), title) + one + measurer.width(QStringLiteral(" now"), title), 1);
+    TextStyle counter = title;
+    counter.monospacedDigits = true;
+    EXPECT_NEAR(measurer.width(QStringLiteral("1️⃣2"), counter), one + measurer.width(QStringLiteral("2"), counter), 1);
 }
 
 } // namespace
