@@ -51,8 +51,10 @@ run_packages=(
   libecal2.0-dev evolution-data-server libglib2.0-dev
   # opening a player's desktop entry (gio launch)
   libglib2.0-bin
-  # runtime look
-  adwaita-icon-theme fonts-dejavu-core
+  # Unicode properties (emoji sequences in text)
+  libicu-dev
+  # runtime look; emoji drawn in colour
+  adwaita-icon-theme fonts-dejavu-core fonts-noto-color-emoji
   # `make run` without a display: a virtual X server and a session bus of its own
   xvfb xauth dbus-daemon
 )

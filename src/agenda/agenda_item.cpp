@@ -1,6 +1,7 @@
 #include "agenda/agenda_item.h"
 
 #include "core/clock_format.h"
+#include "core/number_text.h"
 
 #include <cmath>
 
@@ -17,8 +18,9 @@ std::optional<QString> AgendaItem::countdownText(const QDateTime& now) const {
     if (seconds <= 0 || seconds >= 21600) return std::nullopt;
     const auto minutes = static_cast<qint64>(std::floor(seconds / 60));
     if (minutes < 1) return QStringLiteral("in under a minute");
-    if (minutes <= 59) return QStringLiteral("in %1m").arg(minutes);
-    return QStringLiteral("in %1h %2m").arg(minutes / 60).arg(minutes % 60);
+    if (minutes <= 59) return QStringLiteral("in ") + localDigits(minutes) + QLatin1Char('m');
+    return QStringLiteral("in ") + localDigits(minutes / 60) + QStringLiteral("h ") + localDigits(minutes % 60) +
+           QLatin1Char('m');
 }
 
 QString AgendaItem::timeText(const QLocale& locale) const {

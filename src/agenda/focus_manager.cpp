@@ -2,6 +2,7 @@
 
 #include "agenda/focus_music_control.h"
 #include "core/diagnostic_log.h"
+#include "core/number_text.h"
 #include "core/settings.h"
 #include "core/url_host.h"
 #include "platform/app_windows.h"
@@ -140,17 +141,13 @@ double FocusManager::progress() const {
     return std::clamp(1 - remaining_ / totalDuration_, 0.0, 1.0);
 }
 
-QString FocusManager::formatRemaining(Seconds remaining) {
-    const qint64 s = wholeSeconds(remaining);
-    if (s < 3600) return QString::asprintf("%lld:%02lld", s / 60, s % 60);
-    return QString::asprintf("%lld:%02lld:%02lld", s / 3600, s % 3600 / 60, s % 60);
-}
+QString FocusManager::formatRemaining(Seconds remaining) { return clockDuration(wholeSeconds(remaining)); }
 
 QString FocusManager::formatCompactRemaining(Seconds remaining) {
     const qint64 s = wholeSeconds(remaining);
-    if (s >= 3600) return QStringLiteral("%1h%2").arg(s / 3600).arg(s % 3600 / 60);
-    if (s >= 60) return QStringLiteral("%1m").arg(s / 60);
-    return QStringLiteral("%1s").arg(s);
+    if (s >= 3600) return localDigits(s / 3600) + QLatin1Char('h') + localDigits(s % 3600 / 60);
+    if (s >= 60) return localDigits(s / 60) + QLatin1Char('m');
+    return localDigits(s) + QLatin1Char('s');
 }
 
 void FocusManager::announce(const QString& icon) {

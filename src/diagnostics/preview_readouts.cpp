@@ -1,5 +1,7 @@
 #include "diagnostics/preview_readouts.h"
 
+#include "core/number_text.h"
+
 namespace tw {
 
 BatteryReadoutState PreviewReadouts::battery() const {
@@ -10,7 +12,7 @@ BatteryReadoutState PreviewReadouts::battery() const {
     s.isPluggedIn = true;
     s.symbolName = QStringLiteral("battery.100.bolt");
     s.indicatorColor = QColor(0x34, 0xc7, 0x59);
-    s.percentageText = QStringLiteral("80%");
+    s.percentageText = percentText(80);
     return s;
 }
 
@@ -20,15 +22,15 @@ StatsReadoutState PreviewReadouts::stats() const {
     s.memoryUsage = 0.41;
     s.diskUsage = 0.62;
     s.diskFreeBytes = qint64(182) * 1000 * 1000 * 1000;
-    s.cpuText = QStringLiteral("23%");
-    s.memoryText = QStringLiteral("41%");
+    s.cpuText = percentText(23);
+    s.memoryText = percentText(41);
     return s;
 }
 
 WeatherReadoutState PreviewReadouts::weather() const {
     WeatherReadoutState s;
     s.symbolName = QStringLiteral("cloud.sun.fill");
-    s.temperatureText = QStringLiteral("21°");
+    s.temperatureText = localNumber(21) + QChar(0x00B0);
     s.placeName = QStringLiteral("Lisbon");
     s.wifiNetwork = QStringLiteral("Home");
     s.isWiFiConnected = true;

@@ -1,5 +1,7 @@
 #include "feeds/track_info.h"
 
+#include "core/number_text.h"
+
 #include <cmath>
 #include <limits>
 
@@ -28,9 +30,7 @@ QString playbackTimestamp(double seconds) {
     // nonsense anyway, so they are shown at the largest one that fits.
     constexpr double limit = 9223372036854775807.0;
     const qint64 s = seconds >= limit ? std::numeric_limits<qint64>::max() : static_cast<qint64>(seconds);
-    const qint64 h = s / 3600, m = (s / 60) % 60, sec = s % 60;
-    if (s < 3600) return QStringLiteral("%1:%2").arg(m).arg(sec, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QLatin1Char('0')).arg(sec, 2, 10, QLatin1Char('0'));
+    return clockDuration(s);
 }
 
 } // namespace tw

@@ -1,5 +1,6 @@
 #include "game/breakout_game.h"
 
+#include "core/number_text.h"
 #include "core/settings.h"
 
 #include <QtMath>
@@ -296,13 +297,13 @@ void BreakoutGame::loseLife() {
     }
     s.phase = Phase::serving;
     s.serveCountdown = serveDelay;
-    showBanner(QStringLiteral("%1 left").arg(s.lives));
+    showBanner(QStringLiteral("%1 left").arg(localNumber(s.lives)));
 }
 
 void BreakoutGame::advanceLevel() {
     state_.level += 1;
     if (state_.boardSize.width() > 0) layOutLevel();
-    showBanner(QStringLiteral("Level %1").arg(state_.level));
+    showBanner(QStringLiteral("Level %1").arg(localNumber(state_.level)));
 }
 
 void BreakoutGame::showBanner(const QString& text) {
@@ -348,7 +349,7 @@ void BreakoutGame::primaryAction() {
 
 std::optional<QString> BreakoutGame::overlayTitle() const {
     if (state_.isPaused) return QStringLiteral("Paused");
-    if (state_.phase == Phase::over) return QStringLiteral("Game over — %1").arg(state_.score);
+    if (state_.phase == Phase::over) return QStringLiteral("Game over — %1").arg(localNumber(state_.score));
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #include "game/game_view.h"
 
 #include "core/diagnostic_log.h"
+#include "core/number_text.h"
 #include "core/settings.h"
 #include "feeds/pointer_moves.h"
 #include "game/breakout_game.h"
@@ -41,7 +42,7 @@ Node header(const BreakoutGame& game, const Settings& settings) {
     // Read in words: "L3" and a row of hearts say nothing to a listener.
     const auto spoken = [](const QString& words) { return Accessibility{.role = AccessibleRole::staticText, .name = words}; };
     return hstack({text(gameTitle, TextStyle{11, QFont::DemiBold}, white(0.9)).testTag("game.title"),
-                   text(QStringLiteral("L%1").arg(s.level), level, white(0.45))
+                   text(QLatin1Char('L') + localNumber(s.level), level, white(0.45))
                        .accessible(spoken(QStringLiteral("Level %1").arg(s.level)))
                        .testTag("game.level"),
                    hstack(std::move(hearts), 2)
@@ -49,10 +50,10 @@ Node header(const BreakoutGame& game, const Settings& settings) {
                                                        : QStringLiteral("%1 lives").arg(std::max<std::int64_t>(s.lives, 0))))
                        .testTag("game.lives"),
                    spacer(0),
-                   text(QString::number(s.score), score, Qt::white)
+                   text(localNumber(s.score), score, Qt::white)
                        .accessible(spoken(QStringLiteral("Score %1").arg(s.score)))
                        .testTag("game.score"),
-                   hstack({text(QString::number(s.highScore), best, accent), symbol("crown.fill", 10, QFont::Medium, accent)}, 3)
+                   hstack({text(localNumber(s.highScore), best, accent), symbol("crown.fill", 10, QFont::Medium, accent)}, 3)
                        .accessible(spoken(QStringLiteral("Best %1").arg(s.highScore)))
                        .testTag("game.best")},
                   9);

@@ -1,5 +1,6 @@
 #include "monitors/battery_manager.h"
 
+#include "core/number_text.h"
 #include "core/settings.h"
 #include "feeds/notch_announcements.h"
 #include "platform/power_sources.h"
@@ -39,9 +40,7 @@ QString text(const QVariantMap& description, const QString& key) {
 
 double BatteryState::displayLevel() const { return std::clamp(level, 0.0, 1.0); }
 
-QString BatteryState::percentageText() const {
-    return QString::number(std::lround(displayLevel() * 100)) + QLatin1Char('%');
-}
+QString BatteryState::percentageText() const { return percentText(std::lround(displayLevel() * 100)); }
 
 QString BatteryState::symbolName() const {
     if (isCharging || isPluggedIn) return QStringLiteral("battery.100.bolt");
@@ -65,8 +64,8 @@ std::optional<QString> BatteryState::timeRemainingText() const {
     if (!timeRemaining) return std::nullopt;
     const int minutes = *timeRemaining;
     QString result;
-    if (minutes >= 60) result += QString::number(minutes / 60) + QStringLiteral("h ");
-    result += QString::number(minutes % 60) + QStringLiteral("m ");
+    if (minutes >= 60) result += localNumber(minutes / 60) + QStringLiteral("h ");
+    result += localDigits(minutes % 60) + QStringLiteral("m ");
     result += isCharging ? QStringLiteral("until full") : QStringLiteral("remaining");
     return result;
 }

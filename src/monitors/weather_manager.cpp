@@ -1,5 +1,7 @@
 #include "monitors/weather_manager.h"
 
+#include "core/number_text.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -197,7 +199,7 @@ std::optional<QString> WeatherManager::temperatureText(const std::optional<Condi
     if (!conditions) return std::nullopt;
     double t = conditions->temperatureCelsius;
     if (system == QLocale::ImperialUSSystem) t = t * 9.0 / 5.0 + 32.0;
-    return QString::number(static_cast<long long>(std::round(t))) + QChar(0x00B0);
+    return localNumber(static_cast<qint64>(std::round(t))) + QChar(0x00B0);
 }
 
 QString WeatherManager::symbolName(const std::optional<Conditions>& conditions) {

@@ -1,5 +1,6 @@
 #include "settings/appearance_page.h"
 
+#include "core/number_text.h"
 #include "monitors/webcam_manager.h"
 #include "settings/widget_list_editor.h"
 
@@ -16,8 +17,8 @@ namespace {
 namespace k = key;
 
 // The whole percentage, truncated as the readout's own numbers ask.
-QString truncatedPercent(double fraction) { return QString::number(int(std::floor(fraction * 100 + 1e-9))) + "%"; }
-QString wholeNumber(double v) { return QString::number(int(std::trunc(v))); }
+QString truncatedPercent(double fraction) { return percentText(qint64(std::floor(fraction * 100 + 1e-9))); }
+QString wholeNumber(double v) { return localDigits(qint64(std::trunc(v))); }
 
 // A button showing a colour that opens the colour chooser, with opacity.
 class ColorWell final : public QPushButton {
@@ -193,8 +194,8 @@ AppearancePage::AppearancePage(SettingsServices& services) : FormPage(services.s
     border
         ->add(new SliderRow(
             QStringLiteral("Thickness"), {0.5, 3, 0.5}, [&s] { return s.get(k::notchBorderWidth); },
-            [&s](double v) { s.set(k::notchBorderWidth, v); }, [](double v) { return QString::asprintf("%.1f pt", v); },
-            52))
+            [&s](double v) { s.set(k::notchBorderWidth, v); },
+            [](double v) { return localDecimal(v, 1) + QStringLiteral(" pt"); }, 52))
         ->disabledUnless(borderOn);
     border
         ->add(new SliderRow(

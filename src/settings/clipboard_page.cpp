@@ -1,5 +1,6 @@
 #include "settings/clipboard_page.h"
 
+#include "core/number_text.h"
 #include "shelf/clipboard_manager.h"
 
 namespace tw {
@@ -21,7 +22,7 @@ ClipboardPage::ClipboardPage(SettingsServices& services) : FormPage(services.set
             QStringLiteral("Keep"),
             [] {
                 QStringList names;
-                for (qint64 n : limits) names << QString::number(n) + QStringLiteral(" items");
+                for (qint64 n : limits) names << localNumber(n) + QStringLiteral(" items");
                 return names;
             },
             [&s] {
@@ -35,7 +36,7 @@ ClipboardPage::ClipboardPage(SettingsServices& services) : FormPage(services.set
             }))
         ->disabledUnless([&s] { return s.get(k::clipboardHistoryEnabled); });
     auto count = [this] { return services_.clipboard ? int(services_.clipboard->entries().size()) : 0; };
-    history->add(new ValueRow(QStringLiteral("Stored now"), [count] { return QString::number(count()); }));
+    history->add(new ValueRow(QStringLiteral("Stored now"), [count] { return localNumber(count()); }));
     history
         ->add((new ButtonRow(QStringLiteral("Clear history"),
                              [this] {

@@ -1,5 +1,6 @@
 #include "settings/devices_page.h"
 
+#include "core/number_text.h"
 #include "monitors/bluetooth_monitor.h"
 
 #include <QFontDatabase>
@@ -12,7 +13,7 @@ namespace tw {
 QString DevicesPage::batteryText(std::optional<double> level) {
     if (!level || *level <= 0) return {};
     // Truncated: a level of 0.999 is not yet 100%.
-    return QString::number(int(std::floor(*level * 100 + 1e-9))) + QStringLiteral("%");
+    return percentText(qint64(std::floor(*level * 100 + 1e-9)));
 }
 
 DevicesPage::DevicesPage(SettingsServices& services) : FormPage(services.settings), services_(services) {

@@ -1,6 +1,7 @@
 #include "settings/focus_page.h"
 
 #include "agenda/focus_manager.h"
+#include "core/number_text.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -27,7 +28,7 @@ template <size_t N> PickerRow* minutesPicker(const QString& label, Settings& s, 
         label,
         [&choices] {
             QStringList names;
-            for (qint64 n : choices) names << QString::number(n) + QStringLiteral(" minutes");
+            for (qint64 n : choices) names << localNumber(n) + QStringLiteral(" minutes");
             return names;
         },
         [&s, key, &choices] {
@@ -103,8 +104,9 @@ QString FocusPage::cleanedSite(const QString& typed) {
 }
 
 QString FocusPage::focusedTime(qint64 minutes) {
-    if (minutes > 59) return QStringLiteral("%1h %2m").arg(minutes / 60).arg(minutes % 60);
-    return QStringLiteral("%1m").arg(minutes);
+    if (minutes > 59)
+        return localNumber(minutes / 60) + QStringLiteral("h ") + localDigits(minutes % 60) + QLatin1Char('m');
+    return localDigits(minutes) + QLatin1Char('m');
 }
 
 FocusPage::FocusPage(SettingsServices& services)
@@ -208,7 +210,7 @@ FocusPage::FocusPage(SettingsServices& services)
 
     auto* statistics = section(QStringLiteral("Statistics"));
     statistics->add(new ValueRow(QStringLiteral("Sessions completed"),
-                                 [&s] { return QString::number(s.get(k::focusSessionsCompleted)); }));
+                                 [&s] { return localNumber(s.get(k::focusSessionsCompleted)); }));
     statistics->add(new ValueRow(QStringLiteral("Time focused"), [&s] { return focusedTime(s.get(k::focusMinutesTotal)); }));
     statistics->add(new ButtonRow(QStringLiteral("Reset statistics"), [&s] {
         s.set(k::focusSessionsCompleted, qint64(0));

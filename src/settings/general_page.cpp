@@ -1,5 +1,6 @@
 #include "settings/general_page.h"
 
+#include "core/number_text.h"
 #include "monitors/hud_manager.h"
 #include "platform/screens.h"
 
@@ -69,7 +70,7 @@ void GeneralPage::addStartupSection() {
         ->add(new SliderRow(
             QStringLiteral("Trim long titles to"), {8, 60, 1}, [&s] { return double(s.get(k::menubarReadoutLength)); },
             [&s](double v) { s.set(k::menubarReadoutLength, qint64(std::lround(v))); },
-            [](double v) { return QString::number(std::lround(v)); }, 30))
+            [](double v) { return localDigits(std::lround(v)); }, 30))
         ->hiddenUnless([&s] { return readoutNeedsLength(s.get(k::menubarReadout)); })
         ->disabledUnless(iconOn);
     // A tray item cannot be text alone: the notch glyph stands in for "No icon".
@@ -159,7 +160,7 @@ void GeneralPage::addOpeningSection() {
         ->add(new SliderRow(
             QStringLiteral("Hover delay"), {0, 1, 0.05}, [&s] { return s.get(k::minimumHoverDuration); },
             [&s](double v) { s.set(k::minimumHoverDuration, v); },
-            [](double v) { return QString::asprintf("%.2fs", v); }, 48))
+            [](double v) { return localDecimal(v, 2) + QLatin1Char('s'); }, 48))
         ->hiddenUnless([&s] { return s.get(k::openNotchOnHover); });
     opening->toggle(QStringLiteral("Extend the hover area below the notch"), k::extendHoverArea);
     opening->toggle(QStringLiteral("Haptic feedback"), k::enableHaptics)->disabledUnless([] { return false; });

@@ -1,5 +1,7 @@
 #include "settings/media_page.h"
 
+#include "core/number_text.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -234,7 +236,8 @@ MediaPage::MediaPage(SettingsServices& services)
     sneak
         ->add(new SliderRow(
             QStringLiteral("Show for"), {1, 10, 0.5}, [&s] { return s.get(k::waitInterval); },
-            [&s](double v) { s.set(k::waitInterval, v); }, [](double v) { return QString::asprintf("%.1fs", v); }, 44))
+            [&s](double v) { s.set(k::waitInterval, v); },
+            [](double v) { return localDecimal(v, 1) + QLatin1Char('s'); }, 44))
         ->disabledUnless(sneakOn);
 
     auto* fullscreen = section(QStringLiteral("Fullscreen"));

@@ -1,5 +1,6 @@
 #include "settings/shelf_page.h"
 
+#include "core/number_text.h"
 #include "shelf/download_watcher.h"
 #include "shelf/screenshot_watcher.h"
 #include "shelf/shelf_manager.h"
@@ -135,7 +136,7 @@ ShelfPage::ShelfPage(SettingsServices& services)
 
     auto* contents = section(QStringLiteral("Contents"));
     auto count = [this] { return services_.shelf ? int(services_.shelf->items().size()) : 0; };
-    contents->add(new ValueRow(QStringLiteral("Items on the shelf"), [count] { return QString::number(count()); }));
+    contents->add(new ValueRow(QStringLiteral("Items on the shelf"), [count] { return localNumber(count()); }));
     contents
         ->add((new ButtonRow(QStringLiteral("Clear the shelf"),
                              [this] {

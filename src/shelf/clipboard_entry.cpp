@@ -1,5 +1,6 @@
 #include "shelf/clipboard_entry.h"
 
+#include "core/number_text.h"
 #include "shelf/shelf_names.h"
 
 namespace tw {
@@ -29,7 +30,7 @@ QString ClipboardEntry::preview() const {
     case ClipboardPayload::Kind::files: {
         const QList<QUrl>& files = *payload.files();
         if (files.size() == 1) return lastPathComponent(files.first());
-        return QString::number(files.size()) + QStringLiteral(" files");
+        return localNumber(files.size()) + QStringLiteral(" files");
     }
     }
     return {};

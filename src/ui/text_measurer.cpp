@@ -1,5 +1,7 @@
 #include "ui/text_measurer.h"
 
+#include "ui/text_line.h"
+
 #include <QGuiApplication>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
@@ -254,21 +256,9 @@ double QtTextMeasurer::width(const QString& text, const TextStyle& style) const 
     Caches::Key key{text, f, 0, 0};
     if (auto it = c.widths.constFind(key); it != c.widths.constEnd()) return *it;
     const TextFace& face = textFace(style);
-    double w = 0;
-    if (!style.monospacedDigits) {
-        w = face.metrics.horizontalAdvance(text);
-    } else {
-        QString run;
-        for (const QChar ch : text) {
-            if (ch.isDigit()) {
-                w += face.metrics.horizontalAdvance(run) + face.digitCell;
-                run.clear();
-            } else {
-                run += ch;
-            }
-        }
-        w += face.metrics.horizontalAdvance(run);
-    }
+    // As wide as the painter draws it.
+    const double w = needsOwnLayout(text, style.monospacedDigits) ? layOutLine(text, face, style.monospacedDigits).width
+                                                                  : face.metrics.horizontalAdvance(text);
     if (!c.trial) Caches::keep(c.widths, std::move(key), w);
     return w;
 }
@@ -276,8 +266,9 @@ double QtTextMeasurer::width(const QString& text, const TextStyle& style) const 
 double QtTextMeasurer::lineHeight(const TextStyle& style) const { return textFace(style).lineHeight; }
 
 qsizetype QtTextMeasurer::fittingLength(const QString& text, const TextStyle& style, double w) const {
-    // Digits in cells and right-to-left text are measured piece by piece.
-    if (style.monospacedDigits || text.isRightToLeft()) return TextMeasurer::fittingLength(text, style, w);
+    // Digits in cells, emoji and right-to-left text are measured piece by piece.
+    if (text.isRightToLeft() || needsOwnLayout(text, style.monospacedDigits))
+        return TextMeasurer::fittingLength(text, style, w);
     if (text.isEmpty() || !(w >= 0)) return 0;
     Caches& c = *caches_;
     const int f = c.face(style);

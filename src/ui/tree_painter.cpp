@@ -2,8 +2,10 @@
 
 #include "ui/kind_properties.h"
 #include "ui/symbols/symbols.h"
+#include "ui/text_line.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QLinearGradient>
 #include <QPaintEngine>
 #include <QPainter>
@@ -12,6 +14,7 @@
 #include <QStaticText>
 
 #include <cmath>
+#include <optional>
 
 namespace tw::ui {
 
@@ -98,16 +101,25 @@ std::vector<CastShade>& castShades() {
     static auto& c = *new std::vector<CastShade>;
     return c;
 }
-CastShade* castShadeOf(const void* owner, const QString& identity) {
-    for (CastShade& c : castShades())
-        if (c.owner == owner && c.identity == identity) return &c;
-    return nullptr;
+// A copy, never a pointer: a shadowed child painted meanwhile may add or drop
+// shades and so move the others.
+std::optional<CastShade> castShadeOf(const void* owner, const QString& identity) {
+    for (const CastShade& c : castShades())
+        if (c.owner == owner && c.identity == identity) return c;
+    return std::nullopt;
 }
 
-// A line of text laid out once and drawn from its glyphs after that:
-// runs of glyphs at their offsets (digits in their cells apart).
+// A line of text laid out once and drawn from its glyphs after that: as
+// Qt's static text, or from a layout of our own where digits sit in cells
+// or an emoji sequence keeps to the emoji font.
 struct PreparedLine {
-    std::vector<std::pair<double, QStaticText>> runs;
+    std::optional<QStaticText> plain;
+    QList<QGlyphRun> runs;
+    double width = 0;
+    void draw(QPainter& painter, QPointF topLeft) const {
+        if (plain) painter.drawStaticText(topLeft, *plain);
+        for (const QGlyphRun& run : runs) painter.drawGlyphRun(topLeft, run);
+    }
 };
 struct LineKey {
     QString text;
@@ -124,13 +136,9 @@ LineCache& lineCache() {
     static auto& c = *new LineCache;
     return c;
 }
-QStaticText staticText(const QString& text, const QFont& font) {
-    QStaticText t(text);
-    t.setTextFormat(Qt::PlainText);
-    t.prepare(QTransform(), font);
-    return t;
-}
-const PreparedLine& preparedLine(const QString& text, const TextFace& face, bool digits) {
+// A copy: the cache may be cleared while the line is drawn (QStaticText and
+// QGlyphRun share their data, so copying costs nothing).
+PreparedLine preparedLine(const QString& text, const TextFace& face, bool digits) {
     LineCache& cache = lineCache();
     if (cache.generation != textFaceGeneration()) {
         cache.generation = textFaceGeneration();
@@ -140,31 +148,19 @@ const PreparedLine& preparedLine(const QString& text, const TextFace& face, bool
     if (auto it = cache.lines.constFind(key); it != cache.lines.constEnd()) return *it;
     if (cache.lines.size() >= 1024) cache.lines.clear();
     PreparedLine line;
-    if (!digits) {
-        line.runs.emplace_back(0, staticText(text, face.font));
+    if (needsOwnLayout(text, digits)) {
+        LaidOutLine laid = layOutLine(text, face, digits);
+        line.runs = std::move(laid.runs);
+        line.width = laid.width;
     } else {
-        // Digits in cells of the widest digit, so counters do not jitter.
-        double x = 0;
-        QString run;
-        const auto flush = [&] {
-            if (run.isEmpty()) return;
-            line.runs.emplace_back(x, staticText(run, face.font));
-            x += face.metrics.horizontalAdvance(run);
-            run.clear();
-        };
-        for (const QChar c : text) {
-            if (!c.isDigit()) {
-                run += c;
-                continue;
-            }
-            flush();
-            const double adv = face.metrics.horizontalAdvance(c);
-            line.runs.emplace_back(x + (face.digitCell - adv) / 2, staticText(QString(c), face.font));
-            x += face.digitCell;
-        }
-        flush();
+        QStaticText plain(text);
+        plain.setTextFormat(Qt::PlainText);
+        plain.prepare(QTransform(), face.font);
+        line.width = plain.size().width();
+        line.plain = std::move(plain);
     }
-    return *cache.lines.insert(key, std::move(line));
+    cache.lines.insert(key, line);
+    return line;
 }
 
 // Pictures of single lines of text (scrolling titles), per device scale.
@@ -222,18 +218,15 @@ qint64 TreePainter::frameCacheBytes() {
 void TreePainter::drawTextLine(QPainter& painter, QPointF topLeft, const QString& text, const TextStyle& style) {
     const TextFace& face = textFace(style);
     painter.setFont(face.font);
-    for (const auto& [x, run] : preparedLine(text, face, style.monospacedDigits).runs)
-        painter.drawStaticText(topLeft + QPointF(x, 0), run);
+    preparedLine(text, face, style.monospacedDigits).draw(painter, topLeft);
 }
 
 namespace {
 
 QImage makeTextImage(const QString& text, const TextStyle& style, const QColor& color, double scale) {
     const TextFace& face = textFace(style);
-    const PreparedLine& line = preparedLine(text, face, style.monospacedDigits);
-    double width = 0;
-    for (const auto& [x, run] : line.runs) width = std::max(width, x + run.size().width());
-    const QSize pixels(int(std::ceil((width + 2) * scale)), int(std::ceil(face.lineHeight * scale)));
+    const PreparedLine line = preparedLine(text, face, style.monospacedDigits);
+    const QSize pixels(int(std::ceil((line.width + 2) * scale)), int(std::ceil(face.lineHeight * scale)));
     QImage image(pixels.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
@@ -243,7 +236,7 @@ QImage makeTextImage(const QString& text, const TextStyle& style, const QColor& 
         p.setFont(face.font);
         p.setPen(color);
         const double top = (face.lineHeight - face.metrics.height()) / 2;
-        for (const auto& [x, run] : line.runs) p.drawStaticText(QPointF(x, top), run);
+        line.draw(p, QPointF(0, top));
     }
     return image;
 }
@@ -354,7 +347,7 @@ void drawPixelsThrough(QPainter& painter, const QImage& image, const QRect& pixe
 // The shade of a layer's silhouette for `key`, tinted: soft, so blurred
 // from a smaller copy of the alpha, scaled back once here rather than on
 // every frame that draws it.
-const QImage& shadeOf(const QImage& layer, const ShadowKey& key, const QColor& color) {
+QImage shadeOf(const QImage& layer, const ShadowKey& key, const QColor& color) {
     if (const QImage* cached = shadowCache().find(key)) return *cached;
     const int k = key.radius >= 8 ? 4 : key.radius >= 4 ? 2 : 1;
     QImage shade = k == 1 ? layer.copy()
@@ -367,17 +360,20 @@ const QImage& shadeOf(const QImage& layer, const ShadowKey& key, const QColor& c
         sp.fillRect(shade.rect(), color);
     }
     if (k != 1) shade = shade.scaled(key.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    shadowCache().insert(key, std::move(shade));
-    return shadowCache().entries.back().second;
+    shadowCache().insert(key, shade);
+    return shade;
 }
 
-// Where a group's cast shade is kept: its own, or a new one in place of the
-// oldest of eight.
-CastShade& castShadeSlot(CastShade* cast) {
-    if (cast) return *cast;
-    if (castShades().size() >= 8) castShades().erase(castShades().begin());
-    castShades().push_back({});
-    return castShades().back();
+// Keeps the shade a group cast: in place of its own, or of the oldest of eight.
+void keepCastShade(CastShade shade) {
+    auto& shades = castShades();
+    for (CastShade& c : shades)
+        if (c.owner == shade.owner && c.identity == shade.identity) {
+            c = std::move(shade);
+            return;
+        }
+    if (shades.size() >= 8) shades.erase(shades.begin());
+    shades.push_back(std::move(shade));
 }
 
 // A cast shade at its place (`whole`, the group's device pixels), drawn only
@@ -517,7 +513,8 @@ void TreePainter::paintThroughLayer(QPainter& painter, const Element& e, const Q
     const auto& d = e.data();
     // A shadow is made from the whole group's outline; while the host says
     // that outline has not changed, the shade it cast last still holds.
-    CastShade* cast = look.shadow ? castShadeOf(shadows_.owner, e.identity) : nullptr;
+    const std::optional<CastShade> cast =
+        look.shadow ? castShadeOf(shadows_.owner, e.identity) : std::optional<CastShade>();
     const bool current = cast && cast->device == painter.deviceTransform() && shadows_.current &&
                          shadows_.current->contains(e.identity);
     // Only the part of the device the group can touch goes through the layer,
@@ -549,12 +546,12 @@ void TreePainter::paintThroughLayer(QPainter& painter, const Element& e, const Q
     if (look.shadow && !reuseShade) {
         const double scale = std::sqrt(std::abs(painter.deviceTransform().determinant()));
         const ShadowKey key{silhouetteOf(layer.image), whole.size(), look.shadowColor.rgba(), d.shadow()->radius * scale};
-        const QImage& shade = shadeOf(layer.image, key, look.shadowColor);
         const QPointF off = painter.deviceTransform().map(d.shadow()->offset) - painter.deviceTransform().map(QPointF());
-        CastShade& slot = castShadeSlot(cast);
-        slot = {shadows_.owner, e.identity, whole, shade, off.toPoint(), key, painter.deviceTransform()};
+        const CastShade made{shadows_.owner, e.identity, whole, shadeOf(layer.image, key, look.shadowColor),
+                             off.toPoint(), key, painter.deviceTransform()};
+        keepCastShade(made);
         if (shadows_.cast) shadows_.cast->insert(e.identity);
-        drawShade(painter, slot, whole, area, look.opacity);
+        drawShade(painter, made, whole, area, look.opacity);
     }
     if (look.curvedClip) {
         // Antialiased curved clip: the layer shows only through the shape.
@@ -773,8 +770,7 @@ void TreePainter::paintText(QPainter& painter, const Element& e, const QRectF& r
             const QImage& picture = scaledTextPicture(text, d.textStyle(), color, scalingScale_);
             painter.drawImage(QPointF(r.x(), top - (face.lineHeight - face.metrics.height()) / 2), picture);
         } else {
-            for (const auto& [x, run] : preparedLine(text, face, d.textStyle().monospacedDigits).runs)
-                painter.drawStaticText(QPointF(r.x() + x, top), run);
+            preparedLine(text, face, d.textStyle().monospacedDigits).draw(painter, QPointF(r.x(), top));
         }
         if (d.textStyle().strikeOut && !text.isEmpty()) {
             // Through the middle of each line's own glyphs.

@@ -1,5 +1,6 @@
 #include "core/clock_format.h"
 #include "core/colors.h"
+#include "core/number_text.h"
 #include "core/standard_folders.h"
 #include "core/url_host.h"
 #include "support/temp_home.h"
@@ -44,6 +45,31 @@ TEST(Helpers, TwelveHourClockByLocale) {
 
 // Qt on Linux always names a folder (its own defaults under HOME when the
 // user has none), so the fallback argument is never reached here.
+// Numbers in the locale's digits and marks; the parts of a time filled with
+// the locale's own zero.
+TEST(Helpers, NumbersInTheLocalesDigits) {
+    struct Case {
+        QLocale locale;
+        QString digits, padded, decimal, clock, hours;
+    };
+    const Case cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "1234", "07", "0.05", "0:08", "25:01:05"},
+        {QLocale("de_DE"), "1234", "07", "0,05", "0:08", "25:01:05"},
+        {QLocale("ar_EG"), QStringLiteral("١٢٣٤"), QStringLiteral("٠٧"), QStringLiteral("٠٫٠٥"), QStringLiteral("٠:٠٨"),
+         QStringLiteral("٢٥:٠١:٠٥")},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.locale.name().toStdString();
+        EXPECT_EQ(localDigits(1234, 1, c.locale), c.digits) << name;
+        EXPECT_EQ(localDigits(7, 2, c.locale), c.padded) << name;
+        EXPECT_EQ(localDecimal(0.05, 2, c.locale), c.decimal) << name;
+        EXPECT_EQ(clockDuration(8, c.locale), c.clock) << name;
+        EXPECT_EQ(clockDuration(90065, c.locale), c.hours) << name;
+    }
+    EXPECT_EQ(clockDuration(-5, QLocale::c()), "0:00");
+    EXPECT_EQ(clockDuration(3599, QLocale::c()), "59:59");
+}
+
 TEST(Helpers, StandardFoldersFollowTheUsersXdgFolders) {
     test::TempHome home;
     EXPECT_EQ(standardDirectory(StandardFolder::caches, "Library/Caches"), home.cache());

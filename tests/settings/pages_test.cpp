@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -326,6 +327,30 @@ TEST_F(Pages, GeneralSaysWhenNoPanelShowsTheTrayIcon) {
     EXPECT_TRUE(shown());
     settings.set(k::menubarIcon, false);
     EXPECT_FALSE(shown()) << "nothing to say while the icon is off";
+}
+
+// The values beside the sliders are in the locale's digits, as the notch's.
+TEST_F(Pages, SliderValuesUseTheLocalesDigits) {
+    const QLocale before;
+    QLocale::setDefault(QLocale("ar_EG"));
+    SettingsServices services{.settings = settings};
+    QStringList shown;
+    {
+        GeneralPage general(services);
+        show(general);
+        for (const char* label : {"Trim long titles to", "Hover delay"})
+            shown << static_cast<SliderRow*>(general.row(label))->readoutText();
+        AppearancePage appearance(services);
+        show(appearance);
+        for (const char* label : {"Custom height", "Thickness", "Strength", "Tint strength"})
+            shown << static_cast<SliderRow*>(appearance.row(label))->readoutText();
+    }
+    QLocale::setDefault(before);
+    EXPECT_EQ(shown[1], QStringLiteral("٠٫٠٥s"));
+    for (const QString& text : shown) {
+        EXPECT_FALSE(text.contains(QRegularExpression("[0-9]"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QRegularExpression("[\\x{0660}-\\x{0669}]"))) << text.toStdString();
+    }
 }
 
 TEST_F(Pages, AppearanceWalksItsRowsAndActs) {

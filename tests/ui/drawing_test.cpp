@@ -201,6 +201,53 @@ TEST_F(DrawingTest, APaintOfWhatChangedGivesWhatAWholePaintGives) {
     }
 }
 
+// A shadowed group inside a shadowed one, as the artwork's in the open
+// notch: when music starts the inner group casts its first shade while the
+// outer one, grown meanwhile, is painted. The outer's new shade is the one
+// kept, whatever the inner did to the kept shades, and a paint after gives
+// the same picture. The kept shades start with no room to spare.
+TEST_F(DrawingTest, AShadowCastInsideAShadowedGroupKeepsTheOuterShade) {
+    bool playing = false;
+    TestHost host(queue,
+                  [&](BuildContext&) {
+                      const Node art = playing ? color(Qt::red).frame(30, 30).shadow(QColor(0, 0, 0, 220), 4, 0, 6)
+                                               : Node();
+                      return zstack({zstack({color(Qt::white), art})
+                                         .frame(120, playing ? 60 : 30)
+                                         .shadow(QColor(0, 0, 255, 255), 4, 0, 8)},
+                                    align::top)
+                          .frame(160, 100, align::top);
+                  },
+                  {160, 100});
+    for (double ratio : {1.0, 2.0}) {
+        TreePainter::releaseFrameCaches();
+        playing = false;
+        host.host().rebuild();
+        host.render(ratio);
+        playing = true;
+        host.host().rebuild();
+        const QImage first = host.render(ratio);
+        const QImage again = host.render(ratio);
+        const auto at = [ratio](const QImage& img, double x, double y) {
+            return img.pixel(QPointF(x * ratio, y * ratio).toPoint());
+        };
+        for (const QImage* img : {&first, &again}) {
+            // The outer shade below the grown body, the inner one on it.
+            EXPECT_GT(qAlpha(at(*img, 80, 64)), 60) << ratio;
+            EXPECT_GT(qBlue(at(*img, 80, 64)), 60) << ratio;
+            EXPECT_LT(qRed(at(*img, 80, 48)), 200) << ratio;
+            EXPECT_EQ(at(*img, 80, 30), qRgb(255, 0, 0)) << ratio;
+        }
+        int worst = 0;
+        for (int y = 0; y < first.height(); ++y)
+            for (int x = 0; x < first.width(); ++x) {
+                const QRgb a = first.pixel(x, y), b = again.pixel(x, y);
+                worst = std::max({worst, std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        EXPECT_LE(worst, 2) << ratio;
+    }
+}
+
 // A clip by a shape that knows its inside paints that part in place and only
 // the parts along its edge through layers: the picture is the one a clip
 // through a single layer gives, corners smoothed, nothing past the edge.

@@ -1,8 +1,11 @@
 #include "platform/manual_main_queue.h"
 #include "support/temp_home.h"
 #include "support/test_host.h"
+#include "ui/text_line.h"
 #include "ui/text_measurer.h"
+#include "ui/tree_painter.h"
 
+#include <QPainter>
 #include <QTextBoundaryFinder>
 #include <gtest/gtest.h>
 
@@ -91,6 +94,121 @@ TEST(TextBreaking, TheFontMeasurerCutsWhereTheGlyphsEnd) {
     const QString cut = qt.elided(long4000, one, 150);
     EXPECT_LE(qt.width(cut, one), 150);
     EXPECT_TRUE(long4000.startsWith(cut.chopped(1)));
+}
+
+// One line drawn by the painter in `pen` on a clear image of its own width
+// (and a margin of two points each side), at twice the scale.
+QImage drawnLine(const QString& text, const TextStyle& style, QColor pen = Qt::black) {
+    const QtTextMeasurer measurer;
+    const double width = measurer.width(text, style);
+    QImage image(QSize(int(std::ceil(width + 4)) * 2, int(std::ceil(measurer.lineHeight(style))) * 2),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(pen);
+    TreePainter::drawTextLine(painter, QPointF(2, 0), text, style);
+    return image;
+}
+
+// How far two drawings of the same height differ over `columns` device
+// columns, `a` from column `fromA`, `b` from `fromB`: the share of inked
+// pixels whose ink differs by more than a third. A glyph may land a part of
+// a pixel apart: the closest of a pixel either way counts.
+double inkMismatch(const QImage& a, int fromA, const QImage& b, int fromB, int columns) {
+    double best = 1;
+    for (int nudge = -1; nudge <= 1; ++nudge) {
+        int inked = 0, differ = 0;
+        for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+            for (int x = 0; x < columns; ++x) {
+                const int ax = fromA + nudge + x;
+                const int inkA = ax >= 0 && ax < a.width() ? qAlpha(a.pixel(ax, y)) : 0;
+                const int inkB = qAlpha(b.pixel(fromB + x, y));
+                if (inkA < 40 && inkB < 40) continue;
+                ++inked;
+                if (std::abs(inkA - inkB) > 85) ++differ;
+            }
+        if (inked > 0) best = std::min(best, double(differ) / inked);
+    }
+    return best;
+}
+
+// A right-to-left line with digits in cells is set in the order the
+// bidirectional algorithm gives: a reader of Hebrew or Arabic meets the
+// weekday first at the right and the time last at the left, and the clock's
+// marker stands to the left of its digits. Each end of the line is drawn as
+// that piece alone would be.
+TEST(TextDrawing, RightToLeftLinesWithDigitsKeepTheirOrder) {
+    tw::test::TempHome home;
+    TextStyle digits;
+    digits.size = 22;
+    digits.monospacedDigits = true;
+    struct Case {
+        const char* label;
+        QString line, left, right;
+    };
+    const Case cases[] = {
+        {"Hebrew date and time", QStringLiteral("יום ה׳ 17 דצמ׳ 16:56"), QStringLiteral("16:56"),
+         QStringLiteral("יום")},
+        {"Arabic time", QStringLiteral("٤:٥٦ م"), QStringLiteral("م"), QStringLiteral("٤:٥٦")},
+        {"Arabic date and time", QStringLiteral("الخميس ١٧ ديسمبر  ٤:٥٦ م"), QStringLiteral("م"),
+         QStringLiteral("الخميس")},
+    };
+    const QtTextMeasurer measurer;
+    for (const Case& c : cases) {
+        const QImage line = drawnLine(c.line, digits);
+        const QImage left = drawnLine(c.left, digits), right = drawnLine(c.right, digits);
+        const int leftColumns = int(measurer.width(c.left, digits) * 2);
+        const int rightColumns = int(measurer.width(c.right, digits) * 2);
+        const int lineEnd = int(std::round((2 + measurer.width(c.line, digits)) * 2));
+        EXPECT_LT(inkMismatch(line, 4, left, 4, leftColumns), 0.1) << c.label << ": the left end";
+        EXPECT_LT(inkMismatch(line, lineEnd - rightColumns, right, 4, rightColumns), 0.1)
+            << c.label << ": the right end";
+    }
+    // Digits still sit in cells: a changing count keeps its width.
+    EXPECT_DOUBLE_EQ(measurer.width(QStringLiteral("יום 11:11"), digits),
+                     measurer.width(QStringLiteral("יום 44:44"), digits));
+}
+
+// An emoji sequence is drawn whole by the colour emoji font: a hand with its
+// skin tone, a family joined into one, a keycap round its digit. Each is one
+// emoji wide, and none of it falls to a font that draws in the pen's colour.
+TEST(TextDrawing, EmojiSequencesAreDrawnWholeInColour) {
+    tw::test::TempHome home;
+    ASSERT_FALSE(emojiFamily().isEmpty()) << "no colour emoji font is installed (fonts-noto-color-emoji)";
+    TextStyle title;
+    title.size = 20;
+    const QtTextMeasurer measurer;
+    const double one = measurer.width(QStringLiteral("😀"), title);
+    const QColor pen(255, 0, 0);
+    for (const QString& sequence :
+         {QStringLiteral("👍🏽"), QStringLiteral("👨‍👩‍👧‍👦"), QStringLiteral("1️⃣")}) {
+        const std::string name = sequence.toStdString();
+        EXPECT_NEAR(measurer.width(sequence, title), one, one / 10) << name;
+        const QImage drawn = drawnLine(sequence, title, pen);
+        int inked = 0, inPen = 0, left = drawn.width(), right = -1;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                if (c.alpha() < 200) continue;
+                ++inked;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                if (c.red() > 200 && c.green() < 60 && c.blue() < 60) ++inPen;
+            }
+        EXPECT_GT(inked, 100) << name;
+        EXPECT_EQ(inPen, 0) << name;
+        EXPECT_LE(right - left + 1, one * 2 * 1.1) << name << ": wider than one emoji";
+    }
+    // Beside text, a sequence takes its own width and the text keeps its font;
+    // a keycap among digits in cells stays a whole emoji.
+    const QString line = QStringLiteral("Go 👍🏽 now");
+    EXPECT_NEAR(measurer.width(line, title),
+                measurer.width(QStringLiteral("Go "), title) + one + measurer.width(QStringLiteral(" now"), title), 1);
+    TextStyle counter = title;
+    counter.monospacedDigits = true;
+    EXPECT_NEAR(measurer.width(QStringLiteral("1️⃣2"), counter), one + measurer.width(QStringLiteral("2"), counter), 1);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/clock_format.h"
 #include "monitors/system_stats_manager.h"
 #include "support/closed_fixture.h"
+#include "support/render_on_black.h"
 #include "views/closed/activity_views.h"
 #include "views/closed/readout_widgets.h"
 
@@ -214,6 +215,31 @@ TEST_F(ReadoutViewTest, TwoLineReadoutsTakeTheirWidthUpToTheirLimit) {
     // Marker 2.5, 5 apart, the column capped at 118; the title elided.
     EXPECT_DOUBLE_EQ(host->frame("widget.Next event").width(), 2.5 + 5 + 118);
     EXPECT_FALSE(host->texts().contains("A title much longer than the readout may grow"));
+}
+
+// A track without an artist shows its title alone, centred on the row like
+// the clock beside it; with one, the title sits above the row's middle and
+// the artist below.
+TEST_F(ReadoutViewTest, ANowPlayingTitleAloneIsCentredLikeTheClock) {
+    const auto middleOf = [this](const QString& shown) {
+        for (Element* e : host->findKind(NodeKind::text))
+            if (e->data().text() == shown) return host->frame(*e).center().y();
+        ADD_FAILURE() << "no text " << shown.toStdString();
+        return 0.0;
+    };
+    playTrack("Roygbiv");
+    sources.mediaState.track.artist.clear();
+    showOnLeft({NotchWidget::nowPlaying, NotchWidget::clock});
+    const double row = middleOf("12:00");
+    EXPECT_NEAR(middleOf("Roygbiv"), row, 0.5);
+    renderOnBlack(*host, "now_playing_title_alone_1x", 1);
+    renderOnBlack(*host, "now_playing_title_alone_2x", 2);
+
+    playTrack("Roygbiv");
+    host->host().setNeedsRebuild();
+    host->advance(0);
+    EXPECT_LT(middleOf("Roygbiv"), row - 2);
+    EXPECT_GT(middleOf("Aphex Twin"), row + 2);
 }
 
 } // namespace

@@ -157,6 +157,32 @@ TEST_F(FocusViewTest, RingStartsAndStopsWithTheDefaultLength) {
     EXPECT_FALSE(focus.isActive());
 }
 
+// Every number the pane shows is in the locale's digits, like the time at
+// which the session ends, before and during a session.
+TEST_F(FocusViewTest, EveryNumberIsInTheLocalesDigits) {
+    const QLocale before;
+    QLocale::setDefault(QLocale("ar_EG"));
+    settings.set(key::focusBlockWebsites, true);
+    settings.set(key::focusBlocklist, QStringList{"news.example", "video.example"});
+    QStringList idle, running;
+    {
+        auto h = page();
+        idle = h->texts();
+        focus.start(25);
+        h->advance(62);
+        running = h->texts();
+    }
+    const QString collapsed = FocusManager::formatCompactRemaining(24 * 60 + 5);
+    QLocale::setDefault(before);
+    EXPECT_TRUE(idle.contains(QStringLiteral("٢٥m"))) << idle.join('|').toStdString();
+    EXPECT_TRUE(idle.contains(QStringLiteral("٢"))) << "the blocklist's count";
+    EXPECT_TRUE(running.indexOf(QRegularExpression("^[\\x{0660}-\\x{0669}]+:[\\x{0660}-\\x{0669}]{2}$")) >= 0)
+        << running.join('|').toStdString();
+    EXPECT_EQ(collapsed, QStringLiteral("٢٤m"));
+    for (const QString& text : idle + running)
+        EXPECT_FALSE(text.contains(QRegularExpression("[0-9]"))) << text.toStdString();
+}
+
 TEST_F(FocusViewTest, StopChipIsRedAndStopsTheSession) {
     auto h = page();
     h->clickOn("focus.chip.25");

@@ -84,7 +84,10 @@ Node agendaRow(const BuildContext& context, CalendarManager& manager, const Sett
                                                 .fixedSize()
                                                 .testTag(tag + QStringLiteral(".sample")));
     QString second = item.timeText();
-    if (const auto countdown = item.countdownText(now)) second += QStringLiteral(" · ") + *countdown;
+    // The countdown kept in its own order: after a time in a right-to-left
+    // locale, "in ٥m" would otherwise read "٥m in".
+    if (const auto countdown = item.countdownText(now))
+        second += QStringLiteral(" · ") + QChar(0x2066) + *countdown + QChar(0x2069);
     // Empty for an item without a time, but there all the same.
     const Node texts = vstack({hstack({title, sample}, 4),
                                text(second, textStyle(9), current ? item.calendarColor : whiteAt(0.45))

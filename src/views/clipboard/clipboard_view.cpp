@@ -1,5 +1,6 @@
 #include "views/clipboard/clipboard_view.h"
 
+#include "core/number_text.h"
 #include "core/settings.h"
 #include "platform/outside_text.h"
 #include "shelf/clipboard_manager.h"
@@ -171,7 +172,7 @@ Node tile(const TileInputs& in, ClipboardManager& clipboard, const ViewState& st
 } // namespace
 
 QString ClipboardView::countText(size_t count) {
-    return QString::number(count) + QStringLiteral(" item") + (count == 1 ? QString() : QStringLiteral("s"));
+    return localNumber(qint64(count)) + QStringLiteral(" item") + (count == 1 ? QString() : QStringLiteral("s"));
 }
 
 QString ClipboardView::kindSymbol(const ClipboardEntry& entry, bool justCopied) {

@@ -28,11 +28,13 @@ Node valueText(const QString& s, double alpha = 0.85) { return text(s, style(11,
 Node dimText(const QString& s) { return text(s, style(10, QFont::Normal), white(0.35)).fixedSize(); }
 
 // Title over a second line, at most `maxWidth` wide so long titles elide.
+// Without a second line the title stands alone, centred like a readout's line.
 Node titleColumn(const QString& title, const QString& second, double maxWidth, const TextMeasurer& measurer) {
     const TextStyle first = style(10, QFont::Medium), other = style(9, QFont::Normal);
     const double width = std::min(maxWidth, std::max(measurer.width(title, first), measurer.width(second, other)));
-    return vstack({text(title, first, white(0.9)), text(second, other, white(0.5))}, -1, 0)
-        .frame(width, std::nullopt, align::leading);
+    const Node titleLine = text(title, first, white(0.9));
+    if (second.isEmpty()) return titleLine.frame(width, std::nullopt, align::leading);
+    return vstack({titleLine, text(second, other, white(0.5))}, -1, 0).frame(width, std::nullopt, align::leading);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "agenda/focus_manager.h"
 #include "core/clock_format.h"
+#include "core/number_text.h"
 #include "core/settings.h"
 #include "ui/hover_state.h"
 #include "views/controls/tones.h"
@@ -67,13 +68,14 @@ Node countdownRing(const BuildContext& context, FocusManager& focus, const Setti
     TextStyle remaining = textStyle(19, QFont::DemiBold);
     remaining.monospacedDigits = true;
     const Node centre =
-        active ? vstack({text(focus.remainingText(), remaining, QColor(Qt::white)).testTag("focus.ring.remaining"),
-                         text(QStringLiteral("left"), textStyle(9), whiteAt(0.45))},
-                        0)
-               : vstack({symbol(QStringLiteral("cup.and.saucer.fill"), 20, QFont::Normal, whiteAt(hovering ? 1.0 : 0.75)),
-                         text(QString::number(settings.get(key::focusDefaultMinutes)) + QLatin1Char('m'),
-                              textStyle(11, QFont::Medium), whiteAt(0.55))},
-                        2);
+        active
+            ? vstack({text(focus.remainingText(), remaining, QColor(Qt::white)).testTag("focus.ring.remaining"),
+                      text(QStringLiteral("left"), textStyle(9), whiteAt(0.45))},
+                     0)
+            : vstack({symbol(QStringLiteral("cup.and.saucer.fill"), 20, QFont::Normal, whiteAt(hovering ? 1.0 : 0.75)),
+                      text(localDigits(settings.get(key::focusDefaultMinutes)) + QLatin1Char('m'),
+                           textStyle(11, QFont::Medium), whiteAt(0.55))},
+                     2);
     FocusManager* f = &focus;
     const Settings* s = &settings;
     return zstack({rings, centre})
@@ -101,7 +103,7 @@ Node idleControls(const BuildContext& context, FocusManager& focus, const Settin
     FocusManager* f = &focus;
     const qint64 standard = settings.get(key::focusDefaultMinutes);
     for (int m : presets) {
-        chips.push_back(durationChip(context, QStringLiteral("focus.chip.%1").arg(m), QStringLiteral("%1m").arg(m),
+        chips.push_back(durationChip(context, QStringLiteral("focus.chip.%1").arg(m), localDigits(m) + QLatin1Char('m'),
                                      m == standard, false, [f, m] { f->start(m); }));
     }
     return vstack({text(QStringLiteral("Start a focus session"), textStyle(14, QFont::DemiBold), QColor(Qt::white)),
@@ -126,13 +128,15 @@ Node activeControls(const BuildContext& context, FocusManager& focus) {
     }
     const qint64 count = focus.blockedCount();
     return vstack({text(QStringLiteral("Focusing"), textStyle(14, QFont::DemiBold), QColor(Qt::white)), detail,
-                   hstack({durationChip(context, QStringLiteral("focus.extend"), QStringLiteral("+5m"), false, false,
+                   hstack({durationChip(context, QStringLiteral("focus.extend"),
+                                        QLatin1Char('+') + localDigits(5) + QLatin1Char('m'), false, false,
                                         [f] { f->extend(5); }),
                            durationChip(context, QStringLiteral("focus.stop"), QStringLiteral("Stop"), true, true,
                                         [f] { f->stop(); })},
                           6)
                        .padding(QMarginsF(0, 2, 0, 0)),
-                   when(count >= 1, text(QStringLiteral("%1 redirect%2 this session").arg(count).arg(count == 1 ? "" : "s"),
+                   when(count >= 1, text(QStringLiteral("%1 redirect%2 this session")
+                                             .arg(localNumber(count), QLatin1String(count == 1 ? "" : "s")),
                                          textStyle(9), whiteAt(0.35))
                                         .testTag("focus.redirects"))},
                   8, 0);
@@ -148,15 +152,13 @@ Node blocklistPanel(const Settings& settings, bool browsersScriptable, int visib
     const QString title = !on ? QStringLiteral("Blocking off")
                           : unblockable ? QStringLiteral("Not blocked here")
                                         : QStringLiteral("Blocking");
-    const Node header = hstack({symbol(on && !unblockable ? QStringLiteral("hand.raised.fill")
-                                                          : QStringLiteral("hand.raised.slash"),
-                                       10),
-                                text(title, textStyle(11, QFont::DemiBold)),
-                                spacer(),
-                                when(on, text(QString::number(entries.size()), count, whiteAt(0.4))
-                                             .testTag("focus.blocklist.count"))},
-                               5)
-                            .foreground(whiteAt(0.75));
+    const Node header =
+        hstack(
+            {symbol(on && !unblockable ? QStringLiteral("hand.raised.fill") : QStringLiteral("hand.raised.slash"), 10),
+             text(title, textStyle(11, QFont::DemiBold)), spacer(),
+             when(on, text(localNumber(entries.size()), count, whiteAt(0.4)).testTag("focus.blocklist.count"))},
+            5)
+            .foreground(whiteAt(0.75));
     Node body;
     if (on && !unblockable && !entries.isEmpty()) {
         std::vector<Node> rows;
@@ -176,9 +178,10 @@ Node blocklistPanel(const Settings& settings, bool browsersScriptable, int visib
                                .testTag("focus.blocklist.row"));
         }
         const int overflow = std::max(0, int(entries.size()) - visibleLimit);
-        rows.push_back(when(overflow > 0, text(QStringLiteral("+%1 more").arg(overflow), textStyle(9), whiteAt(0.35))
-                                              .testTag("focus.blocklist.more")
-                                              .padding(6, 0)));
+        rows.push_back(
+            when(overflow > 0, text(QStringLiteral("+%1 more").arg(localNumber(overflow)), textStyle(9), whiteAt(0.35))
+                                   .testTag("focus.blocklist.more")
+                                   .padding(6, 0)));
         body = vstack(rows, 3, 0);
     } else {
         TextStyle hint = textStyle(9);
@@ -205,10 +208,11 @@ QString FocusView::statusLine(const Settings& settings, const QStringList& brows
     if (!browsersScriptable)
         return QStringLiteral("%1 sites on the blocklist, but no browser can be scripted on this system, so none is "
                               "blocked.")
-            .arg(n);
+            .arg(localNumber(n));
     if (browsers.isEmpty())
-        return QStringLiteral("%1 sites on the blocklist, but no supported browser is installed.").arg(n);
-    return QStringLiteral("Blocks %1 site%2 in %3.").arg(n).arg(n == 1 ? "" : "s").arg(browsers.join(QStringLiteral(", ")));
+        return QStringLiteral("%1 sites on the blocklist, but no supported browser is installed.").arg(localNumber(n));
+    return QStringLiteral("Blocks %1 site%2 in %3.")
+        .arg(localNumber(n), QLatin1String(n == 1 ? "" : "s"), browsers.join(QStringLiteral(", ")));
 }
 
 QString FocusView::endsAtText(const FocusManager& focus) {

@@ -1,5 +1,6 @@
 #include "views/shelf/shelf_pane.h"
 
+#include "core/number_text.h"
 #include "core/settings.h"
 #include "notch/notch_view_model.h"
 #include "platform/clipboard.h"
@@ -74,7 +75,7 @@ QMimeData* fileData(const QList<QUrl>& urls) {
 ShelfPane::ShelfPane(ShelfPaneServices services) : s_(std::move(services)) {}
 
 QString ShelfPane::countText(int count) {
-    return QString::number(count) + QStringLiteral(" item") + (count == 1 ? QString() : QStringLiteral("s"));
+    return localNumber(count) + QStringLiteral(" item") + (count == 1 ? QString() : QStringLiteral("s"));
 }
 
 QString ShelfPane::nameWithoutExtension(const QString& name) {
