@@ -11,6 +11,8 @@
 
 #include <QColor>
 #include <QDir>
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 using namespace tw;
@@ -96,7 +98,11 @@ TEST_F(XWaylandScreenTest, TheClosedNotchLeavesNothingOfTheOpenOneOnScreen) {
 
     ASSERT_TRUE(pointer->moveTo(300, 900));
     ASSERT_TRUE(becomes(NotchState::closed));
-    shot = screenUntil("sway-after-closing.png", [&](const QImage& s) { return notBackground(s, openOnly) == 0; });
+    // The closing animation passes beside the collapsed notch: judge the picture it settles on.
+    shot = screenUntil("sway-after-closing.png", [&](const QImage& s) {
+        return notBackground(s, openOnly) == 0 &&
+               std::all_of(std::begin(beside), std::end(beside), [&](const QRect& r) { return notBackground(s, r) == 0; });
+    });
     EXPECT_EQ(notBackground(shot, openOnly), 0) << "the open notch is still on screen after it closed";
     for (const QRect& side : beside) EXPECT_EQ(notBackground(shot, side), 0) << "beside the notch, after it closed";
     EXPECT_TRUE(black(shot.pixel(centre)));
