@@ -52,9 +52,9 @@ QHBoxLayout* labelledRow(QWidget* row, const QString& label, QWidget* control) {
 // The pop-up draws its items as menu items, with a column for their marks
 // that the closed box does not measure: widened to fit, so no choice shows
 // cut.
-class FittingComboBox final : public QComboBox {
+class FittingComboBox final : public PickerBox {
 public:
-    using QComboBox::QComboBox;
+    using PickerBox::PickerBox;
     void showPopup() override {
         int widest = 0;
         for (int i = 0; i < count(); ++i) {
@@ -68,7 +68,7 @@ public:
             widest = std::max(widest, style()->sizeFromContents(QStyle::CT_MenuItem, &item, text, this).width());
         }
         view()->setMinimumWidth(widest + 2 * view()->frameWidth());
-        QComboBox::showPopup();
+        PickerBox::showPopup();
     }
 };
 

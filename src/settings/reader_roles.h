@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QComboBox>
 #include <QFrame>
 #include <QWidget>
 
@@ -23,6 +24,18 @@ class SectionCard final : public QFrame {
     Q_OBJECT
 public:
     SectionCard(const QString& title, QWidget* parent);
+};
+
+// A picker. Qt's offers no text, where readers look for what a closed
+// picker shows, so they speak its label alone: this one offers its choice
+// as its text. On opening, Qt last tells readers that the bare list has the
+// keyboard, so they speak no item: this one tells them the chosen item has,
+// and names the list after the picker.
+class PickerBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit PickerBox(QWidget* parent);
+    void showPopup() override;
 };
 
 } // namespace tw

@@ -6,11 +6,15 @@
 #include "settings/settings_window.h"
 #include "support/child_services.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -25,6 +29,8 @@ struct Accessible {
     QString name;
     QStringList labelledBy;
     std::optional<double> value;
+    // The text it offers, where it offers one.
+    std::optional<QString> text;
     QStringList states;
     // The window a reader takes the object to be in, and the named groups
     // around it.
@@ -64,6 +70,7 @@ std::vector<Accessible> walk(QString* failure) {
         a.name = o["name"].toString();
         for (const auto& label : o["labelledBy"].toArray()) a.labelledBy << label.toString();
         if (o["value"].isObject()) a.value = o["value"].toObject()["current"].toDouble();
+        if (o["text"].isString()) a.text = o["text"].toString();
         for (const auto& state : o["states"].toArray()) a.states << state.toString();
         const QJsonObject window = o["window"].toObject();
         a.windowRole = window["role"].toString();
@@ -72,6 +79,28 @@ std::vector<Accessible> walk(QString* failure) {
         for (const auto& group : o["groups"].toArray()) a.groups << group.toString();
         found.push_back(a);
     }
+    return found;
+}
+
+struct Focused {
+    QAccessible::Role role;
+    QString name;
+};
+
+// What gained the keyboard while `act` ran, as Qt tells its AT-SPI bridge.
+std::vector<Focused>* focusRecord = nullptr;
+void recordFocus(QAccessibleEvent* event) {
+    if (event->type() != QAccessible::Focus || !focusRecord) return;
+    if (QAccessibleInterface* focused = event->accessibleInterface())
+        focusRecord->push_back({focused->role(), focused->text(QAccessible::Name)});
+}
+std::vector<Focused> focusedDuring(const std::function<void()>& act) {
+    std::vector<Focused> found;
+    focusRecord = &found;
+    const QAccessible::UpdateHandler bridge = QAccessible::installUpdateHandler(recordFocus);
+    act();
+    QAccessible::installUpdateHandler(bridge);
+    focusRecord = nullptr;
     return found;
 }
 
@@ -184,6 +213,65 @@ TEST_F(AccessiblePages, EachControlStandsInTheActiveWindowAndItsSection) {
             EXPECT_FALSE(sections.empty()) << int(tab);
         }
     }
+}
+
+// A reader speaks a closed picker's choice after its label, taking it from the
+// picker's text; on opening it speaks the list that gains the keyboard and
+// then what last gained it, which must be the chosen item.
+TEST_F(AccessiblePages, APickerReadsItsChoiceAndOpensOnIt) {
+    SettingsNavigation navigation;
+    SettingsWindowController controller(settings, navigation,
+                                        [this](SettingsTab tab) { return makeSettingsPage(tab, services); });
+    controller.show();
+    ASSERT_TRUE(waitFor([&] { return controller.window()->isActiveWindow(); }, 10));
+    for (SettingsTab tab : {SettingsTab::general, SettingsTab::appearance}) {
+        navigation.setTab(tab);
+        QCoreApplication::processEvents();
+        std::map<QString, QString> chosen;
+        auto* form = qobject_cast<FormPage*>(controller.page(tab));
+        ASSERT_NE(form, nullptr);
+        for (SettingsRow* row : form->rows())
+            if (auto* picker = qobject_cast<PickerRow*>(row); picker && picker->isVisibleTo(controller.window())) {
+                ASSERT_FALSE(picker->control()->currentText().isEmpty()) << row->label().toStdString();
+                chosen[row->label()] = picker->control()->currentText();
+            }
+        ASSERT_FALSE(chosen.empty()) << int(tab);
+        QString failure;
+        const std::vector<Accessible> found = walk(&failure);
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        std::map<QString, QString> read;
+        for (const Accessible& a : found)
+            if (a.role == "combo box") read[a.spoken()] = a.text.value_or(QStringLiteral("(no text)"));
+        EXPECT_EQ(read, chosen) << int(tab);
+    }
+
+    navigation.setTab(SettingsTab::general);
+    QCoreApplication::processEvents();
+    QComboBox* icon = nullptr;
+    for (SettingsRow* row : qobject_cast<FormPage*>(controller.page(SettingsTab::general))->rows())
+        if (row->label() == "Icon") icon = qobject_cast<PickerRow*>(row)->control();
+    ASSERT_NE(icon, nullptr);
+    ASSERT_GT(icon->count(), 2);
+    icon->setFocus();
+    QCoreApplication::processEvents();
+    // Not the first item, so an item that merely comes first does not pass.
+    icon->setCurrentIndex(2);
+    const std::vector<Focused> focused = focusedDuring([&] {
+        icon->showPopup();
+        QCoreApplication::processEvents();
+    });
+    const bool opened = icon->view()->isVisible();
+    icon->hidePopup();
+    ASSERT_TRUE(opened);
+    ASSERT_FALSE(focused.empty());
+    EXPECT_EQ(focused.back().role, QAccessible::ListItem) << focused.back().name.toStdString();
+    EXPECT_EQ(focused.back().name, icon->itemText(2));
+    // The list goes by the picker's label, not by a name of its own.
+    QStringList lists;
+    for (const Focused& f : focused)
+        if (f.role == QAccessible::List) lists << f.name;
+    lists.removeDuplicates();
+    EXPECT_EQ(lists, QStringList{"Icon"});
 }
 
 } // namespace

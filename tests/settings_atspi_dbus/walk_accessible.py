@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Walks one application's accessible tree through the AT-SPI registry and
 prints each shown, focusable object as one JSON line: its role, its name, the
-labels that name it, for a value control its value, and what a screen reader
+labels that name it, for a value control its value, the text it shows where
+it offers one, and what a screen reader
 makes of where it stands: the window it takes it to be in (the nearest
 frame, dialog or window above it, as Orca looks for one) with that window's
 states, and the named groups around it.
@@ -45,6 +46,14 @@ def value_of(node):
     return {"current": value.currentValue, "minimum": value.minimumValue, "maximum": value.maximumValue}
 
 
+def text_of(node):
+    try:
+        text = node.queryText()
+    except NotImplementedError:
+        return None
+    return text.getText(0, text.characterCount)
+
+
 WINDOW_ROLES = (pyatspi.ROLE_FRAME, pyatspi.ROLE_DIALOG, pyatspi.ROLE_WINDOW, pyatspi.ROLE_ALERT)
 
 
@@ -59,7 +68,7 @@ def walk(node, depth, out, ancestors):
     if states.contains(pyatspi.STATE_FOCUSABLE):
         window = next((a for a in reversed(ancestors) if a.getRole() in WINDOW_ROLES), None)
         out.append({"depth": depth, "role": node.getRoleName(), "name": node.name, "labelledBy": labels_of(node),
-                    "value": value_of(node), "states": state_names(node),
+                    "value": value_of(node), "text": text_of(node), "states": state_names(node),
                     "window": None if window is None else
                     {"role": window.getRoleName(), "name": window.name, "states": state_names(window)},
                     "groups": [a.name for a in ancestors if a.getRole() == pyatspi.ROLE_PANEL and a.name]})
