@@ -24,15 +24,16 @@ QString readLine(QProcess& process, int timeoutMs) {
     return QString::fromLocal8Bit(process.readLine()).trimmed();
 }
 
-void stop(std::unique_ptr<QProcess>& process) {
+} // namespace
+
+void stop(std::unique_ptr<QProcess>& process, int graceMs) {
     if (!process || process->state() == QProcess::NotRunning) return;
     process->terminate();
-    if (!process->waitForFinished(3000)) {
+    if (!process->waitForFinished(graceMs)) {
         process->kill();
         process->waitForFinished(1000);
     }
 }
-} // namespace
 
 VirtualXServer::VirtualXServer(const QString& screen) : process_(std::make_unique<QProcess>()) {
     process_->setProcessChannelMode(QProcess::SeparateChannels);

@@ -11,6 +11,9 @@
 
 namespace tw::test {
 
+// Ends a child politely, then for sure once `graceMs` have passed.
+void stop(std::unique_ptr<QProcess>& process, int graceMs = 3000);
+
 // An Xvfb of the test's own, so window tests can run side by side.
 class VirtualXServer {
 public:

@@ -99,14 +99,7 @@ HeadlessSway::HeadlessSway() : process_(std::make_unique<QProcess>()) {
     if (xDisplay_.isEmpty()) failure_ = QStringLiteral("sway's XWayland did not come up");
 }
 
-HeadlessSway::~HeadlessSway() {
-    if (process_->state() == QProcess::NotRunning) return;
-    process_->terminate();
-    if (!process_->waitForFinished(5000)) {
-        process_->kill();
-        process_->waitForFinished(1000);
-    }
-}
+HeadlessSway::~HeadlessSway() { stop(process_, 5000); }
 
 QProcessEnvironment HeadlessSway::waylandEnvironment() const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -1,5 +1,7 @@
 #include "support/mate_panel.h"
 
+#include "support/child_services.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -33,13 +35,6 @@ MatePanel::MatePanel(bool topHides) {
     process_->waitForStarted(5000);
 }
 
-MatePanel::~MatePanel() {
-    if (!process_ || process_->state() == QProcess::NotRunning) return;
-    process_->terminate();
-    if (!process_->waitForFinished(5000)) {
-        process_->kill();
-        process_->waitForFinished(1000);
-    }
-}
+MatePanel::~MatePanel() { stop(process_, 5000); }
 
 } // namespace tw::test

@@ -43,13 +43,6 @@ Waybar::Waybar(const HeadlessSway& desktop, int height) {
     }, 20) && said.contains("Bar configured");
 }
 
-Waybar::~Waybar() {
-    if (!process_ || process_->state() == QProcess::NotRunning) return;
-    process_->terminate();
-    if (!process_->waitForFinished(5000)) {
-        process_->kill();
-        process_->waitForFinished(1000);
-    }
-}
+Waybar::~Waybar() { stop(process_, 5000); }
 
 } // namespace tw::test
