@@ -99,6 +99,8 @@ TEST_F(FocusViewTest, WhereNoBrowserCanBeScriptedThePaneSaysNothingIsBlocked) {
         EXPECT_EQ(h->find("focus.blocklist.hint")->data().text(),
                   "No browser can be scripted on this system, so no site is blocked. The list stays in Settings.");
         EXPECT_EQ(h->find("focus.blocklist.count")->data().text(), "9");
+        EXPECT_EQ(h->find("focus.blocklist.count")->data().accessibility->name, "9 sites on the blocklist")
+            << "a bare number says nothing to a listener";
         // The whole hint shows inside the pane.
         EXPECT_LE(h->frame("focus.blocklist.hint").bottom(), 150.01);
         for (const QString& line : h->find("focus.blocklist.hint")->lines) EXPECT_FALSE(line.contains(QChar(0x2026)));

@@ -156,7 +156,12 @@ Node blocklistPanel(const Settings& settings, bool browsersScriptable, int visib
         hstack(
             {symbol(on && !unblockable ? QStringLiteral("hand.raised.fill") : QStringLiteral("hand.raised.slash"), 10),
              text(title, textStyle(11, QFont::DemiBold)), spacer(),
-             when(on, text(localNumber(entries.size()), count, whiteAt(0.4)).testTag("focus.blocklist.count"))},
+             when(on, text(localNumber(entries.size()), count, whiteAt(0.4))
+                          .accessible({.role = AccessibleRole::staticText,
+                                       .name = entries.size() == 1
+                                                   ? QStringLiteral("1 site on the blocklist")
+                                                   : QStringLiteral("%1 sites on the blocklist").arg(entries.size())})
+                          .testTag("focus.blocklist.count"))},
             5)
             .foreground(whiteAt(0.75));
     Node body;
