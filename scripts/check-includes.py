@@ -39,6 +39,7 @@ LIBRARY_HEADERS = [
     (re.compile(r"geocode-glib/"), "PkgConfig::GEOCODE"),
     (re.compile(r"(QtMultimedia/|QCamera|QMedia|QVideo)"), "Qt6::Multimedia"),
     (re.compile(r"pulse/"), "PkgConfig::PULSE"),
+    (re.compile(r"simdjson(\.h|/)"), "simdjson::simdjson"),
 ]
 
 
