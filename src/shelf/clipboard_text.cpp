@@ -65,8 +65,20 @@ bool ClipboardText::isBlank() const {
     return d_->blank;
 }
 
+std::pair<qsizetype, qsizetype> ClipboardText::sizeBounds() const {
+    if (d_->measured || !d_->stored.isRaw()) return {size(), size()};
+    // A unit is one to three bytes of UTF-8 (two units four), and an escape
+    // at most six bytes for one.
+    const qsizetype bytes = d_->stored.raw().size();
+    return {(bytes + (d_->stored.isEscaped() ? 5 : 2)) / (d_->stored.isEscaped() ? 6 : 3), bytes};
+}
+
 bool operator==(const ClipboardText& a, const ClipboardText& b) {
     if (a.d_ == b.d_) return true;
+    // A short copy is told apart from a long stored text without reading it.
+    const auto [aLeast, aMost] = a.sizeBounds();
+    const auto [bLeast, bMost] = b.sizeBounds();
+    if (aMost < bLeast || bMost < aLeast) return false;
     // Lengths and heads are kept once worked out, so a history is read
     // whole only for texts that look alike.
     if (a.size() != b.size() || a.head() != b.head()) return false;

@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <utility>
 
 namespace tw {
 
@@ -44,6 +45,8 @@ private:
     };
     explicit ClipboardText(std::shared_ptr<Data> d) : d_(std::move(d)) {}
     void measure() const;
+    // The fewest and most UTF-16 units it may have, known without reading it.
+    std::pair<qsizetype, qsizetype> sizeBounds() const;
     void measureRaw(QByteArrayView utf8) const;
 
     std::shared_ptr<Data> d_;
