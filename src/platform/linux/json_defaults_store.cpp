@@ -87,7 +87,11 @@ QByteArray serialized(QJsonObject object, const QHash<QString, QByteArray>& kept
     const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
     // One pass: each placeholder, quotes and all, gives way to its value.
     qsizetype room = text.size();
-    for (const auto& list : lists) room += list.fromFile() ? list.size : 0;
+    for (const auto& list : lists) {
+        if (list.fromFile()) room += list.size;
+        else
+            for (const StoredText& t : list.texts) room += t.isRaw() ? t.raw().size() + 12 : 0;
+    }
     QByteArray out;
     out.reserve(room);
     const QByteArray quotedMark = '"' + mark;

@@ -131,7 +131,9 @@ private:
         return error;
     }
     error_code convert(sj::value v, QJsonValue& out);
-    error_code string(sj::value& v, QJsonValue& out);
+    // Decodes a string token; none where half a surrogate pair leaves it
+    // without a text (which costs its value), an error where no reader takes it.
+    error_code string(std::string_view t, std::optional<std::string_view>& decoded);
     error_code member(sj::value v, Member& m);
     void cannotRead(QString why) {
         if (unreadable_.isEmpty()) unreadable_ = std::move(why);
@@ -156,17 +158,10 @@ std::optional<std::string_view> Reader::unescape(std::string_view inner) {
     return std::nullopt;
 }
 
-error_code Reader::string(sj::value& v, QJsonValue& out) {
-    const std::string_view t = token(v);
+error_code Reader::string(std::string_view t, std::optional<std::string_view>& decoded) {
     const std::string_view inner = t.substr(1, t.size() - 2);
-    if (!std::memchr(inner.data(), '\\', inner.size())) {
-        out = QString::fromUtf8(inner.data(), qsizetype(inner.size()));
-        return ok;
-    }
-    if (const auto decoded = unescape(inner)) {
-        out = QString::fromUtf8(decoded->data(), qsizetype(decoded->size()));
-        return ok;
-    }
+    decoded = std::memchr(inner.data(), '\\', inner.size()) ? unescape(inner) : inner;
+    if (decoded) return ok;
     if (!escapesWellFormed(inner)) return fail(simdjson::STRING_ERROR, t.data());
     cannotRead(QStringLiteral("a \\u escape stands for half a character"));
     return ok;
@@ -204,7 +199,12 @@ error_code Reader::convert(sj::value v, QJsonValue& out) {
         out = result;
         return ok;
     }
-    case sj::json_type::string: return string(v, out);
+    case sj::json_type::string: {
+        std::optional<std::string_view> text;
+        if (const auto e = string(token(v), text)) return e;
+        if (text) out = QString::fromUtf8(text->data(), qsizetype(text->size()));
+        return ok;
+    }
     case sj::json_type::number: {
         const std::string_view t = token(v);
         double number = 0;
@@ -256,15 +256,12 @@ error_code Reader::member(sj::value v, Member& m) {
         sj::json_type itemType;
         if (const auto e = item.type().get(itemType)) return fail(e, item.raw_json_token().data());
         if (itemType == sj::json_type::string) {
+            // Decoded now only to be checked: a file that no reader takes is never taken.
             const std::string_view t = token(item);
-            const std::string_view inner = t.substr(1, t.size() - 2);
-            const bool escaped = std::memchr(inner.data(), '\\', inner.size());
-            // Checked now, so that a file that no reader takes is never taken.
-            if (escaped && !unescape(inner)) {
-                if (!escapesWellFormed(inner)) return fail(simdjson::STRING_ERROR, t.data());
-                cannotRead(QStringLiteral("a \\u escape stands for half a character"));
-            }
-            items.emplace_back(RawString{inner.data() - base_, qsizetype(inner.size()), escaped});
+            std::optional<std::string_view> text;
+            if (const auto e = string(t, text)) return e;
+            const bool escaped = !text || text->data() != t.data() + 1;
+            items.emplace_back(RawString{t.data() + 1 - base_, qsizetype(t.size()) - 2, escaped});
             continue;
         }
         strings = false;
