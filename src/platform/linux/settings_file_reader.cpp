@@ -116,6 +116,8 @@ public:
 
     // The members of the top-level object, or why the text is not one.
     std::optional<std::vector<Member>> members(QString& error);
+    // The text was refused for bytes that are not UTF-8.
+    bool notUtf8() const { return notUtf8_; }
     // The text of a string's bytes between its quotes, decoded into the
     // scratch buffer where it holds escapes.
     std::optional<std::string_view> unescape(std::string_view inner);
@@ -145,6 +147,7 @@ private:
     std::vector<uint8_t> scratch_;
     const char* stopAt_ = nullptr;
     QString unreadable_;
+    bool notUtf8_ = false;
 };
 
 std::optional<std::string_view> Reader::unescape(std::string_view inner) {
@@ -289,6 +292,7 @@ std::optional<std::vector<Member>> Reader::members(QString& error) {
     sj::document doc;
     if (const auto e = parser_.iterate(base_, size_t(size), size_t(bytes_.capacity())).get(doc)) {
         // Found before any value is read: where it is is looked for here.
+        notUtf8_ = e == simdjson::UTF8_ERROR;
         qsizetype at = size;
         if (e == simdjson::UNESCAPED_CHARS) {
             const auto* control = std::find_if(base_, base_ + size, [](char c) { return uchar(c) < 0x20 && !isBlank(c); });
@@ -353,11 +357,12 @@ namespace {
 
 // `marked`: where the bytes that are not UTF-8 stood in `original`.
 SettingsFileRead read(QByteArray bytes, const QByteArray& original, const std::vector<qsizetype>& marked,
-                      bool keepLists) {
+                      bool keepLists, bool* notUtf8 = nullptr) {
     if (bytes.capacity() - bytes.size() < settingsFilePadding) bytes.reserve(bytes.size() + settingsFilePadding);
     Reader reader(bytes);
     SettingsFileRead result;
     auto members = reader.members(result.error);
+    if (notUtf8) *notUtf8 = reader.notUtf8();
     if (!members) return result;
     SettingsFile file;
     QHash<QString, QString> unreadable;
@@ -418,7 +423,9 @@ SettingsFileRead read(QByteArray bytes, const QByteArray& original, const std::v
 } // namespace
 
 SettingsFileRead readSettingsFile(QByteArray bytes) {
-    if (simdjson::validate_utf8(bytes.constData(), size_t(bytes.size()))) return read(bytes, bytes, {}, true);
+    bool notUtf8 = false;
+    SettingsFileRead result = read(bytes, bytes, {}, true, &notUtf8);
+    if (!notUtf8) return result;
     // One byte that is not UTF-8 costs the characters it stands in, not the file.
     std::vector<qsizetype> marked;
     QByteArray readable = settingsFileBuffer(bytes.size());
