@@ -40,6 +40,7 @@ LIBRARY_HEADERS = [
     (re.compile(r"(QtMultimedia/|QCamera|QMedia|QVideo)"), "Qt6::Multimedia"),
     (re.compile(r"pulse/"), "PkgConfig::PULSE"),
     (re.compile(r"unicode/"), "PkgConfig::ICU"),
+    (re.compile(r"simdjson(\.h|/)"), "simdjson::simdjson"),
 ]
 
 

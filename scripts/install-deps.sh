@@ -47,6 +47,8 @@ run_packages=(
   qt6-multimedia-dev gstreamer1.0-plugins-good libgeocode-glib-dev
   # output volume (PulseAudio or PipeWire's pulse server)
   libpulse-dev
+  # the settings file's JSON reader
+  libsimdjson-dev
   # calendars, and GIO for desktop files
   libecal2.0-dev evolution-data-server libglib2.0-dev
   # opening a player's desktop entry (gio launch)

@@ -20,12 +20,13 @@ cp "$work/old/platform/json_defaults_store.h" "$work/old/platform/linux/"
 git -C "$root" show "$before:src/platform/json_defaults_store.cpp" >"$work/old/json_defaults_store.cpp"
 # shellcheck disable=SC2086
 c++ -std=c++20 -O2 -fPIC -DTW_BENCH_OLD_STORE -I"$work/old" -I"$root/src" "$here/bench_defaults.cpp" \
-    "$work/old/json_defaults_store.cpp" "$root/src/platform/main_queue.cpp" $qt -o "$work/before"
+    "$work/old/json_defaults_store.cpp" "$root/src/platform/main_queue.cpp" "$root/src/platform/defaults_store.cpp" \
+    "$root/src/platform/stored_text.cpp" $qt -o "$work/before"
 # shellcheck disable=SC2086
 c++ -std=c++20 -O2 -fPIC -I"$root/src" "$here/bench_defaults.cpp" "$root/src/platform/linux/json_defaults_store.cpp" \
-    "$root/src/platform/linux/json_file_members.cpp" "$root/src/platform/linux/json_text_index.cpp" "$root/src/platform/linux/stored_json_string.cpp" \
+    "$root/src/platform/linux/settings_file_reader.cpp" "$root/src/platform/stored_text.cpp" "$root/src/platform/defaults_store.cpp" \
     "$root/src/platform/linux/owner_lock_file.cpp" "$root/src/platform/linux/whole_file_write.cpp" \
-    "$root/src/platform/main_queue.cpp" "$root/src/platform/qt/qt_main_queue.cpp" $qt -o "$work/after"
+    "$root/src/platform/main_queue.cpp" "$root/src/platform/qt/qt_main_queue.cpp" $qt -lsimdjson -o "$work/after"
 
 echo "before ($before): $("$work/before" "$work/before.json" "$writes" "$mib")"
 echo "after  (this tree): $("$work/after" "$work/after.json" "$writes" "$mib")"

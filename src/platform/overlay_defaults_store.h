@@ -15,6 +15,10 @@ public:
         const auto it = written_.constFind(key);
         return it != written_.constEnd() ? *it : below_.value(key);
     }
+    std::optional<StoredTexts> texts(const QString& key) const override {
+        const auto it = written_.constFind(key);
+        return it != written_.constEnd() ? textsOf(*it) : below_.texts(key);
+    }
     // An invalid value hides the key below.
     void setValue(const QString& key, const QVariant& value) override { written_.insert(key, value); }
     // Nothing is written here: what the store below says.

@@ -4,11 +4,9 @@
 #include "core/settings.h"
 #include "platform/clipboard.h"
 #include "platform/frontmost_app.h"
-#include "platform/linux/json_defaults_store.h"
 #include "shelf/shelf_manager.h"
 
 #include <QBuffer>
-#include <QJsonArray>
 #include <QMimeData>
 #include <algorithm>
 
@@ -58,24 +56,12 @@ void ClipboardManager::restore() {
                             ClipboardEntry::distantPast, std::nullopt, isPinned});
     };
     const QString key = key::clipboardTextHistory.key();
-    // A large history is read straight from the file's bytes.
-    if (auto raw = JsonDefaultsStore::storedStrings(settings_.store(), key)) {
-        for (StoredJsonString& text : *raw) take(ClipboardText::fromStored(std::move(text)));
-        return;
-    }
-    const QJsonValue stored = JsonDefaultsStore::jsonValue(settings_.store(), key);
-    if (!stored.isArray()) return;
-    const QJsonArray texts = stored.toArray();
-    bool malformed = false;
-    for (const QJsonValue& value : texts) {
-        if (!value.isString()) {
-            malformed = true;
-            continue;
-        }
-        take(ClipboardText::fromStored(value));
-    }
+    // As the store holds them: a large history stays the file's bytes.
+    auto stored = settings_.store().texts(key);
+    if (!stored) return;
+    for (StoredText& text : stored->texts) take(ClipboardText::fromStored(std::move(text)));
     // The settings log what is left out of a list.
-    if (malformed) settings_.stringList(key::clipboardTextHistory.key());
+    if (stored->skipped) settings_.stringList(key);
 }
 
 void ClipboardManager::start() {

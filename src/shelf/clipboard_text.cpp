@@ -5,34 +5,29 @@
 namespace tw {
 
 ClipboardText::ClipboardText(const QString& text) : d_(std::make_shared<Data>()) {
-    d_->stored = QJsonValue(text);
+    d_->stored = StoredText(text);
     d_->head = text.left(headLength);
     d_->size = text.size();
     d_->blank = text.trimmed().isEmpty();
     d_->measured = true;
 }
 
-ClipboardText ClipboardText::fromStored(QJsonValue stored) {
+ClipboardText ClipboardText::fromStored(StoredText stored) {
     auto d = std::make_shared<Data>();
-    d->stored = stored.isString() ? std::move(stored) : QJsonValue(QString());
+    d->stored = std::move(stored);
     return ClipboardText(std::move(d));
 }
 
-ClipboardText ClipboardText::fromStored(StoredJsonString stored) {
-    auto d = std::make_shared<Data>();
-    d->raw = std::move(stored);
-    return ClipboardText(std::move(d));
-}
-
-QString ClipboardText::toString() const { return d_->raw ? d_->raw->decoded() : d_->stored.toString(); }
+QString ClipboardText::toString() const { return d_->stored.toString(); }
 
 QVariant ClipboardText::stored() const {
-    return d_->raw ? QVariant::fromValue(*d_->raw) : QVariant::fromValue(d_->stored);
+    // A text of the file's stays its bytes; any other is a plain text.
+    return d_->stored.isRaw() ? QVariant::fromValue(d_->stored) : QVariant(d_->stored.toString());
 }
 
 void ClipboardText::measure() const {
     if (d_->measured) return;
-    if (d_->raw && !d_->raw->isEscaped()) return measureRaw(d_->raw->raw());
+    if (d_->stored.isRaw() && !d_->stored.isEscaped()) return measureRaw(d_->stored.raw());
     // Once, on first use: a restored history is not converted at launch.
     const QString whole = toString();
     d_->head = whole.left(headLength);
@@ -70,8 +65,20 @@ bool ClipboardText::isBlank() const {
     return d_->blank;
 }
 
+std::pair<qsizetype, qsizetype> ClipboardText::sizeBounds() const {
+    if (d_->measured || !d_->stored.isRaw()) return {size(), size()};
+    // A unit is one to three bytes of UTF-8 (two units four), and an escape
+    // at most six bytes for one.
+    const qsizetype bytes = d_->stored.raw().size();
+    return {(bytes + (d_->stored.isEscaped() ? 5 : 2)) / (d_->stored.isEscaped() ? 6 : 3), bytes};
+}
+
 bool operator==(const ClipboardText& a, const ClipboardText& b) {
     if (a.d_ == b.d_) return true;
+    // A short copy is told apart from a long stored text without reading it.
+    const auto [aLeast, aMost] = a.sizeBounds();
+    const auto [bLeast, bMost] = b.sizeBounds();
+    if (aMost < bLeast || bMost < aLeast) return false;
     // Lengths and heads are kept once worked out, so a history is read
     // whole only for texts that look alike.
     if (a.size() != b.size() || a.head() != b.head()) return false;

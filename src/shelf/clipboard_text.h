@@ -1,20 +1,18 @@
 #pragma once
 
-#include "platform/linux/stored_json_string.h"
+#include "platform/stored_text.h"
 
-#include <QJsonValue>
 #include <QString>
 #include <QVariant>
 
 #include <memory>
-#include <optional>
+#include <utility>
 
 namespace tw {
 
 // One text of the clipboard history, held once as the defaults store holds
-// it (a restored text shares the file's bytes, or the store's parsed copy,
-// one byte a character for plain ASCII) and turned into a QString only when
-// it is used whole.
+// it (a restored text of a large history shares the file's bytes) and turned
+// into a QString only when it is used whole.
 // Main thread only: the head is worked out on first use and kept.
 class ClipboardText {
 public:
@@ -23,9 +21,8 @@ public:
 
     ClipboardText() : ClipboardText(QString()) {}
     explicit ClipboardText(const QString& text);
-    // A text as the store gave it; anything but a JSON string reads as empty.
-    static ClipboardText fromStored(QJsonValue stored);
-    static ClipboardText fromStored(StoredJsonString stored);
+    // A text as the store gave it.
+    static ClipboardText fromStored(StoredText stored);
 
     QString toString() const;
     // The first `headLength` units, as they are (untrimmed).
@@ -40,9 +37,7 @@ public:
 
 private:
     struct Data {
-        QJsonValue stored;
-        // Instead of `stored`, for a text as the file holds it.
-        std::optional<StoredJsonString> raw;
+        StoredText stored;
         mutable bool measured = false;
         mutable QString head;
         mutable qsizetype size = 0;
@@ -50,6 +45,8 @@ private:
     };
     explicit ClipboardText(std::shared_ptr<Data> d) : d_(std::move(d)) {}
     void measure() const;
+    // The fewest and most UTF-16 units it may have, known without reading it.
+    std::pair<qsizetype, qsizetype> sizeBounds() const;
     void measureRaw(QByteArrayView utf8) const;
 
     std::shared_ptr<Data> d_;

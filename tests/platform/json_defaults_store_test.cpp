@@ -614,10 +614,16 @@ protected:
     QByteArray bytes() const { return CoalescingStoreTest::bytes(path); }
     // What Qt's own reader makes of the file.
     QJsonObject asQtReadsIt() const { return QJsonDocument::fromJson(bytes()).object(); }
-    static QStringList decoded(const std::vector<StoredJsonString>& strings) {
+    static QStringList decoded(const std::vector<StoredText>& stored) {
         QStringList texts;
-        for (const StoredJsonString& s : strings) texts.append(s.decoded());
+        for (const StoredText& s : stored) texts.append(s.toString());
         return texts;
+    }
+    // The texts of a list held as the file's bytes; none otherwise.
+    std::optional<std::vector<StoredText>> rawTexts(const JsonDefaultsStore& store, const QString& key) const {
+        auto stored = store.texts(key);
+        if (!stored || stored->texts.empty() || !stored->texts.front().isRaw()) return std::nullopt;
+        return stored->texts;
     }
     static QStringList texts(const QJsonValue& array) {
         QStringList list;
@@ -636,19 +642,19 @@ TEST_F(LargeStoreTest, ALargeListOfTextsIsReadFromTheFilesBytesAsQtReadsIt) {
     EXPECT_EQ(store->value("gameHighScore").toDouble(), 120.0);
     EXPECT_EQ(store->value("menubarIcon"), QVariant(false));
 
-    const auto stored = store->storedStrings("clipboardTextHistory");
+    const auto stored = rawTexts(*store, "clipboardTextHistory");
     ASSERT_TRUE(stored);
     EXPECT_EQ(decoded(*stored), expected);
     EXPECT_FALSE((*stored)[0].isEscaped());
     EXPECT_TRUE((*stored)[1].isEscaped());
     EXPECT_FALSE((*stored)[7].isEscaped());
     // A small value is never left as bytes.
-    EXPECT_FALSE(store->storedStrings("padding"));
+    EXPECT_FALSE(rawTexts(*store, "padding"));
 
-    // Read as a value, it is parsed once and from then on only a value.
+    // Read as a value, it is the same texts, and still the file's bytes.
     EXPECT_EQ(store->value("clipboardTextHistory").toStringList(), expected);
-    EXPECT_FALSE(store->storedStrings("clipboardTextHistory"));
     EXPECT_EQ(texts(store->jsonValue("clipboardTextHistory")), expected);
+    EXPECT_TRUE(rawTexts(*store, "clipboardTextHistory"));
     EXPECT_TRUE(reports.isEmpty()) << reports.join("\n").toStdString();
 }
 
@@ -656,6 +662,7 @@ TEST_F(LargeStoreTest, ALargeListGoesBackIntoTheFileAsItStandsUntilItIsChanged) 
     writeFile(fileWith(history));
     const QStringList before = texts(asQtReadsIt()["clipboardTextHistory"]);
     auto store = makeStore();
+    EXPECT_EQ(store->value("clipboardTextHistory").toStringList(), before);
     store->setValue("menubarIcon", true);
     ASSERT_TRUE(store->flush());
     EXPECT_TRUE(bytes().contains("\"clipboardTextHistory\": " + history)) << "not as it stood";
@@ -664,26 +671,29 @@ TEST_F(LargeStoreTest, ALargeListGoesBackIntoTheFileAsItStandsUntilItIsChanged) 
     EXPECT_EQ(asQtReadsIt()["gameHighScore"].toDouble(), 120.0);
 
     // Still the file's bytes after our own write; written anew once changed,
-    // texts as read and new ones side by side.
-    const auto stored = store->storedStrings("clipboardTextHistory");
+    // texts as read (from their bytes) and new ones side by side.
+    const auto stored = rawTexts(*store, "clipboardTextHistory");
     ASSERT_TRUE(stored);
-    store->setValue("clipboardTextHistory",
-                    QVariantList{QVariant::fromValue((*stored)[1]), QString("new"), QVariant::fromValue((*stored)[4])});
-    EXPECT_FALSE(store->storedStrings("clipboardTextHistory"));
-    EXPECT_EQ(store->value("clipboardTextHistory").toStringList(), (QStringList{before[1], "new", before[4]}));
+    store->setValue("clipboardTextHistory", QVariantList{QVariant::fromValue((*stored)[1]),
+                                                         QVariant::fromValue(StoredText("new \"one\"")),
+                                                         QVariant::fromValue((*stored)[4])});
+    const QStringList changed{before[1], "new \"one\"", before[4]};
+    EXPECT_EQ(store->value("clipboardTextHistory").toStringList(), changed);
+    EXPECT_EQ(decoded(store->texts("clipboardTextHistory")->texts), changed);
     ASSERT_TRUE(store->flush());
-    EXPECT_EQ(texts(asQtReadsIt()["clipboardTextHistory"]), (QStringList{before[1], "new", before[4]}));
+    EXPECT_EQ(texts(asQtReadsIt()["clipboardTextHistory"]), changed);
+    EXPECT_TRUE(bytes().contains("\"" + (*stored)[4].raw().toByteArray() + "\"")) << "not from its bytes";
     EXPECT_FALSE(bytes().contains(longText));
+    EXPECT_EQ(decoded(store->texts("clipboardTextHistory")->texts), changed);
 
     // Another process's write is read again as it now stands.
     writeFile(fileWith(history));
-    EXPECT_EQ(decoded(*store->storedStrings("clipboardTextHistory")), before);
+    EXPECT_EQ(decoded(*rawTexts(*store, "clipboardTextHistory")), before);
     EXPECT_TRUE(reports.isEmpty()) << reports.join("\n").toStdString();
 }
 
-// What is not a plain list of texts, or may not parse, is read whole by Qt's
-// reader as any file is.
-TEST_F(LargeStoreTest, ALargeFileThatIsNotAPlainListOfTextsIsReadWhole) {
+// What is not a plain list of texts is read as any value is.
+TEST_F(LargeStoreTest, ALargeValueThatIsNotAPlainListOfTextsIsReadAsAValue) {
     const struct Case {
         const char* name;
         QByteArray file;
@@ -698,7 +708,7 @@ TEST_F(LargeStoreTest, ALargeFileThatIsNotAPlainListOfTextsIsReadWhole) {
         writeFile(c.file);
         const QJsonObject qt = QJsonDocument::fromJson(QString::fromUtf8(c.file).toUtf8()).object();
         auto store = makeStore();
-        EXPECT_FALSE(store->storedStrings("clipboardTextHistory"));
+        EXPECT_FALSE(rawTexts(*store, "clipboardTextHistory"));
         EXPECT_EQ(store->jsonValue("clipboardTextHistory"), qt["clipboardTextHistory"]);
         EXPECT_EQ(store->value("gameHighScore").toDouble(), 120.0);
     }
@@ -709,51 +719,176 @@ TEST_F(LargeStoreTest, ABrokenLargeFileIsNamedWhereItBreaksAndSetAside) {
     broken.replace("\"menubarIcon\": false", "\"menubarIcon\": fals");
     writeFile(broken);
     JsonDefaultsStore store(path, nullptr, [this](const QString& m) { reports.append(m); });
-    EXPECT_FALSE(store.storedStrings("clipboardTextHistory"));
+    EXPECT_FALSE(rawTexts(store, "clipboardTextHistory"));
     EXPECT_FALSE(store.value("gameHighScore").isValid());
     ASSERT_EQ(reports.size(), 1);
-    EXPECT_TRUE(reports.first().startsWith(path + " does not parse at line 7, column 24 ("))
+    EXPECT_TRUE(reports.first().startsWith(path + " does not parse at line 7, column 20 ("))
         << reports.first().toStdString();
 }
 
-TEST(StoredJsonStrings, AreTheTextsOfAJsonArrayOfStringsOnly) {
+// A text that no JSON reader takes (a backslash before a character that
+// starts no escape, as "C:\Élodie" copied from a path) breaks the file,
+// however large: it is set aside with the place named, never read as an
+// empty text and written back so.
+TEST_F(CoalescingStoreTest, ATextNoReaderTakesSetsTheFileAsideAtAnySize) {
+    const QByteArray path8 = "C:\\\xc3\x89lodie";
+    const QByteArray large(1100 * 1024, 'a');
     const struct Case {
-        QByteArray value;
-        int strings; // -1: not such an array
+        const char* name;
+        QByteArray file;
+        int line;
+        int column;
     } cases[] = {
-        {"[]", 0},
-        {" [ \"a\" , \"b\\n\" ,\"\\\"\" ] \n", 3},
-        {"[\"\\u00e9\\uD83D\\uDE00\"]", 1},
-        {"[\"a\", 1]", -1},
-        {"[\"a\"", -1},
-        {"[\"a\",]", -1},
-        {"[\"\\u12\"]", -1},
-        {"[\"a\\\"]", -1},
-        {"{\"a\": \"b\"}", -1},
-        {"[\"a\"] x", -1},
-        {"[\"\xff\"]", -1},
+        {"small, in the history", "{\n  \"clipboardTextHistory\": [\"" + path8 + "\"],\n  \"gameHighScore\": 1\n}", 2, 28},
+        {"large, in the history",
+         "{\n  \"clipboardTextHistory\": [\"" + large + "\", \"" + path8 + "\"],\n  \"gameHighScore\": 1\n}", 2,
+         int(28 + large.size() + 4)},
+        {"large, in the pins", "{\n  \"clipboardPinned\": [\"" + large + "\", \"\\\xc3\xa9\"],\n  \"gameHighScore\": 1\n}",
+         2, int(23 + large.size() + 4)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.value.constData());
-        const auto strings = storedStringsOf(c.value);
-        ASSERT_EQ(strings ? int(strings->size()) : -1, c.strings);
-        if (!strings) continue;
-        const QJsonArray qt = QJsonDocument::fromJson(c.value).array();
-        for (int i = 0; i < c.strings; ++i) EXPECT_EQ((*strings)[i].decoded(), qt.at(i).toString());
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        for (const QString& f : brokenFiles()) QFile::remove(QFileInfo(path).absolutePath() + "/" + f);
+        reports.clear();
+        writeFile(c.file);
+        auto store = makeStore();
+        EXPECT_FALSE(store->value("gameHighScore").isValid());
+        store->setValue("menubarIcon", false);
+        queue.advance(JsonDefaultsStore::settleDelay);
+        ASSERT_TRUE(written(*store));
+        ASSERT_EQ(brokenFiles().size(), 1);
+        EXPECT_EQ(bytes(QFileInfo(path).absolutePath() + "/" + brokenFiles().first()), c.file);
+        ASSERT_FALSE(reports.isEmpty());
+        const QString where = QStringLiteral(" does not parse at line %1, column %2 (").arg(c.line).arg(c.column);
+        EXPECT_TRUE(reports.first().startsWith(path + where)) << reports.first().toStdString();
     }
 }
 
-// A large file is looked at as it is read, a piece at a time: a character
-// of several bytes or an escape cut between two pieces reads whole.
-TEST_F(LargeStoreTest, CharactersAndEscapesCutBetweenTheReadsPiecesReadWhole) {
+// {"activeThemeName": "caf\xe9", "activeThemeName": "Second"} reads as its
+// last value, and a write keeps that one, not the bytes of the first.
+TEST_F(CoalescingStoreTest, AKeyGivenTwiceIsWrittenBackAsItReads) {
+    writeFile("{\"activeThemeName\": \"caf\xe9\", \"gameHighScore\": 3, \"activeThemeName\": \"Second\"}");
+    auto store = makeStore();
+    EXPECT_EQ(store->value("activeThemeName").toString(), "Second");
+    EXPECT_TRUE(reports.isEmpty()) << reports.join("\n").toStdString();
+    store->setValue("menubarIcon", false);
+    ASSERT_TRUE(store->flush());
+    EXPECT_FALSE(bytes(path).contains("caf")) << bytes(path).constData();
+    auto next = makeStore();
+    EXPECT_EQ(next->value("activeThemeName").toString(), "Second");
+    EXPECT_EQ(next->value("gameHighScore").toDouble(), 3.0);
+}
+
+// "gameHighScore": 1e400 is JSON that no double holds: it costs that value
+// alone, which reads as absent (so as its default), is named in the log and
+// stays in the file until it is written anew.
+TEST_F(CoalescingStoreTest, AValueThatCannotBeReadCostsThatValueAlone) {
+    writeFile(R"({"gameHighScore": 1e400, "menubarIcon": false, "hasCompletedOnboarding": true})");
+    auto store = makeStore();
+    EXPECT_FALSE(store->value("gameHighScore").isValid());
+    EXPECT_EQ(store->value("menubarIcon"), QVariant(false));
+    EXPECT_TRUE(store->value("hasCompletedOnboarding").toBool());
+    ASSERT_EQ(reports.size(), 1) << reports.join("\n").toStdString();
+    EXPECT_TRUE(reports.first().contains("\"gameHighScore\" (1e400")) << reports.first().toStdString();
+    EXPECT_FALSE(reports.first().contains("menubarIcon"));
+
+    store->setValue("focusSessionsCompleted", 2);
+    ASSERT_TRUE(store->flush());
+    EXPECT_TRUE(brokenFiles().isEmpty());
+    EXPECT_TRUE(bytes(path).contains("\"gameHighScore\": 1e400")) << bytes(path).constData();
+    EXPECT_TRUE(bytes(path).contains("\"menubarIcon\": false"));
+
+    store->setValue("gameHighScore", 40);
+    ASSERT_TRUE(store->flush());
+    EXPECT_EQ(readFile()["gameHighScore"].toDouble(), 40.0);
+    EXPECT_EQ(readFile()["focusSessionsCompleted"].toDouble(), 2.0);
+}
+
+// The reader's verdict on the inputs that trouble JSON readers, as a strict
+// reader gives it; what it accepts reads as the JSON in `reads`.
+TEST(SettingsFileReader, GivesAStrictReadersVerdictOnEdgeInputs) {
+    const struct Case {
+        const char* name;
+        QByteArray text;
+        // JSON Qt reads to the same object; null: broken.
+        const char* reads;
+        QStringList unreadable = {};
+        QStringList notUtf8 = {};
+    } cases[] = {
+        {"every escape", R"({"a": "\" \\ \/ \b \f \n \r \t \u00e9 \uD83D\ude00"})",
+         "{\"a\": \"\\\" \\\\ / \\b \\f \\n \\r \\t \xc3\xa9 \xf0\x9f\x98\x80\"}"},
+        {"a backslash before a character of several bytes", "{\"a\": \"C:\\\xc3\x89lodie\"}", nullptr},
+        {"an escape the grammar lacks", R"({"a": "\x41"})", nullptr},
+        {"a \\u of three digits", R"({"a": "\u00e"})", nullptr},
+        {"a backslash at the end", R"({"a": "\"})", nullptr},
+        {"brackets and quotes inside strings", R"({"a": "[{\"}]", "b": "}", "c": ["]", "\\"]})",
+         R"({"a": "[{\"}]", "b": "}", "c": ["]", "\\"]})"},
+        {"a byte that is not UTF-8 inside a string", "{\"a\": \"caf\xe9\", \"b\": 1}",
+         "{\"a\": \"caf\xef\xbf\xbd\", \"b\": 1}", {}, {"a"}},
+        {"a byte that is not UTF-8 in a key", "{\"k\xff\": 1}", "{\"k\xef\xbf\xbd\": 1}", {}, {"k\ufffd"}},
+        {"a byte that is not UTF-8 outside strings", "{\"a\": 1\xe9}", nullptr},
+        {"a byte that is not UTF-8 after a backslash", "{\"a\": \"\\\xe9\"}", nullptr},
+        {"a key given twice", R"({"a": 1, "b": 2, "a": [3]})", R"({"a": [3], "b": 2})"},
+        {"truncated in a value", R"({"a": [1, 2)", nullptr},
+        {"truncated in a string", R"({"a": "bc)", nullptr},
+        {"truncated after a member", R"({"a": 1,)", nullptr},
+        {"a byte order mark", "\xef\xbb\xbf{\"a\": 1}", nullptr},
+        {"trailing bytes", R"({"a": 1} x)", nullptr},
+        {"a second object", R"({"a": 1}{})", nullptr},
+        {"trailing blanks", "{\"a\": 1}\n\t \r\n", R"({"a": 1})"},
+        {"a number beyond a double", R"({"a": 1e400, "b": -1e999, "c": 2})", R"({"c": 2})", {"a", "b"}},
+        {"a long integer", R"({"a": 123456789012345678901234567890})", R"({"a": 1.2345678901234568e+29})"},
+        {"numbers the grammar lacks", R"({"a": 01})", nullptr},
+        {"a number without digits after its point", R"({"a": 1.})", nullptr},
+        {"a plus sign", R"({"a": +1})", nullptr},
+        {"half a surrogate pair", R"({"a": "\ud800", "b": true})", R"({"b": true})", {"a"}},
+        {"a control character in a string", "{\"a\": \"x\ty\"}", nullptr},
+        {"a literal cut short", R"({"a": tru})", nullptr},
+        {"a comma before the brace", R"({"a": 1,})", nullptr},
+        {"nested values", R"({"a": {"b": [null, true, false, {"c": "d"}, []]}, "e": {}})",
+         R"({"a": {"b": [null, true, false, {"c": "d"}, []]}, "e": {}})"},
+        {"not an object", "[1, 2]", nullptr},
+        {"nothing", "", nullptr},
+        {"blanks only", " \n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SettingsFileRead read = readSettingsFile(c.text);
+        if (!c.reads) {
+            EXPECT_FALSE(read.file);
+            EXPECT_FALSE(read.error.isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(read.file) << read.error.toStdString();
+        EXPECT_EQ(read.file->object, QJsonDocument::fromJson(c.reads).object());
+        QStringList unreadable;
+        for (const QString& u : read.file->unreadable) unreadable.append(u.section('"', 1, 1));
+        EXPECT_EQ(unreadable, c.unreadable);
+        EXPECT_EQ(read.file->notUtf8, c.notUtf8);
+    }
+}
+
+// The reader takes the file in blocks: escapes and characters of several
+// bytes cut between two blocks read whole, and so do the bytes a list of
+// texts is left as.
+TEST_F(LargeStoreTest, CharactersAndEscapesCutBetweenTheReadersBlocksReadWhole) {
     QByteArray pattern;
-    for (int i = 0; i < 30000; ++i) pattern += "\xc3\xa9\\n\xf0\x9f\x98\x80\\\"";
-    for (int shift = 0; shift < 10; ++shift) {
+    for (int i = 0; i < 30000; ++i) pattern += "\xc3\xa9\\n\xf0\x9f\x98\x80\\\"\\u00e9";
+    for (int shift = 0; shift < 16; ++shift) {
         SCOPED_TRACE(shift);
         writeFile(fileWith("[\"" + QByteArray(shift, 's') + pattern + "\", \"" + pattern + "\"]"));
         auto store = makeStore();
-        const auto stored = store->storedStrings("clipboardTextHistory");
+        const auto stored = rawTexts(*store, "clipboardTextHistory");
         ASSERT_TRUE(stored);
         EXPECT_EQ(decoded(*stored), texts(asQtReadsIt()["clipboardTextHistory"]));
+    }
+    // Small values too, at every place of a block.
+    for (int shift = 0; shift < 70; ++shift) {
+        SCOPED_TRACE(shift);
+        const QByteArray text = "{\"" + QByteArray(shift, 'k') + "\": \"\xc3\xa9\\\"\xf0\x9f\x98\x80\\u00e9\\\\\"}";
+        const SettingsFileRead read = readSettingsFile(text);
+        ASSERT_TRUE(read.file);
+        EXPECT_EQ(read.file->object, QJsonDocument::fromJson(text).object());
     }
 }

@@ -66,7 +66,8 @@ protected:
 } // namespace
 
 TEST_F(StoredHistory, IsRestoredFromTheFilesBytesAndWrittenBackWhole) {
-    ASSERT_TRUE(store.storedStrings("clipboardTextHistory")) << "read whole: nothing here is tested";
+    const auto stored = store.texts("clipboardTextHistory");
+    ASSERT_TRUE(stored && stored->texts.front().isRaw()) << "read whole: nothing here is tested";
     ClipboardManager history(settings, queue, clipboard, frontmost, shelf);
     history.start();
     // The newest ten within the limit, and the pin beyond it.

@@ -1,8 +1,6 @@
 #include "platform/linux/json_defaults_store.h"
 
-#include "platform/linux/json_file_members.h"
 #include "platform/linux/owner_lock_file.h"
-#include "platform/linux/stored_json_string.h"
 #include "platform/linux/whole_file_write.h"
 
 #include <QDateTime>
@@ -11,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
-#include <QStringDecoder>
 #include <QUuid>
 #include <algorithm>
 #include <cerrno>
@@ -34,52 +31,82 @@ QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(err
 
 qint64 nanoseconds(const struct timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
-bool isUtf8(QByteArrayView bytes) {
-    QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    // The decoding runs when its result becomes a text.
-    const QString decoded = strict.decode(bytes);
-    return !strict.hasError();
-}
-
-// Where parsing stopped, as a person finds it in an editor.
-QString parseFailure(const QByteArray& bytes, const QJsonParseError& error) {
-    // Qt's offset is just past the character it stopped at.
-    const qsizetype offset = std::clamp<qsizetype>(error.offset - 1, 0, bytes.size());
-    const qsizetype lineStart = bytes.lastIndexOf('\n', offset - 1) + 1;
-    const qsizetype line = bytes.left(offset).count('\n') + 1;
-    const qsizetype column = QString::fromUtf8(bytes.mid(lineStart, offset - lineStart)).size() + 1;
-    return QStringLiteral("does not parse at line %1, column %2 (%3)").arg(line).arg(column).arg(error.errorString());
-}
-
-// The values of the members that hold bytes that are not UTF-8, by the key
-// they read under.
-QHash<QString, QByteArray> valuesNotUtf8(const QByteArray& bytes) {
-    QHash<QString, QByteArray> kept;
-    for (const JsonMember& member : topLevelMembers(bytes)) {
-        if (isUtf8(member.key) && isUtf8(member.value)) continue;
-        kept.insert(jsonKeyName(QString::fromUtf8(member.key).toUtf8()), member.value.toByteArray());
+// A list that holds texts as a file held them is kept as such, not decoded.
+std::optional<StoredList> asStoredList(const QVariant& value) {
+    if (value.typeId() != QMetaType::QVariantList) return std::nullopt;
+    StoredList list;
+    const QVariantList items = value.toList();
+    list.texts.reserve(size_t(items.size()));
+    bool stored = false;
+    for (const QVariant& item : items) {
+        if (item.metaType() == QMetaType::fromType<StoredText>()) {
+            list.texts.push_back(item.value<StoredText>());
+            stored = true;
+        } else if (item.typeId() == QMetaType::QString) {
+            list.texts.emplace_back(item.toString());
+        } else {
+            return std::nullopt;
+        }
     }
-    return kept;
+    if (!stored) return std::nullopt;
+    return list;
+}
+
+void appendList(QByteArray& out, const StoredList& list) {
+    if (list.fromFile()) return out.append(list.bytes()), void();
+    if (list.texts.empty()) return out.append("[]"), void();
+    out.append("[\n");
+    bool first = true;
+    for (const StoredText& text : list.texts) {
+        if (!std::exchange(first, false)) out.append(",\n");
+        out.append("        ");
+        if (text.isRaw()) {
+            out.append('"').append(text.raw()).append('"');
+            continue;
+        }
+        const QByteArray one = QJsonDocument(QJsonArray{text.toString()}).toJson(QJsonDocument::Compact);
+        out.append(QByteArrayView(one).sliced(1, one.size() - 2));
+    }
+    out.append("\n    ]");
 }
 
 // The object as JSON, with the kept values put back as the file had them
-// and the large values not yet read put in as they stand.
-QByteArray serialized(QJsonObject object, const QHash<QString, QByteArray>& kept, const LargeJsonValues& large) {
-    if (kept.isEmpty() && large.isEmpty()) return QJsonDocument(object).toJson(QJsonDocument::Indented);
-    const QString mark = QStringLiteral("tarnwick-kept-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + '-';
-    QHash<QByteArray, QByteArrayView> placed;
-    int n = 0;
-    auto place = [&](const QString& key, QByteArrayView value) {
-        const QString placeholder = mark + QString::number(n++);
-        object.insert(key, placeholder);
-        placed.insert('"' + placeholder.toLatin1() + '"', value);
+// and the lists of stored texts put in from their bytes.
+QByteArray serialized(QJsonObject object, const QHash<QString, QByteArray>& kept, const StoredLists& lists) {
+    if (kept.isEmpty() && lists.isEmpty()) return QJsonDocument(object).toJson(QJsonDocument::Indented);
+    const QByteArray mark = "tarnwick-kept-" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '-';
+    std::vector<std::function<void(QByteArray&)>> placed;
+    auto place = [&](const QString& key, std::function<void(QByteArray&)> write) {
+        object.insert(key, QString::fromLatin1(mark + QByteArray::number(qsizetype(placed.size()))));
+        placed.push_back(std::move(write));
     };
     for (auto it = kept.cbegin(); it != kept.cend(); ++it)
-        if (object.contains(it.key())) place(it.key(), it.value());
-    for (auto it = large.cbegin(); it != large.cend(); ++it) place(it.key(), it->bytes());
-    QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    for (auto it = placed.cbegin(); it != placed.cend(); ++it) text.replace(it.key(), it.value());
-    return text;
+        place(it.key(), [&bytes = it.value()](QByteArray& out) { out.append(bytes); });
+    for (auto it = lists.cbegin(); it != lists.cend(); ++it)
+        place(it.key(), [&list = it.value()](QByteArray& out) { appendList(out, list); });
+    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    // One pass: each placeholder, quotes and all, gives way to its value.
+    qsizetype room = text.size();
+    for (const auto& list : lists) {
+        if (list.fromFile()) room += list.size;
+        else
+            for (const StoredText& t : list.texts) room += t.isRaw() ? t.raw().size() + 12 : 0;
+    }
+    QByteArray out;
+    out.reserve(room);
+    const QByteArray quotedMark = '"' + mark;
+    for (qsizetype from = 0;;) {
+        const qsizetype at = text.indexOf(quotedMark, from);
+        if (at < 0) {
+            out.append(QByteArrayView(text).sliced(from));
+            return out;
+        }
+        out.append(QByteArrayView(text).sliced(from, at - from));
+        const qsizetype digits = at + quotedMark.size();
+        const qsizetype close = text.indexOf('"', digits);
+        placed[size_t(text.mid(digits, close - digits).toLongLong())](out);
+        from = close + 1;
+    }
 }
 
 // Only hints: where the kernel does not take them, the pages come one
@@ -98,8 +125,8 @@ void makePages(QByteArray& buffer) {
 #endif
 }
 
-// Small enough to be indexed while still in the cache.
-constexpr qsizetype readChunkBytes = qsizetype(256) << 10;
+// Worth large pages.
+constexpr qsizetype largeFileBytes = qsizetype(1) << 20;
 
 } // namespace
 
@@ -125,7 +152,7 @@ QString JsonDefaultsStore::standardPath() {
 }
 
 QJsonValue JsonDefaultsStore::toJson(const QVariant& value) {
-    if (value.metaType() == QMetaType::fromType<StoredJsonString>()) return value.value<StoredJsonString>().decoded();
+    if (value.metaType() == QMetaType::fromType<StoredText>()) return value.value<StoredText>().toString();
     switch (value.typeId()) {
     case QMetaType::Bool: return value.toBool();
     case QMetaType::Int:
@@ -195,20 +222,15 @@ JsonDefaultsStore::Loaded JsonDefaultsStore::readFile() const {
         return {Read::unreadable, {}, S_ISREG(info.st_mode) ? systemError(error) : QStringLiteral("not a regular file")};
     }
     // Read in place, into pages made in one go: a large file's pages, one
-    // fault each, cost more than the copy itself. A large file is indexed
-    // as it comes in.
-    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
-    const bool large = bytes.size() >= largeJsonFileBytes;
-    if (large) makePages(bytes);
-    JsonTextIndex index;
+    // fault each, cost more than the copy itself.
+    QByteArray bytes = settingsFileBuffer(qsizetype(info.st_size));
+    if (bytes.size() >= largeFileBytes) makePages(bytes);
     qsizetype got = 0;
     char more[4096];
     for (;;) {
         // Full: what follows, if it grew since, goes on after it.
         const bool full = got == bytes.size();
-        const qsizetype step = full ? qsizetype(sizeof more)
-                                    : std::min(bytes.size() - got, large ? readChunkBytes : bytes.size());
-        const ssize_t n = ::read(fd, full ? more : bytes.data() + got, size_t(step));
+        const ssize_t n = ::read(fd, full ? more : bytes.data() + got, full ? sizeof more : size_t(bytes.size() - got));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             const int error = errno;
@@ -217,32 +239,25 @@ JsonDefaultsStore::Loaded JsonDefaultsStore::readFile() const {
         }
         if (n == 0) break;
         if (full) bytes.append(more, n);
-        if (large) index.add(bytes.constData(), got, got + n);
         got += n;
     }
     ::close(fd);
     bytes.resize(got);
-    if (large) {
-        index.finish(bytes.constData(), got);
-        if (auto quick = readLeavingLargeValues(bytes, index))
-            return {Read::ok, std::move(quick->first), {}, {}, std::move(quick->second)};
+    SettingsFileRead read = readSettingsFile(std::move(bytes));
+    if (!read.file) return {Read::broken, {}, read.error};
+    Loaded loaded{Read::ok, std::move(read.file->object), {}, std::move(read.file->kept), std::move(read.file->lists)};
+    if (!read.file->notUtf8.isEmpty()) {
+        QStringList keys = read.file->notUtf8;
+        for (QString& key : keys) key = QLatin1Char('"') + key + QLatin1Char('"');
+        loaded.notices.append(QStringLiteral("%1: the value of %2 holds bytes that are not UTF-8; they read as U+FFFD, "
+                                             "and the value stays in the file as it is until it is written anew")
+                                  .arg(path_, keys.join(QStringLiteral(", "))));
     }
-    QJsonParseError error;
-    auto document = QJsonDocument::fromJson(bytes, &error);
-    KeptValues kept;
-    if (error.error == QJsonParseError::IllegalUTF8String) {
-        // One bad byte in a text costs that text's character, not the file.
-        QJsonParseError again;
-        QJsonDocument replaced = QJsonDocument::fromJson(QString::fromUtf8(bytes).toUtf8(), &again);
-        if (again.error == QJsonParseError::NoError) {
-            document = std::move(replaced);
-            error = again;
-            if (document.isObject()) kept = valuesNotUtf8(bytes);
-        }
-    }
-    if (error.error != QJsonParseError::NoError) return {Read::broken, {}, parseFailure(bytes, error)};
-    if (!document.isObject()) return {Read::broken, {}, QStringLiteral("is not a JSON object")};
-    return {Read::ok, document.object(), {}, std::move(kept)};
+    if (!read.file->unreadable.isEmpty())
+        loaded.notices.append(QStringLiteral("%1: the value of %2 cannot be read; it reads as the default, and the "
+                                             "value stays in the file as it is until it is written anew")
+                                  .arg(path_, read.file->unreadable.join(QStringLiteral(", "))));
+    return loaded;
 }
 
 void JsonDefaultsStore::reportOnce(const QString& message) const {
@@ -269,7 +284,7 @@ bool JsonDefaultsStore::setAside(const QString& reason) const {
             break;
         }
         report_(
-            disk_.isEmpty() && diskLarge_.isEmpty()
+            disk_.isEmpty() && diskLists_.isEmpty()
                 ? QStringLiteral("%1 %2; moved it to %3 and started with empty defaults").arg(path_, reason, target)
                 : QStringLiteral("%1 %2; moved it to %3 and kept the settings read before").arg(path_, reason, target));
         return true;
@@ -291,21 +306,16 @@ void JsonDefaultsStore::take(const Loaded& loaded, const Stamp& stamp) const {
     diskStamp_ = stamp;
     switch (loaded.status) {
     case Read::ok: {
-        const QList<QString> before = diskKept_.keys();
         disk_ = loaded.object;
         diskKept_ = loaded.kept;
-        diskLarge_ = loaded.large;
+        diskLists_ = loaded.lists;
+        diskListValues_.clear();
         unreadable_ = false;
         lastReport_.clear();
-        if (!diskKept_.isEmpty() && !std::is_permutation(before.begin(), before.end(), diskKept_.keyBegin(),
-                                                         diskKept_.keyEnd())) {
-            QStringList keys = diskKept_.keys();
-            keys.sort();
-            for (QString& key : keys) key = QLatin1Char('"') + key + QLatin1Char('"');
-            report_(QStringLiteral("%1: the value of %2 holds bytes that are not UTF-8; they read as U+FFFD, and the "
-                                   "value stays in the file as it is until it is written anew")
-                        .arg(path_, keys.join(QStringLiteral(", "))));
-        }
+        // Said once for each file that holds them, not at each look.
+        if (loaded.notices != diskNotices_)
+            for (const QString& notice : loaded.notices) report_(notice);
+        diskNotices_ = loaded.notices;
         if (std::exchange(unsettled_, false)) {
             settleTimer_.cancel();
             if (!pending_.isEmpty()) scheduleFlush();
@@ -360,36 +370,39 @@ void JsonDefaultsStore::setAsideBroken() const {
     if (!setAside(again.error)) return;
     diskStamp_ = stampOnDisk();
     // What the file held before it broke goes back into a whole file.
-    rewrite_ = !disk_.isEmpty() || !diskLarge_.isEmpty();
+    rewrite_ = !disk_.isEmpty() || !diskLists_.isEmpty() || !diskKept_.isEmpty();
     requestWrite();
 }
 
 void JsonDefaultsStore::forgetDisk() const {
     disk_ = {};
     diskKept_.clear();
-    diskLarge_.clear();
+    diskLists_.clear();
+    diskListValues_.clear();
+    diskNotices_.clear();
 }
 
-void JsonDefaultsStore::parseLarge(const QString& key) const {
-    const auto it = diskLarge_.constFind(key);
-    if (it == diskLarge_.constEnd()) return;
-    disk_.insert(key, QJsonDocument::fromJson(QByteArray::fromRawData(it->bytes().data(), it->size)).array());
-    diskLarge_.erase(it);
+QJsonValue JsonDefaultsStore::diskValue(const QString& key) const {
+    const auto list = diskLists_.constFind(key);
+    if (list == diskLists_.constEnd()) return disk_.value(key);
+    auto it = diskListValues_.find(key);
+    if (it == diskListValues_.end()) {
+        QJsonArray texts;
+        for (const StoredText& text : list->texts) texts.append(text.toString());
+        it = diskListValues_.insert(key, texts);
+    }
+    return *it;
 }
 
-std::optional<std::vector<StoredJsonString>> JsonDefaultsStore::storedStrings(const QString& key) const {
+std::optional<StoredTexts> JsonDefaultsStore::texts(const QString& key) const {
     std::lock_guard lock(mutex_);
     refreshIfChanged();
-    if (pending_.contains(key) || inFlight_.contains(key)) return std::nullopt;
-    const auto it = diskLarge_.constFind(key);
-    if (it == diskLarge_.constEnd()) return std::nullopt;
-    return it->strings;
-}
-
-std::optional<std::vector<StoredJsonString>> JsonDefaultsStore::storedStrings(const DefaultsStore& store,
-                                                                              const QString& key) {
-    const auto* json = dynamic_cast<const JsonDefaultsStore*>(&store);
-    return json ? json->storedStrings(key) : std::nullopt;
+    if (const auto waiting = pending_.constFind(key); waiting != pending_.constEnd()) return textsOf(*waiting);
+    if (const auto going = inFlight_.constFind(key); going != inFlight_.constEnd()) return textsOf(*going);
+    if (const auto list = diskLists_.constFind(key); list != diskLists_.constEnd())
+        return StoredTexts{list->texts, 0};
+    const auto it = disk_.constFind(key);
+    return it == disk_.constEnd() ? std::nullopt : textsOf(fromJson(*it));
 }
 
 QVariant JsonDefaultsStore::value(const QString& key) const {
@@ -398,9 +411,8 @@ QVariant JsonDefaultsStore::value(const QString& key) const {
     // As it will read back from the file (an integer as a number, …).
     if (const auto waiting = pending_.constFind(key); waiting != pending_.constEnd()) return fromJson(toJson(*waiting));
     if (const auto going = inFlight_.constFind(key); going != inFlight_.constEnd()) return fromJson(toJson(*going));
-    parseLarge(key);
-    const auto it = disk_.constFind(key);
-    return it == disk_.constEnd() ? QVariant() : fromJson(*it);
+    const QJsonValue stored = diskValue(key);
+    return stored.isUndefined() ? QVariant() : fromJson(stored);
 }
 
 QJsonValue JsonDefaultsStore::jsonValue(const QString& key) const {
@@ -409,13 +421,7 @@ QJsonValue JsonDefaultsStore::jsonValue(const QString& key) const {
     const auto defined = [](QJsonValue v) { return v.isUndefined() ? QJsonValue() : v; };
     if (const auto waiting = pending_.constFind(key); waiting != pending_.constEnd()) return defined(toJson(*waiting));
     if (const auto going = inFlight_.constFind(key); going != inFlight_.constEnd()) return defined(toJson(*going));
-    parseLarge(key);
-    return defined(disk_.value(key));
-}
-
-QJsonValue JsonDefaultsStore::jsonValue(const DefaultsStore& store, const QString& key) {
-    if (const auto* json = dynamic_cast<const JsonDefaultsStore*>(&store)) return json->jsonValue(key);
-    return QJsonValue::fromVariant(store.value(key));
+    return defined(diskValue(key));
 }
 
 void JsonDefaultsStore::refreshIfChanged() const {
@@ -502,7 +508,7 @@ void JsonDefaultsStore::runWriter() {
 }
 
 JsonDefaultsStore::Batch JsonDefaultsStore::takeBatch() const {
-    Batch batch{std::exchange(pending_, {}), disk_, diskKept_, diskLarge_, diskStamp_};
+    Batch batch{std::exchange(pending_, {}), disk_, diskKept_, diskLists_, diskStamp_};
     inFlight_ = batch.changes;
     writing_ = true;
     return batch;
@@ -517,7 +523,7 @@ JsonDefaultsStore::Outcome JsonDefaultsStore::writeBatch(const Batch& batch) con
     // Another process's keys since our last look are kept: read again first.
     QJsonObject object = batch.base;
     KeptValues kept = batch.kept;
-    LargeValues large = batch.large;
+    StoredLists lists = batch.lists;
     const Stamp stamp = stampOnDisk();
     if (!batch.baseStamp || *batch.baseStamp != stamp) {
         Loaded now = readFile();
@@ -525,20 +531,24 @@ JsonDefaultsStore::Outcome JsonDefaultsStore::writeBatch(const Batch& batch) con
         if (now.status == Read::unreadable) return {Outcome::unreadable, {}, stamp, now.error};
         object = std::move(now.object);
         kept = std::move(now.kept);
-        large = std::move(now.large);
+        lists = std::move(now.lists);
     }
     for (auto it = batch.changes.cbegin(); it != batch.changes.cend(); ++it) {
-        const QJsonValue json = toJson(it.value());
-        if (json.isUndefined()) object.remove(it.key());
-        else object.insert(it.key(), json);
         // Written anew: what it holds now is ours.
         kept.remove(it.key());
-        large.remove(it.key());
+        lists.remove(it.key());
+        object.remove(it.key());
+        if (auto list = asStoredList(it.value())) {
+            lists.insert(it.key(), std::move(*list));
+            continue;
+        }
+        const QJsonValue json = toJson(it.value());
+        if (!json.isUndefined()) object.insert(it.key(), json);
     }
     // Every byte or nothing: a short file never takes the good one's place.
-    if (const int error = replaceWholeFile(path_, serialized(object, kept, large), S_IRUSR | S_IWUSR))
+    if (const int error = replaceWholeFile(path_, serialized(object, kept, lists), S_IRUSR | S_IWUSR))
         return {Outcome::failed, {}, {}, writeFailureReason(error)};
-    return {Outcome::written, std::move(object), stampOnDisk(), {}, std::move(kept), std::move(large)};
+    return {Outcome::written, std::move(object), stampOnDisk(), {}, std::move(kept), std::move(lists)};
 }
 
 void JsonDefaultsStore::publish(Outcome outcome) const {
@@ -553,7 +563,8 @@ void JsonDefaultsStore::publish(Outcome outcome) const {
     case Outcome::written:
         disk_ = std::move(outcome.object);
         diskKept_ = std::move(outcome.kept);
-        diskLarge_ = std::move(outcome.large);
+        diskLists_ = std::move(outcome.lists);
+        diskListValues_.clear();
         diskStamp_ = outcome.stamp;
         inFlight_.clear();
         rewrite_ = false;

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "platform/defaults_store.h"
-#include "platform/linux/json_file_members.h"
-#include "platform/linux/stored_json_string.h"
+#include "platform/linux/settings_file_reader.h"
 #include "platform/main_queue.h"
 
 #include <QHash>
@@ -39,13 +38,14 @@ namespace tw {
 //
 // A file that parses once its bytes that are not UTF-8 are read as U+FFFD
 // is read so, every key kept, and the keys whose values held such bytes are
-// reported; their values go back into the file byte for byte until they are
-// written anew.
+// reported; so is a value that parses but cannot be read (a number beyond a
+// double), which reads as absent. Both go back into the file byte for byte
+// until they are written anew.
 //
-// In a large file, a large value that is a list of texts is not parsed at
-// once: it is kept as the file's bytes, handed out as such by
-// `storedStrings`, parsed on the first read of it as a value, and written
-// back as it stands until it is changed.
+// A large list of texts is not decoded: its texts stay the file's bytes,
+// handed out as such by `texts`, and the list goes back into the file as it
+// stands until it is changed. A list given back as `StoredText`s is kept so
+// and written from their bytes.
 //
 // A write counts only when every byte reached the disk under the new name;
 // a short or refused one leaves the file as it was and the changes waiting.
@@ -71,13 +71,7 @@ public:
     // The value as JSON (null when there is none), shared with the parsed
     // object, so a large text is neither converted nor copied.
     QJsonValue jsonValue(const QString& key) const;
-    // The same from any store: converted from `value` where it is not ours.
-    static QJsonValue jsonValue(const DefaultsStore& store, const QString& key);
-    // The texts of a large list as the file holds them, while it is neither
-    // parsed nor changed; none otherwise (read it as a value then).
-    std::optional<std::vector<StoredJsonString>> storedStrings(const QString& key) const;
-    // The same from any store: none where it is not ours.
-    static std::optional<std::vector<StoredJsonString>> storedStrings(const DefaultsStore& store, const QString& key);
+    std::optional<StoredTexts> texts(const QString& key) const override;
     void setValue(const QString& key, const QVariant& value) override;
     void removeKeys(const QStringList& keys) override;
 
@@ -113,16 +107,18 @@ private:
         bool operator==(const Stamp&) const = default;
     };
     enum class Read { ok, broken, unreadable };
-    // Values as the file holds them, by key, where they are not UTF-8.
+    // Values as the file holds them, by key, where they are not UTF-8 or
+    // cannot be read.
     using KeptValues = QHash<QString, QByteArray>;
-    using LargeValues = LargeJsonValues;
     struct Loaded {
         Read status = Read::ok;
         QJsonObject object;
         // Why it is broken or unreadable.
         QString error;
         KeptValues kept;
-        LargeValues large;
+        StoredLists lists;
+        // What the log says of the kept values.
+        QStringList notices;
     };
     using Changes = QHash<QString, QVariant>;
     // What one write starts from.
@@ -130,7 +126,7 @@ private:
         Changes changes;
         QJsonObject base;
         KeptValues kept;
-        LargeValues large;
+        StoredLists lists;
         std::optional<Stamp> baseStamp;
     };
     struct Outcome {
@@ -139,15 +135,15 @@ private:
         Stamp stamp;
         QString error;
         KeptValues kept;
-        LargeValues large;
+        StoredLists lists;
     };
 
     Stamp stampOnDisk() const;
     Loaded readFile() const;
     // The caller holds `mutex_` in all of these.
     void refreshIfChanged() const;
-    // Parses a large value left as bytes into `disk_`.
-    void parseLarge(const QString& key) const;
+    // The value on disk, a stored list's decoded once.
+    QJsonValue diskValue(const QString& key) const;
     void forgetDisk() const;
     void load() const;
     void take(const Loaded& loaded, const Stamp& stamp) const;
@@ -183,8 +179,12 @@ private:
     mutable QJsonObject disk_;
     // Its values that are not UTF-8, as they stand in the file.
     mutable KeptValues diskKept_;
-    // Its large values not parsed yet; not in `disk_`.
-    mutable LargeValues diskLarge_;
+    // Its lists of texts held as the file's bytes (or as given); not in `disk_`.
+    mutable StoredLists diskLists_;
+    // Those of them read as values.
+    mutable QHash<QString, QJsonValue> diskListValues_;
+    // What the log said of the file's kept values.
+    mutable QStringList diskNotices_;
     // The stamp the file had when it was last looked at.
     mutable std::optional<Stamp> diskStamp_;
     mutable bool unreadable_ = false;
