@@ -230,6 +230,23 @@ Row trayIcon(const DiagnosticsFacts& f) {
                  "\"AppIndicator and KStatusNotifierItem Support\"). The notch's gear opens the settings meanwhile."));
 }
 
+// Said only when one is missing: each is optional, and its part stays empty.
+std::optional<Row> systemServices(const DiagnosticsFacts& f) {
+    if (f.absentServices.empty()) return std::nullopt;
+    QStringList names;
+    bool noBus = false;
+    for (const AbsentService& service : f.absentServices) {
+        names << service.name;
+        noBus = noBus || service.noBus;
+    }
+    if (noBus)
+        return row("System services", Kind::unknown, "no system bus, so none answers: " + names.join(t(", ")),
+                   t("Start the system message bus (the dbus package's dbus.service), then restart Tarnwick."));
+    return row("System services", Kind::unknown, "not on the system bus: " + names.join(t(", ")),
+               t("Their readings stay empty meanwhile. Install and start the ones wanted (the upower, bluez or "
+                 "network-manager package), then restart Tarnwick."));
+}
+
 DiagnosticsReport::Section activity(const DiagnosticsFacts& f) {
     std::vector<Row> rows;
     if (f.isIdle)
@@ -246,6 +263,7 @@ DiagnosticsReport::Section activity(const DiagnosticsFacts& f) {
                                        : row("Brightness control", Kind::missing, t("this computer does not expose it")));
     rows.push_back(f.keyboardBacklight ? row("Keyboard backlight", Kind::good, t("available"))
                                        : row("Keyboard backlight", Kind::unknown, t("not present or not exposed")));
+    if (auto services = systemServices(f)) rows.push_back(std::move(*services));
     for (const auto& [label, folder] : {std::pair{"Downloads folder", f.downloadsFolder},
                                         std::pair{"Screenshot folder", f.screenshotFolder}}) {
         if (!folder) continue;

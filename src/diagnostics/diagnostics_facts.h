@@ -34,6 +34,14 @@ struct WatchedFolderFact {
     bool waiting = false;
 };
 
+// An optional system service that did not answer since launch.
+struct AbsentService {
+    // The service and what it serves: "UPower (battery)".
+    QString name;
+    // There was no system bus to ask it on.
+    bool noBus = false;
+};
+
 // Everything the report says, read from the services at one moment. The
 // defaults are what a process that started no service finds.
 struct DiagnosticsFacts {
@@ -84,6 +92,8 @@ struct DiagnosticsFacts {
     QString hudKeysGivenBack;
     bool displayBrightness = false;
     bool keyboardBacklight = false;
+    // In the order the report lists them; empty when all answered.
+    std::vector<AbsentService> absentServices;
     // None while the watcher is not running (or off).
     std::optional<WatchedFolderFact> downloadsFolder;
     std::optional<WatchedFolderFact> screenshotFolder;

@@ -82,6 +82,7 @@ DiagnosticsFacts gather(const DiagnosticsServices& s) {
         f.displayBrightness = backlight->displayBrightness().has_value();
         f.keyboardBacklight = backlight->keyboardBrightness().has_value();
     }
+    if (s.absentServices) f.absentServices = s.absentServices();
     f.menubarIcon = s.settings.get(key::menubarIcon);
     if (s.trayHost) f.trayHost = s.trayHost();
     f.logFile = DiagnosticLog::fileURL();

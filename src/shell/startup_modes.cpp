@@ -19,6 +19,7 @@
 #include "notch/notch_view_model.h"
 #include "platform/app_host.h"
 #include "platform/calendar_store.h"
+#include "platform/dbus/dbus.h"
 #include "platform/dbus/dbus_status_item.h"
 #include "platform/manual_main_queue.h"
 #include "platform/script_engine.h"
@@ -124,6 +125,26 @@ SelfTestSubjects StartupServices::startForSelfTest(const QString& runFolder) {
     };
 }
 
+namespace {
+// The optional system services, by the logging category of the adapter that
+// asks them, in the order the report names them.
+std::vector<AbsentService> absentSystemServices() {
+    static const std::pair<const char*, const char*> known[] = {
+        {"tarnwick.dbus.upower", "UPower (battery)"},
+        {"tarnwick.dbus.bluez", "BlueZ (Bluetooth)"},
+        {"tarnwick.dbus.networkmanager", "NetworkManager (Wi-Fi)"},
+        {"tarnwick.dbus.backlight", "the backlight service (brightness)"},
+        {"tarnwick.dbus.logind", "logind (screen lock and sleep)"},
+    };
+    const std::vector<dbus::Absence> said = dbus::absences();
+    std::vector<AbsentService> absent;
+    for (const auto& [category, name] : known)
+        for (const dbus::Absence& a : said)
+            if (a.category == QLatin1String(category)) absent.push_back({QString::fromUtf8(name), a.noBus});
+    return absent;
+}
+} // namespace
+
 DiagnosticsServices StartupServices::diagnosticsServices() {
     DiagnosticsServices d{.settings = settings_};
     Parts* p = parts_.get();
@@ -146,6 +167,7 @@ DiagnosticsServices StartupServices::diagnosticsServices() {
             failures.push_back({f.application, f.message, QDateTime::fromMSecsSinceEpoch(qint64(f.date * 1000))});
         return failures;
     };
+    d.absentServices = absentSystemServices;
     d.scriptEngineAvailable = [p] { return p->scriptEngine && p->scriptEngine->isAvailable(); };
     d.trayHost = [p]() -> std::optional<bool> {
         if (!p->statusItem) return std::nullopt;

@@ -440,6 +440,22 @@ INSTANTIATE_TEST_SUITE_P(
                          "meanwhile."}}},
         SectionCase{"TrayHost", [](DiagnosticsFacts& f) { f.trayHost = true; },
                        {{"Tray icon", Kind::good, "shown by the desktop's panel", {}}}},
+        // Only the services that did not answer are named, once each, in the order given.
+        SectionCase{"ServicesNotOnTheBus",
+                    [](DiagnosticsFacts& f) {
+                        f.absentServices = {{"UPower (battery)", false}, {"BlueZ (Bluetooth)", false}};
+                    },
+                    {{"System services", Kind::unknown, "not on the system bus: UPower (battery), BlueZ (Bluetooth)",
+                      "Their readings stay empty meanwhile. Install and start the ones wanted (the upower, bluez or "
+                      "network-manager package), then restart Tarnwick."}}},
+        // Without the bus the remedy is the bus, not the services.
+        SectionCase{"NoSystemBus",
+                    [](DiagnosticsFacts& f) {
+                        f.absentServices = {{"NetworkManager (Wi-Fi)", true}, {"logind (screen lock and sleep)", true}};
+                    },
+                    {{"System services", Kind::unknown,
+                      "no system bus, so none answers: NetworkManager (Wi-Fi), logind (screen lock and sleep)",
+                      "Start the system message bus (the dbus package's dbus.service), then restart Tarnwick."}}},
         SectionCase{"TrayIconOff",
                        [](DiagnosticsFacts& f) {
                            f.menubarIcon = false;

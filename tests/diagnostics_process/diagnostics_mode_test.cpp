@@ -5,13 +5,45 @@
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace tw {
 namespace {
+
+// A bus that starts no service, as on a desktop that never installed
+// Evolution Data Server, or a system without UPower, BlueZ or NetworkManager.
+class BareSessionBus {
+public:
+    BareSessionBus() {
+        QFile config(folder_.filePath("session.conf"));
+        if (!config.open(QIODevice::WriteOnly)) return;
+        config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                     "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                     "<busconfig><type>session</type><listen>unix:dir=" +
+                     folder_.path().toUtf8() +
+                     "</listen><policy context=\"default\"><allow send_destination=\"*\"/>"
+                     "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>\n");
+        config.close();
+        daemon_.start("dbus-daemon", {"--config-file=" + config.fileName(), "--nofork", "--print-address=1"});
+        if (test::waitFor([&] { return daemon_.canReadLine(); }, 10))
+            address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    }
+    ~BareSessionBus() {
+        daemon_.terminate();
+        if (!daemon_.waitForFinished(5000)) daemon_.kill();
+    }
+    const QString& address() const { return address_; }
+
+private:
+    QTemporaryDir folder_;
+    QProcess daemon_;
+    QString address_;
+};
 
 // The diagnostics mode, printing a report made here or by a running instance.
 class DiagnosticsMode : public test::RealBinarySession {
@@ -43,6 +75,28 @@ protected:
         instance.setProcessEnvironment(withDisplay);
         instance.start(binary, QStringList());
     }
+    // The app on a bus of its own that starts no service, named by `variable`.
+    void startOnBareBus(const char* variable) {
+        bareBus = std::make_unique<BareSessionBus>();
+        ASSERT_FALSE(bareBus->address().isEmpty());
+        environment.insert(variable, bareBus->address());
+        display = std::make_unique<test::VirtualXServer>();
+        ASSERT_TRUE(display->isRunning());
+        startInstance(*display);
+    }
+    // The instance's report once `ready` holds of it: it asks its services
+    // once its panels are up, and until then has not asked.
+    bool waitForLiveReport(Result& r, const std::function<bool(const Result&)>& ready) {
+        return test::waitFor(
+            [&] {
+                r = diagnostics();
+                return r.lines.value(0).startsWith("Tarnwick diagnostics") && ready(r);
+            },
+            60);
+    }
+
+    std::unique_ptr<BareSessionBus> bareBus;
+    std::unique_ptr<test::VirtualXServer> display;
 
     QProcess instance;
 };
@@ -85,58 +139,32 @@ TEST_F(DiagnosticsMode, BesideARunningInstanceItPrintsThatInstancesReport) {
     EXPECT_EQ(instance.state(), QProcess::Running);
 }
 
-// A session bus that starts no service, as on a desktop that never
-// installed Evolution Data Server.
-class BareSessionBus {
-public:
-    BareSessionBus() {
-        QFile config(folder_.filePath("session.conf"));
-        if (!config.open(QIODevice::WriteOnly)) return;
-        config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                     "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                     "<busconfig><type>session</type><listen>unix:dir=" +
-                     folder_.path().toUtf8() +
-                     "</listen><policy context=\"default\"><allow send_destination=\"*\"/>"
-                     "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>\n");
-        config.close();
-        daemon_.start("dbus-daemon", {"--config-file=" + config.fileName(), "--nofork", "--print-address=1"});
-        if (test::waitFor([&] { return daemon_.canReadLine(); }, 10))
-            address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
-    ~BareSessionBus() {
-        daemon_.terminate();
-        if (!daemon_.waitForFinished(5000)) daemon_.kill();
-    }
-    const QString& address() const { return address_; }
-
-private:
-    QTemporaryDir folder_;
-    QProcess daemon_;
-    QString address_;
-};
-
 // Without a calendar service there is nothing to grant: the running
 // instance's report says no service answers, not that the agenda works.
 TEST_F(DiagnosticsMode, WithoutACalendarServiceTheReportSaysNoneAnswers) {
-    BareSessionBus bare;
-    ASSERT_FALSE(bare.address().isEmpty());
-    environment.insert("DBUS_SESSION_BUS_ADDRESS", bare.address());
-    test::VirtualXServer x;
-    ASSERT_TRUE(x.isRunning());
-    startInstance(x);
-
-    // The instance asks once its panels are up; until then it has not asked.
+    ASSERT_NO_FATAL_FAILURE(startOnBareBus("DBUS_SESSION_BUS_ADDRESS"));
     Result r;
-    const bool answered = test::waitFor(
-        [&] {
-            r = diagnostics();
-            return r.lines.value(0).startsWith("Tarnwick diagnostics") && !r.lines.contains("  Calendars: not asked yet");
-        },
-        60);
-    ASSERT_TRUE(answered) << r.text.toStdString();
+    ASSERT_TRUE(waitForLiveReport(r, [](const Result& report) {
+        return !report.lines.contains("  Calendars: not asked yet");
+    })) << r.text.toStdString();
     EXPECT_TRUE(r.lines.contains("  Calendars: no calendar service answers")) << r.text.toStdString();
     EXPECT_TRUE(r.lines.contains("  Reminders: no calendar service answers")) << r.text.toStdString();
     EXPECT_TRUE(r.text.contains("Install evolution-data-server")) << r.text.toStdString();
+    EXPECT_EQ(instance.state(), QProcess::Running);
+}
+
+// A system bus with none of the optional services on it: the running
+// instance's report names the ones it asked, in one row.
+TEST_F(DiagnosticsMode, OnASystemBusWithoutItsServicesTheReportNamesThemOnce) {
+    ASSERT_NO_FATAL_FAILURE(startOnBareBus("DBUS_SYSTEM_BUS_ADDRESS"));
+    Result r;
+    ASSERT_TRUE(waitForLiveReport(r, [](const Result& report) {
+        return report.text.contains("UPower (battery)") && report.text.contains("BlueZ (Bluetooth)");
+    })) << r.text.toStdString();
+    const QStringList rows = r.lines.filter(QRegularExpression("^  System services: "));
+    ASSERT_EQ(rows.size(), 1) << r.text.toStdString();
+    EXPECT_TRUE(rows[0].startsWith("  System services: not on the system bus: ")) << rows[0].toStdString();
+    EXPECT_EQ(rows[0].count("UPower (battery)"), 1) << rows[0].toStdString();
     EXPECT_EQ(instance.state(), QProcess::Running);
 }
 

@@ -170,6 +170,16 @@ void setAbsenceLog(std::function<void(const QString& category, const QString& li
     absenceLog = std::move(log);
 }
 
+std::vector<Absence> absences() {
+    std::lock_guard lock(absenceMutex);
+    std::vector<Absence> found;
+    for (const auto& [category, line] : saidAbsent) {
+        if (found.empty() || found.back().category != category) found.push_back({category});
+        if (line == detail::noBus) found.back().noBus = true;
+    }
+    return found;
+}
+
 namespace detail {
 const QString noBus = QStringLiteral("not available: not connected to the bus");
 

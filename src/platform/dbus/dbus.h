@@ -65,6 +65,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class OrgFreedesktopDBusObjectManagerInterface;
 
@@ -85,6 +86,15 @@ Interface interface(QList<std::pair<QString, QMetaType>> extra = {}) {
 // Where the absence of a service is said: the app hands in its log. Until
 // then it is said at info level in the adapter's category.
 void setAbsenceLog(std::function<void(const QString& category, const QString& line)> log);
+
+// A service said absent since launch: the logging category of the adapter
+// that found it so, and whether the bus itself was missing.
+struct Absence {
+    QString category;
+    bool noBus = false;
+};
+// One per category, sorted by it.
+std::vector<Absence> absences();
 
 namespace detail {
 // Said of every service of a bus that is not there.
