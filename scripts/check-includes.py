@@ -10,7 +10,11 @@ Fails when
   - a source includes a third-party header whose library its module does not
     link, directly or through a PUBLIC dependency,
   - a module declares one of ours, or a library whose headers are known here,
-    that none of its files includes.
+    that none of its files includes,
+  - a source outside platform/ and shell/, and not an executable's own,
+    includes a header of an adapter folder (any folder below platform/):
+    everything above the platform reads the ports and the helpers at
+    platform/'s root.
 
 With --compile-commands <compile_commands.json> it checks the build too:
 a source's compile flags show the include paths of GLib, Evolution or QtDBus
@@ -27,6 +31,11 @@ import re
 import sys
 
 SOURCE_SUFFIXES = (".cpp", ".h")
+
+# The ports and helpers stand at this folder's root, the adapters in folders
+# below it; only these folders (and the executables) make or name adapters.
+PLATFORM = "platform"
+ADAPTER_USERS = (PLATFORM, "shell")
 
 # Third-party headers by include prefix, and the link target that provides them.
 LIBRARY_HEADERS = [
@@ -204,6 +213,18 @@ def check_compile_commands(root, modules, owner, commands):
     return problems
 
 
+def adapter_folder(path):
+    """The adapter folder (below platform/) that holds `path`, else None."""
+    parts = path.split(os.sep)
+    if len(parts) > 2 and parts[0] == PLATFORM:
+        return os.path.join(*parts[:-1])
+    return None
+
+
+def may_include_adapters(path, module):
+    return module.folder is None or path.split(os.sep)[0] in ADAPTER_USERS
+
+
 def check(root, commands=None):
     src = os.path.join(root, "src")
     modules = read_modules(src)
@@ -226,6 +247,11 @@ def check(root, commands=None):
             if kind == '"':
                 local = os.path.normpath(os.path.join(os.path.dirname(path), header))
                 target = owner.get(local) or owner.get(os.path.normpath(header))
+                folder = adapter_folder(local if local in owner else os.path.normpath(header))
+                if folder and not may_include_adapters(path, module):
+                    problems.append('src/%s: includes "%s" of the adapter folder %s/; only %s/ and the '
+                                    "executables include adapters, the rest reads the ports"
+                                    % (path, header, folder, "/, ".join(ADAPTER_USERS)))
                 if target:
                     used[module.name].add(target.name)
                 if target and target.name not in allowed:

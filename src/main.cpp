@@ -1,5 +1,5 @@
-#include "platform/linux/freed_memory.h"
-#include "platform/linux/native_names.h"
+#include "platform/freed_memory.h"
+#include "platform/native_names.h"
 #include "platform/x11/x11_connection.h"
 #include "shell/app_root.h"
 #include "shell/command_line.h"

@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
 
     CountingNotch notch;
     tw::InotifyFolderWatch folders;
-    tw::DownloadWatcher watcher({settings, notifications, queue, folders, notch,
+    tw::DownloadWatcher watcher({settings, notifications, queue, folders, fileOps, notch,
                                  [&](const QUrl& url) { return shelf.add(url, false); }});
     watcher.start();
 

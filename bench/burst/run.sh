@@ -16,6 +16,9 @@ sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(0 2000)
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
+# The platform's files by name, wherever the tree keeps them (an older one
+# has not all of them, or has them in other folders).
+platform_sources() { for name in "$@"; do find "$src/platform" -name "$name.cpp"; done; }
 libexec="$(qmake6 -query QT_INSTALL_LIBEXECS 2>/dev/null || echo /usr/lib/qt6/libexec)"
 flags="$(pkg-config --cflags Qt6Gui) -fPIC -std=c++20 -O2 -DNDEBUG -DTARNWICK_APP_ID=\\\"app.tarnwick.Tarnwick\\\" -I$src"
 for h in "$src"/shelf/folder_catcher.h "$src"/shelf/download_watcher.h "$src"/shelf/shelf_manager.h \
@@ -24,8 +27,10 @@ for h in "$src"/shelf/folder_catcher.h "$src"/shelf/download_watcher.h "$src"/sh
 done
 printf '%s\n' "$here/burst_bench.cpp" "$src"/shelf/{folder_catcher,download_watcher,shelf_manager,shelf_item,shelf_names,shelf_thumbnails,clipboard_snapshot}.cpp \
     "$src"/core/{settings,settings_keys,option_types,diagnostic_log,escaped_controls,standard_folders}.cpp \
-    "$src"/platform/{main_queue,qt_main_queue,notification_center,file_facts,inotify_folder_watch,native_names}.cpp \
-    "$src"/platform/{json_defaults_store,json_file_members,json_text_index,stored_json_string,whole_file_write,owner_lock_file,local_file_ops,file_bookmarks,bookmarks}.cpp "$out"/moc_*.cpp |
+    "$out"/moc_*.cpp |
+    cat - <(platform_sources main_queue qt_main_queue notification_center file_facts inotify_folder_watch native_names \
+        json_defaults_store json_file_members json_text_index stored_json_string settings_file_reader stored_text \
+        defaults_store whole_file_write owner_lock_file local_file_ops folder_entries file_bookmarks bookmarks) |
     # An older tree has not all of these files yet.
     while read -r f; do [ ! -f "$f" ] || echo "$f"; done |
     xargs -P 4 -I{} sh -c 'g++ '"$flags"' -c "$1" -o "$2/$(echo "$1" | md5sum | cut -c1-12).o"' _ {} "$out"

@@ -25,7 +25,7 @@ c++ -std=c++20 -O2 -fPIC -DTW_BENCH_OLD_STORE -I"$work/old" -I"$root/src" "$here
 # shellcheck disable=SC2086
 c++ -std=c++20 -O2 -fPIC -I"$root/src" "$here/bench_defaults.cpp" "$root/src/platform/linux/json_defaults_store.cpp" \
     "$root/src/platform/linux/settings_file_reader.cpp" "$root/src/platform/stored_text.cpp" "$root/src/platform/defaults_store.cpp" \
-    "$root/src/platform/linux/owner_lock_file.cpp" "$root/src/platform/linux/whole_file_write.cpp" \
+    "$root/src/platform/linux/owner_lock_file.cpp" "$root/src/platform/whole_file_write.cpp" \
     "$root/src/platform/main_queue.cpp" "$root/src/platform/qt/qt_main_queue.cpp" $qt -lsimdjson -o "$work/after"
 
 echo "before ($before): $("$work/before" "$work/before.json" "$writes" "$mib")"

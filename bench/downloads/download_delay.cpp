@@ -6,6 +6,7 @@
 #include "core/diagnostic_log.h"
 #include "core/settings.h"
 #include "platform/linux/inotify_folder_watch.h"
+#include "platform/linux/local_file_ops.h"
 #include "platform/notification_center.h"
 #include "platform/qt/qt_main_queue.h"
 #include "shelf/download_watcher.h"
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
     tw::Settings settings(store, notifications);
     tw::QtMainQueue queue;
     tw::InotifyFolderWatch folders;
+    tw::LocalFileOps files;
     QElapsedTimer clock;
     clock.start();
     double completedAt = -1, announcedAt = -1;
@@ -81,7 +83,7 @@ int main(int argc, char** argv) {
         if (announcedAt < 0) announcedAt = clock.nsecsElapsed() / 1e9;
         if (!writing) app.quit();
     });
-    tw::DownloadWatcher watcher({settings, notifications, queue, folders, notch, {}});
+    tw::DownloadWatcher watcher({settings, notifications, queue, folders, files, notch, {}});
     watcher.start();
 
     std::atomic<qint64> written{0};

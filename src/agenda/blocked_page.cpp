@@ -3,7 +3,7 @@
 #include "core/app_identity.h"
 #include "core/clock_format.h"
 #include "core/standard_folders.h"
-#include "platform/linux/whole_file_write.h"
+#include "platform/whole_file_write.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "core/app_identity.h"
 #include "core/escaped_controls.h"
-#include "platform/linux/whole_file_write.h"
+#include "platform/whole_file_write.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 

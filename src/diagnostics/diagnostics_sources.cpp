@@ -11,7 +11,6 @@
 #include "monitors/weather_manager.h"
 #include "monitors/webcam_manager.h"
 #include "platform/backlight.h"
-#include "platform/linux/json_defaults_store.h"
 #include "shelf/folder_catcher.h"
 
 #include <QSysInfo>
@@ -86,7 +85,7 @@ DiagnosticsFacts gather(const DiagnosticsServices& s) {
     f.menubarIcon = s.settings.get(key::menubarIcon);
     if (s.trayHost) f.trayHost = s.trayHost();
     f.logFile = DiagnosticLog::fileURL();
-    f.settingsFile = JsonDefaultsStore::standardPath();
+    f.settingsFile = s.settingsFile;
     f.saveFailure = s.settings.store().saveFailure();
     f.logTail = DiagnosticLog::tail(logTailBytes);
     return f;

@@ -46,6 +46,8 @@ struct DiagnosticsServices {
     std::function<std::vector<AbsentService>()> absentServices;
     // Whether scripts can run at all; none reads as no engine.
     std::function<bool()> scriptEngineAvailable;
+    // The file the settings store keeps its values in.
+    QString settingsFile;
 };
 
 namespace diagnostics {

@@ -2,7 +2,7 @@
 
 #include "core/escaped_controls.h"
 #include "platform/bookmarks.h"
-#include "platform/linux/native_names.h"
+#include "platform/native_names.h"
 #include "shelf/shelf_manager.h"
 
 #include <QDateTime>

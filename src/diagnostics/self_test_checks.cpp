@@ -172,8 +172,8 @@ void focusSession(SelfTest& test, FocusManager& focus, Settings& settings) {
     settings.set(key::focusBlockWebsites, blocking);
 }
 
-void screenshotFolder(SelfTest& test, const DesktopSettings& desktop) {
-    const QString folder = ScreenshotWatcher::screenshotDirectory(desktop);
+void screenshotFolder(SelfTest& test, const DesktopSettings& desktop, const FileOps& files) {
+    const QString folder = ScreenshotWatcher::screenshotDirectory(desktop, files);
     test.info(QStringLiteral("screenshot folder"), folder);
     const QString name = QStringLiteral("the screenshot folder exists");
     // Where screenshots go is the user's choice; a fresh account may have none yet.

@@ -15,6 +15,7 @@ class BluetoothMonitor;
 class BreakoutGame;
 class ClipboardManager;
 class DesktopSettings;
+class FileOps;
 class DiagnosticsReport;
 class FocusManager;
 class HUDManager;
@@ -46,7 +47,7 @@ void mediaBackends(SelfTest& test, const MusicManager& music, const Settings& se
 void shelfRoundTrip(SelfTest& test, ShelfManager& shelf, const QString& temporaryFolder);
 void websiteBlocklist(SelfTest& test, const FocusManager& focus);
 void focusSession(SelfTest& test, FocusManager& focus, Settings& settings);
-void screenshotFolder(SelfTest& test, const DesktopSettings& desktop);
+void screenshotFolder(SelfTest& test, const DesktopSettings& desktop, const FileOps& files);
 // Puts a text on the named selection and reads it back as another program
 // would; none when nothing came back.
 using SelectionRoundTrip = std::function<std::optional<QString>(const QString& selection, const QString& text)>;

@@ -1,7 +1,7 @@
 #include "media/artwork_downloads.h"
 
+#include "platform/artwork_fetch.h"
 #include "platform/main_queue.h"
-#include "platform/qt/artwork_fetch.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace tw {
 
@@ -40,11 +41,12 @@ enum class FileKind {
     kernel,
 };
 
-// The few file-system operations the shelf needs, so tests can make them fail.
+// The few file-system operations the shelf and the folder watchers need, so
+// tests can make them fail. Nothing here opens a file to read it.
 class FileOps {
 public:
     virtual ~FileOps() = default;
-    // Paths are kept as the file system gives them (platform/linux/native_names.h).
+    // Paths are kept as the file system gives them (platform/native_names.h).
     // A file, folder or other object is at `path` (links followed).
     virtual bool exists(const QString& path) const = 0;
     // A symbolic link is at `path`, wherever it leads.
@@ -52,6 +54,11 @@ public:
     virtual FileKind kind(const QString& path) const = 0;
     // A regular file's size in bytes; 0 for folders and what cannot be read.
     virtual qint64 size(const QString& path) const = 0;
+    // Every name in the folder, hidden ones too; none when it cannot be listed.
+    virtual std::optional<QStringList> entries(const QString& folder) const = 0;
+    // Birth time where the file system keeps one, else the status change
+    // time; seconds since the epoch, links followed.
+    virtual std::optional<double> creationTime(const QString& path) const = 0;
     // Creates the folder and its missing parents, new ones private to the user.
     virtual bool makeFolder(const QString& path) = 0;
     // Writes a new private file; never replaces an existing one.

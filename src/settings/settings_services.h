@@ -16,6 +16,7 @@ class CalendarManager;
 class Clipboard;
 class ClipboardManager;
 class DesktopSettings;
+class FileOps;
 class DiagnosticsReport;
 class FocusManager;
 class FolderCatcher;
@@ -79,8 +80,9 @@ struct SettingsServices {
     // The download and screenshot watchers; none until they run.
     std::function<const FolderCatcher*()> downloadWatcher;
     std::function<const FolderCatcher*()> screenshotWatcher;
-    // Where the screenshot folder is looked up.
+    // Where the screenshot folder is looked up, and what tells a folder.
     const DesktopSettings* desktopSettings = nullptr;
+    const FileOps* files = nullptr;
     ClipboardManager* clipboard = nullptr;
     FocusManager* focus = nullptr;
     // The desktop applications the Focus page offers to hide.

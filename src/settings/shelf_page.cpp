@@ -91,9 +91,10 @@ ShelfPage::ShelfPage(SettingsServices& services)
     screenshots->toggle(QStringLiteral("Catch screen recordings too"), k::catchScreenRecordings)->disabledUnless([&s] {
         return s.get(k::catchScreenshots);
     });
-    screenshots->add(watchingRow(services_.screenshotWatcher, [desktop = services_.desktopSettings] {
-        return desktop ? ScreenshotWatcher::screenshotDirectory(*desktop) : QString();
-    }));
+    screenshots->add(
+        watchingRow(services_.screenshotWatcher, [desktop = services_.desktopSettings, files = services_.files] {
+            return desktop && files ? ScreenshotWatcher::screenshotDirectory(*desktop, *files) : QString();
+        }));
     screenshots->note(QStringLiteral("New screenshots land on the shelf on their own, so there is nothing to drag."));
 
     auto* housekeeping = section(QStringLiteral("Housekeeping"));

@@ -3,8 +3,8 @@
 #include "core/diagnostic_log.h"
 #include "core/settings.h"
 #include "core/standard_folders.h"
-#include "platform/linux/file_facts.h"
-#include "platform/linux/native_names.h"
+#include "platform/file_ops.h"
+#include "platform/native_names.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,7 +33,8 @@ QString DownloadWatcher::folder() {
 
 void DownloadWatcher::consider(const QString& path) {
     if (inProgressExtensions.contains(QFileInfo(path).suffix().toLower())) return;
-    if (!isFresh(path)) return;
+    // A folder unpacked here, a pipe or a link that leads nowhere has no size that settles.
+    if (!isRegularFile(path) || !isFresh(path)) return;
     waitUntilStable(path, [this](const QString& p) { finished(p); });
 }
 
@@ -41,7 +42,7 @@ void DownloadWatcher::finished(const QString& path) {
     const QUrl url = nativeNames::fileUrl(path);
     DiagnosticLog::write(rules().category, QStringLiteral("finished ") + QFileInfo(path).fileName());
     if (services().settings.get(key::downloadsToShelf) && services().addToShelf) services().addToShelf(url);
-    const double created = fileFacts::creationTime(path).value_or(0);
+    const double created = services().files.creationTime(path).value_or(0);
     if (!latest_ || created >= latestCreated_) {
         latest_ = url;
         latestCreated_ = created;

@@ -2,8 +2,8 @@
 
 #include "core/diagnostic_log.h"
 #include "core/settings.h"
+#include "platform/file_ops.h"
 #include "platform/folder_watch.h"
-#include "platform/linux/file_facts.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -58,12 +58,12 @@ void FolderCatcher::restart() {
     startedAt_ = services_.queue.clock().now();
     unsettled_.clear();
     appeared_.clear();
-    if (!fileFacts::isDirectory(folder_)) {
+    if (!isFolder(folder_)) {
         seen_.clear();
         awaitFolder();
         return;
     }
-    const QStringList names = fileFacts::names(folder_);
+    const QStringList names = services_.files.entries(folder_).value_or(QStringList());
     seen_ = QSet<QString>(names.begin(), names.end());
     startWatch();
 }
@@ -85,7 +85,7 @@ void FolderCatcher::awaitFolder() {
     // shows there first.
     QString parent = folder_;
     do parent = QFileInfo(parent).absolutePath();
-    while (!fileFacts::isDirectory(parent) && parent != QFileInfo(parent).absolutePath());
+    while (!isFolder(parent) && parent != QFileInfo(parent).absolutePath());
     // Each turn of the queue at most one look, from outside the watch's own callback.
     auto lookAgain = [this] {
         if (!lookAgain_.isPending()) lookAgain_ = services_.queue.after(0, [this] { parentChanged(); });
@@ -98,15 +98,15 @@ void FolderCatcher::awaitFolder() {
     awaitedParent_ = parent;
     setWaiting(true);
     // Made between the look and the watch.
-    if (fileFacts::isDirectory(folder_)) lookAgain();
+    if (isFolder(folder_)) lookAgain();
 }
 
 void FolderCatcher::parentChanged() {
     if (!waiting_) return;
-    if (!fileFacts::isDirectory(folder_)) {
+    if (!isFolder(folder_)) {
         // A folder on the way was made (or the one watched went): watch the nearest again.
         QString parent = QFileInfo(folder_).absolutePath();
-        while (!fileFacts::isDirectory(parent) && parent != QFileInfo(parent).absolutePath())
+        while (!isFolder(parent) && parent != QFileInfo(parent).absolutePath())
             parent = QFileInfo(parent).absolutePath();
         if (parent != awaitedParent_) awaitFolder();
         return;
@@ -165,7 +165,7 @@ void FolderCatcher::scheduleScan() {
 }
 
 void FolderCatcher::scan() {
-    const QStringList names = fileFacts::names(folder_);
+    const QStringList names = services_.files.entries(folder_).value_or(QStringList());
     // A browser renames the finished download over its empty placeholder,
     // which may have run out of size checks long before.
     const qsizetype before = qsizetype(toConsider_.size());
@@ -182,7 +182,7 @@ void FolderCatcher::scan() {
     if (qsizetype(toConsider_.size()) > before && !considerNext_.isPending())
         considerNext_ = services_.queue.after(0, [this] { considerSome(); });
     const QString awaited = awaitedFolder();
-    if (!awaited.isEmpty() && fileFacts::isDirectory(awaited)) followAwaitedFolder();
+    if (!awaited.isEmpty() && isFolder(awaited)) followAwaitedFolder();
 }
 
 void FolderCatcher::considerSome() {
@@ -194,8 +194,12 @@ void FolderCatcher::considerSome() {
     if (!toConsider_.empty()) considerNext_ = services_.queue.after(0, [this] { considerSome(); });
 }
 
+bool FolderCatcher::isFolder(const QString& path) const { return services_.files.kind(path) == FileKind::folder; }
+
+bool FolderCatcher::isRegularFile(const QString& path) const { return services_.files.kind(path) == FileKind::regular; }
+
 bool FolderCatcher::isFresh(const QString& path) const {
-    const auto created = fileFacts::creationTime(path);
+    const auto created = services_.files.creationTime(path);
     return created && *created >= startedAt_ - creationMargin;
 }
 
@@ -203,8 +207,8 @@ void FolderCatcher::waitUntilStable(const QString& path, std::function<void(cons
     unsettled_.insert(path);
     const quint64 id = ++lastCheckId_;
     checkIds_.insert(path, id);
-    sizeChecks_.push_back({path, fileFacts::size(path), 0, services_.queue.clock().monotonic() + stableInterval, id,
-                           std::move(stable)});
+    sizeChecks_.push_back({path, services_.files.size(path), 0, services_.queue.clock().monotonic() + stableInterval,
+                           id, std::move(stable)});
     armSizeCheck();
 }
 
@@ -223,13 +227,13 @@ void FolderCatcher::checkSizes() {
         const auto current = checkIds_.constFind(check.path);
         if (current == checkIds_.constEnd() || *current != check.id) continue; // replaced by a newer one
         ++made;
-        if (rules_.giveUpWhenGone && !fileFacts::exists(check.path)) {
+        if (rules_.giveUpWhenGone && !services_.files.exists(check.path)) {
             checkIds_.erase(current);
             continue;
         }
-        const auto size = fileFacts::size(check.path);
+        const qint64 size = services_.files.size(check.path);
         // A file of 0 bytes is not finished yet.
-        if (size && check.size && *size == *check.size && *size > 0) {
+        if (size > 0 && size == check.size) {
             checkIds_.erase(current);
             unsettled_.remove(check.path);
             settled_.emplace_back(check.path, std::move(check.stable));

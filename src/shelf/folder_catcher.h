@@ -16,6 +16,7 @@
 
 namespace tw {
 
+class FileOps;
 class FolderWatch;
 class FolderWatchToken;
 class Settings;
@@ -26,6 +27,8 @@ struct FolderCatcherServices {
     NotificationCenter& notifications;
     MainQueue& queue;
     FolderWatch& folders;
+    // What is read of the folder and its files.
+    const FileOps& files;
     NotchAnnouncements& notches;
     // Puts a file on the shelf; true when it became a new item.
     std::function<bool(const QUrl&)> addToShelf;
@@ -84,6 +87,9 @@ protected:
     void waitUntilStable(const QString& path, std::function<void(const QString&)> stable);
     virtual void settledTogether() {}
     bool isFresh(const QString& path) const;
+    // Links followed; what the kernel makes up (/proc, /sys) is neither.
+    bool isFolder(const QString& path) const;
+    bool isRegularFile(const QString& path) const;
     FolderCatcherServices& services() { return services_; }
     const FolderCatcherServices& services() const { return services_; }
     const Rules& rules() const { return rules_; }
@@ -128,7 +134,7 @@ private:
     // end with the watcher.
     struct SizeCheck {
         QString path;
-        std::optional<qint64> size; // at the last reading
+        qint64 size = 0; // at the last reading, 0 when unreadable
         int attempt = 0;
         Seconds due = 0;            // monotonic
         quint64 id = 0;

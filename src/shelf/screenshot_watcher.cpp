@@ -4,8 +4,8 @@
 #include "core/settings.h"
 #include "core/standard_folders.h"
 #include "platform/desktop_settings.h"
-#include "platform/linux/file_facts.h"
-#include "platform/linux/native_names.h"
+#include "platform/file_ops.h"
+#include "platform/native_names.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -58,17 +58,18 @@ const QRegularExpression screenshotNames(
 
 } // namespace
 
-ScreenshotFolder resolveScreenshotFolder(const ScreenshotFolderSources& s) {
+ScreenshotFolder resolveScreenshotFolder(const ScreenshotFolderSources& s, const FileOps& files) {
+    const auto isFolder = [&files](const QString& path) { return files.kind(path) == FileKind::folder; };
     for (const QString& named : {spectacleFolder(s.spectaclerc), s.gnomeAutoSave}) {
         if (named.isEmpty()) continue;
         const QString path = expandedPath(named, s.home);
-        if (fileFacts::isDirectory(path)) return {QDir::cleanPath(path)};
+        if (isFolder(path)) return {QDir::cleanPath(path)};
     }
     // A pictures folder switched off in the user dirs names the home folder.
     if (!s.pictures.isEmpty() && QDir::cleanPath(s.pictures) != QDir::cleanPath(s.home)) {
         const QString screenshots = s.pictures + QLatin1Char('/') + screenshotsName;
-        if (fileFacts::isDirectory(screenshots)) return {QDir::cleanPath(screenshots)};
-        if (fileFacts::isDirectory(s.pictures)) return {QDir::cleanPath(s.pictures), true};
+        if (isFolder(screenshots)) return {QDir::cleanPath(screenshots)};
+        if (isFolder(s.pictures)) return {QDir::cleanPath(s.pictures), true};
     }
     return {QDir::cleanPath(s.desktop)};
 }
@@ -83,9 +84,11 @@ ScreenshotWatcher::ScreenshotWatcher(FolderCatcherServices services, const Deskt
                     {QStringLiteral("screenshots"), key::catchScreenshots.key(), 0.6, 59, false}, parent),
       desktop_(desktop) {}
 
-QString ScreenshotWatcher::screenshotDirectory(const DesktopSettings& desktop) { return screenshotFolder(desktop).path; }
+QString ScreenshotWatcher::screenshotDirectory(const DesktopSettings& desktop, const FileOps& files) {
+    return screenshotFolder(desktop, files).path;
+}
 
-ScreenshotFolder ScreenshotWatcher::screenshotFolder(const DesktopSettings& desktop) {
+ScreenshotFolder ScreenshotWatcher::screenshotFolder(const DesktopSettings& desktop, const FileOps& files) {
     ScreenshotFolderSources s;
     s.spectaclerc = desktopSettings::configFileText(QStringLiteral("spectaclerc"));
     s.gnomeAutoSave = desktop
@@ -95,11 +98,11 @@ ScreenshotFolder ScreenshotWatcher::screenshotFolder(const DesktopSettings& desk
     s.pictures = standardDirectory(StandardFolder::pictures, QStringLiteral("Pictures"));
     s.desktop = standardDirectory(StandardFolder::desktop, QStringLiteral("Desktop"));
     s.home = QDir::homePath();
-    return resolveScreenshotFolder(s);
+    return resolveScreenshotFolder(s, files);
 }
 
 QString ScreenshotWatcher::folder() {
-    const ScreenshotFolder folder = screenshotFolder(desktop_);
+    const ScreenshotFolder folder = screenshotFolder(desktop_, services().files);
     watchedDirectory_ = folder.path;
     inPictures_ = folder.isPictures;
     emit changed();
@@ -118,7 +121,7 @@ bool ScreenshotWatcher::isCatchable(const QString& path) const {
     // Pictures also holds every image the user saves.
     if (inPictures_ && !isScreenshotName(QFileInfo(path).fileName())) return false;
     // A pipe, a device or a link that leads nowhere is no screenshot.
-    if (!fileFacts::isRegularFile(path)) return false;
+    if (!isRegularFile(path)) return false;
     // Linux screenshot tools leave no mark on what they capture, so every new
     // image of the folder counts, as an unmarked file does.
     return isFresh(path);

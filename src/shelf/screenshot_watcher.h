@@ -8,6 +8,7 @@
 namespace tw {
 
 class DesktopSettings;
+class FileOps;
 
 // Where the desktop's screenshot tools save, first that is set: Spectacle's
 // save folder, GNOME Screenshot's auto-save folder, the Screenshots folder in
@@ -24,7 +25,7 @@ struct ScreenshotFolder {
     // Pictures itself, standing in until its Screenshots folder appears.
     bool isPictures = false;
 };
-ScreenshotFolder resolveScreenshotFolder(const ScreenshotFolderSources& sources);
+ScreenshotFolder resolveScreenshotFolder(const ScreenshotFolderSources& sources, const FileOps& files);
 // Whether a file name is one the common screenshot tools give.
 bool isScreenshotName(const QString& fileName);
 
@@ -41,8 +42,8 @@ public:
     ScreenshotWatcher(FolderCatcherServices services, const DesktopSettings& desktop, QObject* parent = nullptr);
 
     // The folder as this desktop's settings name it now.
-    static QString screenshotDirectory(const DesktopSettings& desktop);
-    static ScreenshotFolder screenshotFolder(const DesktopSettings& desktop);
+    static QString screenshotDirectory(const DesktopSettings& desktop, const FileOps& files);
+    static ScreenshotFolder screenshotFolder(const DesktopSettings& desktop, const FileOps& files);
     const std::optional<QString>& watchedDirectory() const { return watchedDirectory_; }
     // The last file put on the shelf; never cleared.
     const std::optional<QUrl>& lastCatch() const { return lastCatch_; }

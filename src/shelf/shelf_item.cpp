@@ -1,6 +1,6 @@
 #include "shelf/shelf_item.h"
 
-#include "platform/linux/native_names.h"
+#include "platform/native_names.h"
 
 #include <QFileInfo>
 #include <QMimeDatabase>

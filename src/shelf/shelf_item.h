@@ -25,7 +25,7 @@ struct ShelfItem {
     // identity is deleted. Unknown for everything else.
     FileIdentity made;
 
-    // As the file system gives it (platform/linux/native_names.h).
+    // As the file system gives it (platform/native_names.h).
     QString path() const;
     // The file type's description, else its extension in capitals.
     QString typeDescription() const;

@@ -5,7 +5,7 @@
 #include "core/settings.h"
 #include "core/standard_folders.h"
 #include "platform/file_ops.h"
-#include "platform/linux/native_names.h"
+#include "platform/native_names.h"
 #include "platform/thumbnails.h"
 #include "shelf/shelf_names.h"
 

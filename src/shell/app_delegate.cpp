@@ -6,7 +6,7 @@
 #include "notch/notch_view_model.h"
 #include "notch/view_model_directory.h"
 #include "platform/app_host.h"
-#include "platform/linux/freed_memory.h"
+#include "platform/freed_memory.h"
 #include "platform/single_instance.h"
 #include "shell/login_item_manager.h"
 

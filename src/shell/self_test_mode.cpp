@@ -227,7 +227,7 @@ SelfTestPlan Run::plan() {
     group("shelf round trip", [&s, this](SelfTest& t) { shelfRoundTrip(t, s.shelf, runFolder()); });
     group("website blocklist", [&s](SelfTest& t) { websiteBlocklist(t, s.focus); });
     group("focus session", [&s, this](SelfTest& t) { focusSession(t, s.focus, settings()); });
-    group("screenshot folder", [&s](SelfTest& t) { screenshotFolder(t, s.desktopSettings); });
+    group("screenshot folder", [&s](SelfTest& t) { screenshotFolder(t, s.desktopSettings, s.files); });
     group("clipboard", [&s](SelfTest& t) { clipboard(t, s.clipboard, s.selectionRoundTrip); });
     group(
         "Bluetooth devices", [&s, waited](SelfTest& t) { bluetoothDevices(t, s.bluetooth, s.pairedDevices, waited); },

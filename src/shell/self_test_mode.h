@@ -16,6 +16,7 @@ class BluetoothMonitor;
 class BreakoutGame;
 class ClipboardManager;
 class DesktopSettings;
+class FileOps;
 class DiagnosticsReport;
 class FocusManager;
 class HUDManager;
@@ -47,8 +48,9 @@ struct SelfTestSubjects {
     // What the services above read, for the groups that wait for an answer.
     const PowerSources& powerSources;
     const Bluetooth& pairedDevices;
-    // Where the screenshot folder is looked up.
+    // Where the screenshot folder is looked up, and what tells a folder.
     const DesktopSettings& desktopSettings;
+    const FileOps& files;
     std::function<bool()> soundServerReached;
     // The script runner's failure records, which the report shows.
     ScriptErrors& scriptErrors;

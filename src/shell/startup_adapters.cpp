@@ -24,12 +24,12 @@
 #include "platform/linux/proc_system_stats.h"
 #include "platform/module_entry.h"
 #include "platform/pulse/pulse_audio_output.h"
-#include "platform/qt/artwork_fetch.h"
+#include "platform/qt/compositor_work_areas.h"
 #include "platform/qt/lazy_calendar_store.h"
 #include "platform/qt/lazy_camera.h"
 #include "platform/qt/lazy_reverse_geocoder.h"
+#include "platform/qt/qt_artwork_fetch.h"
 #include "platform/qt/qt_http_client.h"
-#include "platform/qt/compositor_work_areas.h"
 #include "platform/qt/qt_screens.h"
 #include "platform/unavailable/unavailable_accessibility.h"
 #include "platform/unavailable/unavailable_app_windows.h"
@@ -77,10 +77,10 @@ std::unique_ptr<FullscreenProbe> fullscreenProbe() {
 }
 
 std::unique_ptr<NowPlaying> nowPlaying(MainQueue& queue) {
-    return std::make_unique<MprisNowPlaying>(QDBusConnection::sessionBus(), queue, std::make_unique<ArtworkFetch>());
+    return std::make_unique<MprisNowPlaying>(QDBusConnection::sessionBus(), queue, std::make_unique<QtArtworkFetch>());
 }
 
-std::unique_ptr<ArtworkFetch> artworkFetch() { return std::make_unique<ArtworkFetch>(); }
+std::unique_ptr<ArtworkFetch> artworkFetch() { return std::make_unique<QtArtworkFetch>(); }
 std::unique_ptr<Apps> apps() { return std::make_unique<LinuxApps>(QDBusConnection::sessionBus()); }
 
 std::unique_ptr<Workspace> workspace() { return std::make_unique<LinuxWorkspace>(); }

@@ -21,6 +21,7 @@
 #include "platform/calendar_store.h"
 #include "platform/dbus/dbus.h"
 #include "platform/dbus/dbus_status_item.h"
+#include "platform/linux/json_defaults_store.h"
 #include "platform/manual_main_queue.h"
 #include "platform/script_engine.h"
 #include "platform/single_instance.h"
@@ -107,6 +108,7 @@ SelfTestSubjects StartupServices::startForSelfTest(const QString& runFolder) {
         .powerSources = *p.powerSources,
         .pairedDevices = *p.pairedDevices,
         .desktopSettings = *p.desktopSettings,
+        .files = *p.files,
         .soundServerReached = p.soundServerReached,
         .scriptErrors = scriptRunner().errors(),
         .installedBrowsers =
@@ -169,6 +171,7 @@ DiagnosticsServices StartupServices::diagnosticsServices() {
     };
     d.absentServices = absentSystemServices;
     d.scriptEngineAvailable = [p] { return p->scriptEngine && p->scriptEngine->isAvailable(); };
+    d.settingsFile = JsonDefaultsStore::standardPath();
     d.trayHost = [p]() -> std::optional<bool> {
         if (!p->statusItem) return std::nullopt;
         return p->statusItem->isHostAvailable();

@@ -57,6 +57,7 @@ void StartupServices::completeSettingsServices(SettingsServices& pages) {
     pages.downloadWatcher = [&p]() -> const FolderCatcher* { return p.downloads.get(); };
     pages.screenshotWatcher = [&p]() -> const FolderCatcher* { return p.screenshots.get(); };
     pages.desktopSettings = p.desktopSettings.get();
+    pages.files = p.files.get();
     pages.clipboard = p.clipboardHistory.get();
     pages.focus = &focus();
     pages.applications = p.installedApplications.get();

@@ -38,9 +38,10 @@ ClipboardManager& StartupServices::clipboardHistory() {
 }
 
 FolderCatcherServices StartupServices::catcherServices() {
-    return FolderCatcherServices{settings_, notifications_,
-                                 queue_,    *parts_->folderWatch,
-                                 *this,     [this](const QUrl& url) { return shelf().add(url, false); }};
+    return FolderCatcherServices{
+        settings_, notifications_, queue_, *parts_->folderWatch, *parts_->files, *this, [this](const QUrl& url) {
+            return shelf().add(url, false);
+        }};
 }
 
 } // namespace tw

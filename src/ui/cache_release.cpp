@@ -1,6 +1,6 @@
 #include "ui/cache_release.h"
 
-#include "platform/linux/freed_memory.h"
+#include "platform/freed_memory.h"
 #include "ui/tree_painter.h"
 
 namespace tw::ui {

@@ -3,7 +3,7 @@
 #include "core/settings.h"
 #include "media/music_manager.h"
 #include "notch/notch_view_model.h"
-#include "platform/linux/freed_memory.h"
+#include "platform/freed_memory.h"
 #include "ui/hit_testing.h"
 #include "ui/tree_painter.h"
 

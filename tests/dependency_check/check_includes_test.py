@@ -55,6 +55,28 @@ class CheckIncludes(unittest.TestCase):
                 for text in expected:
                     self.assertIn(text, out)
 
+    def test_only_the_platform_the_shell_and_programs_include_adapters(self):
+        adapter = '#include "platform/linux/local_port.h"'
+        cases = [
+            ("a service", "service/service.cpp", adapter, True),
+            ("a service's header", "service/service.h", adapter, True),
+            ("a relative path", "service/service.cpp", '#include "../platform/linux/local_port.h"', True),
+            ("the shell", "shell/wiring.cpp", adapter, False),
+            ("a program", "tool/main.cpp", adapter, False),
+            ("a service, of the port", "service/service.cpp", '#include "platform/port.h"', False),
+        ]
+        for name, path, line, refused in cases:
+            with self.subTest(name):
+                self.setUp()
+                self.plant(path, line)
+                code, out = self.run_check()
+                if refused:
+                    self.assertEqual(code, 1, out)
+                    self.assertIn('src/%s: includes "%s" of the adapter folder platform/linux/'
+                                  % (path, line.split('"')[1]), out)
+                else:
+                    self.assertNotIn("adapter folder", out)
+
     def test_a_dependency_on_a_module_declared_below_fails(self):
         cmake = os.path.join(self.root, "src", "CMakeLists.txt")
         with open(cmake, encoding="utf-8") as f:

@@ -1,14 +1,14 @@
-#include "platform/qt/artwork_fetch.h"
+#include "platform/qt/qt_artwork_fetch.h"
 #include "support/child_services.h"
 #include "support/temp_home.h"
 
 #include <QFile>
 #include <QHostAddress>
-#include <QUrl>
-#include <sys/stat.h>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QUrl>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace tw::test {
 namespace {
@@ -50,7 +50,7 @@ QByteArray fetchOnce(ArtworkFetch& fetch, const QString& address) {
 TEST(ArtworkFetch, WebDownloadIsCachedAndCapped) {
     LoopbackServer small(QByteArray(100, 'x'));
     LoopbackServer large(QByteArray(5000, 'y'));
-    ArtworkFetch fetch(1000, 5000);
+    QtArtworkFetch fetch(1000, 5000);
 
     EXPECT_EQ(fetchOnce(fetch, small.address()), QByteArray(100, 'x'));
     fetch.lookup(small.address());
@@ -61,12 +61,12 @@ TEST(ArtworkFetch, WebDownloadIsCachedAndCapped) {
 
 TEST(ArtworkFetch, SilentServerTimesOut) {
     LoopbackServer silent(std::nullopt);
-    ArtworkFetch fetch(1000, 200);
+    QtArtworkFetch fetch(1000, 200);
     EXPECT_EQ(fetchOnce(fetch, silent.address()), QByteArray());
 }
 
 TEST(ArtworkFetch, InlineAndUnsupportedAddresses) {
-    ArtworkFetch fetch(16, 1000);
+    QtArtworkFetch fetch(16, 1000);
     const std::vector<std::pair<QString, QByteArray>> cases = {
         {"data:image/png;base64,aGVsbG8=", "hello"},
         {"data:,a%20b", "a b"},
@@ -84,7 +84,7 @@ TEST(ArtworkFetch, PipeIsNotOpened) {
     TempHome home;
     const QString pipe = home.path() + "/cover.png";
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    ArtworkFetch fetch;
+    QtArtworkFetch fetch;
     // Opening it would wait for a writer that never comes.
     EXPECT_EQ(fetch.lookup(QUrl::fromLocalFile(pipe).toString()), QByteArray());
 }

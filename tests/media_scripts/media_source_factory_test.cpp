@@ -1,6 +1,6 @@
 #include "media/media_source_factory.h"
 #include "media/now_playing_controller.h"
-#include "platform/qt/artwork_fetch.h"
+#include "platform/qt/qt_artwork_fetch.h"
 #include "platform/unavailable/unavailable_script_engine.h"
 #include "script_fixture.h"
 #include "support/fake_now_playing.h"
@@ -37,7 +37,7 @@ namespace {
 
 TEST(FetchArtworkDownloads, InlineAddressesAnswerLaterAndDecodeOnlyImages) {
     ManualMainQueue queue;
-    ArtworkFetch fetch;
+    QtArtworkFetch fetch;
     FetchArtworkDownloads downloads(fetch, queue);
     QByteArray got = "unset";
     downloads.fetch("data:image/png;base64," + QString::fromLatin1(pngBytes(2).toBase64()),

@@ -1,4 +1,4 @@
-#include "platform/linux/freed_memory.h"
+#include "platform/freed_memory.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "platform/linux/file_facts.h"
-#include "platform/linux/native_names.h"
+#include "platform/linux/local_file_ops.h"
+#include "platform/native_names.h"
 #include "support/temp_home.h"
 
 #include <QFile>
@@ -57,15 +57,18 @@ TEST(NativeNames, AFolderListsAndFindsNamesThatAreNotUtf8) {
     ASSERT_EQ(::write(fd, "png", 3), 3);
     ::close(fd);
 
-    const auto names = nativeNames::entries(home.path());
+    const LocalFileOps files;
+    const auto names = files.entries(home.path());
     ASSERT_TRUE(names);
     const QString name = nativeNames::decode("caf\xe9.png");
     EXPECT_TRUE(names->contains(name));
     const QString path = home.path() + '/' + name;
-    EXPECT_TRUE(fileFacts::exists(path));
-    EXPECT_TRUE(fileFacts::isRegularFile(path));
-    EXPECT_EQ(fileFacts::size(path), 3);
-    EXPECT_FALSE(nativeNames::entries(home.path() + "/missing"));
+    EXPECT_TRUE(files.exists(path));
+    EXPECT_EQ(files.kind(path), FileKind::regular);
+    EXPECT_EQ(files.size(path), 3);
+    EXPECT_TRUE(files.creationTime(path));
+    EXPECT_FALSE(files.entries(home.path() + "/missing"));
+    EXPECT_FALSE(files.creationTime(home.path() + "/missing"));
 }
 
 } // namespace

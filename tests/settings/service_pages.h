@@ -168,6 +168,7 @@ protected:
     SettingsServices services{.settings = settings,
                               .shelf = &shelf,
                               .desktopSettings = &desktopSettings,
+                              .files = &files,
                               .clipboard = &clipboard,
                               .focus = &focus,
                               .applications = &applications,

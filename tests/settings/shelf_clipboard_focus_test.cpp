@@ -136,7 +136,7 @@ TEST_F(ServicePages, ShelfWalksItsRowsInOrderAndActs) {
 // once the folder appears.
 TEST_F(ServicePages, ShelfSaysWhichFolderAWatcherWaitsFor) {
     InotifyFolderWatch folders;
-    DownloadWatcher downloads({settings, notifications, queue, folders, notches, {}});
+    DownloadWatcher downloads({settings, notifications, queue, folders, files, notches, {}});
     downloads.start();
     queue.runPending();
     const QString folder = DownloadWatcher::downloadsFolder();

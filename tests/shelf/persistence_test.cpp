@@ -1,5 +1,4 @@
-#include "platform/linux/file_facts.h"
-#include "platform/linux/native_names.h"
+#include "platform/native_names.h"
 #include "support/shelf_fixture.h"
 
 #include <cstdio>
@@ -107,7 +106,8 @@ TEST_F(ShelfPersistence, ANameThatIsNotUtf8NamesItsFileThroughoutItsLife) {
 
     QDir().mkpath(home.path() + "/out");
     ASSERT_TRUE(shelf->send(item.id, home.path() + "/out", true));
-    EXPECT_TRUE(fileFacts::isRegularFile(nativeNames::decode(QFile::encodeName(home.path()) + "/out/d\xe9j\xe0.txt")));
+    EXPECT_EQ(files.kind(nativeNames::decode(QFile::encodeName(home.path()) + "/out/d\xe9j\xe0.txt")),
+              FileKind::regular);
     restart();
     EXPECT_EQ(nativeNames::encode(shelf->items().front().path()), renamed);
 }

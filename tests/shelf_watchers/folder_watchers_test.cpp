@@ -1,9 +1,9 @@
 #include "core/diagnostic_log.h"
 #include "core/settings.h"
-#include "platform/linux/file_facts.h"
 #include "platform/linux/inotify_folder_watch.h"
-#include "platform/linux/native_names.h"
+#include "platform/linux/local_file_ops.h"
 #include "platform/manual_main_queue.h"
+#include "platform/native_names.h"
 #include "shelf/download_watcher.h"
 #include "shelf/screenshot_watcher.h"
 #include "support/child_services.h"
@@ -19,9 +19,9 @@
 #include <QSet>
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +38,7 @@ protected:
     Settings settings{store, notifications};
     ManualMainQueue queue;
     InotifyFolderWatch folders;
+    LocalFileOps files;
     test::RecordingNotches notches{2};
     test::FakeDesktopSettings desktop;
     QList<QUrl> shelved;
@@ -52,7 +53,7 @@ protected:
         QDir().mkpath(pictures + "/Screenshots");
     }
     FolderCatcherServices services() {
-        return {settings, notifications, queue, folders, notches, [this](const QUrl& url) {
+        return {settings, notifications, queue, folders, files, notches, [this](const QUrl& url) {
                     if (!shelfAccepts) return false;
                     shelved << url;
                     return true;
@@ -120,12 +121,16 @@ TEST_F(FolderWatchersTest, APartialDownloadIsCaughtUnderItsFinalName) {
     EXPECT_TRUE(shelved.isEmpty()); // "downloadsToShelf" off: announced only
 }
 
-TEST_F(FolderWatchersTest, EmptyFilesAndPipesAreNotFinishedAndNeverBlock) {
+// A folder unpacked into Downloads has no size that tells it is complete
+// (a folder's own size holds while it fills), so it is no download either.
+TEST_F(FolderWatchersTest, EmptyFilesPipesAndFoldersAreNotFinishedAndNeverBlock) {
     DownloadWatcher watcher(services());
     watcher.start();
     queue.runPending();
     write(downloads + "/empty.bin", "");
     ASSERT_EQ(::mkfifo(QFile::encodeName(downloads + "/pipe").constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(downloads + "/unpacked"));
+    write(downloads + "/unpacked/inside.txt", "bytes");
     settle(0.8);
     queue.advance(30);
     EXPECT_TRUE(announced().empty());
@@ -270,7 +275,7 @@ TEST_F(FolderWatchersTest, NamesThatAreNotUtf8AreCaughtAsTheFileSystemGivesThem)
     ASSERT_EQ(shelved.size(), 2);
     EXPECT_EQ(QSet<QUrl>(shelved.begin(), shelved.end()),
               (QSet<QUrl>{nativeNames::fileUrl(download), nativeNames::fileUrl(shot)}));
-    for (const QUrl& url : shelved) EXPECT_TRUE(fileFacts::isRegularFile(nativeNames::localPath(url)));
+    for (const QUrl& url : shelved) EXPECT_EQ(files.kind(nativeNames::localPath(url)), FileKind::regular);
     EXPECT_EQ(nativeNames::encode(nativeNames::localPath(*screenshots.lastCatch())),
               QFile::encodeName(pictures) + "/Screenshots/caf\xe9.png");
     EXPECT_EQ(screenshots.lastCatch()->toEncoded(), QUrl::fromLocalFile(pictures).toEncoded() + "/Screenshots/caf%E9.png");
@@ -417,12 +422,12 @@ TEST_F(FolderWatchersTest, ABurstOfDownloadsIsAnnouncedOnceByItsNewest) {
     for (int i = 0; i < 100; ++i) {
         const QString path = downloads + QStringLiteral("/part-%1.txt").arg(i);
         write(path, "bytes");
-        newestOther = std::max(newestOther, fileFacts::creationTime(path).value_or(0));
+        newestOther = std::max(newestOther, files.creationTime(path).value_or(0));
     }
     const QString newest = downloads + "/newest.txt";
     ASSERT_TRUE(test::waitFor([&] {
         write(newest, "bytes");
-        return fileFacts::creationTime(newest).value_or(0) > newestOther || !QFile::remove(newest);
+        return files.creationTime(newest).value_or(0) > newestOther || !QFile::remove(newest);
     }, 5.0));
     settle(0.8);
     EXPECT_EQ(queue.pendingCount(), 1) << "one timer for every size check";
@@ -477,7 +482,8 @@ TEST_F(FolderWatchersTest, ScreenshotFolderResolution) {
              Case{"desktop last", "", "", h + "/NoPictures", h + "/Desktop"},
          }) {
         SCOPED_TRACE(c.name);
-        const ScreenshotFolder found = resolveScreenshotFolder({c.spectaclerc, c.gnome, c.pictures, h + "/Desktop", h});
+        const ScreenshotFolder found =
+            resolveScreenshotFolder({c.spectaclerc, c.gnome, c.pictures, h + "/Desktop", h}, files);
         EXPECT_EQ(found.path, c.expected);
         EXPECT_EQ(found.isPictures, c.isPictures);
     }
@@ -486,10 +492,10 @@ TEST_F(FolderWatchersTest, ScreenshotFolderResolution) {
     QDir().mkpath(h + "/Bilder/Screenshots");
     QDir().mkpath(home.config());
     write(home.config() + "/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
-    EXPECT_EQ(ScreenshotWatcher::screenshotDirectory(desktop), h + "/Bilder/Screenshots");
+    EXPECT_EQ(ScreenshotWatcher::screenshotDirectory(desktop, files), h + "/Bilder/Screenshots");
     // GNOME Screenshot's folder, read through the desktop's settings, comes before it.
     desktop.strings[{"org.gnome.gnome-screenshot", "auto-save-directory"}] = "file://" + h + "/Gnome Shots";
-    EXPECT_EQ(ScreenshotWatcher::screenshotDirectory(desktop), h + "/Gnome Shots");
+    EXPECT_EQ(ScreenshotWatcher::screenshotDirectory(desktop, files), h + "/Gnome Shots");
 }
 
 TEST(ScreenshotNames, AreTheNamesTheCommonToolsGive) {

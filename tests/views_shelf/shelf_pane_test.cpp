@@ -1,6 +1,6 @@
 #include "shelf_pane_fixture.h"
 
-#include "platform/linux/native_names.h"
+#include "platform/native_names.h"
 #include "shelf/clipboard_manager.h"
 #include "support/fake_frontmost_app.h"
 

@@ -1,6 +1,6 @@
 #include "platform/dbus/file_reveal.h"
 
-#include "platform/linux/native_names.h"
+#include "platform/native_names.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -7,6 +7,7 @@
 #include "platform/dbus/org.mpris.MediaPlayer2.h"
 #include "platform/number_kind.h"
 #include "platform/outside_text.h"
+#include "platform/qt/qt_artwork_fetch.h"
 
 #include <QDBusArgument>
 #include <QDBusObjectPath>
@@ -150,7 +151,7 @@ bool MprisNowPlaying::Player::playing() const { return status == tw::playing || 
 MprisNowPlaying::MprisNowPlaying(QDBusConnection bus, MainQueue& queue, std::unique_ptr<ArtworkFetch> artwork,
                                  QObject* parent)
     : QObject(parent), bus_(std::move(bus)), queue_(queue), artwork_(std::move(artwork)) {
-    if (!artwork_) artwork_ = std::make_unique<ArtworkFetch>();
+    if (!artwork_) artwork_ = std::make_unique<QtArtworkFetch>();
     connect(artwork_.get(), &ArtworkFetch::fetched, this, [this] {
         if (!chosen_.isEmpty()) notifications_.post(nowplaying::infoDidChange);
     });

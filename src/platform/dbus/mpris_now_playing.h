@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/artwork_fetch.h"
 #include "platform/main_queue.h"
 #include "platform/now_playing.h"
-#include "platform/qt/artwork_fetch.h"
 
 #include <QDBusConnection>
 #include <QObject>

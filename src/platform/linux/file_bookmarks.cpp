@@ -1,6 +1,7 @@
 #include "platform/linux/file_bookmarks.h"
 
-#include "platform/linux/native_names.h"
+#include "platform/linux/folder_entries.h"
+#include "platform/native_names.h"
 
 #include <QFileInfo>
 #include <sys/stat.h>
@@ -29,7 +30,7 @@ std::optional<QString> FileBookmarks::resolve(const BookmarkRecord& record) cons
     // identity is the user's.
     if (record.inode == 0 || record.shelfMade) return std::nullopt;
     const QString folder = QFileInfo(record.path).absolutePath();
-    for (const QString& name : nativeNames::entries(folder).value_or(QStringList())) {
+    for (const QString& name : folderEntries(folder).value_or(QStringList())) {
         const QString candidate = folder + QLatin1Char('/') + name;
         const auto st = statOf(candidate);
         if (st && quint64(st->st_dev) == record.device && quint64(st->st_ino) == record.inode) return candidate;

@@ -1,7 +1,7 @@
 #include "platform/linux/freedesktop_thumbnails.h"
 
-#include "platform/linux/native_names.h"
 #include "platform/main_queue.h"
+#include "platform/native_names.h"
 
 #include <QApplication>
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
 #include "platform/linux/inotify_folder_watch.h"
 
-#include "platform/linux/native_names.h"
+#include "platform/native_names.h"
 
 #include <QSocketNotifier>
 #include <array>

@@ -1,7 +1,7 @@
 #include "platform/linux/json_defaults_store.h"
 
 #include "platform/linux/owner_lock_file.h"
-#include "platform/linux/whole_file_write.h"
+#include "platform/whole_file_write.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,6 +1,7 @@
 #include "platform/linux/local_file_ops.h"
 
-#include "platform/linux/native_names.h"
+#include "platform/linux/folder_entries.h"
+#include "platform/native_names.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -167,7 +168,7 @@ bool isWithin(const QString& path, const QString& folder) {
 
 FileResult copyTree(const QString& from, const QString& to, QStringList& skipped) {
     if (::mkdir(native(to).constData(), 0700) != 0) return failure(errno);
-    const auto names = nativeNames::entries(from);
+    const auto names = folderEntries(from);
     if (!names) return failure(errno);
     for (const QString& name : *names) {
         const QString child = from + QLatin1Char('/') + name;
@@ -216,6 +217,15 @@ FileKind LocalFileOps::kind(const QString& path) const {
 qint64 LocalFileOps::size(const QString& path) const {
     const auto st = statOf(path, true);
     return st && S_ISREG(st->st_mode) ? qint64(st->st_size) : 0;
+}
+
+std::optional<QStringList> LocalFileOps::entries(const QString& folder) const { return folderEntries(folder); }
+
+std::optional<double> LocalFileOps::creationTime(const QString& path) const {
+    struct statx info {};
+    if (::statx(AT_FDCWD, native(path).constData(), 0, STATX_BTIME | STATX_CTIME, &info) != 0) return std::nullopt;
+    const statx_timestamp& t = (info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_ctime;
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 bool LocalFileOps::makeFolder(const QString& path) {

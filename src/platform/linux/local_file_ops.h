@@ -10,6 +10,8 @@ public:
     bool isLink(const QString& path) const override;
     FileKind kind(const QString& path) const override;
     qint64 size(const QString& path) const override;
+    std::optional<QStringList> entries(const QString& folder) const override;
+    std::optional<double> creationTime(const QString& path) const override;
     bool makeFolder(const QString& path) override;
     FileResult createExclusive(const QString& path, const QByteArray& data) override;
     FileIdentity identity(const QString& path) const override;

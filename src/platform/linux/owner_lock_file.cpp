@@ -1,6 +1,6 @@
 #include "platform/linux/owner_lock_file.h"
 
-#include "platform/linux/whole_file_write.h"
+#include "platform/whole_file_write.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "platform/linux/xdg_autostart_login_item.h"
 
 #include "platform/linux/desktop_entry.h"
-#include "platform/linux/whole_file_write.h"
+#include "platform/whole_file_write.h"
 
 #include <QDir>
 #include <QFile>

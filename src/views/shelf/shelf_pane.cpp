@@ -5,7 +5,7 @@
 #include "notch/notch_view_model.h"
 #include "platform/clipboard.h"
 #include "platform/file_previewer.h"
-#include "platform/linux/native_names.h"
+#include "platform/native_names.h"
 #include "platform/outside_text.h"
 #include "platform/workspace.h"
 #include "shelf/shelf_names.h"

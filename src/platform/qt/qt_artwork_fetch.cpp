@@ -1,4 +1,4 @@
-#include "platform/qt/artwork_fetch.h"
+#include "platform/qt/qt_artwork_fetch.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,12 +25,12 @@ std::optional<QByteArray> decodeDataAddress(const QString& address) {
     return *decoded;
 }
 
-ArtworkFetch::ArtworkFetch(qint64 maximumBytes, int timeoutMs, QObject* parent)
-    : QObject(parent), maximumBytes_(maximumBytes), timeoutMs_(timeoutMs) {}
+QtArtworkFetch::QtArtworkFetch(qint64 maximumBytes, int timeoutMs, QObject* parent)
+    : ArtworkFetch(parent), maximumBytes_(maximumBytes), timeoutMs_(timeoutMs) {}
 
-ArtworkFetch::~ArtworkFetch() = default;
+QtArtworkFetch::~QtArtworkFetch() = default;
 
-std::optional<QByteArray> ArtworkFetch::lookup(const QString& address) {
+std::optional<QByteArray> QtArtworkFetch::lookup(const QString& address) {
     if (address.isEmpty()) return QByteArray();
     if (auto hit = cache_.constFind(address); hit != cache_.constEnd()) return *hit;
     if (pending_.contains(address)) return std::nullopt;
@@ -51,7 +51,7 @@ std::optional<QByteArray> ArtworkFetch::lookup(const QString& address) {
     return bytes;
 }
 
-QByteArray ArtworkFetch::readFile(const QString& path) {
+QByteArray QtArtworkFetch::readFile(const QString& path) {
     // Regular files only: opening a pipe or device could block or never end.
     // One that is not there yet is looked for again next time.
     const QFileInfo info(path);
@@ -71,7 +71,7 @@ QByteArray ArtworkFetch::readFile(const QString& path) {
     return bytes;
 }
 
-void ArtworkFetch::remember(const QString& address, const QByteArray& bytes) {
+void QtArtworkFetch::remember(const QString& address, const QByteArray& bytes) {
     if (!cache_.contains(address)) {
         order_.append(address);
         if (order_.size() > cachedAddresses) cache_.remove(order_.takeFirst());
@@ -79,7 +79,7 @@ void ArtworkFetch::remember(const QString& address, const QByteArray& bytes) {
     cache_.insert(address, bytes);
 }
 
-void ArtworkFetch::startDownload(const QString& address) {
+void QtArtworkFetch::startDownload(const QString& address) {
     if (!network_) network_ = new QNetworkAccessManager(this);
     pending_.insert(address);
     QNetworkRequest request{QUrl(address)};
@@ -93,7 +93,7 @@ void ArtworkFetch::startDownload(const QString& address) {
     connect(reply, &QNetworkReply::finished, this, [this, reply, address] { finishDownload(reply, address); });
 }
 
-void ArtworkFetch::finishDownload(QNetworkReply* reply, const QString& address) {
+void QtArtworkFetch::finishDownload(QNetworkReply* reply, const QString& address) {
     reply->deleteLater();
     pending_.remove(address);
     QByteArray bytes;

@@ -1,8 +1,6 @@
-#include "platform/linux/native_names.h"
+#include "platform/native_names.h"
 
 #include <QStringDecoder>
-
-#include <dirent.h>
 
 namespace tw::nativeNames {
 namespace {
@@ -104,19 +102,6 @@ QString localPath(const QUrl& url) {
     // Qt decodes every byte that is not UTF-8 as U+FFFD; then go by the bytes.
     if (!path.contains(QChar::ReplacementCharacter)) return path;
     return decode(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
-}
-
-std::optional<QStringList> entries(const QString& folder) {
-    DIR* dir = ::opendir(encode(folder).constData());
-    if (!dir) return std::nullopt;
-    QStringList names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name == "." || name == "..") continue;
-        names.append(decode(name));
-    }
-    ::closedir(dir);
-    return names;
 }
 
 } // namespace tw::nativeNames

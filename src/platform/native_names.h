@@ -2,10 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 #include <QUrl>
-
-#include <optional>
 
 namespace tw {
 
@@ -29,10 +26,6 @@ QString displayed(const QString& path);
 QUrl fileUrl(const QString& path);
 // The local path a file URL names, its bytes kept; empty for any other URL.
 QString localPath(const QUrl& url);
-
-// Every entry of the folder but "." and "..", hidden ones too; none when it
-// cannot be listed.
-std::optional<QStringList> entries(const QString& folder);
 
 } // namespace nativeNames
 } // namespace tw

@@ -1,4 +1,4 @@
-#include "platform/linux/freed_memory.h"
+#include "platform/freed_memory.h"
 
 // Any C library header defines __GLIBC__ on glibc; without one the checks
 // below would leave both functions empty.

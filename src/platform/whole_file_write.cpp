@@ -1,4 +1,4 @@
-#include "platform/linux/whole_file_write.h"
+#include "platform/whole_file_write.h"
 
 #include <QDir>
 #include <QFile>
