@@ -28,14 +28,16 @@ done
 printf '%s\n' "$here/burst_bench.cpp" "$src"/shelf/{folder_catcher,download_watcher,shelf_manager,shelf_item,shelf_names,shelf_thumbnails,clipboard_snapshot}.cpp \
     "$src"/core/{settings,settings_keys,option_types,diagnostic_log,escaped_controls,standard_folders}.cpp \
     "$out"/moc_*.cpp |
-    cat - <(platform_sources main_queue qt_main_queue notification_center file_facts inotify_folder_watch native_names \
-        json_defaults_store json_file_members json_text_index stored_json_string settings_file_reader stored_text \
-        defaults_store whole_file_write owner_lock_file local_file_ops folder_entries file_bookmarks bookmarks) |
+    cat - <(find "$src/core" -name desktop_applications.cpp) \
+        <(platform_sources main_queue qt_main_queue notification_center number_kind file_facts inotify_folder_watch \
+            native_names json_defaults_store json_file_members json_text_index stored_json_string settings_file_reader \
+            stored_text defaults_store whole_file_write owner_lock_file local_file_ops folder_entries file_bookmarks \
+            bookmarks clipboard) |
     # An older tree has not all of these files yet.
     while read -r f; do [ ! -f "$f" ] || echo "$f"; done |
     xargs -P 4 -I{} sh -c 'g++ '"$flags"' -c "$1" -o "$2/$(echo "$1" | md5sum | cut -c1-12).o"' _ {} "$out"
 # shellcheck disable=SC2046
-g++ "$out"/*.o -o "$out/burst_bench" $(pkg-config --libs Qt6Gui)
+g++ "$out"/*.o -o "$out/burst_bench" $(pkg-config --libs Qt6Gui) -lsimdjson
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 for size in "${sizes[@]}"; do
     echo "== ${BURST_FILES:-1000} files onto a shelf of $size"

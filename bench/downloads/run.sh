@@ -25,8 +25,9 @@ printf '%s\n' "$here/download_delay.cpp" "$src"/shelf/folder_catcher.cpp "$src"/
     "$src"/core/settings.cpp "$src"/core/settings_keys.cpp "$src"/core/option_types.cpp \
     "$src"/core/diagnostic_log.cpp "$src"/core/escaped_controls.cpp "$src"/core/standard_folders.cpp \
     "$out"/moc_*.cpp |
-    cat - <(platform_sources main_queue qt_main_queue notification_center file_facts local_file_ops folder_entries whole_file_write \
-        inotify_folder_watch native_names) |
+    cat - <(find "$src/core" -name desktop_applications.cpp) \
+        <(platform_sources main_queue qt_main_queue notification_center number_kind defaults_store stored_text \
+            file_facts local_file_ops folder_entries whole_file_write inotify_folder_watch native_names) |
     xargs -P 4 -I{} sh -c 'g++ '"$flags"' -c "$1" -o "$2/$(echo "$1" | md5sum | cut -c1-12).o"' _ {} "$out"
 # shellcheck disable=SC2046
 g++ "$out"/*.o -o "$out/download_delay" $(pkg-config --libs Qt6Gui)
