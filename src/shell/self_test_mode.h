@@ -10,6 +10,7 @@
 namespace tw {
 
 class AppHost;
+class AudioOutput;
 class BatteryManager;
 class Bluetooth;
 class BluetoothMonitor;
@@ -49,7 +50,7 @@ struct SelfTestSubjects {
     const Bluetooth& pairedDevices;
     // Where the screenshot folder is looked up.
     const DesktopSettings& desktopSettings;
-    std::function<bool()> soundServerReached;
+    const AudioOutput& soundOutput;
     // The script runner's failure records, which the report shows.
     ScriptErrors& scriptErrors;
     // The media source's browsers that are installed (none without a script engine).

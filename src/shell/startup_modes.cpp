@@ -107,7 +107,7 @@ SelfTestSubjects StartupServices::startForSelfTest(const QString& runFolder) {
         .powerSources = *p.powerSources,
         .pairedDevices = *p.pairedDevices,
         .desktopSettings = *p.desktopSettings,
-        .soundServerReached = p.soundServerReached,
+        .soundOutput = *p.audio,
         .scriptErrors = scriptRunner().errors(),
         .installedBrowsers =
             BrowserMediaController::supportedInstalledBrowsers(*p.browserTabs, scriptRunner().isAvailable()),
