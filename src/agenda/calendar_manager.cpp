@@ -138,7 +138,7 @@ void CalendarManager::publish(std::vector<AgendaItem> items) {
 }
 
 QStringList CalendarManager::activeCalendarIds() const {
-    const QStringList chosen = settings_.stringList(key::selectedCalendarIdentifiers.key()).value_or(QStringList());
+    const QStringList chosen = settings_.get(key::selectedCalendarIdentifiers);
     if (chosen.isEmpty()) return {};
     QStringList ids;
     for (const CalendarInfo& calendar : store_.calendars(CalendarEntity::events)) {

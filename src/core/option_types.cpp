@@ -1,7 +1,5 @@
 #include "core/option_types.h"
 
-#include "core/desktop_applications.h"
-
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -12,44 +10,28 @@ struct WidgetFacts {
     const char* symbol;
     std::optional<WidgetClickTarget> target;
     double width;
-    // The desktop files that stand in for the target here, first installed wins.
-    QStringList applications;
 };
-
-QStringList desktopFiles(std::initializer_list<const char*> ids) {
-    QStringList files;
-    for (const char* id : ids) files << QString::fromUtf8(id);
-    return files;
-}
 
 WidgetFacts factsOf(NotchWidget widget) {
     using T = WidgetClickTarget;
     const auto pane = [](const char* id) { return T{T::SettingsPane{QString::fromUtf8(id)}}; };
     const auto app = [](const char* id) { return T{T::Application{QString::fromUtf8(id)}}; };
     const auto action = [](WidgetAction a) { return T{T::InNotch{a}}; };
-    const QStringList systemMonitors =
-        desktopFiles({"org.gnome.SystemMonitor", "gnome-system-monitor", "org.kde.plasma-systemmonitor",
-                      "org.kde.ksysguard", "xfce4-taskmanager"});
     switch (widget) {
-    case NotchWidget::battery:
-        return {"battery.75", pane("com.apple.Battery-Settings.extension"), 56,
-                desktopFiles({"gnome-power-panel", "kcm_powerdevilprofilesconfig"})};
-    case NotchWidget::clock: return {"clock", app("com.apple.iCal"), 54, calendarApplications()};
-    case NotchWidget::date: return {"calendar", app("com.apple.iCal"), 82, calendarApplications()};
-    case NotchWidget::focusTimer: return {"cup.and.saucer", action(WidgetAction::focusTimer), 54, {}};
-    case NotchWidget::nextEvent: return {"calendar.badge.clock", action(WidgetAction::nextEvent), 132, {}};
-    case NotchWidget::nowPlaying: return {"music.note", action(WidgetAction::nowPlaying), 132, {}};
-    case NotchWidget::cpu: return {"cpu", app("com.apple.ActivityMonitor"), 56, systemMonitors};
-    case NotchWidget::memory: return {"memorychip", app("com.apple.ActivityMonitor"), 56, systemMonitors};
-    case NotchWidget::disk:
-        return {"internaldrive", app("com.apple.Finder"), 56,
-                desktopFiles({"org.gnome.Nautilus", "org.kde.dolphin", "nemo", "thunar", "pcmanfm"})};
-    case NotchWidget::weather: return {"cloud.sun", app("com.apple.weather"), 56, desktopFiles({"org.gnome.Weather"})};
-    case NotchWidget::wifi:
-        return {"wifi", action(WidgetAction::wifi), 82, desktopFiles({"gnome-wifi-panel", "kcm_networkmanagement"})};
-    case NotchWidget::moonPhase: return {"moonphase.waxing.crescent", std::nullopt, 54, {}};
+    case NotchWidget::battery: return {"battery.75", pane("com.apple.Battery-Settings.extension"), 56};
+    case NotchWidget::clock: return {"clock", app("com.apple.iCal"), 54};
+    case NotchWidget::date: return {"calendar", app("com.apple.iCal"), 82};
+    case NotchWidget::focusTimer: return {"cup.and.saucer", action(WidgetAction::focusTimer), 54};
+    case NotchWidget::nextEvent: return {"calendar.badge.clock", action(WidgetAction::nextEvent), 132};
+    case NotchWidget::nowPlaying: return {"music.note", action(WidgetAction::nowPlaying), 132};
+    case NotchWidget::cpu: return {"cpu", app("com.apple.ActivityMonitor"), 56};
+    case NotchWidget::memory: return {"memorychip", app("com.apple.ActivityMonitor"), 56};
+    case NotchWidget::disk: return {"internaldrive", app("com.apple.Finder"), 56};
+    case NotchWidget::weather: return {"cloud.sun", app("com.apple.weather"), 56};
+    case NotchWidget::wifi: return {"wifi", action(WidgetAction::wifi), 82};
+    case NotchWidget::moonPhase: return {"moonphase.waxing.crescent", std::nullopt, 54};
     }
-    return {"questionmark", std::nullopt, 54, {}};
+    return {"questionmark", std::nullopt, 54};
 }
 
 const WidgetFacts& facts(NotchWidget widget) {
@@ -64,7 +46,6 @@ const WidgetFacts& facts(NotchWidget widget) {
 
 QString symbol(NotchWidget widget) { return QString::fromUtf8(facts(widget).symbol); }
 std::optional<WidgetClickTarget> clickTarget(NotchWidget widget) { return facts(widget).target; }
-QStringList clickApplications(NotchWidget widget) { return facts(widget).applications; }
 double estimatedWidth(NotchWidget widget) { return facts(widget).width; }
 
 QColor systemAccentColor() {

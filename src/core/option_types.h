@@ -95,7 +95,9 @@ TW_OPTION_TEXTS(NotchWidget, {NotchWidget::battery, "Battery"}, {NotchWidget::cl
 
 enum class WidgetAction { nextEvent, nowPlaying, focusTimer, wifi };
 
-// What a click on a widget aims at.
+// What a click on a widget aims at: a settings pane or an application, named
+// as on the desktop the design came from (`desktopFilesFor` gives their
+// stand-ins here), or an action inside the notch.
 struct WidgetClickTarget {
     struct SettingsPane { QString identifier; bool operator==(const SettingsPane&) const = default; };
     struct Application { QString bundleIdentifier; bool operator==(const Application&) const = default; };
@@ -105,10 +107,8 @@ struct WidgetClickTarget {
 };
 
 QString symbol(NotchWidget widget);
+// None: the widget takes no clicks.
 std::optional<WidgetClickTarget> clickTarget(NotchWidget widget);
-// The desktop files a click on the widget starts, first installed wins: the
-// desktop's own panels and applications for the target's.
-QStringList clickApplications(NotchWidget widget);
 // Width assumed for a widget before its row has been measured.
 double estimatedWidth(NotchWidget widget);
 

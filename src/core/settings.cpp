@@ -17,7 +17,7 @@ bool isNumber(const QVariant& v) { return numberKind(v) != NumberKind::none; }
 
 Settings::Settings(DefaultsStore& store, NotificationCenter& notifications, DefaultsStore* otherUtility)
     : store_(store), notifications_(notifications) {
-    if (boolean(key::didMigrateFromQuillfen.key(), false)) return;
+    if (get(key::didMigrateFromQuillfen)) return;
     if (otherUtility) takeOver(*otherUtility);
     store_.setValue(key::didMigrateFromQuillfen.key(), true);
 }

@@ -46,6 +46,20 @@ public:
     void set(const ColorKey& k, const QColor& v) { writeColor(k.key(), v); }
     void set(const DataKey& k, const QByteArray& v) { write(k.key(), v); }
 
+    // Stores (or, with an invalid value, removes) and then notifies.
+    void write(const QString& key, const QVariant& value);
+    // Colours are stored as the text "#RRGGBBAA" in a data value.
+    void writeColor(const QString& key, const QColor& color);
+    void resetAll();
+
+    QColor effectiveAccentColor() const;
+    QColor resolvedBorderColor(const QColor& albumArt) const;
+    static const QStringList& defaultBlocklist();
+
+    static QByteArray encodeColor(const QColor& color);
+    static std::optional<QColor> decodeColor(const QVariant& stored);
+
+private:
     // Readers: the stored value when it converts without loss, else `fallback`.
     bool boolean(const QString& key, bool fallback) const;
     double number(const QString& key, double fallback) const;
@@ -62,20 +76,6 @@ public:
     // is left out (and logged), the others kept. None when no list is stored.
     std::optional<QStringList> stringList(const QString& key) const;
 
-    // Stores (or, with an invalid value, removes) and then notifies.
-    void write(const QString& key, const QVariant& value);
-    // Colours are stored as the text "#RRGGBBAA" in a data value.
-    void writeColor(const QString& key, const QColor& color);
-    void resetAll();
-
-    QColor effectiveAccentColor() const;
-    QColor resolvedBorderColor(const QColor& albumArt) const;
-    static const QStringList& defaultBlocklist();
-
-    static QByteArray encodeColor(const QColor& color);
-    static std::optional<QColor> decodeColor(const QVariant& stored);
-
-private:
     void setValue(const QString& key, const QVariant& value, Notice notice);
     void takeOver(DefaultsStore& other);
     static QColor colorDefault(ColorDefault which);

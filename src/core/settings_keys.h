@@ -17,9 +17,9 @@ template <typename T> struct SettingKey {
     QString key() const { return QString::fromUtf8(name); }
 };
 
-// A number reads clamped to the range its settings control offers (for a
-// picker, up to its largest choice), so a value edited in by hand cannot break
-// the layout or the timers.
+// A number reads clamped to its range, so a value edited in by hand cannot
+// break the layout or the timers. A slider offers this range as it stands; a
+// picker's choices reach up to its highest.
 template <typename T> struct NumberKey {
     const char* name;
     T fallback;

@@ -13,11 +13,9 @@ public:
 
     BatteryReadoutState battery() const override;
     StatsReadoutState stats() const override;
-    void subscribeStats() override {}
-    void unsubscribeStats() override {}
+    FeedSubscription statsSubscription() override { return {}; }
     WeatherReadoutState weather() const override;
-    void subscribeWeather() override {}
-    void unsubscribeWeather() override {}
+    FeedSubscription weatherSubscription() override { return {}; }
     void requestLocationAccess() override {}
     std::optional<BluetoothReadoutChange> lastBluetoothChange() const override { return bluetooth_; }
     QString lastDownload() const override { return {}; }

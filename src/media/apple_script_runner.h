@@ -57,7 +57,6 @@ class AppleScriptRunner final : public ScriptEngine {
 public:
     using TextCompletion = std::function<void(std::optional<QString> text)>;
 
-    static QString compileFailure() { return QStringLiteral("could not compile script"); }
     static QString unknownFailure() { return QStringLiteral("unknown AppleScript error"); }
 
     AppleScriptRunner(ScriptEngine& engine, const Clock& clock);

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QPointer>
 #include <QUrlQuery>
 #include <cmath>
 
@@ -23,25 +24,6 @@ std::optional<int> integral(const QJsonValue& value) {
     return static_cast<int>(d);
 }
 } // namespace
-
-WeatherManager::Subscription::Subscription(WeatherManager& manager) : manager_(&manager) { manager_->subscribe(); }
-
-WeatherManager::Subscription::Subscription(Subscription&& other) noexcept
-    : manager_(std::exchange(other.manager_, nullptr)) {}
-
-WeatherManager::Subscription& WeatherManager::Subscription::operator=(Subscription&& other) noexcept {
-    if (this != &other) {
-        reset();
-        manager_ = std::exchange(other.manager_, nullptr);
-    }
-    return *this;
-}
-
-WeatherManager::Subscription::~Subscription() { reset(); }
-
-void WeatherManager::Subscription::reset() {
-    if (manager_) std::exchange(manager_, nullptr)->unsubscribe();
-}
 
 QUrl WeatherManager::defaultForecastBase() { return QUrl(QStringLiteral("https://api.open-meteo.com")); }
 
@@ -73,6 +55,13 @@ void WeatherManager::subscribe() {
 void WeatherManager::unsubscribe() {
     subscribers_ = std::max(subscribers_ - 1, 0);
     if (subscribers_ == 0) timer_.cancel();
+}
+
+FeedSubscription WeatherManager::subscription() {
+    subscribe();
+    return FeedSubscription([self = QPointer<WeatherManager>(this)] {
+        if (self) self->unsubscribe();
+    });
 }
 
 void WeatherManager::start() {

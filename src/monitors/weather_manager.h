@@ -1,5 +1,6 @@
 #pragma once
 
+#include "feeds/feed_observers.h"
 #include "platform/http_client.h"
 #include "platform/location.h"
 #include "platform/main_queue.h"
@@ -62,22 +63,6 @@ public:
         QUrl forecastBase = defaultForecastBase();
     };
 
-    // Keeps the manager subscribed for as long as it lives.
-    class Subscription {
-    public:
-        Subscription() = default;
-        explicit Subscription(WeatherManager& manager);
-        Subscription(Subscription&& other) noexcept;
-        Subscription& operator=(Subscription&& other) noexcept;
-        Subscription(const Subscription&) = delete;
-        Subscription& operator=(const Subscription&) = delete;
-        ~Subscription();
-        void reset();
-
-    private:
-        WeatherManager* manager_ = nullptr;
-    };
-
     static constexpr Seconds refreshInterval = 600;
     static constexpr Seconds minimumFetchInterval = 300;
     static QUrl defaultForecastBase();
@@ -88,7 +73,8 @@ public:
     // Each weather or Wi-Fi readout on screen holds one subscription.
     void subscribe();
     void unsubscribe();
-    [[nodiscard]] Subscription subscription() { return Subscription(*this); }
+    // subscribe() now, unsubscribe() when the token goes.
+    [[nodiscard]] FeedSubscription subscription();
     int subscribers() const { return subscribers_; }
 
     // The readout's click when location access is missing.

@@ -22,6 +22,8 @@ public:
     // Called on the main thread when the server refused a change that was
     // sent; the cached level goes back to the device's own.
     virtual void setFailureHandler(std::function<void()> handler) = 0;
+    // Whether the sound server took the connection; it may have no device.
+    virtual bool serverReached() const = 0;
 };
 
 } // namespace tw

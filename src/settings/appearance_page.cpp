@@ -123,21 +123,17 @@ bool colorsMatch(const QColor& a, const QColor& b, double tolerance) {
 
 AppearancePage::AppearancePage(SettingsServices& services) : FormPage(services.settings), services_(services) {
     Settings& s = settings_;
-    auto sizeSlider = [&s](const QString& label, const DoubleKey& key, SliderRange range) {
-        return new SliderRow(
-            label, range, [&s, key] { return s.get(key); }, [&s, key](double v) { s.set(key, v); }, wholeNumber, 32);
-    };
 
     auto* size = section(QStringLiteral("Notch size"));
     size->picker(QStringLiteral("Height on notched displays"), k::notchHeightMode);
-    size->add(sizeSlider(QStringLiteral("Custom height"), k::notchHeight, {20, 60, 1}))->hiddenUnless([&s] {
+    size->slider(QStringLiteral("Custom height"), k::notchHeight, 1, wholeNumber, 32)->hiddenUnless([&s] {
         return s.get(k::notchHeightMode) == WindowHeightMode::custom;
     });
     size->picker(QStringLiteral("Height on other displays"), k::nonNotchHeightMode);
-    size->add(sizeSlider(QStringLiteral("Custom height"), k::nonNotchHeight, {20, 60, 1}))->hiddenUnless([&s] {
+    size->slider(QStringLiteral("Custom height"), k::nonNotchHeight, 1, wholeNumber, 32)->hiddenUnless([&s] {
         return s.get(k::nonNotchHeightMode) == WindowHeightMode::custom;
     });
-    size->add(sizeSlider(QStringLiteral("Width fine-tuning"), k::notchWidthPadding, {-10, 20, 1}));
+    size->slider(QStringLiteral("Width fine-tuning"), k::notchWidthPadding, 1, wholeNumber, 32);
 
     auto* beside = section(QStringLiteral("Beside the notch"));
     auto idleOn = [&s] { return s.get(k::idleWidgetsEnabled); };
@@ -192,15 +188,10 @@ AppearancePage::AppearancePage(SettingsServices& services) : FormPage(services.s
     auto borderOn = [&s] { return s.get(k::notchBorderEnabled); };
     border->toggle(QStringLiteral("Outline the notch"), k::notchBorderEnabled);
     border
-        ->add(new SliderRow(
-            QStringLiteral("Thickness"), {0.5, 3, 0.5}, [&s] { return s.get(k::notchBorderWidth); },
-            [&s](double v) { s.set(k::notchBorderWidth, v); },
-            [](double v) { return localDecimal(v, 1) + QStringLiteral(" pt"); }, 52))
+        ->slider(QStringLiteral("Thickness"), k::notchBorderWidth, 0.5,
+                 [](double v) { return localDecimal(v, 1) + QStringLiteral(" pt"); }, 52)
         ->disabledUnless(borderOn);
-    border
-        ->add(new SliderRow(
-            QStringLiteral("Strength"), {0.05, 1, 0.01}, [&s] { return s.get(k::notchBorderOpacity); },
-            [&s](double v) { s.set(k::notchBorderOpacity, v); }, truncatedPercent, 52))
+    border->slider(QStringLiteral("Strength"), k::notchBorderOpacity, 0.01, truncatedPercent, 52)
         ->disabledUnless(borderOn);
     border->picker(QStringLiteral("Colour"), k::notchBorderColorSource)->disabledUnless(borderOn);
     border->toggle(QStringLiteral("Also outline the collapsed notch"), k::notchBorderWhenClosed)
@@ -211,9 +202,7 @@ AppearancePage::AppearancePage(SettingsServices& services) : FormPage(services.s
 
     auto* tint = section(QStringLiteral("Notch colour"));
     auto tinted = [&s] { return s.get(k::notchTintIntensity) != 0; };
-    tint->add(new SliderRow(
-        QStringLiteral("Tint strength"), {0, 1, 0.01}, [&s] { return s.get(k::notchTintIntensity); },
-        [&s](double v) { s.set(k::notchTintIntensity, v); }, truncatedPercent, 40));
+    tint->slider(QStringLiteral("Tint strength"), k::notchTintIntensity, 0.01, truncatedPercent, 40);
     auto* tintWell = new ColorWell([&s] { return s.get(k::notchTintColor); },
                                    [&s](const QColor& c) { s.set(k::notchTintColor, c); });
     tint->add(new CustomRow(QStringLiteral("Tint colour"), tintWell, [tintWell] { tintWell->refresh(); }))

@@ -67,10 +67,8 @@ void GeneralPage::addStartupSection() {
     startup->picker(QStringLiteral("Icon"), k::menubarGlyph)->disabledUnless(iconOn);
     startup->picker(QStringLiteral("Show beside it"), k::menubarReadout)->disabledUnless(iconOn);
     startup
-        ->add(new SliderRow(
-            QStringLiteral("Trim long titles to"), {8, 60, 1}, [&s] { return double(s.get(k::menubarReadoutLength)); },
-            [&s](double v) { s.set(k::menubarReadoutLength, qint64(std::lround(v))); },
-            [](double v) { return localDigits(std::lround(v)); }, 30))
+        ->slider(QStringLiteral("Trim long titles to"), k::menubarReadoutLength, 1,
+                 [](double v) { return localDigits(std::lround(v)); }, 30)
         ->hiddenUnless([&s] { return readoutNeedsLength(s.get(k::menubarReadout)); })
         ->disabledUnless(iconOn);
     // A tray item cannot be text alone: the notch glyph stands in for "No icon".
@@ -157,10 +155,8 @@ void GeneralPage::addOpeningSection() {
     auto* opening = section(QStringLiteral("Opening"));
     opening->toggle(QStringLiteral("Open on hover"), k::openNotchOnHover);
     opening
-        ->add(new SliderRow(
-            QStringLiteral("Hover delay"), {0, 1, 0.05}, [&s] { return s.get(k::minimumHoverDuration); },
-            [&s](double v) { s.set(k::minimumHoverDuration, v); },
-            [](double v) { return localDecimal(v, 2) + QLatin1Char('s'); }, 48))
+        ->slider(QStringLiteral("Hover delay"), k::minimumHoverDuration, 0.05,
+                 [](double v) { return localDecimal(v, 2) + QLatin1Char('s'); }, 48)
         ->hiddenUnless([&s] { return s.get(k::openNotchOnHover); });
     opening->toggle(QStringLiteral("Extend the hover area below the notch"), k::extendHoverArea);
     opening->toggle(QStringLiteral("Haptic feedback"), k::enableHaptics)->disabledUnless([] { return false; });
@@ -175,9 +171,7 @@ void GeneralPage::addGesturesSection() {
     auto gesturesOn = [&s] { return s.get(k::enableGestures); };
     gestures->toggle(QStringLiteral("Swipe down on the notch to open"), k::enableGestures);
     gestures->toggle(QStringLiteral("Swipe up to close"), k::closeGestureEnabled)->disabledUnless(gesturesOn);
-    auto* sensitivity = gestures->add(new SliderRow(
-        QStringLiteral("Sensitivity"), {50, 400, 10}, [&s] { return s.get(k::gestureSensitivity); },
-        [&s](double v) { s.set(k::gestureSensitivity, v); }));
+    auto* sensitivity = gestures->slider(QStringLiteral("Sensitivity"), k::gestureSensitivity, 10);
     // Only the slider dims; the label stays as it is.
     sensitivity->dimControlOnly();
     sensitivity->disabledUnless(gesturesOn);

@@ -234,10 +234,8 @@ MediaPage::MediaPage(SettingsServices& services)
     sneak->toggle(QStringLiteral("Announce track changes"), k::enableSneakPeek);
     sneak->picker(QStringLiteral("Style"), k::sneakPeekStyle)->disabledUnless(sneakOn);
     sneak
-        ->add(new SliderRow(
-            QStringLiteral("Show for"), {1, 10, 0.5}, [&s] { return s.get(k::waitInterval); },
-            [&s](double v) { s.set(k::waitInterval, v); },
-            [](double v) { return localDecimal(v, 1) + QLatin1Char('s'); }, 44))
+        ->slider(QStringLiteral("Show for"), k::waitInterval, 0.5,
+                 [](double v) { return localDecimal(v, 1) + QLatin1Char('s'); }, 44)
         ->disabledUnless(sneakOn);
 
     auto* fullscreen = section(QStringLiteral("Fullscreen"));

@@ -420,6 +420,22 @@ ToggleRow* FormSection::toggle(const QString& label, const BoolKey& key) {
     return add(new ToggleRow(label, [&s, key] { return s.get(key); }, [&s, key](bool on) { s.set(key, on); }));
 }
 
+SliderRow* FormSection::slider(const QString& label, const DoubleKey& key, double step,
+                               std::function<QString(double)> readout, int readoutWidth) {
+    Settings& s = page_.settings();
+    return add(new SliderRow(
+        label, {key.lowest, key.highest, step}, [&s, key] { return s.get(key); }, [&s, key](double v) { s.set(key, v); },
+        std::move(readout), readoutWidth));
+}
+
+SliderRow* FormSection::slider(const QString& label, const IntKey& key, double step,
+                               std::function<QString(double)> readout, int readoutWidth) {
+    Settings& s = page_.settings();
+    return add(new SliderRow(
+        label, {double(key.lowest), double(key.highest), step}, [&s, key] { return double(s.get(key)); },
+        [&s, key](double v) { s.set(key, qint64(std::lround(v))); }, std::move(readout), readoutWidth));
+}
+
 FormPage::FormPage(Settings& settings, QWidget* parent) : SettingsPage(parent), settings_(settings) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -254,6 +254,11 @@ public:
     }
     ToggleRow* toggle(const QString& label, const BoolKey& key);
     template <typename E> PickerRow* picker(const QString& label, const OptionKey<E>& key);
+    // A slider over the whole range the key reads, in `step`s.
+    SliderRow* slider(const QString& label, const DoubleKey& key, double step,
+                      std::function<QString(double)> readout = {}, int readoutWidth = 0);
+    SliderRow* slider(const QString& label, const IntKey& key, double step,
+                      std::function<QString(double)> readout = {}, int readoutWidth = 0);
     NoteRow* note(const QString& text, bool tertiary = false) { return add(new NoteRow(text, tertiary)); }
 
 private:

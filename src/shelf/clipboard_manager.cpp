@@ -42,7 +42,7 @@ ClipboardManager::ClipboardManager(Settings& settings, MainQueue& queue, Clipboa
 ClipboardManager::~ClipboardManager() { clipboard_.watch({}, {}); }
 
 void ClipboardManager::restore() {
-    const QStringList pinnedList = settings_.stringList(key::clipboardPinned.key()).value_or(QStringList());
+    const QStringList pinnedList = settings_.get(key::clipboardPinned);
     std::vector<ClipboardText> pinned(pinnedList.begin(), pinnedList.end());
     // Held as the store holds them; only the pins are compared, and only
     // texts of a pinned text's length are read whole.
@@ -55,13 +55,12 @@ void ClipboardManager::restore() {
         entries_.push_back({QUuid::createUuid(), ClipboardPayload::fromText(std::move(text)),
                             ClipboardEntry::distantPast, std::nullopt, isPinned});
     };
-    const QString key = key::clipboardTextHistory.key();
     // As the store holds them: a large history stays the file's bytes.
-    auto stored = settings_.store().texts(key);
+    auto stored = settings_.store().texts(key::clipboardTextHistory.key());
     if (!stored) return;
     for (StoredText& text : stored->texts) take(ClipboardText::fromStored(std::move(text)));
     // The settings log what is left out of a list.
-    if (stored->skipped) settings_.stringList(key);
+    if (stored->skipped) settings_.get(key::clipboardTextHistory);
 }
 
 void ClipboardManager::start() {

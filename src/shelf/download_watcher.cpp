@@ -15,7 +15,7 @@ const QStringList DownloadWatcher::inProgressExtensions{"download", "crdownload"
 
 DownloadWatcher::DownloadWatcher(FolderCatcherServices services, QObject* parent)
     : FolderCatcher(std::move(services),
-                    {QStringLiteral("downloads"), key::catchDownloads.key(), 0.8, 599, true}, parent) {}
+                    {QStringLiteral("downloads"), key::catchDownloads, 0.8, 599, true}, parent) {}
 
 QString DownloadWatcher::downloadsFolder() {
     const QString folder = QDir::cleanPath(standardDirectory(StandardFolder::downloads, QStringLiteral("Downloads")));

@@ -32,7 +32,7 @@ FolderCatcher::~FolderCatcher() = default;
 void FolderCatcher::start() {
     // A reset (no key) counts as a change of every key, so the watchers follow it.
     settingsSubscription_ = services_.notifications.observe(notice::settingsChanged, [this](const Notification& n) {
-        if (n.concerns(rules_.settingKey)) restart();
+        if (n.concerns(rules_.setting.key())) restart();
     });
     // The first look at the folder (a settings lookup, a listing that may be
     // long) waits until the panels are up.
@@ -52,7 +52,7 @@ void FolderCatcher::restart() {
     // Names not looked at yet are in the new listing, so never caught.
     toConsider_.clear();
     considerNext_.cancel();
-    if (!services_.settings.boolean(rules_.settingKey, true)) return;
+    if (!services_.settings.get(rules_.setting)) return;
     folder_ = folder();
     if (folder_.isEmpty()) return;
     startedAt_ = services_.queue.clock().now();

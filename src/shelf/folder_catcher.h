@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/settings_keys.h"
 #include "feeds/notch_announcements.h"
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
@@ -45,7 +46,7 @@ class FolderCatcher : public QObject {
 public:
     struct Rules {
         QString category;      // the log category
-        QString settingKey;    // switches the watcher
+        BoolKey setting;       // switches the watcher
         Seconds scanDelay = 0;
         int lastAttempt = 0;   // size checks one second apart, attempts 0…lastAttempt
         bool giveUpWhenGone = false;

@@ -81,7 +81,7 @@ const QStringList ScreenshotWatcher::movieExtensions{"mov", "mp4"};
 
 ScreenshotWatcher::ScreenshotWatcher(FolderCatcherServices services, const DesktopSettings& desktop, QObject* parent)
     : FolderCatcher(std::move(services),
-                    {QStringLiteral("screenshots"), key::catchScreenshots.key(), 0.6, 59, false}, parent),
+                    {QStringLiteral("screenshots"), key::catchScreenshots, 0.6, 59, false}, parent),
       desktop_(desktop) {}
 
 QString ScreenshotWatcher::screenshotDirectory(const DesktopSettings& desktop, const FileOps& files) {

@@ -100,13 +100,13 @@ bool AppDelegate::claimSession() {
 }
 
 void AppDelegate::reconcileLoginItem() {
-    const bool wanted = deps_.settings.boolean(key::launchAtLogin.key(), key::launchAtLogin.fallback);
+    const bool wanted = deps_.settings.get(key::launchAtLogin);
     if (deps_.loginItems.isEnabled() != wanted) deps_.loginItems.setEnabled(wanted);
 }
 
 void AppDelegate::completeFirstLaunch() {
     if (deps_.settings.get(key::hasCompletedOnboarding)) return;
-    deps_.settings.write(key::hasCompletedOnboarding.key(), true);
+    deps_.settings.set(key::hasCompletedOnboarding, true);
     firstLaunchOpen_ = deps_.queue.after(firstLaunchOpenDelay, [this] {
         if (NotchViewModel* viewModel = deps_.notches.activeViewModel()) viewModel->open();
     });

@@ -25,7 +25,6 @@ public:
     // A command-line mode ends by itself when done: its end is flushed but
     // not logged, so the user's log does not fill with its quits.
     void keepQuiet() { quiet_ = true; }
-    bool hasEnded() const { return ended_; }
 
     // Said when the connection to the X server broke, before Qt exits.
     static bool isLostDisplayMessage(const QString& message);

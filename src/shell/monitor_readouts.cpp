@@ -66,12 +66,10 @@ WeatherReadoutState MonitorReadouts::weather() const {
     return out;
 }
 
-void MonitorReadouts::subscribeWeather() { weather_.subscribe(); }
-void MonitorReadouts::unsubscribeWeather() { weather_.unsubscribe(); }
+FeedSubscription MonitorReadouts::weatherSubscription() { return weather_.subscription(); }
 void MonitorReadouts::requestLocationAccess() { weather_.requestAccess(); }
 
-void MonitorReadouts::subscribeStats() { stats_.subscribe(); }
-void MonitorReadouts::unsubscribeStats() { stats_.unsubscribe(); }
+FeedSubscription MonitorReadouts::statsSubscription() { return stats_.subscription(); }
 
 std::optional<BluetoothReadoutChange> MonitorReadouts::lastBluetoothChange() const {
     const auto& change = bluetooth_.lastChange();

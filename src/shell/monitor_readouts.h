@@ -23,11 +23,9 @@ public:
 
     BatteryReadoutState battery() const override;
     StatsReadoutState stats() const override;
-    void subscribeStats() override;
-    void unsubscribeStats() override;
+    FeedSubscription statsSubscription() override;
     WeatherReadoutState weather() const override;
-    void subscribeWeather() override;
-    void unsubscribeWeather() override;
+    FeedSubscription weatherSubscription() override;
     void requestLocationAccess() override;
     std::optional<BluetoothReadoutChange> lastBluetoothChange() const override;
     QString lastDownload() const override;

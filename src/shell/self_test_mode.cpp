@@ -8,6 +8,7 @@
 #include "notch/notch_view_model.h"
 #include "notch/screen_choice.h"
 #include "platform/app_host.h"
+#include "platform/audio_output.h"
 #include "platform/screens.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/xcb_reply.h"
@@ -241,7 +242,7 @@ SelfTestPlan Run::plan() {
     group(
         "display controls",
         [&s, waited](SelfTest& t) {
-            displayControls(t, s.hud, s.soundServerReached && s.soundServerReached(), waited);
+            displayControls(t, s.hud, s.soundOutput.serverReached(), waited);
         },
         [&s] { return volumeAnswered(s.hud); });
     group("HUD", [&s, this](SelfTest& t) { hud(t, s.hud, settings()); });

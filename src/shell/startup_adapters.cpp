@@ -150,11 +150,7 @@ std::unique_ptr<Camera> camera(MainQueue& queue) {
     });
 }
 
-SoundOutput soundOutput(MainQueue& queue) {
-    auto pulse = std::make_unique<PulseAudioOutput>(queue);
-    auto reached = [output = pulse.get()] { return output->isConnected(); };
-    return {std::move(pulse), reached};
-}
+std::unique_ptr<AudioOutput> soundOutput(MainQueue& queue) { return std::make_unique<PulseAudioOutput>(queue); }
 std::unique_ptr<MediaKeys> mediaKeys() { return std::make_unique<X11MediaKeys>(X11Connection::shared()); }
 std::unique_ptr<Backlight> backlight() { return std::make_unique<LinuxBacklight>(QDBusConnection::systemBus()); }
 

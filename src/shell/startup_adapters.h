@@ -104,12 +104,7 @@ std::unique_ptr<ReverseGeocoder> reverseGeocoder(MainQueue& queue);
 std::unique_ptr<WiFi> wifi();
 std::unique_ptr<Camera> camera(MainQueue& queue);
 
-// The default output, and whether its sound server answered, which the self test asks.
-struct SoundOutput {
-    std::unique_ptr<AudioOutput> output;
-    std::function<bool()> reached;
-};
-SoundOutput soundOutput(MainQueue& queue);
+std::unique_ptr<AudioOutput> soundOutput(MainQueue& queue);
 std::unique_ptr<MediaKeys> mediaKeys();
 std::unique_ptr<Backlight> backlight();
 

@@ -109,7 +109,7 @@ SelfTestSubjects StartupServices::startForSelfTest(const QString& runFolder) {
         .pairedDevices = *p.pairedDevices,
         .desktopSettings = *p.desktopSettings,
         .files = *p.files,
-        .soundServerReached = p.soundServerReached,
+        .soundOutput = *p.audio,
         .scriptErrors = scriptRunner().errors(),
         .installedBrowsers =
             BrowserMediaController::supportedInstalledBrowsers(*p.browserTabs, scriptRunner().isAvailable()),

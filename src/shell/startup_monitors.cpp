@@ -26,9 +26,7 @@ namespace tw {
 HUDManager& StartupServices::hud() {
     Parts& p = *parts_;
     if (!p.hud) {
-        adapters::SoundOutput sound = adapters::soundOutput(queue_);
-        p.audio = std::move(sound.output);
-        p.soundServerReached = std::move(sound.reached);
+        p.audio = adapters::soundOutput(queue_);
         p.mediaKeys = adapters::mediaKeys();
         p.hud = std::make_unique<HUDManager>(
             HUDManager::Services{settings_, queue_, *this, *p.mediaKeys, *p.audio, backlight()});

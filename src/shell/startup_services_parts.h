@@ -121,7 +121,6 @@ struct StartupServices::Parts {
     TrayHostStatusAdapter trayHost;
 
     std::unique_ptr<AudioOutput> audio;
-    std::function<bool()> soundServerReached;
     std::unique_ptr<MediaKeys> mediaKeys;
     std::unique_ptr<Backlight> backlight;
     std::unique_ptr<HUDManager> hud;

@@ -13,7 +13,6 @@ public:
     static Animation spring(double response, double dampingFraction, double blendDuration = 0);
     static Animation bezier(double x1, double y1, double x2, double y2, Seconds duration);
     static Animation linear(Seconds duration) { return bezier(0, 0, 1, 1, duration); }
-    static Animation easeIn(Seconds duration) { return bezier(0.42, 0, 1, 1, duration); }
     static Animation easeOut(Seconds duration) { return bezier(0, 0, 0.58, 1, duration); }
     static Animation easeInOut(Seconds duration) { return bezier(0.42, 0, 0.58, 1, duration); }
 
@@ -30,7 +29,6 @@ public:
     Animation repeatCount(int count, bool autoreverses = true, Seconds pause = 0) const;
 
     bool isSpring() const { return spring_; }
-    Seconds delayDuration() const { return delay_; }
     bool repeats() const { return repeat_ != 0; }
     bool isForever() const { return repeat_ < 0; }
     double response() const { return response_; }

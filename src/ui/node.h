@@ -136,7 +136,6 @@ struct Schedule {
     static Schedule everyFrame() { return {0}; }
     static Schedule everySecond() { return {1}; }
     static Schedule everyMinute() { return {60}; }
-    static Schedule periodic(Seconds period) { return {period}; }
 };
 
 class Node;

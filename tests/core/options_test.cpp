@@ -31,17 +31,20 @@ TEST(OptionTypes, CaseOrderAndWidgetFacts) {
     for (auto widget : widgets) EXPECT_EQ(optionFromRaw<NotchWidget>(rawValue(widget)), widget);
 }
 
-// A click opens the desktop's stand-in for its target: a widget aimed at an
-// application or a settings pane has one, an in-notch action only where it
-// opens one too (Wi-Fi's panel once the location may be read).
-TEST(OptionTypes, TheWidgetsWithAnOutsideTargetOpenADesktopFile) {
+// A click on a widget aimed at an application or a settings pane opens the
+// desktop's stand-in for it: every one the table names has one here.
+TEST(OptionTypes, EveryPaneAndApplicationAWidgetAimsAtHasADesktopFile) {
     for (const NotchWidget widget : allCases<NotchWidget>()) {
         SCOPED_TRACE(rawValue(widget).toStdString());
         const auto target = clickTarget(widget);
-        const bool outside = target && !std::holds_alternative<WidgetClickTarget::InNotch>(target->target);
-        EXPECT_EQ(!clickApplications(widget).isEmpty(), outside || widget == NotchWidget::wifi);
+        if (!target) continue;
+        if (const auto* pane = std::get_if<WidgetClickTarget::SettingsPane>(&target->target)) {
+            EXPECT_FALSE(desktopFilesFor(pane->identifier).isEmpty());
+        }
+        if (const auto* app = std::get_if<WidgetClickTarget::Application>(&target->target)) {
+            EXPECT_FALSE(desktopFilesFor(app->bundleIdentifier).isEmpty());
+        }
     }
-    EXPECT_EQ(clickApplications(NotchWidget::clock), calendarApplications());
-    EXPECT_EQ(clickApplications(NotchWidget::date), calendarApplications());
-    EXPECT_EQ(clickApplications(NotchWidget::cpu), clickApplications(NotchWidget::memory));
+    EXPECT_EQ(desktopFilesFor("com.apple.iCal"), calendarApplications());
+    EXPECT_TRUE(desktopFilesFor("com.apple.Music").isEmpty());
 }

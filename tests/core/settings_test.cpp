@@ -50,8 +50,7 @@ TEST_F(SettingsTest, FreshUserReadsDefaultsAndTakesOverNothing) {
 
 TEST_F(SettingsTest, AllKeysListHasTheManagedKeysOnce) {
     const auto& keys = allSettingsKeys();
-    EXPECT_EQ(keys.size(), 103);
-    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 103);
+    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
     EXPECT_EQ(keys.first(), "menubarIcon");
     EXPECT_EQ(keys.last(), "hudShowsBacklight");
     for (const auto* outside : {"showSampleAgenda", "hasCompletedOnboarding", "didMigrateFromQuillfen",

@@ -115,7 +115,7 @@ TEST_F(PulseAudioOutputTest, AServerOrSinkThatGoesAndComesBackIsFollowed) {
 
     server.stop();
     ASSERT_TRUE(waitFor([&] { return !r.audio.volume() && !r.hud.servableKeys().count(MediaKey::volumeUp); }));
-    EXPECT_FALSE(r.audio.isConnected());
+    EXPECT_FALSE(r.audio.serverReached());
 
     ASSERT_TRUE(server.start());
     server.setVolume({"50%"});
@@ -129,7 +129,7 @@ TEST_F(PulseAudioOutputTest, AServerOrSinkThatGoesAndComesBackIsFollowed) {
     ASSERT_FALSE(sinkModule.isEmpty()) << modules.toStdString();
     ASSERT_TRUE(server.pactl({"unload-module", sinkModule}));
     ASSERT_TRUE(waitFor([&] { return !r.audio.volume() && !r.hud.servableKeys().count(MediaKey::volumeUp); }));
-    EXPECT_TRUE(r.audio.isConnected());
+    EXPECT_TRUE(r.audio.serverReached());
     ASSERT_TRUE(server.pactl({"load-module", "module-null-sink"}));
     EXPECT_TRUE(waitFor([&] { return r.audio.volume().has_value() && r.grabsVolume(); }));
 }

@@ -93,8 +93,8 @@ TEST_F(WeatherFixture, SubscriptionsAreCountedAndTheTimerRunsOnlyWhileSubscribed
     queue.advance(3600);
     EXPECT_EQ(location.locationRequests, 2) << "idle: no location work";
     {
-        WeatherManager::Subscription held = manager().subscription();
-        WeatherManager::Subscription moved = std::move(held);
+        FeedSubscription held = manager().subscription();
+        FeedSubscription moved = std::move(held);
         EXPECT_EQ(manager().subscribers(), 1);
     }
     EXPECT_EQ(manager().subscribers(), 0);

@@ -5,6 +5,7 @@
 #include "platform/notification_center.h"
 #include "settings/appearance_page.h"
 #include "settings/general_page.h"
+#include "settings/media_page.h"
 #include "settings/themes_page.h"
 #include "settings/widget_list_editor.h"
 #include "support/fake_camera.h"
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSlider>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -327,6 +329,31 @@ TEST_F(Pages, GeneralSaysWhenNoPanelShowsTheTrayIcon) {
     EXPECT_TRUE(shown());
     settings.set(k::menubarIcon, false);
     EXPECT_FALSE(shown()) << "nothing to say while the icon is off";
+}
+
+// A slider offers no value its setting cannot hold: moved to either end, it
+// stays there once the page reads the store again.
+TEST_F(Pages, EverySliderKeepsBothEndsOnceStored) {
+    SettingsServices services{.settings = settings};
+    GeneralPage general(services);
+    AppearancePage appearance(services);
+    MediaPage media(services);
+    int sliders = 0;
+    for (FormPage* page : std::initializer_list<FormPage*>{&general, &appearance, &media}) {
+        show(*page);
+        for (SettingsRow* row : page->rows()) {
+            auto* slider = qobject_cast<SliderRow*>(row);
+            if (!slider) continue;
+            ++sliders;
+            QSlider* control = slider->control();
+            for (const int end : {control->maximum(), control->minimum()}) {
+                control->setValue(end);
+                page->refresh();
+                EXPECT_EQ(control->value(), end) << row->label().toStdString();
+            }
+        }
+    }
+    EXPECT_GT(sliders, 0);
 }
 
 // The values beside the sliders are in the locale's digits, as the notch's.

@@ -21,6 +21,7 @@ public:
     }
     void setChangeHandler(std::function<void()> h) override { handler = std::move(h); }
     void setFailureHandler(std::function<void()> h) override { failureHandler = std::move(h); }
+    bool serverReached() const override { return true; }
     void changed() {
         if (handler) handler();
     }

@@ -21,22 +21,21 @@ public:
 
     BatteryReadoutState battery() const override { return batteryState; }
     StatsReadoutState stats() const override { return statsState; }
-    void subscribeStats() override {
+    FeedSubscription statsSubscription() override {
         if (++statsSubscribers == 1) {
             ++statsStarts;
             ++statsReads;
             poller_ = queue_.every(3, [this] { ++statsReads; });
         }
-    }
-    void unsubscribeStats() override {
-        statsSubscribers = std::max(0, statsSubscribers - 1);
-        if (statsSubscribers == 0) poller_.cancel();
+        return FeedSubscription([this] {
+            if (--statsSubscribers == 0) poller_.cancel();
+        });
     }
     WeatherReadoutState weather() const override { return weatherState; }
-    void subscribeWeather() override {
+    FeedSubscription weatherSubscription() override {
         if (++weatherSubscribers == 1) ++weatherStarts;
+        return FeedSubscription([this] { --weatherSubscribers; });
     }
-    void unsubscribeWeather() override { weatherSubscribers = std::max(0, weatherSubscribers - 1); }
     void requestLocationAccess() override { ++locationRequests; }
     std::optional<BluetoothReadoutChange> lastBluetoothChange() const override { return bluetooth; }
     QString lastDownload() const override { return download; }

@@ -39,8 +39,7 @@ public:
     bool setMuted(bool muted) override;
     void setChangeHandler(std::function<void()> handler) override { handler_ = std::move(handler); }
     void setFailureHandler(std::function<void()> handler) override { failureHandler_ = std::move(handler); }
-
-    bool isConnected() const { return connected_; }
+    bool serverReached() const override { return connected_; }
 
     // The channel volumes with their average moved to `level` of the normal
     // volume (above 1 allowed), the balance between them kept.

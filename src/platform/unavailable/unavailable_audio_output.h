@@ -13,6 +13,7 @@ public:
     bool setMuted(bool) override { return false; }
     void setChangeHandler(std::function<void()>) override {}
     void setFailureHandler(std::function<void()>) override {}
+    bool serverReached() const override { return false; }
 };
 
 } // namespace tw

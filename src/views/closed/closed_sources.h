@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agenda/agenda_item.h"
+#include "feeds/feed_observers.h"
 #include "feeds/track_info.h"
 
 #include <QColor>
@@ -48,9 +49,9 @@ struct BluetoothReadoutChange {
 };
 
 // The services of the system monitors the collapsed notch reads. The
-// statistics and weather services run only while one of their readouts is
-// on screen: each readout subscribes when it appears and unsubscribes when
-// it leaves. changed() is emitted whenever any reading changes.
+// statistics and weather services run only while a subscription to them is
+// held: each readout holds one while it is on screen. changed() is emitted
+// whenever any reading changes.
 class ReadoutSources : public QObject {
     Q_OBJECT
 public:
@@ -58,11 +59,9 @@ public:
 
     virtual BatteryReadoutState battery() const = 0;
     virtual StatsReadoutState stats() const = 0;
-    virtual void subscribeStats() = 0;
-    virtual void unsubscribeStats() = 0;
+    [[nodiscard]] virtual FeedSubscription statsSubscription() = 0;
     virtual WeatherReadoutState weather() const = 0;
-    virtual void subscribeWeather() = 0;
-    virtual void unsubscribeWeather() = 0;
+    [[nodiscard]] virtual FeedSubscription weatherSubscription() = 0;
     virtual void requestLocationAccess() = 0;
     virtual std::optional<BluetoothReadoutChange> lastBluetoothChange() const = 0;
     // Paths of the last finished download and the last screenshot put on the
@@ -72,31 +71,6 @@ public:
 
 signals:
     void changed();
-};
-
-// Until the monitors are there: no battery, no readings yet; subscriptions
-// are counted and start nothing.
-class NoReadouts final : public ReadoutSources {
-    Q_OBJECT
-public:
-    using ReadoutSources::ReadoutSources;
-    BatteryReadoutState battery() const override { return {}; }
-    StatsReadoutState stats() const override { return {}; }
-    void subscribeStats() override { ++statsSubscribers_; }
-    void unsubscribeStats() override { statsSubscribers_ = std::max(0, statsSubscribers_ - 1); }
-    WeatherReadoutState weather() const override { return {}; }
-    void subscribeWeather() override { ++weatherSubscribers_; }
-    void unsubscribeWeather() override { weatherSubscribers_ = std::max(0, weatherSubscribers_ - 1); }
-    void requestLocationAccess() override {}
-    std::optional<BluetoothReadoutChange> lastBluetoothChange() const override { return std::nullopt; }
-    QString lastDownload() const override { return {}; }
-    QString lastScreenshot() const override { return {}; }
-    int statsSubscribers() const { return statsSubscribers_; }
-    int weatherSubscribers() const { return weatherSubscribers_; }
-
-private:
-    int statsSubscribers_ = 0;
-    int weatherSubscribers_ = 0;
 };
 
 struct MediaState {

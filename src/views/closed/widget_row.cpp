@@ -1,6 +1,7 @@
 #include "views/closed/widget_row.h"
 
 #include "agenda/calendar_manager.h"
+#include "core/desktop_applications.h"
 #include "core/settings.h"
 #include "notch/notch_view_model.h"
 #include "ui/hover_state.h"
@@ -30,50 +31,53 @@ std::optional<StatKind> statKind(NotchWidget widget) {
 
 QDateTime nowIn(const WidgetRowContext& c, Seconds wall) { return momentAt(wall).toTimeZone(c.zone); }
 
+// The pane a Wi-Fi readout opens once location access is granted.
+const QString wifiSettingsPane = QStringLiteral("com.apple.wifi-settings-extension");
+
+void launch(const WidgetRowContext& c, const QString& identifier) {
+    const QStringList files = desktopFilesFor(identifier);
+    if (!files.isEmpty()) c.sources.launchApplication(files);
+}
+
+void act(WidgetAction action, const WidgetRowContext& c, Seconds now) {
+    switch (action) {
+    case WidgetAction::focusTimer:
+        if (c.viewModel) {
+            c.viewModel->setCurrentTab(NotchTab::focus);
+            c.viewModel->open();
+        }
+        return;
+    case WidgetAction::nextEvent: {
+        const auto item = CalendarManager::next(c.sources.agenda().items, nowIn(c, now));
+        if (!item) return;
+        if (item->meetingURL) c.sources.joinMeeting(*item);
+        else c.sources.openAgendaItem(*item);
+        return;
+    }
+    case WidgetAction::nowPlaying: c.sources.openPlayingApp(); return;
+    case WidgetAction::wifi:
+        if (c.sources.readouts().weather().isLocationAuthorized) launch(c, wifiSettingsPane);
+        else c.sources.readouts().requestLocationAccess();
+        return;
+    }
+}
+
 } // namespace
-
-ReadoutSubscriptions::~ReadoutSubscriptions() {
-    for (; stats_ > 0; --stats_) sources_.unsubscribeStats();
-    for (; weather_ > 0; --weather_) sources_.unsubscribeWeather();
-}
-
-void ReadoutSubscriptions::subscribeStats() {
-    ++stats_;
-    sources_.subscribeStats();
-}
-
-void ReadoutSubscriptions::unsubscribeStats() {
-    if (stats_ == 0) return;
-    --stats_;
-    sources_.unsubscribeStats();
-}
-
-void ReadoutSubscriptions::subscribeWeather() {
-    ++weather_;
-    sources_.subscribeWeather();
-}
-
-void ReadoutSubscriptions::unsubscribeWeather() {
-    if (weather_ == 0) return;
-    --weather_;
-    sources_.unsubscribeWeather();
-}
 
 bool isShown(NotchWidget widget, const BatteryReadoutState& battery) {
     return widget != NotchWidget::battery || battery.hasBattery;
 }
 
-Node widgetContent(NotchWidget widget, const WidgetRowContext& c, BuildContext& build) {
+Node widgetContent(NotchWidget widget, const QString& id, const WidgetRowContext& c, BuildContext& build) {
     ReadoutSources& readouts = c.sources.readouts();
     const Seconds wall = build.now();
     const std::weak_ptr<ReadoutSubscriptions> subs = c.subscriptions;
-    const auto withStats = [subs](Node n) {
-        return n.onAppear([subs] { if (auto s = subs.lock()) s->subscribeStats(); })
-            .onDisappear([subs] { if (auto s = subs.lock()) s->unsubscribeStats(); });
+    const auto released = [subs, id] { if (auto s = subs.lock()) s->release(id); };
+    const auto withStats = [subs, id, released](Node n) {
+        return n.onAppear([subs, id] { if (auto s = subs.lock()) s->holdStats(id); }).onDisappear(released);
     };
-    const auto withWeather = [subs](Node n) {
-        return n.onAppear([subs] { if (auto s = subs.lock()) s->subscribeWeather(); })
-            .onDisappear([subs] { if (auto s = subs.lock()) s->unsubscribeWeather(); });
+    const auto withWeather = [subs, id, released](Node n) {
+        return n.onAppear([subs, id] { if (auto s = subs.lock()) s->holdWeather(id); }).onDisappear(released);
     };
     switch (widget) {
     case NotchWidget::battery: return batteryReadout(readouts.battery());
@@ -93,32 +97,12 @@ Node widgetContent(NotchWidget widget, const WidgetRowContext& c, BuildContext& 
 }
 
 void activateWidget(NotchWidget widget, const WidgetRowContext& c, Seconds now) {
-    switch (widget) {
-    case NotchWidget::focusTimer:
-        if (c.viewModel) {
-            c.viewModel->setCurrentTab(NotchTab::focus);
-            c.viewModel->open();
-        }
-        return;
-    case NotchWidget::nextEvent: {
-        const auto item = CalendarManager::next(c.sources.agenda().items, nowIn(c, now));
-        if (!item) return;
-        if (item->meetingURL) c.sources.joinMeeting(*item);
-        else c.sources.openAgendaItem(*item);
-        return;
-    }
-    case NotchWidget::nowPlaying: c.sources.openPlayingApp(); return;
-    case NotchWidget::wifi:
-        if (!c.sources.readouts().weather().isLocationAuthorized) {
-            c.sources.readouts().requestLocationAccess();
-            return;
-        }
-        break;
-    case NotchWidget::moonPhase: return;
-    default: break;
-    }
-    const QStringList apps = clickApplications(widget);
-    if (!apps.isEmpty()) c.sources.launchApplication(apps);
+    const auto target = clickTarget(widget);
+    if (!target) return;
+    using T = WidgetClickTarget;
+    if (const auto* pane = std::get_if<T::SettingsPane>(&target->target)) launch(c, pane->identifier);
+    else if (const auto* app = std::get_if<T::Application>(&target->target)) launch(c, app->bundleIdentifier);
+    else act(std::get<T::InNotch>(target->target).action, c, now);
 }
 
 Node notchWidgetStack(const std::vector<NotchWidget>& widgets, NotchSide side, double inset, double outerMargin,
@@ -159,7 +143,7 @@ Node notchWidgetStack(const std::vector<NotchWidget>& widgets, NotchSide side, d
     for (const Cell& cell : cells) {
         const NotchWidget widget = cell.widget;
         const QString& id = cell.id;
-        const Node readout = widgetContent(widget, c, build);
+        const Node readout = widgetContent(widget, id, c, build);
         BuildContext ctx = build;
         // The whole cell takes the pointer, gaps between its parts too.
         Node content = readout.fixedSize()

@@ -9,6 +9,7 @@
 #include <QTimeZone>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 
 namespace tw {
@@ -16,25 +17,21 @@ namespace tw {
 class NotchViewModel;
 class Settings;
 
-// The subscriptions of one notch's readouts. A readout subscribes through
-// it when it comes on screen and unsubscribes when it leaves; whatever is
-// still held when the notch goes is released then, so a notch that closes
-// its panel never leaves a poller running.
+// The subscriptions of one notch's readouts, each held under its readout's
+// identity from when it comes on screen until it leaves; whatever is still
+// held when the notch goes is released then, so a notch that closes its
+// panel never leaves a poller running.
 class ReadoutSubscriptions {
 public:
     explicit ReadoutSubscriptions(ReadoutSources& sources) : sources_(sources) {}
-    ~ReadoutSubscriptions();
-    ReadoutSubscriptions(const ReadoutSubscriptions&) = delete;
-    ReadoutSubscriptions& operator=(const ReadoutSubscriptions&) = delete;
 
-    void subscribeStats();
-    void unsubscribeStats();
-    void subscribeWeather();
-    void unsubscribeWeather();
+    void holdStats(const QString& readout) { held_[readout] = sources_.statsSubscription(); }
+    void holdWeather(const QString& readout) { held_[readout] = sources_.weatherSubscription(); }
+    void release(const QString& readout) { held_.erase(readout); }
 
 private:
     ReadoutSources& sources_;
-    int stats_ = 0, weather_ = 0;
+    std::map<QString, FeedSubscription> held_;
 };
 
 // What the widget rows read and act on.
@@ -63,8 +60,8 @@ ui::Node notchWidgetStack(const std::vector<NotchWidget>& widgets, NotchSide sid
                           const WidgetRowContext& context, ui::BuildContext& build,
                           double room = std::numeric_limits<double>::infinity());
 
-// The readout of one widget kind.
-ui::Node widgetContent(NotchWidget widget, const WidgetRowContext& context, ui::BuildContext& build);
+// The readout of one widget kind; `id` is its identity in the row.
+ui::Node widgetContent(NotchWidget widget, const QString& id, const WidgetRowContext& context, ui::BuildContext& build);
 
 // What a click on the widget does; it never also opens the notch.
 void activateWidget(NotchWidget widget, const WidgetRowContext& context, Seconds now);
