@@ -5,8 +5,10 @@
 
 #include <QRectF>
 #include <QSizeF>
+#include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tw {
 
@@ -60,6 +62,16 @@ public:
     // window that had it on Escape (which closes the notch too), when the
     // notch closes and on a press outside the body.
     virtual void takeKeyboard() = 0;
+
+    // Moves the pointer to `global` (desktop coordinates) the way the window
+    // system moves a user's, so that the panel hears of it as of a mouse (the
+    // self test's hover). Empty once asked for, else why it cannot be; where
+    // it lands is then told as any pointer's is. The first move notes where
+    // the pointer was, and `restorePointer` puts it back there.
+    virtual std::optional<QString> movePointer(QPointF global) = 0;
+    virtual void restorePointer() = 0;
+    // Whether the window system's last crossing put the pointer on the panel.
+    virtual bool pointerOver() const = 0;
 
     // Told when the window system sees the pointer come onto (true) or
     // leave (false) the active rectangle.

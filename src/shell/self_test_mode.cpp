@@ -22,13 +22,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
-#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QSaveFile>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -128,7 +126,10 @@ struct Run {
     std::unique_ptr<QObject> quitFilter;
     // Why the run's pointer could not reach the notch, if it could not.
     std::optional<QString> hoverUnreached;
-    bool opened = false, left = false;
+    // The hover opened the notch; the pointer was sent off it; it went.
+    bool opened = false, leaving = false, left = false;
+    const QString hoverRegisters = QStringLiteral("pointer inside the notch registers as hovering");
+    const QString pointerLeaves = QStringLiteral("pointer leaving clears hover");
 
     Settings& settings() { return env.settings; }
     NotchViewModel& vm() { return controller->viewModel(); }
@@ -141,7 +142,7 @@ struct Run {
     void collapsedWidths(SelfTest& t);
     void dropZone(SelfTest& t);
     void hover(SelfTest& t);
-    bool warpPointer(QPointF global);
+    void hoverRegistered(SelfTest& t);
     void hoverOpen(SelfTest& t);
     void hoverClose(SelfTest& t);
     void pointerLeaving(SelfTest& t);
@@ -260,7 +261,13 @@ SelfTestPlan Run::plan() {
                 !MouseTracker::pasteboardHasAcceptableContent({}));
     });
     group("hover", [this](SelfTest& t) { hover(t); });
-    p.stages = {{0.4, [this](SelfTest& t) { hoverOpen(t); }},
+    // The hover's stages wait for the notch to follow the pointer, two
+    // seconds at most each.
+    p.stages = {{2.0, [this](SelfTest& t) { hoverRegistered(t); },
+                 [this] { return hoverUnreached || vm().isHovering(); }},
+                {0.4, [this](SelfTest& t) { hoverOpen(t); }},
+                {2.0, [this](SelfTest& t) { pointerLeaving(t); },
+                 [this] { return !leaving || (!controller->panel().pointerOver() && !vm().isHovering()); }},
                 {0.5, [this](SelfTest& t) { hoverClose(t); }},
                 {2.0, [this](SelfTest& t) {
                      dragPlumbing(t, QStringLiteral("settled"));
@@ -376,39 +383,10 @@ void Run::dropZone(SelfTest& t) {
     t.check(QStringLiteral("the notch shrinks back when the drag ends"), std::abs(contentWidth() - w0) < 1);
 }
 
-// The pointer as the X server moves it, onto and off the notch: the panel
-// hears of it as of a user's mouse (its enter and leave, the pointer's
-// moves). Where the server does not put it there (XWayland moves it only
-// over X windows), the hover checks say so instead of judging.
-bool Run::warpPointer(QPointF global) {
-    auto* panel = dynamic_cast<X11NotchPanel*>(&controller->panel());
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (!panel || !c) return false;
-    const QPointF at = (global - panel->frame().topLeft()) * panel->devicePixelRatioF();
-    xcb_warp_pointer(c, XCB_NONE, xcb_window_t(panel->winId()), 0, 0, 0, 0, int16_t(std::lround(at.x())),
-                     int16_t(std::lround(at.y())));
-    xcb_flush(c);
-    return true;
-}
-
-namespace {
-
-// Turns the event loop until `condition` holds, at most two seconds.
-bool waitUntil(const std::function<bool()>& condition) {
-    QEventLoop loop;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (condition()) loop.quit();
-    });
-    look.start(10);
-    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
-    if (!condition()) loop.exec();
-    return condition();
-}
-
-} // namespace
-
+// The pointer as the window system moves it, onto and off the notch: the
+// panel hears of it as of a user's mouse (its enter and leave, the pointer's
+// moves). Where it does not get there (XWayland moves it only over X
+// windows), the hover checks say so instead of judging.
 void Run::hover(SelfTest& t) {
     const QRectF r = controller->hoverRect();
     t.info(QStringLiteral("hover rect"), SelfTest::rect(r));
@@ -423,32 +401,21 @@ void Run::hover(SelfTest& t) {
     s.set(key::openNotchOnHover, true);
     s.set(key::minimumHoverDuration, 0.05);
 
-    const QString name = QStringLiteral("pointer inside the notch registers as hovering");
-    auto* panel = dynamic_cast<X11NotchPanel*>(&controller->panel());
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (!panel || !c) {
-        hoverUnreached = QStringLiteral("no X display to move the pointer on");
-        return t.skip(name, *hoverUnreached);
-    }
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const auto home = xcbReply(c, xcb_query_pointer_reply, xcb_query_pointer(c, root));
-    if (!home || !home->same_screen) {
-        hoverUnreached = QStringLiteral("the pointer is on another X screen");
-        return t.skip(name, *hoverUnreached);
-    }
-    t.atFinish([c, root, x = home->root_x, y = home->root_y] {
-        xcb_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, x, y);
-        xcb_flush(c);
-    });
-    warpPointer(r.center());
-    if (!waitUntil([&] { return panel->pointerOver() || vm().isHovering(); })) {
+    NotchPanel& panel = controller->panel();
+    hoverUnreached = panel.movePointer(r.center());
+    if (hoverUnreached) return t.skip(hoverRegisters, *hoverUnreached);
+    t.atFinish([&panel] { panel.restorePointer(); });
+}
+
+// Once the notch hovers, or the time is up.
+void Run::hoverRegistered(SelfTest& t) {
+    if (hoverUnreached) return;
+    if (!vm().isHovering() && !controller->panel().pointerOver()) {
         hoverUnreached = QStringLiteral("the X server did not put the pointer on the notch (XWayland moves it only "
                                         "over X windows)");
-        return t.skip(name, *hoverUnreached);
+        return t.skip(hoverRegisters, *hoverUnreached);
     }
-    waitUntil([&] { return vm().isHovering(); });
-    t.check(name, vm().isHovering());
+    t.check(hoverRegisters, vm().isHovering());
 }
 
 void Run::hoverOpen(SelfTest& t) {
@@ -457,7 +424,7 @@ void Run::hoverOpen(SelfTest& t) {
     if (hoverUnreached) {
         t.skip(opens, *hoverUnreached);
         t.skip(grows, *hoverUnreached);
-        t.skip(QStringLiteral("pointer leaving clears hover"), *hoverUnreached);
+        t.skip(pointerLeaves, *hoverUnreached);
         return;
     }
     opened = vm().notchState() == NotchState::open;
@@ -467,23 +434,21 @@ void Run::hoverOpen(SelfTest& t) {
         t.check(grows, std::abs(live.width() - openNotchSize.width()) < 1, SelfTest::decimal(live.width()));
     else
         t.skip(grows, QStringLiteral("the notch did not open"));
-    pointerLeaving(t);
+    if (!opened) return t.skip(pointerLeaves, QStringLiteral("the notch did not open"));
+    // Down off the panel, as a user's pointer leaves.
+    const QRectF frame = controller->panel().frame();
+    leaving = !controller->panel().movePointer({frame.center().x(), frame.bottom() + 40});
+    if (!leaving) t.skip(pointerLeaves, QStringLiteral("the pointer could not be moved off the notch"));
 }
 
-// The pointer leaves as a user's does, down off the panel; the panel's own
-// leave (all a pointer that goes on to a Wayland window is seen by) or the
-// pointer's moves clear the hover.
+// The panel's own leave (all a pointer that goes on to a Wayland window is
+// seen by) or the pointer's moves clear the hover.
 void Run::pointerLeaving(SelfTest& t) {
-    const QString name = QStringLiteral("pointer leaving clears hover");
-    auto* panel = dynamic_cast<X11NotchPanel*>(&controller->panel());
-    if (!opened || !panel) return t.skip(name, QStringLiteral("the notch did not open"));
-    const QRectF frame = panel->frame();
-    warpPointer({frame.center().x(), frame.bottom() + 40});
-    if (!waitUntil([&] { return !panel->pointerOver(); }))
-        return t.skip(name, QStringLiteral("the X server did not move the pointer off the panel"));
+    if (!leaving) return;
+    if (controller->panel().pointerOver())
+        return t.skip(pointerLeaves, QStringLiteral("the X server did not move the pointer off the panel"));
     left = true;
-    waitUntil([&] { return !vm().isHovering(); });
-    t.check(name, !vm().isHovering());
+    t.check(pointerLeaves, !vm().isHovering());
 }
 
 void Run::hoverClose(SelfTest& t) {

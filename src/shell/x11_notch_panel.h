@@ -56,7 +56,7 @@ class X11NotchPanel final : public QWidget, public NotchPanel {
     Q_OBJECT
 public:
     // `content` fills the panel and draws the notch.
-    X11NotchPanel(Settings& settings, NotchDragHandling& dragHandler, QWidget* content = nullptr);
+    X11NotchPanel(Settings& settings, MainQueue& queue, NotchDragHandling& dragHandler, QWidget* content = nullptr);
     ~X11NotchPanel() override;
 
     void setFrame(const QRectF& frame) override;
@@ -70,6 +70,10 @@ public:
     void pressOpenedNotch(EventTime time) override;
     void pressedOutsideBody(EventTime time) override;
     void takeKeyboard() override;
+    std::optional<QString> movePointer(QPointF global) override;
+    void restorePointer() override;
+    // Whether the server's last enter or leave on the window put the pointer on it.
+    bool pointerOver() const override { return pointerOver_; }
     // The notch closed: whatever holds the keyboard lets go of it.
     void notchClosed() { releaseKeyboard(); }
 
@@ -91,8 +95,6 @@ public:
     // Escape with the keyboard on the notch's controls: close the notch.
     std::function<void()> onCloseRequested;
     bool holdsKeyboard() const { return focus_.isHeld(); }
-    // Whether the server's last enter or leave on the window put the pointer on it.
-    bool pointerOver() const { return pointerOver_; }
     // What the panel last learnt of the selection owner.
     bool followsCompositor() const { return compositor_; }
     // The parts of `region` inside `bounds` (device pixels), each small
@@ -124,6 +126,7 @@ private:
     static constexpr const char* takeMarker = "_TARNWICK_KEYBOARD_TAKEN";
     bool ownsWindowUnderPointer() const;
 
+    MainQueue& queue_;
     NotchDropTarget dropTarget_;
     QPointer<QWidget> content_;
     QRectF activeRect_;
@@ -149,6 +152,10 @@ private:
     // unknown while the server's answer is on its way.
     std::optional<EventTime> takenAt_;
     bool awaitingTakeTime_ = false;
+    // Where `movePointer` found the pointer first, in root coordinates.
+    std::optional<QPoint> pointerHome_;
+    // The turns posted for a burst of notices go with the panel.
+    Lifetime lifetime_;
 };
 
 // Makes X11 panels. `makeContent` builds the widget that draws a notch
