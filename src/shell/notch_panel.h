@@ -73,6 +73,31 @@ public:
     // Whether the window system's last crossing put the pointer on the panel.
     virtual bool pointerOver() const = 0;
 
+    // What the window system holds of the panel's window, which the self
+    // test reads; all false where it holds none.
+    struct WindowFacts {
+        // Placed and stacked by no window manager.
+        bool unmanaged = false;
+        bool viewable = false;
+        // No shown top-level window that overlaps it is stacked above it.
+        bool uncovered = false;
+        // Announced to drag sources as a place to drop on.
+        bool announcedForDrops = false;
+        // The window itself takes drops.
+        bool acceptsDrops = false;
+    };
+    virtual WindowFacts windowFacts() const = 0;
+    // Which of the window's shapes, as the window system holds them now,
+    // contain `point` (logical, window coordinates). It gives the pointer
+    // there to this window only when both do. None while the panel is not shown.
+    struct ShapesAt {
+        bool bounding = false, input = false;
+        bool takesInput() const { return bounding && input; }
+    };
+    virtual ShapesAt serverShapesAt(const QPointF& point) const = 0;
+    // What the panel last learnt of whether a compositing manager runs.
+    virtual bool followsCompositor() const = 0;
+
     // Told when the window system sees the pointer come onto (true) or
     // leave (false) the active rectangle.
     std::function<void(bool entered)> onPointerCrossing;

@@ -438,6 +438,47 @@ X11NotchPanel::ShapesAt X11NotchPanel::serverShapesAt(const QPointF& point) cons
     return {shapeContains(c, window, XCB_SHAPE_SK_BOUNDING, device), shapeContains(c, window, XCB_SHAPE_SK_INPUT, device)};
 }
 
+namespace {
+
+bool overlaps(xcb_connection_t* c, xcb_window_t a, xcb_window_t b) {
+    const auto ga = xcbReply(c, xcb_get_geometry_reply, xcb_get_geometry(c, a));
+    const auto gb = xcbReply(c, xcb_get_geometry_reply, xcb_get_geometry(c, b));
+    return ga && gb &&
+           QRect(ga->x, ga->y, ga->width, ga->height).intersects(QRect(gb->x, gb->y, gb->width, gb->height));
+}
+
+} // namespace
+
+NotchPanel::WindowFacts X11NotchPanel::windowFacts() const {
+    WindowFacts facts;
+    facts.acceptsDrops = acceptDrops();
+    xcb_connection_t* c = qtConnection();
+    if (!c) return facts;
+    const auto id = static_cast<xcb_window_t>(winId());
+    const auto attributes = xcbReply(c, xcb_get_window_attributes_reply, xcb_get_window_attributes(c, id));
+    if (!attributes) return facts;
+    facts.unmanaged = attributes->override_redirect;
+    facts.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+
+    const auto tree = xcbReply(c, xcb_query_tree_reply, xcb_query_tree(c, id));
+    const xcb_window_t root = tree ? tree->root : xcb_window_t(XCB_WINDOW_NONE);
+    if (const auto top = xcbReply(c, xcb_query_tree_reply, xcb_query_tree(c, root))) {
+        const xcb_window_t* children = xcb_query_tree_children(top.get());
+        const int count = xcb_query_tree_children_length(top.get());
+        const int at = int(std::find(children, children + count, id) - children);
+        facts.uncovered = at < count;
+        for (int i = at + 1; i < count; ++i) {
+            const auto a = xcbReply(c, xcb_get_window_attributes_reply, xcb_get_window_attributes(c, children[i]));
+            const bool mapped = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+            if (mapped && overlaps(c, id, children[i])) facts.uncovered = false;
+        }
+    }
+    const xcb_atom_t aware = internAtom(c, "XdndAware");
+    if (const auto p = xcbReply(c, xcb_get_property_reply, xcb_get_property(c, 0, id, aware, XCB_ATOM_ATOM, 0, 1)))
+        facts.announcedForDrops = p->value_len > 0;
+    return facts;
+}
+
 void X11NotchPanel::applyShapes() {
     xcb_connection_t* c = qtConnection();
     if (!c || !isVisible()) return;

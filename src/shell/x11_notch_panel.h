@@ -78,15 +78,10 @@ public:
     void notchClosed() { releaseKeyboard(); }
 
     QRectF activeRect() const { return activeRect_; }
-    // Which of the window's shapes, as the X server holds them now, contain
-    // `point` (logical, window coordinates). The server gives the pointer
-    // there to this window only when both do. None without a connection or
-    // while the panel is not shown.
-    struct ShapesAt {
-        bool bounding = false, input = false;
-        bool takesInput() const { return bounding && input; }
-    };
-    ShapesAt serverShapesAt(const QPointF& point) const;
+    // None without a connection either.
+    ShapesAt serverShapesAt(const QPointF& point) const override;
+    // Read from the server on Qt's connection.
+    WindowFacts windowFacts() const override;
     // True when a compositing manager runs on the panel's X screen (asks
     // the server).
     static bool compositorRunning();
@@ -95,8 +90,8 @@ public:
     // Escape with the keyboard on the notch's controls: close the notch.
     std::function<void()> onCloseRequested;
     bool holdsKeyboard() const { return focus_.isHeld(); }
-    // What the panel last learnt of the selection owner.
-    bool followsCompositor() const { return compositor_; }
+    // From the selection owner.
+    bool followsCompositor() const override { return compositor_; }
     // The parts of `region` inside `bounds` (device pixels), each small
     // enough for an X rectangle, whatever sizes the region was made from.
     static std::vector<QRect> shapeRects(const QRegion& region, const QRect& bounds);

@@ -34,6 +34,10 @@ public:
     std::optional<QString> movePointer(QPointF) override { return QStringLiteral("no pointer to move"); }
     void restorePointer() override {}
     bool pointerOver() const override { return over; }
+    // Nor a window system that holds a window.
+    WindowFacts windowFacts() const override { return {}; }
+    ShapesAt serverShapesAt(const QPointF&) const override { return {}; }
+    bool followsCompositor() const override { return true; }
     // What the window system would say when the pointer crosses the active rectangle.
     void cross(bool entered) {
         over = entered;
