@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <QtGlobal>
+#include <algorithm>
 #include <cmath>
 
 namespace tw {
@@ -94,10 +95,21 @@ void SelfTestRunner::runStage(size_t index) {
         finishNow();
         return;
     }
-    pending_ = queue_.after(plan_.stages[index].delay, [this, index] {
-        plan_.stages[index].run(test_);
-        runStage(index + 1);
-    });
+    const SelfTestPlan::Stage& stage = plan_.stages[index];
+    if (stage.until) awaitStage(index, queue_.clock().monotonic() + stage.delay);
+    else pending_ = queue_.after(stage.delay, [this, index] { runStageNow(index); });
+}
+
+void SelfTestRunner::awaitStage(size_t index, Seconds latest) {
+    const Seconds now = queue_.clock().monotonic();
+    if (plan_.stages[index].until() || now >= latest) return runStageNow(index);
+    pending_ = queue_.after(std::min(SelfTestPlan::answerPoll, latest - now),
+                            [this, index, latest] { awaitStage(index, latest); });
+}
+
+void SelfTestRunner::runStageNow(size_t index) {
+    plan_.stages[index].run(test_);
+    runStage(index + 1);
 }
 
 void SelfTestRunner::finishNow() {

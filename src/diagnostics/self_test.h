@@ -63,7 +63,9 @@ private:
 // stages, each its delay after the one before, then the verdict. A group
 // that reads an asynchronous service first waits for that service's answer
 // (`answered`), at most until `serviceWait` after the run began; it then
-// decides itself between checking and skipping.
+// decides itself between checking and skipping. A stage that waits for
+// something the app does (`until`) runs as soon as that holds, and its delay
+// after the one before at the latest.
 struct SelfTestPlan {
     static constexpr Seconds defaultServiceWait = 5;
     static constexpr Seconds answerPoll = 0.05;
@@ -76,6 +78,7 @@ struct SelfTestPlan {
     struct Stage {
         Seconds delay = 0;
         std::function<void(SelfTest&)> run;
+        std::function<bool()> until = {};
     };
     std::vector<Group> groups;
     std::vector<Stage> stages;
@@ -97,6 +100,8 @@ public:
 private:
     void runGroups(size_t from);
     void runStage(size_t index);
+    void awaitStage(size_t index, Seconds latest);
+    void runStageNow(size_t index);
 
     SelfTest& test_;
     MainQueue& queue_;

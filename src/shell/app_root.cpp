@@ -24,7 +24,6 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <csignal>
 
 namespace tw {
@@ -133,7 +132,7 @@ int AppRoot::run(const QStringList& arguments) {
     // After the delegate, which may still store something on its way out;
     // an end seen before (a signal, the bus) has logged its own reason.
     QObject::connect(app, &QCoreApplication::aboutToQuit, [&p] { p.ending.end(QStringLiteral("asked to quit")); });
-    QTimer::singleShot(0, app, [&p, &arguments] { p.delegate->applicationDidFinishLaunching(arguments); });
+    p.queue.post([&p, &arguments] { p.delegate->applicationDidFinishLaunching(arguments); });
     const int status = QApplication::exec();
     p.host.flushAll();
     return status;

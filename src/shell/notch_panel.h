@@ -5,8 +5,10 @@
 
 #include <QRectF>
 #include <QSizeF>
+#include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tw {
 
@@ -60,6 +62,41 @@ public:
     // window that had it on Escape (which closes the notch too), when the
     // notch closes and on a press outside the body.
     virtual void takeKeyboard() = 0;
+
+    // Moves the pointer to `global` (desktop coordinates) the way the window
+    // system moves a user's, so that the panel hears of it as of a mouse (the
+    // self test's hover). Empty once asked for, else why it cannot be; where
+    // it lands is then told as any pointer's is. The first move notes where
+    // the pointer was, and `restorePointer` puts it back there.
+    virtual std::optional<QString> movePointer(QPointF global) = 0;
+    virtual void restorePointer() = 0;
+    // Whether the window system's last crossing put the pointer on the panel.
+    virtual bool pointerOver() const = 0;
+
+    // What the window system holds of the panel's window, which the self
+    // test reads; all false where it holds none.
+    struct WindowFacts {
+        // Placed and stacked by no window manager.
+        bool unmanaged = false;
+        bool viewable = false;
+        // No shown top-level window that overlaps it is stacked above it.
+        bool uncovered = false;
+        // Announced to drag sources as a place to drop on.
+        bool announcedForDrops = false;
+        // The window itself takes drops.
+        bool acceptsDrops = false;
+    };
+    virtual WindowFacts windowFacts() const = 0;
+    // Which of the window's shapes, as the window system holds them now,
+    // contain `point` (logical, window coordinates). It gives the pointer
+    // there to this window only when both do. None while the panel is not shown.
+    struct ShapesAt {
+        bool bounding = false, input = false;
+        bool takesInput() const { return bounding && input; }
+    };
+    virtual ShapesAt serverShapesAt(const QPointF& point) const = 0;
+    // What the panel last learnt of whether a compositing manager runs.
+    virtual bool followsCompositor() const = 0;
 
     // Told when the window system sees the pointer come onto (true) or
     // leave (false) the active rectangle.

@@ -10,85 +10,28 @@
 #include "platform/app_host.h"
 #include "platform/audio_output.h"
 #include "platform/screens.h"
-#include "platform/x11/x11_connection.h"
-#include "platform/x11/xcb_reply.h"
 #include "shelf/clipboard_snapshot.h"
 #include "shelf/shelf_manager.h"
 #include "shell/mouse_tracker.h"
 #include "shell/notch_drop_target.h"
 #include "shell/notch_window_controller.h"
 #include "shell/notch_window_manager.h"
-#include "shell/x11_notch_panel.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
-#include <QEventLoop>
 #include <QFile>
-#include <QGuiApplication>
 #include <QSaveFile>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 namespace tw {
 
 namespace {
-
-// What the X server says of one of our windows.
-struct X11Facts {
-    bool known = false;
-    bool overrideRedirect = false;
-    bool viewable = false;
-    // No mapped top-level window that overlaps it is stacked above it.
-    bool uncovered = false;
-    bool takesDrops = false;
-};
-
-bool overlaps(xcb_connection_t* c, xcb_window_t a, xcb_window_t b) {
-    const auto ga = xcbReply(c, xcb_get_geometry_reply, xcb_get_geometry(c, a));
-    const auto gb = xcbReply(c, xcb_get_geometry_reply, xcb_get_geometry(c, b));
-    return ga && gb &&
-           QRect(ga->x, ga->y, ga->width, ga->height).intersects(QRect(gb->x, gb->y, gb->width, gb->height));
-}
-
-X11Facts readX11Facts(const QWidget& window) {
-    X11Facts facts;
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (!c) return facts;
-    const auto id = xcb_window_t(window.winId());
-    const auto attributes = xcbReply(c, xcb_get_window_attributes_reply, xcb_get_window_attributes(c, id));
-    if (!attributes) return facts;
-    facts.known = true;
-    facts.overrideRedirect = attributes->override_redirect;
-    facts.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-
-    const auto tree = xcbReply(c, xcb_query_tree_reply, xcb_query_tree(c, id));
-    const xcb_window_t root = tree ? tree->root : xcb_window_t(XCB_WINDOW_NONE);
-    if (const auto top = xcbReply(c, xcb_query_tree_reply, xcb_query_tree(c, root))) {
-        const xcb_window_t* children = xcb_query_tree_children(top.get());
-        const int count = xcb_query_tree_children_length(top.get());
-        int at = -1;
-        for (int i = 0; i < count; ++i)
-            if (children[i] == id) at = i;
-        facts.uncovered = at >= 0;
-        for (int i = at + 1; at >= 0 && i < count; ++i) {
-            const auto a = xcbReply(c, xcb_get_window_attributes_reply, xcb_get_window_attributes(c, children[i]));
-            const bool mapped = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-            if (mapped && overlaps(c, id, children[i])) facts.uncovered = false;
-        }
-    }
-    const xcb_atom_t aware = internAtom(c, "XdndAware");
-    if (const auto p = xcbReply(c, xcb_get_property_reply, xcb_get_property(c, 0, id, aware, XCB_ATOM_ATOM, 0, 1)))
-        facts.takesDrops = p->value_len > 0;
-    return facts;
-}
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
@@ -129,11 +72,13 @@ struct Run {
     std::unique_ptr<QObject> quitFilter;
     // Why the run's pointer could not reach the notch, if it could not.
     std::optional<QString> hoverUnreached;
-    bool opened = false, left = false;
+    // The hover opened the notch; the pointer was sent off it; it went.
+    bool opened = false, leaving = false, left = false;
+    const QString hoverRegisters = QStringLiteral("pointer inside the notch registers as hovering");
+    const QString pointerLeaves = QStringLiteral("pointer leaving clears hover");
 
     Settings& settings() { return env.settings; }
     NotchViewModel& vm() { return controller->viewModel(); }
-    QWidget* panelWidget() { return dynamic_cast<QWidget*>(&controller->panel()); }
     double contentWidth() { return vm().contentSize().width(); }
 
     void start();
@@ -142,13 +87,13 @@ struct Run {
     void collapsedWidths(SelfTest& t);
     void dropZone(SelfTest& t);
     void hover(SelfTest& t);
-    bool warpPointer(QPointF global);
+    void hoverRegistered(SelfTest& t);
     void hoverOpen(SelfTest& t);
     void hoverClose(SelfTest& t);
     void pointerLeaving(SelfTest& t);
     void dragPlumbing(SelfTest& t, const QString& phase);
     void dropPath(SelfTest& t);
-    void dropCatchArea(SelfTest& t, X11NotchPanel& panel);
+    void dropCatchArea(SelfTest& t, const NotchPanel& panel);
     void dropRoomAroundTheOpenNotch(SelfTest& t);
     void dropOntoTheShelf(SelfTest& t);
     void nowPlaying(SelfTest& t);
@@ -261,8 +206,15 @@ SelfTestPlan Run::plan() {
                 !MouseTracker::pasteboardHasAcceptableContent({}));
     });
     group("hover", [this](SelfTest& t) { hover(t); });
-    p.stages = {{0.4, [this](SelfTest& t) { hoverOpen(t); }},
-                {0.5, [this](SelfTest& t) { hoverClose(t); }},
+    // The hover's stages wait for the notch to follow the pointer, two
+    // seconds at most each.
+    const auto isOpen = [this] { return vm().notchState() == NotchState::open; };
+    p.stages = {{2.0, [this](SelfTest& t) { hoverRegistered(t); },
+                 [this] { return hoverUnreached || vm().isHovering(); }},
+                {2.0, [this](SelfTest& t) { hoverOpen(t); }, [this, isOpen] { return hoverUnreached || isOpen(); }},
+                {2.0, [this](SelfTest& t) { pointerLeaving(t); },
+                 [this] { return !leaving || (!controller->panel().pointerOver() && !vm().isHovering()); }},
+                {2.0, [this](SelfTest& t) { hoverClose(t); }, [this, isOpen] { return !left || !isOpen(); }},
                 {2.0, [this](SelfTest& t) {
                      dragPlumbing(t, QStringLiteral("settled"));
                      dropPath(t);
@@ -275,13 +227,12 @@ SelfTestPlan Run::plan() {
 void Run::panelPlacement(SelfTest& t) {
     const QRectF frame = controller->panel().frame();
     t.info(QStringLiteral("panel frame"), SelfTest::rect(frame));
-    const QWidget* widget = panelWidget();
-    const X11Facts facts = widget ? readX11Facts(*widget) : X11Facts{};
-    t.check(QStringLiteral("panel is on screen"), widget && widget->isVisible() && facts.viewable);
-    t.info(QStringLiteral("panel level"), facts.overrideRedirect ? QStringLiteral("override-redirect")
-                                                                  : QStringLiteral("managed"));
-    t.check(QStringLiteral("panel sits above the menu bar"), facts.overrideRedirect && facts.uncovered);
-    t.check(QStringLiteral("panel is not at an unusable level for drags"), facts.takesDrops);
+    const NotchPanel::WindowFacts facts = controller->panel().windowFacts();
+    t.check(QStringLiteral("panel is on screen"), facts.viewable);
+    t.info(QStringLiteral("panel level"), facts.unmanaged ? QStringLiteral("override-redirect")
+                                                          : QStringLiteral("managed"));
+    t.check(QStringLiteral("panel sits above the menu bar"), facts.unmanaged && facts.uncovered);
+    t.check(QStringLiteral("panel is not at an unusable level for drags"), facts.announcedForDrops);
     const QRectF screenFrame = screen->frame;
     t.check(QStringLiteral("panel is horizontally centred"), std::abs(frame.center().x() - screenFrame.center().x()) < 1,
             QStringLiteral("panel ") + SelfTest::decimal(frame.center().x()) + QStringLiteral(" vs screen ") +
@@ -377,39 +328,10 @@ void Run::dropZone(SelfTest& t) {
     t.check(QStringLiteral("the notch shrinks back when the drag ends"), std::abs(contentWidth() - w0) < 1);
 }
 
-// The pointer as the X server moves it, onto and off the notch: the panel
-// hears of it as of a user's mouse (its enter and leave, the pointer's
-// moves). Where the server does not put it there (XWayland moves it only
-// over X windows), the hover checks say so instead of judging.
-bool Run::warpPointer(QPointF global) {
-    auto* panel = dynamic_cast<X11NotchPanel*>(&controller->panel());
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (!panel || !c) return false;
-    const QPointF at = (global - panel->frame().topLeft()) * panel->devicePixelRatioF();
-    xcb_warp_pointer(c, XCB_NONE, xcb_window_t(panel->winId()), 0, 0, 0, 0, int16_t(std::lround(at.x())),
-                     int16_t(std::lround(at.y())));
-    xcb_flush(c);
-    return true;
-}
-
-namespace {
-
-// Turns the event loop until `condition` holds, at most two seconds.
-bool waitUntil(const std::function<bool()>& condition) {
-    QEventLoop loop;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (condition()) loop.quit();
-    });
-    look.start(10);
-    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
-    if (!condition()) loop.exec();
-    return condition();
-}
-
-} // namespace
-
+// The pointer as the window system moves it, onto and off the notch: the
+// panel hears of it as of a user's mouse (its enter and leave, the pointer's
+// moves). Where it does not get there (XWayland moves it only over X
+// windows), the hover checks say so instead of judging.
 void Run::hover(SelfTest& t) {
     const QRectF r = controller->hoverRect();
     t.info(QStringLiteral("hover rect"), SelfTest::rect(r));
@@ -424,32 +346,21 @@ void Run::hover(SelfTest& t) {
     s.set(key::openNotchOnHover, true);
     s.set(key::minimumHoverDuration, 0.05);
 
-    const QString name = QStringLiteral("pointer inside the notch registers as hovering");
-    auto* panel = dynamic_cast<X11NotchPanel*>(&controller->panel());
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (!panel || !c) {
-        hoverUnreached = QStringLiteral("no X display to move the pointer on");
-        return t.skip(name, *hoverUnreached);
-    }
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const auto home = xcbReply(c, xcb_query_pointer_reply, xcb_query_pointer(c, root));
-    if (!home || !home->same_screen) {
-        hoverUnreached = QStringLiteral("the pointer is on another X screen");
-        return t.skip(name, *hoverUnreached);
-    }
-    t.atFinish([c, root, x = home->root_x, y = home->root_y] {
-        xcb_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, x, y);
-        xcb_flush(c);
-    });
-    warpPointer(r.center());
-    if (!waitUntil([&] { return panel->pointerOver() || vm().isHovering(); })) {
+    NotchPanel& panel = controller->panel();
+    hoverUnreached = panel.movePointer(r.center());
+    if (hoverUnreached) return t.skip(hoverRegisters, *hoverUnreached);
+    t.atFinish([&panel] { panel.restorePointer(); });
+}
+
+// Once the notch hovers, or the time is up.
+void Run::hoverRegistered(SelfTest& t) {
+    if (hoverUnreached) return;
+    if (!vm().isHovering() && !controller->panel().pointerOver()) {
         hoverUnreached = QStringLiteral("the X server did not put the pointer on the notch (XWayland moves it only "
                                         "over X windows)");
-        return t.skip(name, *hoverUnreached);
+        return t.skip(hoverRegisters, *hoverUnreached);
     }
-    waitUntil([&] { return vm().isHovering(); });
-    t.check(name, vm().isHovering());
+    t.check(hoverRegisters, vm().isHovering());
 }
 
 void Run::hoverOpen(SelfTest& t) {
@@ -458,7 +369,7 @@ void Run::hoverOpen(SelfTest& t) {
     if (hoverUnreached) {
         t.skip(opens, *hoverUnreached);
         t.skip(grows, *hoverUnreached);
-        t.skip(QStringLiteral("pointer leaving clears hover"), *hoverUnreached);
+        t.skip(pointerLeaves, *hoverUnreached);
         return;
     }
     opened = vm().notchState() == NotchState::open;
@@ -468,23 +379,21 @@ void Run::hoverOpen(SelfTest& t) {
         t.check(grows, std::abs(live.width() - openNotchSize.width()) < 1, SelfTest::decimal(live.width()));
     else
         t.skip(grows, QStringLiteral("the notch did not open"));
-    pointerLeaving(t);
+    if (!opened) return t.skip(pointerLeaves, QStringLiteral("the notch did not open"));
+    // Down off the panel, as a user's pointer leaves.
+    const QRectF frame = controller->panel().frame();
+    leaving = !controller->panel().movePointer({frame.center().x(), frame.bottom() + 40});
+    if (!leaving) t.skip(pointerLeaves, QStringLiteral("the pointer could not be moved off the notch"));
 }
 
-// The pointer leaves as a user's does, down off the panel; the panel's own
-// leave (all a pointer that goes on to a Wayland window is seen by) or the
-// pointer's moves clear the hover.
+// The panel's own leave (all a pointer that goes on to a Wayland window is
+// seen by) or the pointer's moves clear the hover.
 void Run::pointerLeaving(SelfTest& t) {
-    const QString name = QStringLiteral("pointer leaving clears hover");
-    auto* panel = dynamic_cast<X11NotchPanel*>(&controller->panel());
-    if (!opened || !panel) return t.skip(name, QStringLiteral("the notch did not open"));
-    const QRectF frame = panel->frame();
-    warpPointer({frame.center().x(), frame.bottom() + 40});
-    if (!waitUntil([&] { return !panel->pointerOver(); }))
-        return t.skip(name, QStringLiteral("the X server did not move the pointer off the panel"));
+    if (!leaving) return;
+    if (controller->panel().pointerOver())
+        return t.skip(pointerLeaves, QStringLiteral("the X server did not move the pointer off the panel"));
     left = true;
-    waitUntil([&] { return !vm().isHovering(); });
-    t.check(name, !vm().isHovering());
+    t.check(pointerLeaves, !vm().isHovering());
 }
 
 void Run::hoverClose(SelfTest& t) {
@@ -497,18 +406,16 @@ void Run::hoverClose(SelfTest& t) {
 // X11 has one drop destination per top-level window: the panel, announced
 // by XdndAware; the input shape decides which points reach it.
 void Run::dragPlumbing(SelfTest& t, const QString& phase) {
-    QWidget* widget = panelWidget();
-    if (!widget) return;
-    const X11Facts facts = readX11Facts(*widget);
-    const bool registered = widget->acceptDrops() && facts.takesDrops;
+    const NotchPanel& panel = controller->panel();
+    const NotchPanel::WindowFacts facts = panel.windowFacts();
+    const bool registered = facts.acceptsDrops && facts.announcedForDrops;
     const QString prefix = QLatin1Char('[') + phase + QLatin1Char(']');
     t.info(prefix + QStringLiteral(" views registered for drags"), QString::number(registered ? 1 : 0));
     if (registered)
         t.info(prefix + QStringLiteral("   X11NotchPanel"),
                NotchDropTarget::acceptedTypes().mid(0, 6).join(QStringLiteral(", ")));
-    auto* panel = dynamic_cast<X11NotchPanel*>(widget);
     const QPointF centre(NotchPanel::windowSize.width() / 2, measured.height() / 2);
-    const bool hit = panel && panel->serverShapesAt(centre).takesInput();
+    const bool hit = panel.serverShapesAt(centre).takesInput();
     t.info(prefix + QStringLiteral(" hit test at the notch centre"), hit ? QStringLiteral("X11NotchPanel") : QStringLiteral("nil"));
     if (phase != QStringLiteral("settled")) return;
     t.check(QStringLiteral("the content view accepts file drags"),
@@ -517,27 +424,26 @@ void Run::dragPlumbing(SelfTest& t, const QString& phase) {
 }
 
 void Run::dropPath(SelfTest& t) {
-    auto* panel = dynamic_cast<X11NotchPanel*>(&controller->panel());
-    t.check(QStringLiteral("the content view is the drag destination"), panel && panel->acceptDrops());
-    if (!panel) return;
-    dropCatchArea(t, *panel);
+    NotchPanel& panel = controller->panel();
+    t.check(QStringLiteral("the content view is the drag destination"), panel.windowFacts().acceptsDrops);
+    dropCatchArea(t, panel);
     dropRoomAroundTheOpenNotch(t);
     dropOntoTheShelf(t);
 }
 
-void Run::dropCatchArea(SelfTest& t, X11NotchPanel& panel) {
+void Run::dropCatchArea(SelfTest& t, const NotchPanel& panel) {
     NotchViewModel& m = vm();
     // Where the shapes the X server holds let the pointer through (window
     // coordinates, top left).
     m.setDragDetectorTargeting(false);
-    const X11NotchPanel::ShapesAt idle = panel.serverShapesAt(dropBelow);
+    const NotchPanel::ShapesAt idle = panel.serverShapesAt(dropBelow);
     m.setDragDetectorTargeting(true);
-    const X11NotchPanel::ShapesAt below = panel.serverShapesAt(dropBelow);
-    const X11NotchPanel::ShapesAt side = panel.serverShapesAt(dropCorner);
+    const NotchPanel::ShapesAt below = panel.serverShapesAt(dropBelow);
+    const NotchPanel::ShapesAt side = panel.serverShapesAt(dropCorner);
     t.check(QStringLiteral("idle, the notch ignores points well below it"), !idle.takesInput());
     // Without a compositor the window is cut to the notch as drawn (else its
     // transparent room shows black), and the server gives a drag only there.
-    const auto catchArea = [&](const QString& name, const X11NotchPanel::ShapesAt& at) {
+    const auto catchArea = [&](const QString& name, const NotchPanel::ShapesAt& at) {
         if (!at.takesInput() && at.input && !panel.followsCompositor())
             t.skip(name, QStringLiteral("no compositing manager: the window is cut to the notch as drawn, so only "
                                         "the notch itself takes a drop"));

@@ -51,12 +51,8 @@ struct SelfTestSubjects {
     const Bluetooth& pairedDevices;
     // Where the screenshot folder is looked up, and what tells a folder.
     const DesktopSettings& desktopSettings;
-<<<<<<< HEAD
     const FileOps& files;
-    std::function<bool()> soundServerReached;
-=======
     const AudioOutput& soundOutput;
->>>>>>> i71-tables
     // The script runner's failure records, which the report shows.
     ScriptErrors& scriptErrors;
     // The media source's browsers that are installed (none without a script engine).

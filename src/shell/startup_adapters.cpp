@@ -65,15 +65,15 @@ std::unique_ptr<BrowserTabs> browserTabs() { return std::make_unique<Unavailable
 std::unique_ptr<ScriptEngine> scriptEngine(MainQueue& queue) { return std::make_unique<UnavailableScriptEngine>(queue); }
 std::unique_ptr<ShortcutRunner> shortcutRunner() { return std::make_unique<UnavailableShortcutRunner>(); }
 
-std::unique_ptr<Screens> desktopScreens() {
-    return std::make_unique<X11PanelScreens>(std::make_unique<QtScreens>(), X11Connection::shared(),
+std::unique_ptr<Screens> desktopScreens(MainQueue& queue) {
+    return std::make_unique<X11PanelScreens>(std::make_unique<QtScreens>(), X11Connection::shared(queue),
                                              CompositorWorkAreas::socketFromEnvironment());
 }
 
 std::unique_ptr<Screens> plainScreens() { return std::make_unique<QtScreens>(); }
 
-std::unique_ptr<FullscreenProbe> fullscreenProbe() {
-    return std::make_unique<X11FullscreenProbe>(X11Connection::shared());
+std::unique_ptr<FullscreenProbe> fullscreenProbe(MainQueue& queue) {
+    return std::make_unique<X11FullscreenProbe>(X11Connection::shared(queue));
 }
 
 std::unique_ptr<NowPlaying> nowPlaying(MainQueue& queue) {
@@ -112,7 +112,7 @@ std::unique_ptr<FilePreviewer> filePreviewer() {
 std::unique_ptr<FolderWatch> folderWatch() { return std::make_unique<InotifyFolderWatch>(); }
 std::unique_ptr<DesktopSettings> desktopSettings() { return std::make_unique<GioDesktopSettings>(); }
 std::unique_ptr<Clipboard> clipboard(MainQueue& queue) { return std::make_unique<X11Clipboard>(queue); }
-std::unique_ptr<FrontmostApp> frontmostApp() { return std::make_unique<X11FrontmostApp>(); }
+std::unique_ptr<FrontmostApp> frontmostApp(MainQueue& queue) { return std::make_unique<X11FrontmostApp>(queue); }
 void revealFile(const QString& path) { revealInFileManager(path); }
 
 std::optional<QByteArray> selectionRoundTrip(const QByteArray& selection, const QByteArray& text) {
@@ -122,7 +122,7 @@ std::optional<QByteArray> selectionRoundTrip(const QByteArray& selection, const 
 // logind, UPower and BlueZ are found on the system bus, the screensaver on the session bus.
 std::unique_ptr<ActivityEvents> activityEvents() { return std::make_unique<LogindActivityEvents>(); }
 std::unique_ptr<PowerSources> powerSources() { return std::make_unique<UPowerPowerSources>(); }
-std::unique_ptr<Bluetooth> pairedDevices() { return std::make_unique<BluezBluetooth>(); }
+std::unique_ptr<Bluetooth> pairedDevices(MainQueue& queue) { return std::make_unique<BluezBluetooth>(queue); }
 std::unique_ptr<SystemStats> systemStats() { return std::make_unique<ProcSystemStats>(); }
 std::unique_ptr<HttpClient> httpClient() { return std::make_unique<QtHttpClient>(); }
 
@@ -142,7 +142,7 @@ std::unique_ptr<ReverseGeocoder> reverseGeocoder(MainQueue& queue) {
 std::unique_ptr<WiFi> wifi() { return std::make_unique<NetworkManagerWiFi>(QDBusConnection::systemBus()); }
 
 std::unique_ptr<Camera> camera(MainQueue& queue) {
-    return std::make_unique<LazyCamera>([&queue] {
+    return std::make_unique<LazyCamera>(queue, [&queue] {
         QString error;
         std::unique_ptr<Camera> camera = loadCameraModule(modulesFolder(), queue, &error);
         if (!camera) qWarning("camera: the camera module did not load: %s", qPrintable(error));
@@ -151,11 +151,13 @@ std::unique_ptr<Camera> camera(MainQueue& queue) {
 }
 
 std::unique_ptr<AudioOutput> soundOutput(MainQueue& queue) { return std::make_unique<PulseAudioOutput>(queue); }
-std::unique_ptr<MediaKeys> mediaKeys() { return std::make_unique<X11MediaKeys>(X11Connection::shared()); }
+std::unique_ptr<MediaKeys> mediaKeys(MainQueue& queue) {
+    return std::make_unique<X11MediaKeys>(X11Connection::shared(queue));
+}
 std::unique_ptr<Backlight> backlight() { return std::make_unique<LinuxBacklight>(QDBusConnection::systemBus()); }
 
-PointerInput pointerInput() {
-    auto x11 = std::make_shared<X11Connection>();
+PointerInput pointerInput(MainQueue& queue) {
+    auto x11 = std::make_shared<X11Connection>(queue);
     return {std::make_unique<X11PointerEvents>(x11), std::make_unique<X11DragProbe>(x11)};
 }
 

@@ -65,10 +65,10 @@ std::unique_ptr<ScriptEngine> scriptEngine(MainQueue& queue);
 std::unique_ptr<ShortcutRunner> shortcutRunner();
 
 // The screens with the desktop's top panel as the window manager reports it.
-std::unique_ptr<Screens> desktopScreens();
+std::unique_ptr<Screens> desktopScreens(MainQueue& queue);
 // The screens as Qt has them, panel or not.
 std::unique_ptr<Screens> plainScreens();
-std::unique_ptr<FullscreenProbe> fullscreenProbe();
+std::unique_ptr<FullscreenProbe> fullscreenProbe(MainQueue& queue);
 
 std::unique_ptr<NowPlaying> nowPlaying(MainQueue& queue);
 std::unique_ptr<ArtworkFetch> artworkFetch();
@@ -89,14 +89,14 @@ std::unique_ptr<FilePreviewer> filePreviewer();
 std::unique_ptr<FolderWatch> folderWatch();
 std::unique_ptr<DesktopSettings> desktopSettings();
 std::unique_ptr<Clipboard> clipboard(MainQueue& queue);
-std::unique_ptr<FrontmostApp> frontmostApp();
+std::unique_ptr<FrontmostApp> frontmostApp(MainQueue& queue);
 void revealFile(const QString& path);
 // Puts `text` on the X selection `selection` and reads it back.
 std::optional<QByteArray> selectionRoundTrip(const QByteArray& selection, const QByteArray& text);
 
 std::unique_ptr<ActivityEvents> activityEvents();
 std::unique_ptr<PowerSources> powerSources();
-std::unique_ptr<Bluetooth> pairedDevices();
+std::unique_ptr<Bluetooth> pairedDevices(MainQueue& queue);
 std::unique_ptr<SystemStats> systemStats();
 std::unique_ptr<HttpClient> httpClient();
 std::unique_ptr<Location> location(MainQueue& queue);
@@ -105,7 +105,7 @@ std::unique_ptr<WiFi> wifi();
 std::unique_ptr<Camera> camera(MainQueue& queue);
 
 std::unique_ptr<AudioOutput> soundOutput(MainQueue& queue);
-std::unique_ptr<MediaKeys> mediaKeys();
+std::unique_ptr<MediaKeys> mediaKeys(MainQueue& queue);
 std::unique_ptr<Backlight> backlight();
 
 // Both on one connection, so a press is always seen before its drag.
@@ -113,7 +113,7 @@ struct PointerInput {
     std::unique_ptr<PointerEvents> events;
     std::unique_ptr<DragProbe> drags;
 };
-PointerInput pointerInput();
+PointerInput pointerInput(MainQueue& queue);
 
 std::unique_ptr<NotchPanelFactory> notchPanels(Settings& settings, MainQueue& queue,
                                                std::function<QWidget*(NotchViewModel&)> makeContent);

@@ -57,7 +57,7 @@ CommandLineModes StartupServices::modes() {
         host.exit(0);
     };
     modes.selfTest = [this, &host] {
-        if (!parts_->screens) parts_->screens = adapters::desktopScreens();
+        if (!parts_->screens) parts_->screens = adapters::desktopScreens(queue_);
         runSelfTest({settings_, queue_, host, *parts_->screens,
                      [this](const QString& runFolder) { return startForSelfTest(runFolder); }});
     };

@@ -27,7 +27,7 @@ HUDManager& StartupServices::hud() {
     Parts& p = *parts_;
     if (!p.hud) {
         p.audio = adapters::soundOutput(queue_);
-        p.mediaKeys = adapters::mediaKeys();
+        p.mediaKeys = adapters::mediaKeys(queue_);
         p.hud = std::make_unique<HUDManager>(
             HUDManager::Services{settings_, queue_, *this, *p.mediaKeys, *p.audio, backlight()});
         p.hudStatus.attach(p.hud.get());
@@ -63,7 +63,7 @@ BatteryManager& StartupServices::battery() {
 BluetoothMonitor& StartupServices::bluetooth() {
     Parts& p = *parts_;
     if (!p.bluetooth) {
-        p.pairedDevices = adapters::pairedDevices();
+        p.pairedDevices = adapters::pairedDevices(queue_);
         p.bluetooth = std::make_unique<BluetoothMonitor>(*p.pairedDevices, settings_, queue_, *this);
     }
     return *p.bluetooth;

@@ -68,8 +68,8 @@ LongLivedServices StartupServices::longLived() {
 
 void StartupServices::startFullscreenMediaDetector() {
     Parts& p = *parts_;
-    if (!p.screens) p.screens = adapters::desktopScreens();
-    p.fullscreenProbe = adapters::fullscreenProbe();
+    if (!p.screens) p.screens = adapters::desktopScreens(queue_);
+    p.fullscreenProbe = adapters::fullscreenProbe(queue_);
     p.fullscreen = std::make_unique<FullscreenMediaDetector>(
         FullscreenMediaDetector::Dependencies{settings_, queue_, *p.screens, *p.fullscreenProbe, *this, &music()});
     p.fullscreen->start();

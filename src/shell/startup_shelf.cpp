@@ -31,7 +31,7 @@ ClipboardManager& StartupServices::clipboardHistory() {
     Parts& p = *parts_;
     if (!p.clipboardHistory) {
         p.clipboard = adapters::clipboard(queue_);
-        p.frontmost = adapters::frontmostApp();
+        p.frontmost = adapters::frontmostApp(queue_);
         p.clipboardHistory = std::make_unique<ClipboardManager>(settings_, queue_, *p.clipboard, *p.frontmost, shelf());
     }
     return *p.clipboardHistory;

@@ -38,7 +38,7 @@ namespace tw {
 NotchWindowManager& StartupServices::windowManager() {
     Parts& p = *parts_;
     if (p.windows) return *p.windows;
-    if (!p.screens) p.screens = adapters::desktopScreens();
+    if (!p.screens) p.screens = adapters::desktopScreens(queue_);
     makePointerTracking();
     MusicManager& track = music();
     FocusManager& focusFeed = focus();
@@ -70,7 +70,7 @@ NotchWindowManager& StartupServices::windowManager() {
 
 void StartupServices::makePointerTracking() {
     Parts& p = *parts_;
-    adapters::PointerInput input = adapters::pointerInput();
+    adapters::PointerInput input = adapters::pointerInput(queue_);
     p.pointer = std::move(input.events);
     p.dragProbe = std::move(input.drags);
     p.mouseTracker = std::make_unique<MouseTracker>(*p.pointer, *p.dragProbe, settings_, queue_);

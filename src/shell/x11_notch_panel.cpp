@@ -11,10 +11,10 @@
 #include <QMimeData>
 #include <QPainterPath>
 #include <QRegion>
-#include <QTimer>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
@@ -64,10 +64,10 @@ std::vector<QRect> X11NotchPanel::shapeRects(const QRegion& region, const QRect&
     return rects;
 }
 
-X11NotchPanel::X11NotchPanel(Settings& settings, NotchDragHandling& dragHandler, QWidget* content)
+X11NotchPanel::X11NotchPanel(Settings& settings, MainQueue& queue, NotchDragHandling& dragHandler, QWidget* content)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
                            Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
-      dropTarget_(settings, &dragHandler), content_(content), focus_(qtConnection()) {
+      queue_(queue), dropTarget_(settings, &dragHandler), content_(content), focus_(qtConnection()) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
@@ -104,6 +104,7 @@ X11NotchPanel::X11NotchPanel(Settings& settings, NotchDragHandling& dragHandler,
 }
 
 X11NotchPanel::~X11NotchPanel() {
+    lifetime_.end();
     focus_.giveBack();
     dropTarget_.setHandler(nullptr);
     if (watch_) {
@@ -114,7 +115,7 @@ X11NotchPanel::~X11NotchPanel() {
 }
 
 void X11NotchPanel::watchStacking() {
-    if (!watch_) watch_ = X11Connection::shared();
+    if (!watch_) watch_ = X11Connection::shared(queue_);
     xcb_connection_t* c = watch_->get();
     if (!c) return;
     const xcb_window_t root = watch_->root();
@@ -141,7 +142,7 @@ void X11NotchPanel::watchStacking() {
         if (unmanaged || window == static_cast<xcb_window_t>(winId()) || restackPending_) return;
         restackPending_ = true;
         // One look at the stacking for a burst of notices.
-        QTimer::singleShot(0, this, [this] {
+        queue_.post(lifetime_, [this] {
             restackPending_ = false;
             raiseIfCovered();
         });
@@ -185,7 +186,7 @@ void X11NotchPanel::restackAbove() {
 }
 
 void X11NotchPanel::watchCompositor() {
-    watch_ = X11Connection::shared();
+    watch_ = X11Connection::shared(queue_);
     xcb_connection_t* c = watch_->get();
     if (!c) return;
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_xfixes_id);
@@ -281,7 +282,7 @@ void X11NotchPanel::markTakeTime() {
 }
 
 void X11NotchPanel::watchCrossings() {
-    if (!watch_) watch_ = X11Connection::shared();
+    if (!watch_) watch_ = X11Connection::shared(queue_);
     xcb_connection_t* c = watch_->get();
     if (!c) return;
     // Our own connection's selection; Qt's stays as it is.
@@ -310,10 +311,37 @@ void X11NotchPanel::watchCrossings() {
         pointerOver_ = entered;
         // Told in a turn of its own, as the pointer's moves are: Qt may be
         // amid its own part of the same crossing.
-        QTimer::singleShot(0, this, [this, entered] {
+        queue_.post(lifetime_, [this, entered] {
             if (onPointerCrossing) onPointerCrossing(entered);
         });
     });
+}
+
+// Warped by the server on Qt's own connection: the window hears its enter and
+// the pointer's moves as of a mouse.
+std::optional<QString> X11NotchPanel::movePointer(QPointF global) {
+    xcb_connection_t* c = qtConnection();
+    if (!c) return QStringLiteral("no X display to move the pointer on");
+    if (!pointerHome_) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const auto home = xcbReply(c, xcb_query_pointer_reply, xcb_query_pointer(c, root));
+        if (!home || !home->same_screen) return QStringLiteral("the pointer is on another X screen");
+        pointerHome_ = QPoint(home->root_x, home->root_y);
+    }
+    const QPointF at = (global - frame().topLeft()) * devicePixelRatioF();
+    xcb_warp_pointer(c, XCB_NONE, static_cast<xcb_window_t>(winId()), 0, 0, 0, 0, int16_t(std::lround(at.x())),
+                     int16_t(std::lround(at.y())));
+    xcb_flush(c);
+    return std::nullopt;
+}
+
+void X11NotchPanel::restorePointer() {
+    xcb_connection_t* c = qtConnection();
+    if (!c || !pointerHome_) return;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, int16_t(pointerHome_->x()), int16_t(pointerHome_->y()));
+    xcb_flush(c);
+    pointerHome_.reset();
 }
 
 bool X11NotchPanel::ownsWindowUnderPointer() const {
@@ -408,6 +436,47 @@ X11NotchPanel::ShapesAt X11NotchPanel::serverShapesAt(const QPointF& point) cons
     const auto window = static_cast<xcb_window_t>(winId());
     const QPoint device = (point * devicePixelRatioF()).toPoint();
     return {shapeContains(c, window, XCB_SHAPE_SK_BOUNDING, device), shapeContains(c, window, XCB_SHAPE_SK_INPUT, device)};
+}
+
+namespace {
+
+bool overlaps(xcb_connection_t* c, xcb_window_t a, xcb_window_t b) {
+    const auto ga = xcbReply(c, xcb_get_geometry_reply, xcb_get_geometry(c, a));
+    const auto gb = xcbReply(c, xcb_get_geometry_reply, xcb_get_geometry(c, b));
+    return ga && gb &&
+           QRect(ga->x, ga->y, ga->width, ga->height).intersects(QRect(gb->x, gb->y, gb->width, gb->height));
+}
+
+} // namespace
+
+NotchPanel::WindowFacts X11NotchPanel::windowFacts() const {
+    WindowFacts facts;
+    facts.acceptsDrops = acceptDrops();
+    xcb_connection_t* c = qtConnection();
+    if (!c) return facts;
+    const auto id = static_cast<xcb_window_t>(winId());
+    const auto attributes = xcbReply(c, xcb_get_window_attributes_reply, xcb_get_window_attributes(c, id));
+    if (!attributes) return facts;
+    facts.unmanaged = attributes->override_redirect;
+    facts.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+
+    const auto tree = xcbReply(c, xcb_query_tree_reply, xcb_query_tree(c, id));
+    const xcb_window_t root = tree ? tree->root : xcb_window_t(XCB_WINDOW_NONE);
+    if (const auto top = xcbReply(c, xcb_query_tree_reply, xcb_query_tree(c, root))) {
+        const xcb_window_t* children = xcb_query_tree_children(top.get());
+        const int count = xcb_query_tree_children_length(top.get());
+        const int at = int(std::find(children, children + count, id) - children);
+        facts.uncovered = at < count;
+        for (int i = at + 1; i < count; ++i) {
+            const auto a = xcbReply(c, xcb_get_window_attributes_reply, xcb_get_window_attributes(c, children[i]));
+            const bool mapped = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+            if (mapped && overlaps(c, id, children[i])) facts.uncovered = false;
+        }
+    }
+    const xcb_atom_t aware = internAtom(c, "XdndAware");
+    if (const auto p = xcbReply(c, xcb_get_property_reply, xcb_get_property(c, 0, id, aware, XCB_ATOM_ATOM, 0, 1)))
+        facts.announcedForDrops = p->value_len > 0;
+    return facts;
 }
 
 void X11NotchPanel::applyShapes() {
@@ -528,7 +597,7 @@ void X11NotchPanel::dropEvent(QDropEvent* event) {
 std::unique_ptr<NotchPanel> X11NotchPanelFactory::makePanel(NotchViewModel& viewModel, NotchDragHandling& dragHandler) {
     QWidget* content =
         makeContent_ ? makeContent_(viewModel) : new NotchContentWidget(viewModel, settings_, queue_);
-    auto panel = std::make_unique<X11NotchPanel>(settings_, dragHandler, content);
+    auto panel = std::make_unique<X11NotchPanel>(settings_, queue_, dragHandler, content);
     panel->onKeyboardHeld = [&viewModel](bool held) { viewModel.setHoldsKeyboard(held); };
     panel->onCloseRequested = [&viewModel] { viewModel.close(); };
     QObject::connect(&viewModel, &NotchViewModel::changed, panel.get(), [p = panel.get(), &viewModel] {

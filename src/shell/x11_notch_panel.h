@@ -56,7 +56,7 @@ class X11NotchPanel final : public QWidget, public NotchPanel {
     Q_OBJECT
 public:
     // `content` fills the panel and draws the notch.
-    X11NotchPanel(Settings& settings, NotchDragHandling& dragHandler, QWidget* content = nullptr);
+    X11NotchPanel(Settings& settings, MainQueue& queue, NotchDragHandling& dragHandler, QWidget* content = nullptr);
     ~X11NotchPanel() override;
 
     void setFrame(const QRectF& frame) override;
@@ -70,19 +70,18 @@ public:
     void pressOpenedNotch(EventTime time) override;
     void pressedOutsideBody(EventTime time) override;
     void takeKeyboard() override;
+    std::optional<QString> movePointer(QPointF global) override;
+    void restorePointer() override;
+    // Whether the server's last enter or leave on the window put the pointer on it.
+    bool pointerOver() const override { return pointerOver_; }
     // The notch closed: whatever holds the keyboard lets go of it.
     void notchClosed() { releaseKeyboard(); }
 
     QRectF activeRect() const { return activeRect_; }
-    // Which of the window's shapes, as the X server holds them now, contain
-    // `point` (logical, window coordinates). The server gives the pointer
-    // there to this window only when both do. None without a connection or
-    // while the panel is not shown.
-    struct ShapesAt {
-        bool bounding = false, input = false;
-        bool takesInput() const { return bounding && input; }
-    };
-    ShapesAt serverShapesAt(const QPointF& point) const;
+    // None without a connection either.
+    ShapesAt serverShapesAt(const QPointF& point) const override;
+    // Read from the server on Qt's connection.
+    WindowFacts windowFacts() const override;
     // True when a compositing manager runs on the panel's X screen (asks
     // the server).
     static bool compositorRunning();
@@ -91,10 +90,8 @@ public:
     // Escape with the keyboard on the notch's controls: close the notch.
     std::function<void()> onCloseRequested;
     bool holdsKeyboard() const { return focus_.isHeld(); }
-    // Whether the server's last enter or leave on the window put the pointer on it.
-    bool pointerOver() const { return pointerOver_; }
-    // What the panel last learnt of the selection owner.
-    bool followsCompositor() const { return compositor_; }
+    // From the selection owner.
+    bool followsCompositor() const override { return compositor_; }
     // The parts of `region` inside `bounds` (device pixels), each small
     // enough for an X rectangle, whatever sizes the region was made from.
     static std::vector<QRect> shapeRects(const QRegion& region, const QRect& bounds);
@@ -124,6 +121,7 @@ private:
     static constexpr const char* takeMarker = "_TARNWICK_KEYBOARD_TAKEN";
     bool ownsWindowUnderPointer() const;
 
+    MainQueue& queue_;
     NotchDropTarget dropTarget_;
     QPointer<QWidget> content_;
     QRectF activeRect_;
@@ -149,6 +147,10 @@ private:
     // unknown while the server's answer is on its way.
     std::optional<EventTime> takenAt_;
     bool awaitingTakeTime_ = false;
+    // Where `movePointer` found the pointer first, in root coordinates.
+    std::optional<QPoint> pointerHome_;
+    // The turns posted for a burst of notices go with the panel.
+    Lifetime lifetime_;
 };
 
 // Makes X11 panels. `makeContent` builds the widget that draws a notch

@@ -176,5 +176,52 @@ TEST_F(SelfTestOnVirtualTime, ServicesThatNeverAnswerAreWaitedForOnceUntilTheDea
     EXPECT_EQ(lines, (QStringList{"[SKIP] one  (no answer)", "[SKIP] two  (no answer)", "=== all checks passed ==="}));
 }
 
+// A stage that waits for something the app does runs once it holds, or at
+// its delay when it never does; the next stage's delay counts from then.
+struct WaitingStageCase {
+    const char* name;
+    std::optional<Seconds> holdsAfter; // none: never
+    Seconds runsAt;
+};
+
+class StageThatWaits : public SelfTestOnVirtualTime, public ::testing::WithParamInterface<WaitingStageCase> {};
+
+TEST_P(StageThatWaits, RunsWhenItsConditionHoldsAndAtItsDelayAtTheLatest) {
+    const WaitingStageCase c = GetParam();
+    const Seconds began = queue.clock().monotonic();
+    bool holds = c.holdsAfter == Seconds(0);
+    TimerToken later;
+    if (c.holdsAfter && *c.holdsAfter > 0) later = queue.after(*c.holdsAfter, [&] { holds = true; });
+    std::optional<Seconds> ranAt;
+    SelfTestPlan plan;
+    plan.groups = {{"before", [](SelfTest& t) { t.check("before", true); }}};
+    plan.stages = {{2.0, [&](SelfTest& t) {
+                        ranAt = queue.clock().monotonic() - began;
+                        t.check("waited", holds);
+                    },
+                    [&] { return holds; }},
+                   {0.5, [](SelfTest& t) { t.check("next", true); }}};
+    runner.start(std::move(plan));
+    if (c.runsAt > 0) {
+        queue.advance(c.runsAt - 0.01);
+        EXPECT_FALSE(ranAt) << c.name;
+        queue.advance(0.01);
+    }
+    ASSERT_TRUE(ranAt) << c.name;
+    EXPECT_NEAR(*ranAt, c.runsAt, 1e-6) << c.name;
+    EXPECT_EQ(lines.last(), c.holdsAfter ? "[PASS] waited" : "[FAIL] waited") << c.name;
+    queue.advance(0.49);
+    EXPECT_TRUE(statuses.empty()) << c.name;
+    queue.advance(0.01);
+    EXPECT_EQ(lines.mid(2, 1), QStringList{"[PASS] next"}) << c.name;
+    EXPECT_EQ(statuses.size(), 1u);
+    EXPECT_EQ(queue.pendingCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StageThatWaits,
+                         ::testing::Values(WaitingStageCase{"holds at once", Seconds(0), 0},
+                                           WaitingStageCase{"holds midway", Seconds(0.28), 0.3},
+                                           WaitingStageCase{"never holds", std::nullopt, 2.0}));
+
 } // namespace
 } // namespace tw

@@ -404,7 +404,10 @@ TEST_F(DesktopSession, OnAFreshAccountTheSelfTestPassesWithOnlySkipsForWhatThisS
                              "[PASS] idle, the notch ignores points well below it",
                              "[PASS] the page-access hint can be switched off", "[INFO] camera permission: 0",
                              "[INFO] [immediately] hit test at the notch centre: X11NotchPanel",
-                             "[INFO] Bluetooth: started — BlueZ asks no permission of a program run from a shell"})
+                             "[INFO] Bluetooth: started — BlueZ asks no permission of a program run from a shell",
+                             // The X server puts the pointer where the panel asks.
+                             "[PASS] pointer inside the notch registers as hovering", "[PASS] hovering opens the notch",
+                             "[PASS] pointer leaving clears hover", "[PASS] leaving closes the notch"})
         EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line;
     // Qt's own warnings went to the log, not between the lines.
     EXPECT_FALSE(out.contains("QXcb")) << out.toStdString();

@@ -46,7 +46,11 @@ protected:
     NowPlaying::Answer ask() {
         std::optional<NowPlaying::Answer> answer;
         service->getNowPlayingInfo([&](const NowPlaying::Answer& a) { answer = a; });
-        EXPECT_TRUE(waitFor([&] { return answer.has_value(); }));
+        // Bus traffic comes in real time, an answer without a player on the queue's turn.
+        EXPECT_TRUE(waitFor([&] {
+            queue.runPending();
+            return answer.has_value();
+        }));
         return answer.value_or(NowPlaying::Answer{});
     }
 

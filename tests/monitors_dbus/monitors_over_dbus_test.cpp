@@ -179,7 +179,7 @@ TEST_F(MonitorsOverDBus, DeviceChangesAreAnnouncedAfterTheFirstReading) {
                      QVariantMap{{QStringLiteral("Percentage"), QVariant::fromValue(uchar(80))}}});
     bluez.connect("11:22:33:44:55:66", true);
 
-    BluezBluetooth bluetooth(connection);
+    BluezBluetooth bluetooth(queue, connection);
     BluetoothMonitor monitor(bluetooth, settings, queue, notches);
     monitor.start();
     ASSERT_TRUE(settle([&] { return monitor.devices().size() == 2; }));
@@ -209,7 +209,7 @@ TEST_F(MonitorsOverDBus, DeviceChangesAreAnnouncedAfterTheFirstReading) {
 }
 
 TEST_F(MonitorsOverDBus, NoBluezMeansAnEmptyListUntilItComes) {
-    BluezBluetooth bluetooth(connection);
+    BluezBluetooth bluetooth(queue, connection);
     BluetoothMonitor monitor(bluetooth, settings, queue, notches);
     monitor.start();
     settle([] { return false; }, 0.3);

@@ -28,7 +28,7 @@ struct Rig {
     Settings settings{store, center};
     QtMainQueue queue;
     RecordingNotches notches{1};
-    X11MediaKeys keys{X11Connection::shared()};
+    X11MediaKeys keys{X11Connection::shared(queue)};
     PulseAudioOutput audio;
     FakeBacklight backlight;
     HUDManager hud{{settings, queue, notches, keys, audio, backlight}};

@@ -2,6 +2,7 @@
 #include "monitors/hud_manager.h"
 #include "other_client.h"
 #include "platform/manual_main_queue.h"
+#include "platform/qt/qt_main_queue.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_media_keys.h"
 #include "support/child_services.h"
@@ -21,8 +22,10 @@ struct Rig {
     NotificationCenter center;
     Settings settings{store, center};
     ManualMainQueue queue;
+    // The keys' connection is read on Qt's turns, where the presses come.
+    QtMainQueue serverTurns;
     RecordingNotches notches{1};
-    X11MediaKeys keys{X11Connection::shared()};
+    X11MediaKeys keys{X11Connection::shared(serverTurns)};
     FakeAudioOutput audio;
     FakeBacklight backlight;
     HUDManager hud{{settings, queue, notches, keys, audio, backlight}};

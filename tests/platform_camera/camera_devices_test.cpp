@@ -2,6 +2,7 @@
 #include "platform/camera/qt_capture_backend.h"
 #include "platform/camera_module.h"
 #include "platform/linux/v4l2_video_inputs.h"
+#include "platform/manual_main_queue.h"
 #include "platform/qt/lazy_camera.h"
 #include "platform/qt/qt_main_queue.h"
 #include "platform/qt/threaded_camera.h"
@@ -65,7 +66,9 @@ TEST(LazyCamera, MakesTheCaptureCameraOnTheFirstSessionOnly) {
     QTemporaryDir dev;
     int loads = 0;
     test::FakeCamera* made = nullptr;
+    ManualMainQueue queue;
     LazyCamera camera(
+        queue,
         [&]() -> std::unique_ptr<Camera> {
             ++loads;
             auto fake = std::make_unique<test::FakeCamera>();
@@ -102,10 +105,13 @@ TEST(LazyCamera, MakesTheCaptureCameraOnTheFirstSessionOnly) {
 
 TEST(LazyCamera, WithoutItsModuleASessionRunsWithoutAPicture) {
     QTemporaryDir dev;
-    LazyCamera camera([] { return std::unique_ptr<Camera>(); }, dev.path());
+    ManualMainQueue queue;
+    LazyCamera camera(queue, [] { return std::unique_ptr<Camera>(); }, dev.path());
     std::optional<CameraStartResult> result;
     camera.start([&](CameraStartResult r) { result = r; });
-    ASSERT_TRUE(test::waitFor([&] { return result.has_value(); }, 5));
+    EXPECT_FALSE(result) << "answered on the queue's turn, never inside the call";
+    queue.runPending();
+    ASSERT_TRUE(result);
     EXPECT_EQ(*result, CameraStartResult::noInput);
     EXPECT_TRUE(camera.latestFrame().isNull());
     camera.stop();

@@ -220,7 +220,7 @@ struct HistoryOverX11 {
     Settings settings{store, notifications};
     QtMainQueue queue;
     X11Clipboard clipboard{queue};
-    X11FrontmostApp frontmost;
+    X11FrontmostApp frontmost{queue};
     LocalFileOps files;
     FileBookmarks bookmarks;
     FreedesktopThumbnails thumbnails{queue};
@@ -345,7 +345,8 @@ TEST(X11FrontmostApp, NamesTheActiveWindowsApplication) {
     const xcb_atom_t active = atoms.atom("_NET_ACTIVE_WINDOW");
     const xcb_atom_t pidAtom = atoms.atom("_NET_WM_PID");
 
-    X11FrontmostApp frontmost;
+    QtMainQueue queue;
+    X11FrontmostApp frontmost{queue};
     EXPECT_FALSE(frontmost.name());
 
     const xcb_window_t window = xcb_generate_id(c);

@@ -90,7 +90,7 @@ private:
 // screen beside it that no window reaches.
 struct DetectorOnX {
     explicit DetectorOnX(const QString& display)
-        : connection(std::make_shared<X11Connection>(display)), probe(connection) {
+        : connection(std::make_shared<X11Connection>(queue, display)), probe(connection) {
         screens.list = {FakeScreens::plain("Xvfb", 1, QRectF(0, 0, 1920, 1080)),
                         FakeScreens::plain("Beside", 2, QRectF(1920, 0, 1920, 1080))};
         for (const ScreenInfo& screen : screens.list) {

@@ -1,5 +1,6 @@
 // Where the desktop's top panel ends, as docks of another X client and the
 // root's work area report it.
+#include "platform/qt/qt_main_queue.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_panel_screens.h"
 #include "support/child_services.h"
@@ -17,7 +18,7 @@ protected:
     PanelScreensOnX() {
         auto inner = std::make_unique<FakeScreens>();
         inner->list = {FakeScreens::plain("Xvfb", 1, QRectF(0, 0, 1920, 1080))};
-        screens = std::make_unique<X11PanelScreens>(std::move(inner), std::make_shared<X11Connection>());
+        screens = std::make_unique<X11PanelScreens>(std::move(inner), std::make_shared<X11Connection>(queue));
         QObject::connect(screens.get(), &Screens::changed, [this] { ++changes; });
     }
     double top() { return screens->screens().at(0).visibleFrame.top(); }
@@ -27,6 +28,7 @@ protected:
         return ::testing::AssertionFailure() << "top " << top() << ", expected " << expected;
     }
 
+    QtMainQueue queue;
     std::unique_ptr<X11PanelScreens> screens;
     int changes = 0;
 };

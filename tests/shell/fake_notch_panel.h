@@ -30,8 +30,17 @@ public:
     void pressOpenedNotch(EventTime time) override { openingPresses.push_back(time); }
     void pressedOutsideBody(EventTime time) override { pressesOutside.push_back(time); }
     void takeKeyboard() override { ++keyboardTakes; }
+    // No window system moves a pointer here.
+    std::optional<QString> movePointer(QPointF) override { return QStringLiteral("no pointer to move"); }
+    void restorePointer() override {}
+    bool pointerOver() const override { return over; }
+    // Nor a window system that holds a window.
+    WindowFacts windowFacts() const override { return {}; }
+    ShapesAt serverShapesAt(const QPointF&) const override { return {}; }
+    bool followsCompositor() const override { return true; }
     // What the window system would say when the pointer crosses the active rectangle.
     void cross(bool entered) {
+        over = entered;
         if (onPointerCrossing) onPointerCrossing(entered);
     }
 
@@ -39,7 +48,7 @@ public:
     NotchViewModel* viewModel;
     QRectF frameRect, activeRect;
     NotchBody body;
-    bool hiddenFromCapture = false, visible = false, orderedOut = false;
+    bool hiddenFromCapture = false, visible = false, orderedOut = false, over = false;
     std::function<void()> onOrderOut;
     // Where the content acts on a press itself; nowhere by default.
     std::function<bool(QPointF)> takesPress;

@@ -14,6 +14,8 @@
 #include "shell/x11_notch_panel.h"
 #include "support/memory_defaults_store.h"
 
+#include <type_traits>
+
 namespace tw::test {
 
 // The notch windows as the start-up builds them, on the test's X server:
@@ -22,12 +24,18 @@ namespace tw::test {
 // widget without) and drops handed to `drop`; the screens' top panels as
 // the X server and, given its IPC socket, the compositor report them.
 // Nothing shows before `manager.start()`.
+// The real pointer reads the server on the queue's turns; a made-up one needs none.
+template <class Pointer> Pointer pointerOn(MainQueue& queue) {
+    if constexpr (std::is_constructible_v<Pointer, MainQueue&>) return Pointer(queue);
+    else return Pointer();
+}
+
 template <class Pointer>
 struct LiveNotchesWith {
     explicit LiveNotchesWith(
         X11NotchPanelFactory::ContentMaker makeContent = {},
         ShelfDrop drop = [](const ClipboardSnapshot&) { return false; }, const QString& compositorSocket = {})
-        : screens(std::make_unique<QtScreens>(), X11Connection::shared(), compositorSocket),
+        : screens(std::make_unique<QtScreens>(), X11Connection::shared(queue), compositorSocket),
           panels(settings, queue, std::move(makeContent)),
           manager({settings, notifications, queue, screens, tracker, panels,
                    [this](const ScreenInfo* screen) {
@@ -41,8 +49,8 @@ struct LiveNotchesWith {
     Settings settings{store, notifications};
     QtMainQueue queue;
     X11PanelScreens screens;
-    Pointer pointer;
-    X11DragProbe drag;
+    Pointer pointer = pointerOn<Pointer>(queue);
+    X11DragProbe drag{queue};
     MouseTracker tracker{pointer, drag, settings, queue};
     X11NotchPanelFactory panels;
     NotchWindowManager manager;

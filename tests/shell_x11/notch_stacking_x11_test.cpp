@@ -140,7 +140,7 @@ protected:
         in.bottomCornerRadius = 14;
         return in;
     });
-    X11NotchPanel panel{settings, drops, content};
+    X11NotchPanel panel{settings, queue, drops, content};
     X11TestClient x;
     OtherApp app;
 };

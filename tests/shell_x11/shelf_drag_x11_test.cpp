@@ -103,8 +103,8 @@ protected:
     ShelfPane pane{{shelf, settings, queue, workspace, previewer, [this]() -> Clipboard& { return clipboard; }, {},
                     [] { return Qt::KeyboardModifiers(); }}};
     QtScreens screens;
-    X11PointerEvents pointer;
-    X11DragProbe drag;
+    X11PointerEvents pointer{queue};
+    X11DragProbe drag{queue};
     MouseTracker tracker{pointer, drag, settings, queue};
     X11NotchPanelFactory panels{settings, queue, [this](NotchViewModel& viewModel) -> QWidget* {
                                     auto* widget = new NotchContentWidget(viewModel, settings, queue);

@@ -1,3 +1,4 @@
+#include "platform/qt/qt_main_queue.h"
 #include "platform/x11/x11_drag_probe.h"
 #include "platform/x11/x11_pointer_events.h"
 #include "support/child_services.h"
@@ -38,7 +39,8 @@ protected:
                                  [this] { ++seen.ups; }});
     }
     test::X11TestClient input;
-    X11PointerEvents pointer;
+    QtMainQueue queue;
+    X11PointerEvents pointer{queue};
     Seen seen;
     bool started = false;
 };
@@ -83,7 +85,8 @@ TEST_F(X11PointerEventsTest, NothingArrivesAfterStop) {
 
 TEST(X11DragProbeTest, EachNewDragCountsOnceAndOffersItsTypes) {
     test::X11TestClient x;
-    X11DragProbe probe;
+    QtMainQueue queue;
+    X11DragProbe probe{queue};
     ASSERT_TRUE(probe.isAvailable());
     EXPECT_EQ(probe.changeCount(), 0);
     test::FakeDragSource source(x);

@@ -1,4 +1,5 @@
 #include "core/settings.h"
+#include "platform/qt/qt_main_queue.h"
 #include "shell/notch_drag_handling.h"
 #include "shell/x11_notch_panel.h"
 #include "support/child_services.h"
@@ -55,9 +56,10 @@ protected:
     NotificationCenter notifications;
     Settings settings{store, notifications};
     NoDrops drops;
+    QtMainQueue queue;
     QWidget below;
     PressCounter belowPresses, panelPresses;
-    X11NotchPanel panel{settings, drops};
+    X11NotchPanel panel{settings, queue, drops};
     test::X11TestClient x;
 };
 
@@ -246,7 +248,7 @@ TEST(X11NotchPanelAnimation, WithoutACompositorTheShapeFollowsTheDrawnBody) {
         in.bottomCornerRadius = open ? 24 : 14;
         return in;
     });
-    X11NotchPanel panel{settings, drops, content};
+    X11NotchPanel panel{settings, queue, drops, content};
     ASSERT_FALSE(panel.followsCompositor());
     panel.setFrame(QRectF(960 - 365, 0, 730, 236));
     panel.setBody({{20, 0, 690, 216}, 11, 24}); // the target, as the controller sets it

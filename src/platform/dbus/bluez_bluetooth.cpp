@@ -23,7 +23,8 @@ template <typename T> std::optional<T> typed(const QVariantMap& values, const QS
 }
 } // namespace
 
-BluezBluetooth::BluezBluetooth(const QDBusConnection& bus, QObject* parent) : Bluetooth(parent), bus_(bus) {
+BluezBluetooth::BluezBluetooth(MainQueue& queue, const QDBusConnection& bus, QObject* parent)
+    : Bluetooth(parent), queue_(queue), bus_(bus) {
     service_ = new QDBusServiceWatcher(bluezService, bus_,
                                        QDBusServiceWatcher::WatchForRegistration |
                                            QDBusServiceWatcher::WatchForUnregistration,
@@ -51,7 +52,8 @@ void BluezBluetooth::watch() {
         emit changed();
     });
     // Told before the watch goes; the list is read after this returns.
-    connect(objects_, &dbus::ObjectWatch::removed, this, [this] { emit changed(); }, Qt::QueuedConnection);
+    connect(objects_, &dbus::ObjectWatch::removed, this,
+            [this] { queue_.post(lifetime_, [this] { emit changed(); }); });
     objects_->start();
 }
 

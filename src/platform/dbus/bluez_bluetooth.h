@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/bluetooth.h"
+#include "platform/main_queue.h"
 
 #include <QDBusConnection>
 #include <QVariantMap>
@@ -21,7 +22,8 @@ class ObjectWatch;
 class BluezBluetooth final : public Bluetooth {
     Q_OBJECT
 public:
-    explicit BluezBluetooth(const QDBusConnection& bus = QDBusConnection::systemBus(), QObject* parent = nullptr);
+    explicit BluezBluetooth(MainQueue& queue, const QDBusConnection& bus = QDBusConnection::systemBus(),
+                            QObject* parent = nullptr);
     ~BluezBluetooth() override;
 
     std::optional<std::vector<PairedDevice>> pairedDevices() const override;
@@ -33,9 +35,11 @@ public:
 private:
     void watch();
 
+    MainQueue& queue_;
     QDBusConnection bus_;
     dbus::ObjectWatch* objects_ = nullptr;
     QDBusServiceWatcher* service_ = nullptr;
+    Lifetime lifetime_;
 };
 
 } // namespace tw

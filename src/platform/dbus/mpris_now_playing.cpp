@@ -356,7 +356,7 @@ void MprisNowPlaying::getNowPlayingInfo(std::function<void(const Answer&)> compl
     if (!completion) return;
     Player* player = chosenPlayer();
     if (!player) {
-        QMetaObject::invokeMethod(this, [completion] { completion(nothingPlaying()); }, Qt::QueuedConnection);
+        queue_.post(lifetime_, [completion] { completion(nothingPlaying()); });
         return;
     }
     // One read answers everyone who asked while it was under way.

@@ -108,6 +108,7 @@ private:
     QString chosen_;                     // a unique name
     PreferredPlayer preferred_ = PreferredPlayer::any;
     quint64 sequence_ = 0;
+    Lifetime lifetime_;
 };
 
 } // namespace tw

@@ -2,8 +2,8 @@
 
 namespace tw {
 
-LazyCamera::LazyCamera(Loader load, QString deviceFolder, QObject* parent)
-    : QObject(parent), load_(std::move(load)), inputs_(std::move(deviceFolder)) {
+LazyCamera::LazyCamera(MainQueue& queue, Loader load, QString deviceFolder, QObject* parent)
+    : QObject(parent), queue_(queue), load_(std::move(load)), inputs_(std::move(deviceFolder)) {
     connect(&inputs_, &V4l2VideoInputs::changed, this, [this] {
         if (handlers_.devicesChanged) handlers_.devicesChanged();
     });
@@ -31,13 +31,12 @@ CameraAuthorization LazyCamera::authorization() const {
 
 void LazyCamera::requestAccess(std::function<void(bool granted)> done) {
     if (Camera* camera = loaded()) return camera->requestAccess(std::move(done));
-    QMetaObject::invokeMethod(this, [done = std::move(done)] { done(true); }, Qt::QueuedConnection);
+    queue_.post(lifetime_, [done = std::move(done)] { done(true); });
 }
 
 void LazyCamera::start(std::function<void(CameraStartResult)> done) {
     if (Camera* camera = loaded()) return camera->start(std::move(done));
-    QMetaObject::invokeMethod(this, [done = std::move(done)] { done(CameraStartResult::noInput); },
-                              Qt::QueuedConnection);
+    queue_.post(lifetime_, [done = std::move(done)] { done(CameraStartResult::noInput); });
 }
 
 void LazyCamera::stop() {

@@ -2,6 +2,7 @@
 
 #include "platform/camera.h"
 #include "platform/linux/v4l2_video_inputs.h"
+#include "platform/main_queue.h"
 
 #include <QObject>
 #include <memory>
@@ -18,7 +19,8 @@ class LazyCamera final : public QObject, public Camera {
     Q_OBJECT
 public:
     using Loader = std::function<std::unique_ptr<Camera>()>;
-    explicit LazyCamera(Loader load, QString deviceFolder = QStringLiteral("/dev"), QObject* parent = nullptr);
+    // `queue` hands over the answers given without a capture camera.
+    LazyCamera(MainQueue& queue, Loader load, QString deviceFolder = QStringLiteral("/dev"), QObject* parent = nullptr);
     ~LazyCamera() override;
 
     void setHandlers(Handlers handlers) override { handlers_ = std::move(handlers); }
@@ -34,11 +36,13 @@ public:
 private:
     Camera* loaded();
 
+    MainQueue& queue_;
     Loader load_;
     bool triedLoading_ = false;
     std::unique_ptr<Camera> loaded_;
     Handlers handlers_;
     V4l2VideoInputs inputs_;
+    Lifetime lifetime_;
 };
 
 } // namespace tw

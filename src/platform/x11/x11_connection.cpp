@@ -1,11 +1,11 @@
 #include "platform/x11/x11_connection.h"
 
+#include "platform/main_queue.h"
 #include "platform/x11/xcb_reply.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSocketNotifier>
-#include <QTimer>
 #include <cstring>
 #include <xcb/xcb.h>
 
@@ -18,7 +18,8 @@ X11Connection::DisplayHold X11Connection::holdDisplay() {
     return held && xcb_connection_has_error(held.get()) == 0 ? std::move(held) : std::move(none);
 }
 
-X11Connection::X11Connection(const QString& displayName, QObject* parent) : QObject(parent) {
+X11Connection::X11Connection(MainQueue& queue, const QString& displayName, QObject* parent)
+    : QObject(parent), queue_(queue) {
     const QByteArray name = displayName.toLocal8Bit();
     int screenNumber = 0;
     xcb_connection_t* c = xcb_connect(name.isEmpty() ? nullptr : name.constData(), &screenNumber);
@@ -34,15 +35,17 @@ X11Connection::X11Connection(const QString& displayName, QObject* parent) : QObj
     connect(notifier_, &QSocketNotifier::activated, this, [this] { drain(); });
 }
 
-std::shared_ptr<X11Connection> X11Connection::shared(const QString& displayName) {
-    static std::map<QString, std::weak_ptr<X11Connection>> open;
-    if (auto existing = open[displayName].lock()) return existing;
-    auto made = std::make_shared<X11Connection>(displayName);
-    open[displayName] = made;
+std::shared_ptr<X11Connection> X11Connection::shared(MainQueue& queue, const QString& displayName) {
+    static std::map<std::pair<const MainQueue*, QString>, std::weak_ptr<X11Connection>> open;
+    std::weak_ptr<X11Connection>& entry = open[{&queue, displayName}];
+    if (auto existing = entry.lock()) return existing;
+    auto made = std::make_shared<X11Connection>(queue, displayName);
+    entry = made;
     return made;
 }
 
 X11Connection::~X11Connection() {
+    lifetime_.end();
     delete notifier_;
     if (connection_) xcb_disconnect(connection_);
 }
@@ -84,7 +87,7 @@ int X11Connection::addEventHandler(EventHandler handler) {
 void X11Connection::scheduleDrain() {
     if (drainScheduled_ || !connection_) return;
     drainScheduled_ = true;
-    QTimer::singleShot(0, this, [this] { drain(); });
+    queue_.post(lifetime_, [this] { drain(); });
 }
 
 void X11Connection::listenTo(unsigned window, uint32_t events) {

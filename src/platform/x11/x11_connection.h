@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/lifetime.h"
+
 #include <QByteArrayView>
 #include <QObject>
 #include <QString>
@@ -15,6 +17,8 @@ class QSocketNotifier;
 
 namespace tw {
 
+class MainQueue;
+
 // The atom named `name` on `c`, made there if the server has none yet; 0
 // when the server does not answer.
 unsigned internAtom(xcb_connection_t* c, QByteArrayView name);
@@ -28,7 +32,8 @@ bool isXWaylandServer(xcb_connection_t* c);
 
 // A connection of our own to the X server, read on the main thread through a
 // socket notifier, so that watching the desktop never waits on Qt's queue.
-// Watchers that share one see the server's events in the server's order.
+// Watchers that share one see the server's events in the server's order, and
+// post what they do after a burst of them through its queue.
 class X11Connection : public QObject {
     Q_OBJECT
 public:
@@ -43,11 +48,13 @@ public:
     static DisplayHold holdDisplay();
 
     // An empty name means $DISPLAY.
-    explicit X11Connection(const QString& displayName = {}, QObject* parent = nullptr);
+    explicit X11Connection(MainQueue& queue, const QString& displayName = {}, QObject* parent = nullptr);
     // The connection that our watchers of this display share while any of
     // them lives; main thread only.
-    static std::shared_ptr<X11Connection> shared(const QString& displayName = {});
+    static std::shared_ptr<X11Connection> shared(MainQueue& queue, const QString& displayName = {});
     ~X11Connection() override;
+
+    MainQueue& queue() const { return queue_; }
 
     bool isOpen() const { return connection_ != nullptr; }
     xcb_connection_t* get() const { return connection_; }
@@ -70,6 +77,7 @@ public:
 private:
     void drain();
 
+    MainQueue& queue_;
     xcb_connection_t* connection_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
     QSocketNotifier* notifier_ = nullptr;
@@ -77,6 +85,7 @@ private:
     int nextHandler_ = 0;
     std::map<QByteArray, unsigned> atoms_;
     bool drainScheduled_ = false;
+    Lifetime lifetime_;
 };
 
 } // namespace tw

@@ -8,7 +8,8 @@
 
 namespace tw {
 
-X11DragProbe::X11DragProbe(const QString& displayName) : X11DragProbe(X11Connection::shared(displayName)) {}
+X11DragProbe::X11DragProbe(MainQueue& queue, const QString& displayName)
+    : X11DragProbe(X11Connection::shared(queue, displayName)) {}
 
 X11DragProbe::X11DragProbe(std::shared_ptr<X11Connection> connection) : connection_(std::move(connection)) {
     xcb_connection_t* c = connection_->get();

@@ -8,6 +8,7 @@
 
 namespace tw {
 
+class MainQueue;
 class X11Connection;
 
 // Drag data of XDND drags: every new owner of XdndSelection is a new drag.
@@ -19,7 +20,7 @@ class X11DragProbe final : public DragProbe {
 public:
     explicit X11DragProbe(std::shared_ptr<X11Connection> connection);
     // On the display's shared connection.
-    explicit X11DragProbe(const QString& displayName = {});
+    explicit X11DragProbe(MainQueue& queue, const QString& displayName = {});
     ~X11DragProbe() override;
 
     bool isAvailable() const { return available_; }

@@ -28,7 +28,8 @@ std::optional<quint32> cardinal(xcb_connection_t* c, xcb_window_t window, xcb_at
 
 } // namespace
 
-X11FrontmostApp::X11FrontmostApp(const QString& displayName) : x11_(std::make_unique<X11Connection>(displayName)) {}
+X11FrontmostApp::X11FrontmostApp(MainQueue& queue, const QString& displayName)
+    : x11_(std::make_unique<X11Connection>(queue, displayName)) {}
 
 X11FrontmostApp::~X11FrontmostApp() = default;
 

@@ -6,6 +6,7 @@
 
 namespace tw {
 
+class MainQueue;
 class X11Connection;
 
 // The window manager's _NET_ACTIVE_WINDOW, named by its WM_CLASS class, else
@@ -14,7 +15,7 @@ class X11Connection;
 class X11FrontmostApp final : public FrontmostApp {
 public:
     // An empty display name means $DISPLAY.
-    explicit X11FrontmostApp(const QString& displayName = {});
+    explicit X11FrontmostApp(MainQueue& queue, const QString& displayName = {});
     ~X11FrontmostApp() override;
     std::optional<QString> name() const override;
 

@@ -1,11 +1,11 @@
 #include "platform/x11/x11_panel_screens.h"
 
+#include "platform/main_queue.h"
 #include "platform/qt/compositor_work_areas.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_pointer_events.h"
 #include "platform/x11/xcb_reply.h"
 
-#include <QTimer>
 #include <algorithm>
 #include <xcb/xcb.h>
 
@@ -145,7 +145,7 @@ void X11PanelScreens::rescanSoon() {
     if (rescanPending_) return;
     rescanPending_ = true;
     // One reading for a burst of events.
-    QTimer::singleShot(0, this, [this] {
+    connection_->queue().post(lifetime_, [this] {
         rescanPending_ = false;
         rescan();
     });

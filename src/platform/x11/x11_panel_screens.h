@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/lifetime.h"
 #include "platform/screens.h"
 
 #include <QRect>
@@ -79,6 +80,7 @@ private:
     std::optional<QRectF> workArea_;
     std::unique_ptr<CompositorWorkAreas> compositor_;
     unsigned strutPartial_ = 0, strut_ = 0, workAreaAtom_ = 0, clientList_ = 0, currentDesktop_ = 0;
+    Lifetime lifetime_;
 };
 
 } // namespace tw

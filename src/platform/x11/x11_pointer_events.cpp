@@ -1,11 +1,11 @@
 #include "platform/x11/x11_pointer_events.h"
 
+#include "platform/main_queue.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/xcb_reply.h"
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTimer>
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
@@ -26,14 +26,15 @@ std::vector<int> setValuators(const xcb_input_raw_button_press_event_t* ev) {
 } // namespace
 
 X11PointerEvents::X11PointerEvents(std::shared_ptr<X11Connection> connection)
-    : connection_(std::move(connection)), moveContext_(std::make_unique<QObject>()) {
+    : connection_(std::move(connection)) {
     handlerId_ = connection_->addEventHandler([this](const void* e) { handle(e); });
 }
 
-X11PointerEvents::X11PointerEvents(const QString& displayName)
-    : X11PointerEvents(X11Connection::shared(displayName)) {}
+X11PointerEvents::X11PointerEvents(MainQueue& queue, const QString& displayName)
+    : X11PointerEvents(X11Connection::shared(queue, displayName)) {}
 
 X11PointerEvents::~X11PointerEvents() {
+    lifetime_.end();
     stop();
     connection_->removeEventHandler(handlerId_);
 }
@@ -149,7 +150,7 @@ void X11PointerEvents::handleRaw(const void* event, int type) {
         // per turn of the event loop, each report asking where the pointer is.
         if (moved && !movePending_) {
             movePending_ = true;
-            QTimer::singleShot(0, moveContext_.get(), [this] { deliverMove(); });
+            connection_->queue().post(lifetime_, [this] { deliverMove(); });
         }
         if (scrolled != 0 && handlers.scrolled) handlers.scrolled(scrolled);
         return;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/lifetime.h"
 #include "platform/pointer_events.h"
 
-#include <QObject>
 #include <QPoint>
 #include <QString>
 #include <map>
@@ -10,6 +10,7 @@
 
 namespace tw {
 
+class MainQueue;
 class X11Connection;
 
 // Pointer activity from XInput2 raw events on the root window: they reach us
@@ -24,7 +25,7 @@ public:
     // button press is always seen before the drag it starts.
     explicit X11PointerEvents(std::shared_ptr<X11Connection> connection);
     // On the display's shared connection.
-    explicit X11PointerEvents(const QString& displayName = {});
+    explicit X11PointerEvents(MainQueue& queue, const QString& displayName = {});
     ~X11PointerEvents() override;
 
     bool start(Handlers handlers) override;
@@ -53,8 +54,6 @@ private:
     void deliverMove();
 
     std::shared_ptr<X11Connection> connection_;
-    // Context of the deferred move report; goes with us.
-    std::unique_ptr<QObject> moveContext_;
     bool movePending_ = false;
     int handlerId_ = -1;
     Handlers handlers_;
@@ -62,6 +61,8 @@ private:
     int xinputOpcode_ = -1;
     // By source device, then valuator number.
     std::map<int, std::map<int, ScrollAxis>> scrollAxes_;
+    // The deferred move report goes with us.
+    Lifetime lifetime_;
 };
 
 } // namespace tw
