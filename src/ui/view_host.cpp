@@ -98,21 +98,18 @@ std::vector<Element*> ViewHost::hitPathAt(QPointF point) {
 
 void ViewHost::updateHover() {
     QStringList now;
-    if (pointerInside_ && root_) {
-        for (Element* e : hitPath(*root_, presentation_, pointer_))
+    if (pointer_.inside() && root_) {
+        for (Element* e : hitPath(*root_, presentation_, pointer_.point()))
             if (e->data().onHover) now << e->identity;
     }
-    const QStringList before = hovered_;
-    hovered_ = now;
+    const PointerGesture::HoverChange change = pointer_.hover(now);
     // Handlers are collected first and called on node handles of their own,
     // so one that changes the tree frees nothing still in use.
     std::vector<std::pair<Node, bool>> calls;
-    for (const QString& id : before)
-        if (!now.contains(id))
-            if (Element* e = find(id)) calls.emplace_back(e->node, false);
-    for (const QString& id : now)
-        if (!before.contains(id))
-            if (Element* e = find(id)) calls.emplace_back(e->node, true);
+    for (const QString& id : change.left)
+        if (Element* e = find(id)) calls.emplace_back(e->node, false);
+    for (const QString& id : change.entered)
+        if (Element* e = find(id)) calls.emplace_back(e->node, true);
     if (calls.empty()) return;
     HandlerScope scope(*this);
     for (const auto& [node, inside] : calls) {

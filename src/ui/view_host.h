@@ -7,6 +7,7 @@
 #include "ui/element.h"
 #include "ui/field_editor.h"
 #include "ui/frame_schedule.h"
+#include "ui/pointer_gesture.h"
 #include "ui/presentation.h"
 #include "ui/text_measurer.h"
 
@@ -124,7 +125,7 @@ public:
     int anchorPosition() const { return editor_.anchor(); }
     // A drag started by a drag source: its preview, and telling the view
     // how it ended (Qt::IgnoreAction: nobody took it).
-    QImage dragPreview() const { return drag_.preview; }
+    QImage dragPreview() const { return pointer_.dragPreview(); }
     void finishDrag(Qt::DropAction action);
     // The control the keyboard acts on (its identity); empty when none.
     // Kept across rebuilds by identity; when it goes, the next control
@@ -284,20 +285,7 @@ private:
     FieldEditor editor_;
     ControlFocus focus_;
 
-    struct PendingDrag {
-        QImage preview;
-        std::function<void(Qt::DropAction)> ended;
-    } drag_;
-    QString lastTap_;
-    Seconds lastTapTime_ = -1;
-    QPointF lastTapPoint_;
-
-    QPointF pointer_;
-    bool pointerInside_ = false;
-    QStringList hovered_;
-    QString captured_;
-    QPointF pressPoint_;
-    bool dragging_ = false;
+    PointerGesture pointer_;
     QHash<QString, double> scrollOffsets_;
     QString scrollTarget_;
 };

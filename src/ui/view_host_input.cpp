@@ -5,17 +5,8 @@
 #include <QMimeData>
 
 #include <algorithm>
-#include <cmath>
-#include <optional>
 
 namespace tw::ui {
-
-namespace {
-constexpr double tapSlop = 4;
-constexpr double dragDistance = 6;
-constexpr Seconds doubleTapInterval = 0.4;
-double distance(QPointF d) { return std::hypot(d.x(), d.y()); }
-} // namespace
 
 // Every handler below runs inside a HandlerScope on a node handle of its
 // own: rebuilds it asks for wait until the event is handled, and nothing of
@@ -24,9 +15,8 @@ double distance(QPointF d) { return std::hypot(d.x(), d.y()); }
 void ViewHost::pointerMoved(QPointF point) {
     flush();
     HandlerScope scope(*this);
-    pointer_ = point;
-    pointerInside_ = true;
-    if (Element* e = captured_.isEmpty() ? nullptr : find(captured_)) {
+    pointer_.moved(point);
+    if (Element* e = pointer_.captured().isEmpty() ? nullptr : find(pointer_.captured())) {
         const Node node = e->node;
         const NodeData& d = node.data();
         if (node.kind() == NodeKind::textField && e->identity == editor_.field()) {
@@ -34,13 +24,10 @@ void ViewHost::pointerMoved(QPointF point) {
             if (editor_.dragTo(editor_.caretAt(*e, point, *measurer_))) setNeedsRebuild();
         }
         if (d.drag && d.drag->changed) {
-            d.drag->changed(point, point - pressPoint_);
+            d.drag->changed(point, pointer_.sincePress(point));
             if (!scope.alive()) return;
         }
-        if (d.dragSource && !dragging_ && distance(point - pressPoint_) > dragDistance) {
-            // The platform's drag takes the pointer from here on.
-            dragging_ = true;
-            captured_.clear();
+        if (d.dragSource && pointer_.beginsDragOut(point)) {
             startDrag(node);
             if (!scope.alive()) return;
         }
@@ -52,12 +39,8 @@ void ViewHost::pointerMoved(QPointF point) {
 void ViewHost::pointerPressed(QPointF point, Qt::KeyboardModifiers modifiers) {
     flush();
     HandlerScope scope(*this);
-    pointer_ = point;
-    pointerInside_ = true;
-    pressPoint_ = point;
-    dragging_ = false;
     Element* target = pressTarget(hitPathAt(point));
-    captured_ = target ? target->identity : QString();
+    pointer_.pressed(point, target ? target->identity : QString());
     // The pointer took over from the keyboard: its ring goes (the focus stays).
     if (focus_.hideRing()) repaintFocusRing();
     // A press in a text field gives it the keyboard; one elsewhere takes it away.
@@ -76,35 +59,26 @@ void ViewHost::pointerPressed(QPointF point, Qt::KeyboardModifiers modifiers) {
 void ViewHost::pointerReleased(QPointF point) {
     flush();
     HandlerScope scope(*this);
-    pointer_ = point;
-    const QString id = std::exchange(captured_, QString());
+    const QString id = pointer_.released(point);
     Element* e = id.isEmpty() ? nullptr : find(id);
     if (!e) return;
     const Node node = e->node;
     const NodeData& d = node.data();
-    const QPointF moved = point - pressPoint_;
     if (d.drag && d.drag->ended) {
-        d.drag->ended(point, moved);
+        d.drag->ended(point, pointer_.sincePress(point));
         if (!scope.alive()) return;
     }
     bool inside = false;
     for (Element* x : hitPathAt(point)) inside = inside || x->identity == id;
     if (!inside) return;
-    const Seconds now = queue_.clock().monotonic();
-    const bool tap = !d.drag || distance(moved) <= tapSlop;
-    // A second tap soon after the first on the same node is a double tap.
-    const bool second = tap && lastTap_ == id && now - lastTapTime_ <= doubleTapInterval &&
-                        distance(point - lastTapPoint_) <= dragDistance;
-    lastTap_ = second ? QString() : id;
-    lastTapTime_ = now;
-    lastTapPoint_ = point;
+    const PointerGesture::Tap tap = pointer_.tapOn(id, point, queue_.clock().monotonic(), bool(d.drag));
     if (d.buttonAction) {
         if (d.buttonEnabled) d.buttonAction();
-    } else if (d.onTap && tap) {
+    } else if (d.onTap && tap.tap) {
         d.onTap();
         if (!scope.alive()) return;
     }
-    if (second && d.onDoubleTap) d.onDoubleTap();
+    if (tap.second && d.onDoubleTap) d.onDoubleTap();
 }
 
 bool ViewHost::activate(const QString& identity) {
@@ -134,7 +108,7 @@ bool ViewHost::activate(const QString& identity) {
 
 void ViewHost::pointerLeft() {
     HandlerScope scope(*this);
-    pointerInside_ = false;
+    pointer_.left();
     updateHover();
 }
 
@@ -254,13 +228,12 @@ void ViewHost::startDrag(const Node& node) {
     const auto& d = node.data();
     QMimeData* data = d.dragSource ? d.dragSource() : nullptr;
     if (!data) return;
-    drag_ = {d.dragPreview, d.onDragEnded};
+    pointer_.dragStarted(d.dragPreview, d.onDragEnded);
     emit dragRequested(data);
 }
 
 void ViewHost::finishDrag(Qt::DropAction action) {
-    auto ended = std::move(drag_.ended);
-    drag_ = {};
+    const auto ended = pointer_.dragFinished();
     if (!ended) return;
     HandlerScope scope(*this);
     ended(action);
