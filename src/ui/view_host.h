@@ -244,9 +244,9 @@ private:
     void revealFocusedControl();
     // Repaints where the ring was and where it is now.
     void repaintFocusRing();
+    // Frames and timelines (view_host_frames.cpp).
     // Finds what changed on the picture and asks for its repaint.
     void announceChanges();
-    // Frames and timelines (view_host_frames.cpp).
     void onFrame();
     // Something moves or fades out at the presentation's time.
     bool inMotion() const;
