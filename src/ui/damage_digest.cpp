@@ -1,9 +1,7 @@
-// What changed on the picture since the last look: each element's digest
-// and place against what it drew last time.
+// A digest of what an element draws, to tell whether it draws the same.
 #include "ui/damage_digest.h"
 
 #include "ui/kind_properties.h"
-#include "ui/view_host.h"
 
 namespace tw::ui {
 
@@ -78,83 +76,6 @@ size_t drawnDigest(const Element& e, const Presentation& p) {
         h = hashValues(h, p.valueNow(e, property, target, scratch));
     });
     return h == 0 ? 1 : h;
-}
-
-QRectF ViewHost::drawnArea(const Element& e, const Transforms* transforms) const {
-    const QRectF r = transformOf(e, transforms).mapRect(presentation_.frame(e));
-    // A stroke or antialiasing reaches a little beyond the frame.
-    const double reach = e.data().stroke() ? e.data().stroke()->width + 2 : 2;
-    return r.adjusted(-reach, -reach, reach, reach);
-}
-
-void ViewHost::announceChanges() {
-    // What each element draws now, against what it drew last time.
-    QHash<QString, std::pair<size_t, QRectF>> now;
-    now.reserve(index_.size());
-    QRectF damage;
-    bool whole = fullDamage_ || drawn_.isEmpty();
-    fullDamage_ = false;
-    // Everything is painted again, and nothing is known of what changed.
-    if (whole) currentShadows_.clear();
-
-    // Every element's place on the view, worked out once from the root down.
-    const Transforms transforms = presentedTransforms();
-    const std::vector<ShadowCaster> casters = shadowCasters(&transforms);
-    const auto shadows = [&](const QString& identity, const Element* e, const QRectF& where, const QRectF& before) {
-        return movesAShadow(casters, identity, e, where, before, &transforms);
-    };
-
-    for (Element* e : index_) {
-        const size_t sig = drawnDigest(*e, presentation_);
-        const QRectF where = drawnArea(*e, &transforms);
-        now.insert(e->identity, {sig, where});
-        auto old = drawn_.constFind(e->identity);
-        const bool same = sig != 0 && old != drawn_.constEnd() && old->first == sig && old->second == where;
-        if (same || whole) continue;
-        const QRectF before = old != drawn_.constEnd() ? old->second : QRectF();
-        if (shadows(e->identity, e, where, before)) whole = true;
-        damage |= where;
-        damage |= before;
-    }
-    if (!whole) {
-        for (auto it = drawn_.constBegin(); it != drawn_.constEnd() && !whole; ++it) {
-            if (now.contains(it.key())) continue;
-            if (shadows(it.key(), nullptr, it->second, {})) whole = true;
-            damage |= it->second;
-        }
-    }
-    // The focus ring follows its control and the keyboard.
-    if (const QRectF ring = focusRingArea(&transforms); ring != ringDrawn_) {
-        damage |= ring;
-        damage |= ringDrawn_;
-        ringDrawn_ = ring;
-    }
-    // Not every change was looked at: no shade is known to hold.
-    if (whole) currentShadows_.clear();
-    drawn_ = std::move(now);
-    casters_.reset();
-    presentedMotion_ = inMotion();
-    // What each part of the tree covers, for paints of a part of the view.
-    if (root_) {
-        std::function<QRectF(Element&)> cover = [&](Element& e) {
-            QRectF r = drawn_.value(e.identity).second;
-            for (auto& c : e.children) r |= cover(*c);
-            if (const auto& s = e.data().shadow(); s && e.kind() == NodeKind::effect) {
-                // A shade reaches past what casts it.
-                const double spread = s->radius * 1.5 + 2;
-                r |= r.translated(s->offset).adjusted(-spread, -spread, spread, spread);
-            }
-            e.paintBounds = r;
-            return r;
-        };
-        cover(*root_);
-    }
-    if (whole) {
-        emit needsDisplay();
-    } else if (!damage.isEmpty()) {
-        emit needsDisplayIn(damage);
-    }
-    emit presented();
 }
 
 } // namespace tw::ui

@@ -1,6 +1,7 @@
 #include "ui/presentation.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace tw::ui {
@@ -194,6 +195,25 @@ QTransform Presentation::accumulated(const Element& e) const {
     QTransform t = transform(e);
     for (const Element* p = e.parent; p; p = p->parent) t = t * transform(*p);
     return t;
+}
+
+QTransform Presentation::accumulated(const Element& e, const Transforms* known) const {
+    if (known) {
+        if (auto it = known->constFind(&e); it != known->constEnd()) return *it;
+    }
+    return accumulated(e);
+}
+
+Transforms Presentation::accumulatedBelow(const Element* root, qsizetype count) const {
+    Transforms out;
+    out.reserve(count);
+    std::function<void(const Element&, const QTransform&)> walk = [&](const Element& e, const QTransform& above) {
+        const QTransform t = transform(e) * above;
+        out.insert(&e, t);
+        for (const auto& c : e.children) walk(*c, t);
+    };
+    if (root) walk(*root, QTransform());
+    return out;
 }
 
 void Presentation::finishAll() {

@@ -13,6 +13,9 @@
 
 namespace tw::ui {
 
+// The transforms from the root down to each element, as presented now.
+using Transforms = QHash<const Element*, QTransform>;
+
 // The animated (presented) values of a tree, kept per identity across
 // rebuilds. Layout sets targets; drawing and hit testing read values now.
 class Presentation {
@@ -47,6 +50,11 @@ public:
     QTransform transform(const Element& e) const;
     // Product of the transforms from the root down to and including `e`.
     QTransform accumulated(const Element& e) const;
+    // The same, read from `known` where it holds `e`.
+    QTransform accumulated(const Element& e, const Transforms* known) const;
+    // `accumulated` of every element of the tree (about `count` of them),
+    // worked out once from the root down.
+    Transforms accumulatedBelow(const Element* root, qsizetype count = 0) const;
 
     bool isMoving() const;
     // Every value at its target at once.

@@ -40,22 +40,7 @@ std::unique_ptr<Element> ViewHost::build(const Node& node, Element* parent, int 
     }
     e->transaction = curve;
     if (node.kind() == NodeKind::scroll) e->scrollOffset = scrollOffsets_.value(e->identity, 0);
-    if (node.kind() == NodeKind::textField) {
-        if (focusedField_.isEmpty() && !focusTag_.isEmpty() && d.tag == focusTag_) {
-            focusedField_ = e->identity;
-            edit_ = {int(d.text().size()), int(d.text().size()), {}};
-            focusTag_.clear();
-        }
-        e->focused = e->identity == focusedField_;
-        if (e->focused) {
-            const int n = int(d.text().size());
-            edit_.caret = std::clamp(edit_.caret, 0, n);
-            edit_.anchor = std::clamp(edit_.anchor, 0, n);
-            e->caret = edit_.caret;
-            e->anchor = edit_.anchor;
-            e->preedit = edit_.preedit;
-        }
-    }
+    if (node.kind() == NodeKind::textField) editor_.showOn(*e);
     if (node.kind() == NodeKind::effect && d.foreground()) foreground = *d.foreground();
     e->foreground = foreground;
     if (node.kind() == NodeKind::deferred) {
@@ -119,8 +104,8 @@ void ViewHost::buildTree(const Node& tree, bool timelinesOnly) {
     TreeChange change;
     // The focus order as it stood, to find where a focused control that goes leaves the focus.
     QStringList focusOrder;
-    if (!focusedControl_.isEmpty())
-        for (const Element* e : focusableControls()) focusOrder << e->identity;
+    if (!focus_.control().isEmpty())
+        for (const Element* e : ControlFocus::controls(root_.get())) focusOrder << e->identity;
     change.old = std::move(root_);
     if (change.old) indexOldTree(change);
 
@@ -144,7 +129,8 @@ void ViewHost::buildTree(const Node& tree, bool timelinesOnly) {
     building_ = false;
 
     HandlerScope scope(*this);
-    followFocusAcross(focusOrder);
+    // The ring follows with the announcement of this rebuild.
+    if (focus_.follow(focusOrder, ControlFocus::controls(root_.get()))) emit focusedControlChanged(focus_.control());
     if (!scope.alive()) return;
     updateHover();
     if (!scope.alive()) return;
@@ -283,10 +269,9 @@ void ViewHost::forgetGoneElements(const std::vector<Element*>& fresh) {
             if (e->exiting) return true;
         return false;
     };
-    if (!focusedField_.isEmpty() && (!index_.contains(focusedField_) || leaving(index_.value(focusedField_)))) {
+    if (editor_.editing() && (!index_.contains(editor_.field()) || leaving(index_.value(editor_.field())))) {
         // The field went (or is fading out with its view): so does the keyboard.
-        focusedField_.clear();
-        edit_ = {};
+        editor_.focus({});
         emit keyboardFocusWanted(false);
     }
     for (auto it = sizes_.begin(); it != sizes_.end();) {
@@ -299,7 +284,7 @@ void ViewHost::forgetGoneElements(const std::vector<Element*>& fresh) {
 
 void ViewHost::reindex() {
     index_.clear();
-    casters_.reset();
+    damage_.treeChanged();
     QSet<QString> live;
     if (root_) {
         root_->forEach([&](Element& e) {

@@ -1,9 +1,11 @@
 // Which changes can move a shadow's outline, so that its shade is made again
 // only then.
-#include "ui/view_host.h"
+#include "ui/damage_tracker.h"
 
 #include "ui/damage_digest.h"
 #include "ui/kind_properties.h"
+
+#include <functional>
 
 namespace tw::ui {
 
@@ -21,22 +23,23 @@ bool isWithin(const QString& identity, const QString& ancestor) {
 // repaints everything, unless it lies on an opaque fill of that group which
 // itself stays as it was drawn: there the outline is the fill's, whatever is
 // drawn over it.
-std::vector<ViewHost::ShadowCaster> ViewHost::shadowCasters(const Transforms* transforms) const {
+std::vector<DamageTracker::ShadowCaster> DamageTracker::shadowCasters(const QHash<QString, Element*>& index,
+                                                                      const Transforms* transforms) const {
     std::vector<ShadowCaster> casters;
-    for (Element* e : index_) {
+    for (Element* e : index) {
         if (e->exiting || e->kind() != NodeKind::effect || !e->data().shadow()) continue;
-        if (presentedColor(presentation_, *e, Animated::shadow).alpha() == 0) continue;
+        if (presentedColor(p_, *e, Animated::shadow).alpha() == 0) continue;
         ShadowCaster c{e->identity, e, {}};
         std::function<void(const Element&, double)> walk = [&](const Element& x, double opacity) {
             if (x.exiting) return;
-            opacity *= presentation_.opacity(x);
+            opacity *= p_.opacity(x);
             if (x.kind() == NodeKind::color && opacity >= 0.999 &&
-                presentedColor(presentation_, x, Animated::fill).alpha() == 255) {
+                presentedColor(p_, x, Animated::fill).alpha() == 255) {
                 const auto drawn = drawn_.constFind(x.identity);
-                const size_t sig = drawnDigest(x, presentation_);
+                const size_t sig = drawnDigest(x, p_);
                 if (sig != 0 && drawn != drawn_.constEnd() && drawn->first == sig &&
-                    drawn->second == drawnArea(x, transforms))
-                    c.backdrops.push_back(transformOf(x, transforms).mapRect(presentation_.frame(x)));
+                    drawn->second == drawnArea(p_, x, transforms))
+                    c.backdrops.push_back(p_.accumulated(x, transforms).mapRect(p_.frame(x)));
             }
             for (const auto& child : x.children) walk(*child, opacity);
         };
@@ -46,8 +49,8 @@ std::vector<ViewHost::ShadowCaster> ViewHost::shadowCasters(const Transforms* tr
     return casters;
 }
 
-bool ViewHost::movesAShadow(const std::vector<ShadowCaster>& casters, const QString& identity, const Element* e,
-                            const QRectF& where, const QRectF& before, const Transforms* transforms) {
+bool DamageTracker::movesAShadow(const std::vector<ShadowCaster>& casters, const QString& identity, const Element* e,
+                                 const QRectF& where, const QRectF& before, const Transforms* transforms) {
     bool moves = false;
     for (const ShadowCaster& c : casters) {
         if (!isWithin(identity, c.identity)) continue;
@@ -57,7 +60,7 @@ bool ViewHost::movesAShadow(const std::vector<ShadowCaster>& casters, const QStr
         for (const Element* x = e ? e->parent : nullptr; x && x != c.element; x = x->parent) {
             const bool clips = (x->kind() == NodeKind::effect && x->data().clip()) || x->kind() == NodeKind::scroll;
             if (!clips) continue;
-            const QRectF r = transformOf(*x, transforms).mapRect(presentation_.frame(*x));
+            const QRectF r = p_.accumulated(*x, transforms).mapRect(p_.frame(*x));
             clip = clip ? *clip & r : r;
         }
         const auto covered = [&](QRectF r) {

@@ -87,7 +87,7 @@ SmallCache<ShadowKey>& shadowCache() {
 }
 // The shade each shadowed group cast last, and where: a paint of part of
 // the group draws it again as it was (only a change the group's outline
-// does not see paints a part; see ViewHost::announceChanges).
+// does not see paints a part; see DamageTracker::look).
 struct CastShade {
     const void* owner;
     QString identity;

@@ -16,7 +16,11 @@ void BuildContext::scrollTo(const QString& tag) const { host_.scrollTo(tag); }
 
 ViewHost::ViewHost(MainQueue& queue, ViewFn view, QSizeF size, std::shared_ptr<TextMeasurer> measurer)
     : queue_(queue), view_(std::move(view)), size_(size),
-      measurer_(measurer ? std::move(measurer) : QtTextMeasurer::shared()) {}
+      measurer_(measurer ? std::move(measurer) : QtTextMeasurer::shared()),
+      schedule_(queue, {.frame = [this] { onFrame(); },
+                        .rebuild = [this] { rebuild(); },
+                        .rebuildTimelines = [this] { rebuildTimelines(); },
+                        .repaintTimelines = [this] { repaintTimelines(); }}) {}
 
 ViewHost::~ViewHost() = default;
 
@@ -78,25 +82,6 @@ void ViewHost::setState(const QString& key, const QVariant& value) {
     setNeedsRebuild();
 }
 
-ViewHost::Transforms ViewHost::presentedTransforms() const {
-    Transforms out;
-    out.reserve(index_.size());
-    std::function<void(const Element&, const QTransform&)> walk = [&](const Element& e, const QTransform& above) {
-        const QTransform t = presentation_.transform(e) * above;
-        out.insert(&e, t);
-        for (const auto& c : e.children) walk(*c, t);
-    };
-    if (root_) walk(*root_, QTransform());
-    return out;
-}
-
-QTransform ViewHost::transformOf(const Element& e, const Transforms* transforms) const {
-    if (transforms) {
-        if (auto it = transforms->constFind(&e); it != transforms->constEnd()) return *it;
-    }
-    return presentation_.accumulated(e);
-}
-
 Element* ViewHost::root() {
     flush();
     return root_.get();
@@ -113,21 +98,18 @@ std::vector<Element*> ViewHost::hitPathAt(QPointF point) {
 
 void ViewHost::updateHover() {
     QStringList now;
-    if (pointerInside_ && root_) {
-        for (Element* e : hitPath(*root_, presentation_, pointer_))
+    if (pointer_.inside() && root_) {
+        for (Element* e : hitPath(*root_, presentation_, pointer_.point()))
             if (e->data().onHover) now << e->identity;
     }
-    const QStringList before = hovered_;
-    hovered_ = now;
+    const PointerGesture::HoverChange change = pointer_.hover(now);
     // Handlers are collected first and called on node handles of their own,
     // so one that changes the tree frees nothing still in use.
     std::vector<std::pair<Node, bool>> calls;
-    for (const QString& id : before)
-        if (!now.contains(id))
-            if (Element* e = find(id)) calls.emplace_back(e->node, false);
-    for (const QString& id : now)
-        if (!before.contains(id))
-            if (Element* e = find(id)) calls.emplace_back(e->node, true);
+    for (const QString& id : change.left)
+        if (Element* e = find(id)) calls.emplace_back(e->node, false);
+    for (const QString& id : change.entered)
+        if (Element* e = find(id)) calls.emplace_back(e->node, true);
     if (calls.empty()) return;
     HandlerScope scope(*this);
     for (const auto& [node, inside] : calls) {
@@ -141,12 +123,13 @@ void ViewHost::render(QPainter& painter, const QRectF& area) {
     presentation_.setTime(queue_.clock().monotonic());
     QSet<QString> cast;
     // Between frames nothing moves: the bounds taken at the last look hold.
-    TreePainter(presentation_, {this, &currentShadows_, &cast, !frame_.isPending() && !dirty_}).paint(painter, *root_, area);
-    currentShadows_ |= cast;
-    if (showsFocusRing() && (area.isEmpty() || area.intersects(ringDrawn_))) {
+    TreePainter(presentation_, {this, &damage_.currentShadows(), &cast, !schedule_.framePending() && !dirty_})
+        .paint(painter, *root_, area);
+    damage_.shadowsCast(cast);
+    if (showsFocusRing() && (area.isEmpty() || area.intersects(focus_.ringDrawn()))) {
         painter.save();
         if (!area.isEmpty()) painter.setClipRect(area, Qt::IntersectClip);
-        paintFocusRing(painter);
+        focus_.paintRing(painter, presentation_, index_, size_);
         painter.restore();
     }
     cacheRelease_.painted();

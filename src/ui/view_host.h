@@ -2,14 +2,18 @@
 
 #include "platform/lifetime.h"
 #include "ui/cache_release.h"
+#include "ui/control_focus.h"
+#include "ui/damage_tracker.h"
 #include "ui/element.h"
+#include "ui/field_editor.h"
+#include "ui/frame_schedule.h"
+#include "ui/pointer_gesture.h"
 #include "ui/presentation.h"
 #include "ui/text_measurer.h"
 
 #include <QHash>
 #include <QImage>
 #include <QObject>
-#include <QPainterPath>
 #include <QSet>
 
 #include <memory>
@@ -112,31 +116,31 @@ public:
     // What an input method asks about the focused field (Qt::ImEnabled,
     // ImCursorRectangle, ImSurroundingText, ImCursorPosition, ImAnchorPosition).
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const;
-    bool hasFocusedField() const { return !focusedField_.isEmpty(); }
+    bool hasFocusedField() const { return editor_.editing(); }
     // Gives the keyboard to the text field tagged `tag` (on the next
     // rebuild if it is not built yet); an empty tag takes it away.
     void focusField(const QString& tag);
     // The focused field's caret and selection anchor (indices into its text).
-    int caretPosition() const { return edit_.caret; }
-    int anchorPosition() const { return edit_.anchor; }
+    int caretPosition() const { return editor_.caret(); }
+    int anchorPosition() const { return editor_.anchor(); }
     // A drag started by a drag source: its preview, and telling the view
     // how it ended (Qt::IgnoreAction: nobody took it).
-    QImage dragPreview() const { return drag_.preview; }
+    QImage dragPreview() const { return pointer_.dragPreview(); }
     void finishDrag(Qt::DropAction action);
     // The control the keyboard acts on (its identity); empty when none.
     // Kept across rebuilds by identity; when it goes, the next control
     // after it (or else the one before) takes the focus.
-    QString focusedControl() const { return focusedControl_; }
+    QString focusedControl() const { return focus_.control(); }
     // The window took the keyboard for the whole view (the user asked to
     // use it from the keyboard): the focus goes to the current page's tab
     // (the selected page tab) or else the first control, with its ring.
     void beginKeyboardNavigation();
     // The window gave the keyboard back: no control has the focus.
     void endKeyboardNavigation();
-    bool navigatesByKeyboard() const { return navigating_; }
+    bool navigatesByKeyboard() const { return focus_.navigating(); }
     // The focus ring shows around the focused control while the focus came
     // from the keyboard; a press of the pointer hides it.
-    bool showsFocusRing() const { return ringShown_ && !focusedControl_.isEmpty(); }
+    bool showsFocusRing() const { return focus_.showsRing(); }
     // Acts on a control as a click on it would (a button, a tap); false
     // when there is nothing to act on or the control is disabled.
     bool activate(const QString& identity);
@@ -157,7 +161,7 @@ public:
     // Brings presented values to the queue's current time (for queries).
     void syncTime() { presentation_.setTime(queue_.clock().monotonic()); }
     std::vector<Element*> hitPathAt(QPointF point);
-    bool isAnimating() const { return frame_.isPending(); }
+    bool isAnimating() const { return schedule_.framePending(); }
     // True while needsDisplayIn() tells of a repaint the clock alone asked
     // for (a timeline of custom paints, nothing rebuilt, no rebuild due): a
     // host on screen may paint it at once instead of waiting for another
@@ -228,58 +232,26 @@ private:
     void rebuildTimelines();
     void setTargets(Element& e);
     void reindex();
+    // The text field being edited (view_host_input.cpp).
     void setFocusedField(const QString& identity);
+    // Tells the field what an edit did to it; whether it took the key.
+    bool applyEdit(const Node& field, const FieldEditor::Edit& edit);
+    void startDrag(const Node& node);
     // Keyboard focus among the controls (view_host_keyboard.cpp).
-    std::vector<Element*> focusableControls() const;
     void setFocusedControl(const QString& identity, bool fromKeyboard);
     bool navigationKeyPressed(int key, Qt::KeyboardModifiers modifiers);
-    void moveFocus(int step);
     // Scrolls the scroll view around the focused control to show it.
     void revealFocusedControl();
-    void moveAmongPageTabs(int step);
-    void followFocusAcross(const QStringList& before);
-    void pressField(Element& field, QPointF point, bool extend);
-    int caretAt(const Element& field, QPointF point) const;
-    void editField(const Node& field, const QString& text, int caret);
-    // A key for the focused field, and what it does there.
-    struct FieldKey;
-    void startDrag(const Node& node);
-    // The transforms from the root down to each element, as presented now.
-    using Transforms = QHash<const Element*, QTransform>;
-    Transforms presentedTransforms() const;
-    QTransform transformOf(const Element& e, const Transforms* transforms) const;
-    // Finds what changed on the picture and asks for its repaint (damage_digest.cpp).
-    void announceChanges();
-    // Where an element draws, in view coordinates, with what antialiasing
-    // and strokes add.
-    QRectF drawnArea(const Element& e, const Transforms* transforms = nullptr) const;
-    // Where the focus ring draws now (view coordinates), empty when it does not.
-    QRectF focusRingArea(const Transforms* transforms = nullptr) const;
-    // The ring's line and the scroll views' clip it is seen through; an
-    // empty path when no ring shows.
-    QPainterPath focusRingOutline(const Transforms* transforms, QRectF* clip) const;
-    void paintFocusRing(QPainter& painter) const;
     // Repaints where the ring was and where it is now.
     void repaintFocusRing();
-    // Shadows (shadow_tracker.cpp).
-    struct ShadowCaster {
-        QString identity;
-        const Element* element = nullptr; // only while the tree it was found in stands
-        std::vector<QRectF> backdrops;    // opaque fills below it, unchanged since drawn
-    };
-    std::vector<ShadowCaster> shadowCasters(const Transforms* transforms = nullptr) const;
-    // Whether a change at `where` (drawn at `before` last time) of the
-    // element `e` (none when it is gone) may change the outline of a shadow;
-    // the shades it may change are no longer current.
-    bool movesAShadow(const std::vector<ShadowCaster>& casters, const QString& identity, const Element* e,
-                      const QRectF& where, const QRectF& before, const Transforms* transforms = nullptr);
-    // Frames and timelines (frame_scheduler.cpp).
+    // Frames and timelines (view_host_frames.cpp).
+    // Finds what changed on the picture and asks for its repaint.
+    void announceChanges();
     void onFrame();
     // Something moves or fades out at the presentation's time.
     bool inMotion() const;
     void dropFinishedExits();
     void scheduleFrames();
-    void scheduleRepaints();
     void repaintTimelines();
     // Repaints the areas of custom paints that draw from the time.
     void repaint(const QStringList& paints);
@@ -303,53 +275,17 @@ private:
     bool building_ = false;
     int handling_ = 0;
     Lifetime lifetime_;
-    TimerToken frame_, timeline_, subtreeTimer_, repaint_;
+    FrameSchedule schedule_;
     FrameCacheRelease cacheRelease_{queue_};
     Node tree_; // the last tree the view function gave
     quint64 treeBuilds_ = 0;
-    bool perFrameTimelines_ = false;
-    // Custom paints that draw from the time: repainted every frame, or every
-    // period of their own, without a rebuild.
-    QStringList perFramePaints_, periodicPaints_;
-    Seconds repaintPeriod_ = 0;
     bool timelineRepaint_ = false;
-    // What the last announcement presented was still moving.
-    bool presentedMotion_ = false;
-    Seconds frameStarted_ = -1; // when the last frame began
-    // Shadow casters whose outline has not changed since they cast their shade.
-    QSet<QString> currentShadows_;
-    // The casters as the last announcement left them, for repaints between.
-    std::optional<std::vector<ShadowCaster>> casters_;
     QHash<QString, ViewState> viewStates_;
-    // What each element drew last time (a digest and where), to skip the
-    // paint of a rebuild that changed nothing and to find what it damaged.
-    QHash<QString, std::pair<size_t, QRectF>> drawn_;
-    bool fullDamage_ = false;
+    DamageTracker damage_{presentation_};
+    FieldEditor editor_;
+    ControlFocus focus_;
 
-    struct FieldEdit {
-        int caret = 0, anchor = 0;
-        QString preedit;
-    } edit_;
-    QString focusTag_;
-    struct PendingDrag {
-        QImage preview;
-        std::function<void(Qt::DropAction)> ended;
-    } drag_;
-    QString lastTap_;
-    Seconds lastTapTime_ = -1;
-    QPointF lastTapPoint_;
-
-    QPointF pointer_;
-    bool pointerInside_ = false;
-    QStringList hovered_;
-    QString captured_;
-    QPointF pressPoint_;
-    bool dragging_ = false;
-    QString focusedField_;
-    QString focusedControl_;
-    bool navigating_ = false;
-    bool ringShown_ = false;
-    QRectF ringDrawn_; // where the ring was drawn at the last look
+    PointerGesture pointer_;
     QHash<QString, double> scrollOffsets_;
     QString scrollTarget_;
 };

@@ -2,23 +2,11 @@
 
 #include "ui/hit_testing.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QMimeData>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
-#include <cmath>
-#include <optional>
 
 namespace tw::ui {
-
-namespace {
-constexpr double tapSlop = 4;
-constexpr double dragDistance = 6;
-constexpr Seconds doubleTapInterval = 0.4;
-double distance(QPointF d) { return std::hypot(d.x(), d.y()); }
-} // namespace
 
 // Every handler below runs inside a HandlerScope on a node handle of its
 // own: rebuilds it asks for wait until the event is handled, and nothing of
@@ -27,27 +15,19 @@ double distance(QPointF d) { return std::hypot(d.x(), d.y()); }
 void ViewHost::pointerMoved(QPointF point) {
     flush();
     HandlerScope scope(*this);
-    pointer_ = point;
-    pointerInside_ = true;
-    if (Element* e = captured_.isEmpty() ? nullptr : find(captured_)) {
+    pointer_.moved(point);
+    if (Element* e = pointer_.captured().isEmpty() ? nullptr : find(pointer_.captured())) {
         const Node node = e->node;
         const NodeData& d = node.data();
-        if (node.kind() == NodeKind::textField && e->identity == focusedField_) {
+        if (node.kind() == NodeKind::textField && e->identity == editor_.field()) {
             // Pressed and moved: selects from the press to the pointer.
-            const int at = caretAt(*e, point);
-            if (at != edit_.caret) {
-                edit_.caret = at;
-                setNeedsRebuild();
-            }
+            if (editor_.dragTo(editor_.caretAt(*e, point, *measurer_))) setNeedsRebuild();
         }
         if (d.drag && d.drag->changed) {
-            d.drag->changed(point, point - pressPoint_);
+            d.drag->changed(point, pointer_.sincePress(point));
             if (!scope.alive()) return;
         }
-        if (d.dragSource && !dragging_ && distance(point - pressPoint_) > dragDistance) {
-            // The platform's drag takes the pointer from here on.
-            dragging_ = true;
-            captured_.clear();
+        if (d.dragSource && pointer_.beginsDragOut(point)) {
             startDrag(node);
             if (!scope.alive()) return;
         }
@@ -59,22 +39,18 @@ void ViewHost::pointerMoved(QPointF point) {
 void ViewHost::pointerPressed(QPointF point, Qt::KeyboardModifiers modifiers) {
     flush();
     HandlerScope scope(*this);
-    pointer_ = point;
-    pointerInside_ = true;
-    pressPoint_ = point;
-    dragging_ = false;
     Element* target = pressTarget(hitPathAt(point));
-    captured_ = target ? target->identity : QString();
+    pointer_.pressed(point, target ? target->identity : QString());
     // The pointer took over from the keyboard: its ring goes (the focus stays).
-    if (ringShown_) {
-        ringShown_ = false;
-        repaintFocusRing();
-    }
+    if (focus_.hideRing()) repaintFocusRing();
     // A press in a text field gives it the keyboard; one elsewhere takes it away.
     const QString field = target && target->kind() == NodeKind::textField ? target->identity : QString();
-    if (target && field == target->identity)
-        pressField(*target, point, (modifiers & Qt::ShiftModifier) && field == focusedField_);
-    if (field != focusedField_) setFocusedField(field);
+    if (target && field == target->identity) {
+        editor_.press(editor_.caretAt(*target, point, *measurer_),
+                      (modifiers & Qt::ShiftModifier) && field == editor_.field());
+        setNeedsRebuild();
+    }
+    if (field != editor_.field()) setFocusedField(field);
     if (!target) return;
     const Node node = target->node;
     if (node.data().drag && node.data().drag->began) node.data().drag->began(point);
@@ -83,35 +59,26 @@ void ViewHost::pointerPressed(QPointF point, Qt::KeyboardModifiers modifiers) {
 void ViewHost::pointerReleased(QPointF point) {
     flush();
     HandlerScope scope(*this);
-    pointer_ = point;
-    const QString id = std::exchange(captured_, QString());
+    const QString id = pointer_.released(point);
     Element* e = id.isEmpty() ? nullptr : find(id);
     if (!e) return;
     const Node node = e->node;
     const NodeData& d = node.data();
-    const QPointF moved = point - pressPoint_;
     if (d.drag && d.drag->ended) {
-        d.drag->ended(point, moved);
+        d.drag->ended(point, pointer_.sincePress(point));
         if (!scope.alive()) return;
     }
     bool inside = false;
     for (Element* x : hitPathAt(point)) inside = inside || x->identity == id;
     if (!inside) return;
-    const Seconds now = queue_.clock().monotonic();
-    const bool tap = !d.drag || distance(moved) <= tapSlop;
-    // A second tap soon after the first on the same node is a double tap.
-    const bool second = tap && lastTap_ == id && now - lastTapTime_ <= doubleTapInterval &&
-                        distance(point - lastTapPoint_) <= dragDistance;
-    lastTap_ = second ? QString() : id;
-    lastTapTime_ = now;
-    lastTapPoint_ = point;
+    const PointerGesture::Tap tap = pointer_.tapOn(id, point, queue_.clock().monotonic(), bool(d.drag));
     if (d.buttonAction) {
         if (d.buttonEnabled) d.buttonAction();
-    } else if (d.onTap && tap) {
+    } else if (d.onTap && tap.tap) {
         d.onTap();
         if (!scope.alive()) return;
     }
-    if (second && d.onDoubleTap) d.onDoubleTap();
+    if (tap.second && d.onDoubleTap) d.onDoubleTap();
 }
 
 bool ViewHost::activate(const QString& identity) {
@@ -141,7 +108,7 @@ bool ViewHost::activate(const QString& identity) {
 
 void ViewHost::pointerLeft() {
     HandlerScope scope(*this);
-    pointerInside_ = false;
+    pointer_.left();
     updateHover();
 }
 
@@ -174,70 +141,31 @@ std::vector<MenuItem> ViewHost::contextMenuAt(QPointF point) {
 }
 
 std::vector<MenuItem> ViewHost::focusedControlMenu(QRectF* frame) const {
-    const Element* control = index_.value(focusedControl_);
+    const Element* control = index_.value(focus_.control());
     for (const Element* e = control; e; e = e->parent) {
         if (e->data().contextMenu.empty()) continue;
-        if (frame) *frame = transformOf(*control, nullptr).mapRect(presentation_.frame(*control));
+        if (frame) *frame = presentation_.accumulated(*control).mapRect(presentation_.frame(*control));
         return e->data().contextMenu;
     }
     return {};
 }
 
-namespace {
-int nextGrapheme(const QString& text, int at) {
-    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, text);
-    f.setPosition(at);
-    const qsizetype next = f.toNextBoundary();
-    return next < 0 ? int(text.size()) : int(next);
-}
-int previousGrapheme(const QString& text, int at) {
-    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, text);
-    f.setPosition(at);
-    const qsizetype prev = f.toPreviousBoundary();
-    return prev < 0 ? 0 : int(prev);
-}
-QClipboard* clipboard() { return qGuiApp ? QGuiApplication::clipboard() : nullptr; }
-// Pasted into one line: each line break ("\r\n", "\r" or "\n") becomes a space.
-QString oneLine(QString text) {
-    return text.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\r'), QLatin1Char(' '))
-        .replace(QLatin1Char('\n'), QLatin1Char(' '));
-}
-// By word as a line edit moves: to the start of the next word, or of this
-// (or the previous) one, passing over the spaces between.
-int nextWord(const QString& text, int at) {
-    QTextBoundaryFinder f(QTextBoundaryFinder::Word, text);
-    f.setPosition(at);
-    qsizetype next = f.toNextBoundary();
-    while (next >= 0 && next < text.size() && text.at(next).isSpace()) next = f.toNextBoundary();
-    return next < 0 ? int(text.size()) : int(next);
-}
-int previousWord(const QString& text, int at) {
-    QTextBoundaryFinder f(QTextBoundaryFinder::Word, text);
-    f.setPosition(at);
-    qsizetype prev = f.toPreviousBoundary();
-    while (prev > 0 && text.at(prev).isSpace()) prev = f.toPreviousBoundary();
-    return prev < 0 ? 0 : int(prev);
-}
-} // namespace
-
 void ViewHost::focusField(const QString& tag) {
     for (Element* e : index_) {
         if (e->kind() != NodeKind::textField || e->data().tag != tag || tag.isEmpty()) continue;
-        const int end = int(e->data().text().size());
-        edit_ = {end, end, {}};
+        editor_.placeCaret(int(e->data().text().size()));
         setFocusedField(e->identity);
         return;
     }
     // Not built yet: the field takes the keyboard when it is.
-    focusTag_ = tag;
+    editor_.awaitTag(tag);
     if (tag.isEmpty()) setFocusedField({});
     else setNeedsRebuild();
 }
 
 void ViewHost::setFocusedField(const QString& identity) {
-    if (identity == focusedField_) return;
-    const QString before = std::exchange(focusedField_, identity);
-    if (identity.isEmpty()) edit_ = {};
+    if (identity == editor_.field()) return;
+    const QString before = editor_.focus(identity);
     setNeedsRebuild();
     HandlerScope scope(*this);
     // The field edited is the control the keyboard is on; letting go of it
@@ -259,168 +187,18 @@ void ViewHost::setFocusedField(const QString& identity) {
     }
 }
 
-int ViewHost::caretAt(const Element& field, QPointF point) const {
-    const auto& d = field.data();
-    const auto& text = d.text();
-    const bool focused = field.identity == focusedField_;
-    const double shift =
-        focused ? std::max(0.0, measurer_->width(text.left(edit_.caret), d.textStyle()) + 2 - field.frame.width()) : 0;
-    const double x = point.x() - field.frame.x() + shift;
-    // The grapheme boundary nearest to the point.
-    int best = 0;
-    double bestDistance = std::abs(x);
-    for (int at = nextGrapheme(text, 0); at > 0 && at <= int(text.size()); at = nextGrapheme(text, at)) {
-        const double dist = std::abs(measurer_->width(text.left(at), d.textStyle()) - x);
-        if (dist < bestDistance) {
-            best = at;
-            bestDistance = dist;
-        }
-        if (at == int(text.size())) break;
-    }
-    return best;
-}
-
-void ViewHost::pressField(Element& field, QPointF point, bool extend) {
-    const int at = caretAt(field, point);
-    edit_.caret = at;
-    if (!extend) edit_.anchor = at;
-    edit_.preedit.clear();
-    setNeedsRebuild();
-}
-
-void ViewHost::editField(const Node& field, const QString& text, int caret) {
-    edit_.caret = edit_.anchor = caret;
-    edit_.preedit.clear();
-    setNeedsRebuild();
-    if (text == field.data().text() || !field.data().onTextChange()) return;
-    field.data().onTextChange()(text);
-}
-
-// The focused field as a key finds it: its text, the caret and the
-// selection, and the edits a key makes.
-struct ViewHost::FieldKey {
-    FieldKey(ViewHost& host, Node node, Qt::KeyboardModifiers modifiers)
-        : host(host), field(std::move(node)), value(field.data().text()), n(int(value.size())),
-          caret(host.edit_.caret), anchor(host.edit_.anchor), shift(modifiers & Qt::ShiftModifier),
-          control(modifiers & Qt::ControlModifier) {
-        caret = std::clamp(caret, 0, n);
-        anchor = std::clamp(anchor, 0, n);
-        from = std::min(caret, anchor);
-        to = std::max(caret, anchor);
-        selected = from != to;
-    }
-
-    bool moveTo(int at) {
-        caret = at;
-        if (!shift) anchor = at;
-        host.setNeedsRebuild();
-        return true;
-    }
-    bool replaceSelection(const QString& with) {
-        host.editField(field, value.left(from) + with + value.mid(to), from + int(with.size()));
-        return true;
-    }
-    void copy() const {
-        if (selected)
-            if (QClipboard* c = clipboard()) c->setText(value.mid(from, to - from));
-    }
-    bool paste() {
-        if (QClipboard* c = clipboard()) return replaceSelection(oneLine(c->text()));
-        return true;
-    }
-
-    // Return, Escape, the caret's moves and deleting; none for another key.
-    std::optional<bool> edit(int key);
-    // Ctrl with a letter: select all, copy, cut, paste.
-    bool shortcut(int key);
-    // What the key types, printable characters only.
-    bool type(const QString& text) {
-        QString typed;
-        for (const QChar c : text)
-            if (c.isPrint() || c.isSurrogate()) typed += c;
-        if (typed.isEmpty()) return false;
-        return replaceSelection(typed);
-    }
-
-    ViewHost& host;
-    const Node field;
-    const QString& value;
-    const int n;
-    int& caret;
-    int& anchor;
-    int from = 0, to = 0;
-    bool selected = false;
-    const bool shift, control;
-};
-
-std::optional<bool> ViewHost::FieldKey::edit(int key) {
-    switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (const auto& submit = field.data().onSubmit()) submit();
-        return true;
-    case Qt::Key_Escape:
-        host.setFocusedField({});
-        return true;
-    case Qt::Key_Left:
-        if (control) return moveTo(previousWord(value, caret));
-        if (selected && !shift) return moveTo(from);
-        return moveTo(previousGrapheme(value, caret));
-    case Qt::Key_Right:
-        if (control) return moveTo(nextWord(value, caret));
-        if (selected && !shift) return moveTo(to);
-        return moveTo(nextGrapheme(value, caret));
-    case Qt::Key_Home:
-    case Qt::Key_Up:
-        return moveTo(0);
-    case Qt::Key_End:
-    case Qt::Key_Down:
-        return moveTo(n);
-    case Qt::Key_Backspace:
-        if (selected) return replaceSelection({});
-        if (caret > 0) {
-            const int start = previousGrapheme(value, caret);
-            host.editField(field, value.left(start) + value.mid(caret), start);
-        }
-        return true;
-    case Qt::Key_Delete:
-        if (shift) copy(); // Shift+Delete cuts
-        if (selected) return replaceSelection({});
-        if (caret < n) host.editField(field, value.left(caret) + value.mid(nextGrapheme(value, caret)), caret);
-        return true;
-    case Qt::Key_Insert:
-        if (control) copy();
-        if (shift) return paste();
-        return true;
-    default:
-        return std::nullopt;
-    }
-}
-
-bool ViewHost::FieldKey::shortcut(int key) {
-    switch (key) {
-    case Qt::Key_A:
-        anchor = 0;
-        caret = n;
-        host.setNeedsRebuild();
-        return true;
-    case Qt::Key_C:
-        copy();
-        return true;
-    case Qt::Key_X:
-        copy();
-        if (selected) replaceSelection({});
-        return true;
-    case Qt::Key_V:
-        return paste();
-    default:
-        return false;
-    }
+bool ViewHost::applyEdit(const Node& field, const FieldEditor::Edit& edit) {
+    if (edit.shown) setNeedsRebuild();
+    const NodeData& d = field.data();
+    if (edit.submitted && d.onSubmit()) d.onSubmit()();
+    if (edit.left) setFocusedField({});
+    if (edit.text && *edit.text != d.text() && d.onTextChange()) d.onTextChange()(*edit.text);
+    return edit.taken;
 }
 
 bool ViewHost::keyPressed(int key, Qt::KeyboardModifiers modifiers, const QString& text) {
     flush();
-    Element* e = focusedField_.isEmpty() ? nullptr : find(focusedField_);
+    Element* e = editor_.editing() ? find(editor_.field()) : nullptr;
     if (!e) return navigationKeyPressed(key, modifiers);
     HandlerScope scope(*this);
     if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
@@ -429,68 +207,33 @@ bool ViewHost::keyPressed(int key, Qt::KeyboardModifiers modifiers, const QStrin
         if (scope.alive()) setFocusedField({});
         return true;
     }
-    FieldKey field(*this, e->node, modifiers);
-    if (const std::optional<bool> taken = field.edit(key)) return *taken;
-    if (field.control) return field.shortcut(key);
-    return field.type(text);
+    const Node field = e->node;
+    return applyEdit(field, editor_.key(field.data().text(), key, modifiers, text));
 }
 
 bool ViewHost::inputMethod(const QString& commit, const QString& preedit, int replaceFrom, int replaceLength) {
     flush();
-    Element* e = focusedField_.isEmpty() ? nullptr : find(focusedField_);
+    Element* e = editor_.editing() ? find(editor_.field()) : nullptr;
     if (!e) return false;
     HandlerScope scope(*this);
     const Node field = e->node;
-    const QString& value = field.data().text();
-    const int n = int(value.size());
-    int from = std::clamp(std::min(edit_.caret, edit_.anchor), 0, n);
-    int to = std::clamp(std::max(edit_.caret, edit_.anchor), 0, n);
-    if (replaceLength > 0) {
-        from = std::clamp(edit_.caret + replaceFrom, 0, n);
-        to = std::clamp(from + replaceLength, 0, n);
-    }
-    if (!commit.isEmpty() || replaceLength > 0) editField(field, value.left(from) + commit + value.mid(to), from + int(commit.size()));
-    edit_.preedit = preedit;
-    setNeedsRebuild();
-    return true;
+    return applyEdit(field, editor_.inputMethod(field.data().text(), commit, preedit, replaceFrom, replaceLength));
 }
 
 QVariant ViewHost::inputMethodQuery(Qt::InputMethodQuery query) const {
-    const Element* e = focusedField_.isEmpty() ? nullptr : index_.value(focusedField_);
-    if (query == Qt::ImEnabled) return e != nullptr;
-    if (!e) return {};
-    const auto& d = e->data();
-    switch (query) {
-    case Qt::ImCursorRectangle: {
-        const double x = std::min(measurer_->width(d.text().left(edit_.caret), d.textStyle()), e->frame.width());
-        return QRectF(e->frame.x() + x, e->frame.y(), 1, e->frame.height());
-    }
-    case Qt::ImSurroundingText:
-        return d.text();
-    case Qt::ImCursorPosition:
-        return edit_.caret;
-    case Qt::ImAnchorPosition:
-        return edit_.anchor;
-    case Qt::ImCurrentSelection:
-        return d.text().mid(std::min(edit_.caret, edit_.anchor), std::abs(edit_.caret - edit_.anchor));
-    case Qt::ImHints:
-        return int(Qt::ImhNoPredictiveText);
-    default:
-        return {};
-    }
+    return editor_.query(query, editor_.editing() ? index_.value(editor_.field()) : nullptr, *measurer_);
 }
 
 void ViewHost::startDrag(const Node& node) {
     const auto& d = node.data();
     QMimeData* data = d.dragSource ? d.dragSource() : nullptr;
     if (!data) return;
-    drag_ = {d.dragPreview, d.onDragEnded};
+    pointer_.dragStarted(d.dragPreview, d.onDragEnded);
     emit dragRequested(data);
 }
 
 void ViewHost::finishDrag(Qt::DropAction action) {
-    auto ended = std::move(drag_.ended);
-    drag_ = {};
+    const auto ended = pointer_.dragFinished();
     if (!ended) return;
     HandlerScope scope(*this);
     ended(action);
