@@ -115,7 +115,7 @@ void ViewHost::updateHover() {
     QStringList now;
     if (pointerInside_ && root_) {
         for (Element* e : hitPath(*root_, presentation_, pointer_))
-            if (e->data().onHover) now << e->identity;
+            if (e->data().handlers().onHover) now << e->identity;
     }
     const QStringList before = hovered_;
     hovered_ = now;
@@ -131,7 +131,7 @@ void ViewHost::updateHover() {
     if (calls.empty()) return;
     HandlerScope scope(*this);
     for (const auto& [node, inside] : calls) {
-        node.data().onHover(inside);
+        node.data().handlers().onHover(inside);
         if (!scope.alive()) return;
     }
 }

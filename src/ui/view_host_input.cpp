@@ -31,7 +31,7 @@ void ViewHost::pointerMoved(QPointF point) {
     pointerInside_ = true;
     if (Element* e = captured_.isEmpty() ? nullptr : find(captured_)) {
         const Node node = e->node;
-        const NodeData& d = node.data();
+        const Handlers& h = node.data().handlers();
         if (node.kind() == NodeKind::textField && e->identity == focusedField_) {
             // Pressed and moved: selects from the press to the pointer.
             const int at = caretAt(*e, point);
@@ -40,11 +40,11 @@ void ViewHost::pointerMoved(QPointF point) {
                 setNeedsRebuild();
             }
         }
-        if (d.drag && d.drag->changed) {
-            d.drag->changed(point, point - pressPoint_);
+        if (h.drag && h.drag->changed) {
+            h.drag->changed(point, point - pressPoint_);
             if (!scope.alive()) return;
         }
-        if (d.dragSource && !dragging_ && distance(point - pressPoint_) > dragDistance) {
+        if (h.dragSource && !dragging_ && distance(point - pressPoint_) > dragDistance) {
             // The platform's drag takes the pointer from here on.
             dragging_ = true;
             captured_.clear();
@@ -77,7 +77,7 @@ void ViewHost::pointerPressed(QPointF point, Qt::KeyboardModifiers modifiers) {
     if (field != focusedField_) setFocusedField(field);
     if (!target) return;
     const Node node = target->node;
-    if (node.data().drag && node.data().drag->began) node.data().drag->began(point);
+    if (const auto& drag = node.data().handlers().drag; drag && drag->began) drag->began(point);
 }
 
 void ViewHost::pointerReleased(QPointF point) {
@@ -88,30 +88,30 @@ void ViewHost::pointerReleased(QPointF point) {
     Element* e = id.isEmpty() ? nullptr : find(id);
     if (!e) return;
     const Node node = e->node;
-    const NodeData& d = node.data();
+    const Handlers& h = node.data().handlers();
     const QPointF moved = point - pressPoint_;
-    if (d.drag && d.drag->ended) {
-        d.drag->ended(point, moved);
+    if (h.drag && h.drag->ended) {
+        h.drag->ended(point, moved);
         if (!scope.alive()) return;
     }
     bool inside = false;
     for (Element* x : hitPathAt(point)) inside = inside || x->identity == id;
     if (!inside) return;
     const Seconds now = queue_.clock().monotonic();
-    const bool tap = !d.drag || distance(moved) <= tapSlop;
+    const bool tap = !h.drag || distance(moved) <= tapSlop;
     // A second tap soon after the first on the same node is a double tap.
     const bool second = tap && lastTap_ == id && now - lastTapTime_ <= doubleTapInterval &&
                         distance(point - lastTapPoint_) <= dragDistance;
     lastTap_ = second ? QString() : id;
     lastTapTime_ = now;
     lastTapPoint_ = point;
-    if (d.buttonAction) {
-        if (d.buttonEnabled) d.buttonAction();
-    } else if (d.onTap && tap) {
-        d.onTap();
+    if (h.buttonAction) {
+        if (h.buttonEnabled) h.buttonAction();
+    } else if (h.onTap && tap) {
+        h.onTap();
         if (!scope.alive()) return;
     }
-    if (second && d.onDoubleTap) d.onDoubleTap();
+    if (second && h.onDoubleTap) h.onDoubleTap();
 }
 
 bool ViewHost::activate(const QString& identity) {
@@ -119,23 +119,23 @@ bool ViewHost::activate(const QString& identity) {
     Element* e = identity.isEmpty() ? nullptr : find(identity);
     if (!e || e->exiting) return false;
     // A control declared around what acts on a click acts through it.
-    if (!e->data().buttonAction && !e->data().onTap) {
+    if (!e->data().handlers().buttonAction && !e->data().handlers().onTap) {
         Element* inner = nullptr;
         e->forEach([&](Element& x) {
-            if (!inner && !x.exiting && (x.data().buttonAction || x.data().onTap)) inner = &x;
+            if (!inner && !x.exiting && (x.data().handlers().buttonAction || x.data().handlers().onTap)) inner = &x;
         });
         if (inner) e = inner;
     }
     HandlerScope scope(*this);
     const Node node = e->node;
-    const NodeData& d = node.data();
-    if (d.buttonAction) {
-        if (!d.buttonEnabled) return false;
-        d.buttonAction();
+    const Handlers& h = node.data().handlers();
+    if (h.buttonAction) {
+        if (!h.buttonEnabled) return false;
+        h.buttonAction();
         return true;
     }
-    if (!d.onTap) return false;
-    d.onTap();
+    if (!h.onTap) return false;
+    h.onTap();
     return true;
 }
 
@@ -169,16 +169,16 @@ void ViewHost::pointerScrolled(QPointF point, QPointF delta) {
 
 std::vector<MenuItem> ViewHost::contextMenuAt(QPointF point) {
     for (Element* e : hitPathAt(point))
-        if (!e->data().contextMenu.empty()) return e->data().contextMenu;
+        if (!e->data().handlers().contextMenu.empty()) return e->data().handlers().contextMenu;
     return {};
 }
 
 std::vector<MenuItem> ViewHost::focusedControlMenu(QRectF* frame) const {
     const Element* control = index_.value(focusedControl_);
     for (const Element* e = control; e; e = e->parent) {
-        if (e->data().contextMenu.empty()) continue;
+        if (e->data().handlers().contextMenu.empty()) continue;
         if (frame) *frame = transformOf(*control, nullptr).mapRect(presentation_.frame(*control));
-        return e->data().contextMenu;
+        return e->data().handlers().contextMenu;
     }
     return {};
 }
@@ -481,10 +481,10 @@ QVariant ViewHost::inputMethodQuery(Qt::InputMethodQuery query) const {
 }
 
 void ViewHost::startDrag(const Node& node) {
-    const auto& d = node.data();
-    QMimeData* data = d.dragSource ? d.dragSource() : nullptr;
+    const Handlers& h = node.data().handlers();
+    QMimeData* data = h.dragSource ? h.dragSource() : nullptr;
     if (!data) return;
-    drag_ = {d.dragPreview, d.onDragEnded};
+    drag_ = {h.dragPreview, h.onDragEnded};
     emit dragRequested(data);
 }
 
