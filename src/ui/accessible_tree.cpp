@@ -6,7 +6,7 @@ namespace tw::ui {
 
 namespace {
 
-bool acts(const Element& e) { return e.data().buttonAction || e.data().onTap; }
+bool acts(const Element& e) { return e.data().handlers().buttonAction || e.data().handlers().onTap; }
 
 bool isHidden(const Element& e) {
     const auto& a = e.data().accessibility;
@@ -65,7 +65,7 @@ AccessibleObject describe(const Element& e, AccessibleRole role) {
     if (o.name.isEmpty()) o.name = d.toolTip;
     if (const Element* target = firstActing(e)) {
         o.actionTarget = target->identity;
-        o.enabled = !target->data().buttonAction || target->data().buttonEnabled;
+        o.enabled = !target->data().handlers().buttonAction || target->data().handlers().buttonEnabled;
     }
     return o;
 }

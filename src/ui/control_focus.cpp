@@ -67,7 +67,7 @@ std::vector<Element*> ControlFocus::controls(Element* root) {
     std::function<void(Element&)> walk = [&](Element& e) {
         const auto& d = e.data();
         if (e.exiting || !d.hitTesting || (e.kind() == NodeKind::effect && d.opacity() <= 0.001)) return;
-        const bool enabled = !d.buttonAction || d.buttonEnabled;
+        const bool enabled = !d.handlers().buttonAction || d.handlers().buttonEnabled;
         if (declared(e)) {
             if (roleActs(d.accessibility->role) && enabled) out.push_back(&e);
             for (auto& c : e.children) walk(*c);
@@ -75,7 +75,7 @@ std::vector<Element*> ControlFocus::controls(Element* root) {
         }
         const size_t at = out.size();
         for (auto& c : e.children) walk(*c);
-        const bool acts = d.buttonAction || d.onTap || e.kind() == NodeKind::textField;
+        const bool acts = d.handlers().buttonAction || d.handlers().onTap || e.kind() == NodeKind::textField;
         if (acts && enabled && out.size() == at) out.insert(out.begin() + std::ptrdiff_t(at), &e);
     };
     walk(*root);

@@ -3,6 +3,14 @@
 
 #include "ui/kind_properties.h"
 
+#include <array>
+#include <functional>
+#include <optional>
+#include <tuple>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
 namespace tw::ui {
 
 namespace {
@@ -15,43 +23,75 @@ size_t hashValues(size_t seed, std::span<const double> v) {
     return seed;
 }
 
-// What an element draws that does not animate.
+// How many fields an aggregate has, as brace initialisation counts them (a
+// base counts as one).
+struct AnyField {
+    template <typename T> operator T() const;
+};
+template <typename T, typename... Taken> consteval size_t fieldCount() {
+    if constexpr (requires { T{Taken{}..., AnyField{}}; }) return fieldCount<T, Taken..., AnyField>();
+    else return sizeof...(Taken);
+}
+
+template <typename T> struct IsOptional : std::false_type {};
+template <typename T> struct IsOptional<std::optional<T>> : std::true_type {};
+template <typename T> struct IsVector : std::false_type {};
+template <typename T> struct IsVector<std::vector<T>> : std::true_type {};
+template <typename T> struct IsFunction : std::false_type {};
+template <typename Signature> struct IsFunction<std::function<Signature>> : std::true_type {};
+
+// Adds a value of what a node holds to the digest, a struct by its
+// `fields()`.
+template <typename T> size_t hashAppend(size_t h, const T& v) {
+    if constexpr (requires { v.fields(); }) {
+        static_assert(fieldCount<T>() == std::tuple_size_v<decltype(v.fields())>,
+                      "a field is missing from fields(): it would not be repainted when it changes");
+        std::apply([&](const auto&... field) { ((h = hashAppend(h, field)), ...); }, v.fields());
+        return h;
+    } else if constexpr (std::is_floating_point_v<T>) {
+        return mix(h, hashDouble(v));
+    } else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
+        return mix(h, size_t(v));
+    } else if constexpr (std::is_same_v<T, QString>) {
+        return mix(h, qHash(v));
+    } else if constexpr (std::is_same_v<T, QColor>) {
+        return mix(h, hashColor(v));
+    } else if constexpr (std::is_same_v<T, QPointF>) {
+        return mix(mix(h, hashDouble(v.x())), hashDouble(v.y()));
+    } else if constexpr (std::is_same_v<T, QMarginsF>) {
+        return hashValues(h, std::array{v.left(), v.top(), v.right(), v.bottom()});
+    } else if constexpr (std::is_same_v<T, QImage>) {
+        return mix(h, size_t(v.cacheKey()));
+    } else if constexpr (std::is_same_v<T, QVariant>) {
+        return mix(h, qHash(v.toString()) ^ size_t(v.typeId()));
+    } else if constexpr (IsOptional<T>::value) {
+        return v ? hashAppend(mix(h, 1), *v) : mix(h, 0);
+    } else if constexpr (IsVector<T>::value) {
+        h = mix(h, v.size());
+        for (const auto& x : v) h = hashAppend(h, x);
+        return h;
+    } else if constexpr (IsFunction<T>::value) {
+        // Code is told apart by its type (a circle's outline from a
+        // rectangle's); what a custom paint draws, by its key.
+        return mix(h, v.target_type().hash_code());
+    } else {
+        static_assert(std::is_same_v<T, std::monostate>, "no digest for this type");
+        return h;
+    }
+}
+
+// What an element draws that does not animate: its node's content, and
+// what the element keeps beside it (a text as laid out, a field's editing).
 size_t hashFixed(size_t h, const Element& e) {
-    const auto& d = e.data();
+    h = std::visit([h](const auto& content) { return hashAppend(h, content); }, e.data().content);
     switch (e.kind()) {
     case NodeKind::text:
         h = mix(h, qHash(e.shownText));
         for (const QString& l : e.lines) h = mix(h, qHash(l));
-        h = mix(h, hashDouble(d.textStyle().size));
-        return mix(h, size_t(d.textStyle().weight) * 4 + d.textStyle().monospacedDigits + 2 * d.textStyle().strikeOut);
+        return h;
     case NodeKind::textField:
-        h = mix(h, qHash(d.text()));
-        h = mix(h, qHash(d.placeholder()));
-        h = mix(h, hashDouble(d.textStyle().size));
         h = mix(h, size_t(e.focused) + size_t(e.caret) * 3 + size_t(e.anchor) * 7919);
         return mix(h, qHash(e.preedit));
-    case NodeKind::symbol:
-        return mix(h, qHash(d.symbolName()));
-    case NodeKind::image:
-        h = mix(h, size_t(d.image().cacheKey()));
-        return mix(h, d.imageFills());
-    case NodeKind::shape:
-        h = mix(h, size_t(d.shape().fillRule));
-        if (d.fill()) {
-            for (const auto& s : d.fill()->stops) h = mix(mix(h, hashDouble(s.at)), hashColor(s.color));
-            h = mix(mix(h, qHash(d.fill()->start.x())), qHash(d.fill()->end.y() + d.fill()->end.x() * 3));
-        }
-        if (d.stroke()) {
-            h = mix(h, hashDouble(d.stroke()->width));
-            h = hashValues(h, d.stroke()->dashes);
-            h = mix(h, hashDouble(d.stroke()->dashOffset));
-            h = mix(h, size_t(d.stroke()->cap) * 31 + size_t(d.stroke()->join));
-        }
-        return h;
-    case NodeKind::customPaint:
-        return mix(h, qHash(d.paintKey().toString()) ^ size_t(d.paintKey().typeId()));
-    case NodeKind::effect:
-        return d.shadow() ? mix(h, hashDouble(d.shadow()->radius)) : h;
     default:
         return h;
     }
@@ -63,7 +103,7 @@ size_t drawnDigest(const Element& e, const Presentation& p) {
     const auto& d = e.data();
     // Without a key nobody can say whether a custom paint draws the same.
     if (e.kind() == NodeKind::customPaint && !d.paintKey().isValid()) return 0;
-    size_t h = mix(qHash(e.identity), size_t(d.kind));
+    size_t h = mix(qHash(e.identity), size_t(d.kind()));
     h = mix(h, hashColor(e.foreground));
     h = mix(h, e.exiting);
     h = hashFixed(h, e);

@@ -54,8 +54,8 @@ struct Element {
     const NodeData& data() const { return node.data(); }
     NodeKind kind() const { return node.kind(); }
     bool isInteractive() const {
-        const auto& d = data();
-        return d.onTap || d.buttonAction || d.drag || d.dragSource || kind() == NodeKind::textField;
+        const Handlers& h = data().handlers();
+        return h.onTap || h.buttonAction || h.drag || h.dragSource || kind() == NodeKind::textField;
     }
     bool isLeaf() const {
         switch (kind()) {

@@ -5,24 +5,29 @@
 namespace tw::ui {
 
 namespace {
-Node make(NodeKind kind, const std::function<void(NodeData&)>& edit) {
+template <typename Content> Node make(Content&& content, std::vector<Node> children = {}) {
     auto d = std::make_shared<NodeData>();
-    d->kind = kind;
-    edit(*d);
+    d->content.emplace<std::decay_t<Content>>(std::forward<Content>(content));
+    d->children = std::move(children);
     return Node(std::move(d));
 }
 } // namespace
 
+Handlers& NodeData::editHandlers() {
+    if (!handlers_) handlers_ = std::make_shared<Handlers>();
+    else if (handlers_.use_count() > 1) handlers_ = std::make_shared<Handlers>(*handlers_);
+    return *handlers_;
+}
+
 const std::optional<QColor>& NodeData::color() const {
-    if (const auto* t = std::get_if<TextContent>(&content)) return t->color;
-    if (const auto* f = std::get_if<FieldContent>(&content)) return f->color;
-    if (const auto* s = std::get_if<SymbolContent>(&content)) return s->color;
+    if (const auto* t = find<TextContent>()) return t->color;
+    if (const auto* s = find<SymbolContent>()) return s->color;
     return as<ColorContent>().color;
 }
 
 Alignment NodeData::alignment() const {
-    if (const auto* s = std::get_if<StackLayout>(&content)) return s->alignment;
-    if (const auto* f = std::get_if<FrameLayout>(&content)) return f->alignment;
+    if (const auto* s = find<StackLayout>()) return s->alignment;
+    if (const auto* f = find<FrameLayout>()) return f->alignment;
     return as<FlexFrame>().alignment;
 }
 
@@ -39,24 +44,22 @@ Node Node::with(const std::function<void(NodeData&)>& edit) && {
     return Node(std::move(d_));
 }
 
-Node Node::wrap(NodeKind kind, const std::function<void(NodeData&)>& edit) const {
-    return make(kind, [&](NodeData& d) {
-        d.children = {*this};
-        edit(d);
-    });
+template <typename Content> Node Node::wrap(Content&& content) const {
+    return make(std::forward<Content>(content), {*this});
 }
 
 Node Node::effect(const std::function<void(EffectContent&)>& edit) const {
-    return wrap(NodeKind::effect, [&](NodeData& d) { edit(d.content.emplace<EffectContent>()); });
+    auto d = std::make_shared<NodeData>();
+    edit(d->content.emplace<EffectContent>());
+    d->children = {*this};
+    return Node(std::move(d));
 }
 
 Node Node::frame(std::optional<double> width, std::optional<double> height, Alignment a) const {
-    return wrap(NodeKind::frame, [&](NodeData& d) { d.content = FrameLayout{width, height, a}; });
+    return wrap(FrameLayout{.width = width, .height = height, .alignment = a});
 }
 
-Node Node::frame(const FlexFrame& flex) const {
-    return wrap(NodeKind::flexFrame, [&](NodeData& d) { d.content = flex; });
-}
+Node Node::frame(const FlexFrame& flex) const { return wrap(flex); }
 
 Node Node::maxWidth(double w, Alignment a) const {
     FlexFrame f;
@@ -65,26 +68,18 @@ Node Node::maxWidth(double w, Alignment a) const {
     return frame(f);
 }
 
-Node Node::padding(const QMarginsF& insets) const {
-    return wrap(NodeKind::padding, [&](NodeData& d) { d.content = PaddingLayout{insets}; });
-}
+Node Node::padding(const QMarginsF& insets) const { return wrap(PaddingLayout{.insets = insets}); }
 
 Node Node::fixedSize(bool horizontal, bool vertical) const {
-    return wrap(NodeKind::fixedSize, [&](NodeData& d) { d.content = FixedLayout{horizontal, vertical}; });
+    return wrap(FixedLayout{.horizontal = horizontal, .vertical = vertical});
 }
 
 Node Node::background(Node content, Alignment a) const {
-    return make(NodeKind::background, [&](NodeData& d) {
-        d.children = {*this, std::move(content)};
-        d.content = StackLayout{0, a};
-    });
+    return make(Stacked<NodeKind::background>{{0, a}}, {*this, std::move(content)});
 }
 
 Node Node::overlay(Node content, Alignment a) const {
-    return make(NodeKind::overlay, [&](NodeData& d) {
-        d.children = {*this, std::move(content)};
-        d.content = StackLayout{0, a};
-    });
+    return make(Stacked<NodeKind::overlay>{{0, a}}, {*this, std::move(content)});
 }
 
 Node Node::offset(double x, double y) const {
@@ -142,42 +137,43 @@ Node Node::allowsHitTesting(bool on) && {
 }
 
 Node Node::onTap(std::function<void()> fn) && {
-    return std::move(*this).with([&](NodeData& d) { d.onTap = std::move(fn); });
+    return std::move(*this).with([&](NodeData& d) { d.editHandlers().onTap = std::move(fn); });
 }
 
 Node Node::onDoubleTap(std::function<void()> fn) && {
-    return std::move(*this).with([&](NodeData& d) { d.onDoubleTap = std::move(fn); });
+    return std::move(*this).with([&](NodeData& d) { d.editHandlers().onDoubleTap = std::move(fn); });
 }
 
 Node Node::button(std::function<void()> action, bool enabled) && {
     return std::move(*this).with([&](NodeData& d) {
-        d.buttonAction = std::move(action);
-        d.buttonEnabled = enabled;
+        Handlers& h = d.editHandlers();
+        h.buttonAction = std::move(action);
+        h.buttonEnabled = enabled;
     });
 }
 
 Node Node::onHover(std::function<void(bool)> fn) && {
-    return std::move(*this).with([&](NodeData& d) { d.onHover = std::move(fn); });
+    return std::move(*this).with([&](NodeData& d) { d.editHandlers().onHover = std::move(fn); });
 }
 
 Node Node::onDrag(DragHandlers handlers) && {
-    return std::move(*this).with([&](NodeData& d) { d.drag = std::move(handlers); });
+    return std::move(*this).with([&](NodeData& d) { d.editHandlers().drag = std::move(handlers); });
 }
 
 Node Node::onAppear(std::function<void()> fn) && {
-    return std::move(*this).with([&](NodeData& d) { d.onAppear = std::move(fn); });
+    return std::move(*this).with([&](NodeData& d) { d.editHandlers().onAppear = std::move(fn); });
 }
 
 Node Node::onDisappear(std::function<void()> fn) && {
-    return std::move(*this).with([&](NodeData& d) { d.onDisappear = std::move(fn); });
+    return std::move(*this).with([&](NodeData& d) { d.editHandlers().onDisappear = std::move(fn); });
 }
 
 Node Node::onSizeChange(std::function<void(QSizeF)> fn) && {
-    return std::move(*this).with([&](NodeData& d) { d.onSizeChange = std::move(fn); });
+    return std::move(*this).with([&](NodeData& d) { d.editHandlers().onSizeChange = std::move(fn); });
 }
 
 Node Node::onFrameChange(std::function<void(QRectF)> fn) && {
-    return std::move(*this).with([&](NodeData& d) { d.onFrameChange = std::move(fn); });
+    return std::move(*this).with([&](NodeData& d) { d.editHandlers().onFrameChange = std::move(fn); });
 }
 
 Node Node::toolTip(const QString& text) && {
@@ -200,18 +196,19 @@ Node Node::timeline(Seconds period) && {
 }
 
 Node Node::contextMenu(std::vector<MenuItem> items) && {
-    return std::move(*this).with([&](NodeData& d) { d.contextMenu = std::move(items); });
+    return std::move(*this).with([&](NodeData& d) { d.editHandlers().contextMenu = std::move(items); });
 }
 
 Node Node::dragSource(std::function<QMimeData*()> data) && {
-    return std::move(*this).with([&](NodeData& d) { d.dragSource = std::move(data); });
+    return std::move(*this).with([&](NodeData& d) { d.editHandlers().dragSource = std::move(data); });
 }
 
 Node Node::dragSource(DragSource source) && {
     return std::move(*this).with([&](NodeData& d) {
-        d.dragSource = std::move(source.data);
-        d.dragPreview = std::move(source.preview);
-        d.onDragEnded = std::move(source.ended);
+        Handlers& h = d.editHandlers();
+        h.dragSource = std::move(source.data);
+        h.dragPreview = std::move(source.preview);
+        h.onDragEnded = std::move(source.ended);
     });
 }
 
@@ -232,21 +229,17 @@ Node Node::trim(double from, double to) && {
 
 Node textField(const QString& value, const QString& placeholder, const TextStyle& style,
                std::function<void(const QString&)> onChange, std::function<void()> onSubmit) {
-    return make(NodeKind::textField, [&](NodeData& d) {
-        auto& field = d.content.emplace<FieldContent>();
-        field.text = value;
-        field.style = style;
-        field.placeholder = placeholder;
-        field.onTextChange = std::move(onChange);
-        field.onSubmit = std::move(onSubmit);
-    });
+    FieldContent field;
+    field.text = value;
+    field.style = style;
+    field.placeholder = placeholder;
+    field.onTextChange = std::move(onChange);
+    field.onSubmit = std::move(onSubmit);
+    return make(std::move(field));
 }
 
 Node scrollView(Node content, bool horizontal) {
-    return make(NodeKind::scroll, [&](NodeData& d) {
-        d.children = {std::move(content)};
-        d.content = ScrollLayout{horizontal};
-    });
+    return make(ScrollLayout{.horizontally = horizontal}, {std::move(content)});
 }
 
 Node text(const QString& value, double size, QFont::Weight weight) {
@@ -257,50 +250,47 @@ Node text(const QString& value, double size, QFont::Weight weight) {
 }
 
 Node text(const QString& value, const TextStyle& style, std::optional<QColor> color) {
-    return make(NodeKind::text, [&](NodeData& d) { d.content = TextContent{value, style, color}; });
+    return make(TextContent{value, style, color});
 }
 
 Node symbol(const QString& name, double size, QFont::Weight weight, std::optional<QColor> color) {
-    return make(NodeKind::symbol, [&](NodeData& d) { d.content = SymbolContent{name, size, weight, color}; });
+    return make(SymbolContent{name, size, weight, color});
 }
 
 Node image(const QImage& img, bool fills) {
-    return make(NodeKind::image, [&](NodeData& d) { d.content = ImageContent{img, fills}; });
+    return make(ImageContent{img, fills});
 }
 
 Node shape(ShapeSpec spec, Fill fill) {
-    return make(NodeKind::shape, [&](NodeData& d) { d.content = ShapeContent{std::move(spec), std::move(fill), {}}; });
+    return make(ShapeContent{std::move(spec), std::move(fill), {}});
 }
 
 Node strokedShape(ShapeSpec spec, Stroke stroke) {
-    return make(NodeKind::shape, [&](NodeData& d) { d.content = ShapeContent{std::move(spec), {}, stroke}; });
+    return make(ShapeContent{std::move(spec), {}, stroke});
 }
 
 Node color(const QColor& c) {
-    return make(NodeKind::color, [&](NodeData& d) { d.content = ColorContent{c}; });
+    return make(ColorContent{c});
 }
 
 Node spacer(double minLength) {
-    return make(NodeKind::spacer, [&](NodeData& d) { d.content = SpacerContent{minLength}; });
+    return make(SpacerContent{minLength});
 }
 
 Node customPaint(PaintFn paint, std::vector<double> animatedValues) {
-    return make(NodeKind::customPaint,
-                [&](NodeData& d) { d.content = PaintContent{std::move(paint), std::move(animatedValues), {}}; });
+    return make(PaintContent{std::move(paint), std::move(animatedValues), {}});
 }
 
 Node customPaint(PaintFn paint, std::vector<double> animatedValues, QVariant key) {
-    return make(NodeKind::customPaint, [&](NodeData& d) {
-        d.content = PaintContent{std::move(paint), std::move(animatedValues), std::move(key)};
-    });
+    return make(PaintContent{std::move(paint), std::move(animatedValues), std::move(key)});
 }
 
 Node stateful(DeferredBody body) {
-    return make(NodeKind::deferred, [&](NodeData& d) { d.content = DeferredContent{std::move(body), {}}; });
+    return make(DeferredContent{std::move(body), {}});
 }
 
 Node timelineView(Schedule schedule, DeferredBody body) {
-    return make(NodeKind::deferred, [&](NodeData& d) { d.content = DeferredContent{std::move(body), schedule}; });
+    return make(DeferredContent{std::move(body), schedule});
 }
 
 Node timelineView(Schedule schedule, std::function<Node(Seconds now)> body) {
@@ -308,24 +298,15 @@ Node timelineView(Schedule schedule, std::function<Node(Seconds now)> body) {
 }
 
 Node hstack(std::vector<Node> children, double spacing, double alignY) {
-    return make(NodeKind::hstack, [&](NodeData& d) {
-        d.children = std::move(children);
-        d.content = StackLayout{spacing, {0.5, alignY}};
-    });
+    return make(Stacked<NodeKind::hstack>{StackLayout{spacing, {0.5, alignY}}}, std::move(children));
 }
 
 Node vstack(std::vector<Node> children, double spacing, double alignX) {
-    return make(NodeKind::vstack, [&](NodeData& d) {
-        d.children = std::move(children);
-        d.content = StackLayout{spacing, {alignX, 0.5}};
-    });
+    return make(Stacked<NodeKind::vstack>{StackLayout{spacing, {alignX, 0.5}}}, std::move(children));
 }
 
 Node zstack(std::vector<Node> children, Alignment a) {
-    return make(NodeKind::zstack, [&](NodeData& d) {
-        d.children = std::move(children);
-        d.content = StackLayout{0, a};
-    });
+    return make(Stacked<NodeKind::zstack>{StackLayout{0, a}}, std::move(children));
 }
 
 } // namespace tw::ui

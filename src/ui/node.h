@@ -17,6 +17,7 @@ class QMimeData;
 #include <limits>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -28,10 +29,16 @@ class ViewHost;
 
 inline constexpr double infinity = std::numeric_limits<double>::infinity();
 
+// The structs that say what a node draws list all their fields once, in
+// order, in `fields()`; the damage digest reads them from there (and fails
+// to build when one is left out), so what is drawn and what is compared
+// for a repaint are one list.
+
 // Where a child sits in a larger box: 0 leading/top, 0.5 centre, 1 trailing/bottom.
 struct Alignment {
     double x = 0.5, y = 0.5;
     bool operator==(const Alignment&) const = default;
+    auto fields() const { return std::tie(x, y); }
 };
 namespace align {
 inline constexpr Alignment center{0.5, 0.5}, top{0.5, 0}, bottom{0.5, 1}, leading{0, 0.5}, trailing{1, 0.5},
@@ -48,11 +55,15 @@ struct TextStyle {
     bool elidesInMiddle = false; // one line cut in the middle instead of at the end
     bool strikeOut = false;      // a line through every line of the text
     bool operator==(const TextStyle&) const = default;
+    auto fields() const {
+        return std::tie(size, weight, monospacedDigits, monospaced, wraps, lineLimit, elidesInMiddle, strikeOut);
+    }
 };
 
 struct GradientStop {
     double at;
     QColor color;
+    auto fields() const { return std::tie(at, color); }
 };
 
 // A solid colour or a linear gradient between two unit points of the rect.
@@ -64,6 +75,7 @@ struct Fill {
     static Fill linear(std::vector<GradientStop> stops, QPointF start, QPointF end) {
         return Fill{{}, std::move(stops), start, end};
     }
+    auto fields() const { return std::tie(color, stops, start, end); }
 };
 
 struct Stroke {
@@ -76,12 +88,14 @@ struct Stroke {
     //   Stroke{.color = Qt::white, .width = 2, .dashes = {4, 3}}
     std::vector<double> dashes;
     double dashOffset = 0; // in points along the path
+    auto fields() const { return std::tie(color, width, cap, join, miterLimit, dashes, dashOffset); }
 };
 
 struct Shadow {
     QColor color = Qt::black;
     double radius = 0;
     QPointF offset;
+    auto fields() const { return std::tie(color, radius, offset); }
 };
 
 // How a node enters and leaves: fade, and a scale about a unit anchor.
@@ -136,6 +150,7 @@ struct Schedule {
     static Schedule everyFrame() { return {0}; }
     static Schedule everySecond() { return {1}; }
     static Schedule everyMinute() { return {60}; }
+    auto fields() const { return std::tie(period); }
 };
 
 class Node;
@@ -148,8 +163,10 @@ using DeferredBody = std::function<Node(ViewState&, Seconds now)>;
 using PaintFn = std::function<void(QPainter&, const QRectF&, Seconds, const std::vector<double>&)>;
 
 struct FlexFrame {
+    static constexpr NodeKind kind = NodeKind::flexFrame;
     std::optional<double> minWidth, idealWidth, maxWidth, minHeight, idealHeight, maxHeight;
     Alignment alignment = align::center;
+    auto fields() const { return std::tie(minWidth, idealWidth, maxWidth, minHeight, idealHeight, maxHeight, alignment); }
 };
 
 // What a screen reader and the keyboard make of a node, declared beside it
@@ -175,63 +192,96 @@ struct Accessibility {
 
 class Node;
 
-// What each kind of node holds beside what every node has.
-struct TextContent { // text (and a text field's text)
+// What each kind of node holds beside what every node has; `kind` is the
+// kind that holds it.
+struct TextContent {
+    static constexpr NodeKind kind = NodeKind::text;
     QString text;
     TextStyle style;
     std::optional<QColor> color; // else the inherited foreground
+    auto fields() const { return std::tie(text, style, color); }
 };
-struct FieldContent : TextContent { // textField
+struct FieldContent : TextContent { // a text field's text beside its own
+    static constexpr NodeKind kind = NodeKind::textField;
     QString placeholder;
     std::function<void(const QString&)> onTextChange;
     std::function<void()> onSubmit;
     std::function<void(bool)> onFocusChange;
+    auto fields() const {
+        return std::tie(static_cast<const TextContent&>(*this), placeholder, onTextChange, onSubmit, onFocusChange);
+    }
 };
 struct SymbolContent {
+    static constexpr NodeKind kind = NodeKind::symbol;
     QString name;
     double size = 13;
     QFont::Weight weight = QFont::Normal;
     std::optional<QColor> color;
+    auto fields() const { return std::tie(name, size, weight, color); }
 };
 struct ImageContent {
+    static constexpr NodeKind kind = NodeKind::image;
     QImage image;
     bool fills = false;
+    auto fields() const { return std::tie(image, fills); }
 };
 struct ShapeContent {
+    static constexpr NodeKind kind = NodeKind::shape;
     ShapeSpec shape;
     std::optional<Fill> fill;
     std::optional<Stroke> stroke;
     double trimFrom = 0, trimTo = 1; // the part of the outline drawn (0…1)
+    auto fields() const { return std::tie(shape, fill, stroke, trimFrom, trimTo); }
 };
 struct ColorContent {
+    static constexpr NodeKind kind = NodeKind::color;
     std::optional<QColor> color;
+    auto fields() const { return std::tie(color); }
 };
 struct SpacerContent {
+    static constexpr NodeKind kind = NodeKind::spacer;
     double minLength = 0;
+    auto fields() const { return std::tie(minLength); }
 };
-struct PaintContent { // customPaint
+struct PaintContent {
+    static constexpr NodeKind kind = NodeKind::customPaint;
     PaintFn paint;
     std::vector<double> values; // animated for the painter (progress, levels)
     QVariant key;               // what the painter draws; invalid: unknown
+    auto fields() const { return std::tie(paint, values, key); }
 };
 struct StackLayout { // stacks, background, overlay
     double spacing = 0;
     Alignment alignment = align::center;
+    auto fields() const { return std::tie(spacing, alignment); }
+};
+template <NodeKind K> struct Stacked : StackLayout {
+    static constexpr NodeKind kind = K;
+    auto fields() const { return std::tie(static_cast<const StackLayout&>(*this)); }
 };
 struct FrameLayout {
+    static constexpr NodeKind kind = NodeKind::frame;
     std::optional<double> width, height;
     Alignment alignment = align::center;
+    auto fields() const { return std::tie(width, height, alignment); }
 };
 struct PaddingLayout {
+    static constexpr NodeKind kind = NodeKind::padding;
     QMarginsF insets;
+    auto fields() const { return std::tie(insets); }
 };
 struct FixedLayout {
+    static constexpr NodeKind kind = NodeKind::fixedSize;
     bool horizontal = false, vertical = false;
+    auto fields() const { return std::tie(horizontal, vertical); }
 };
 struct ScrollLayout {
+    static constexpr NodeKind kind = NodeKind::scroll;
     bool horizontally = true;
+    auto fields() const { return std::tie(horizontally); }
 };
 struct EffectContent { // an effect wrapper holds one or more
+    static constexpr NodeKind kind = NodeKind::effect;
     QPointF offset;
     double scale = 1;
     QPointF scaleAnchor{0.5, 0.5};
@@ -241,14 +291,59 @@ struct EffectContent { // an effect wrapper holds one or more
     std::optional<ShapeSpec> clip;
     std::optional<Shadow> shadow;
     std::optional<QColor> foreground;
+    auto fields() const {
+        return std::tie(offset, scale, scaleAnchor, opacity, rotation, rotationAnchor, clip, shadow, foreground);
+    }
 };
 struct DeferredContent { // state of its own, timelines
+    static constexpr NodeKind kind = NodeKind::deferred;
     DeferredBody body;
     std::optional<Schedule> schedule;
+    auto fields() const { return std::tie(body, schedule); }
+};
+
+// A node's content, one alternative for each kind in the order of
+// `NodeKind`, so the content tells the kind.
+using NodeContent =
+    std::variant<std::monostate, TextContent, SymbolContent, ImageContent, ShapeContent, ColorContent, SpacerContent,
+                 PaintContent, FieldContent, Stacked<NodeKind::hstack>, Stacked<NodeKind::vstack>,
+                 Stacked<NodeKind::zstack>, FrameLayout, FlexFrame, PaddingLayout, FixedLayout,
+                 Stacked<NodeKind::background>, Stacked<NodeKind::overlay>, EffectContent, ScrollLayout, DeferredContent>;
+namespace detail {
+template <size_t... I> constexpr bool contentInKindOrder(std::index_sequence<I...>) {
+    return ((std::variant_alternative_t<I + 1, NodeContent>::kind == NodeKind(I + 1)) && ...);
+}
+// How many of the alternatives are a `T` or made from one, and are a `T`.
+template <typename T, typename Variant> struct Holders;
+template <typename T, typename... A> struct Holders<T, std::variant<A...>> {
+    static constexpr size_t made = (size_t(std::is_base_of_v<T, A>) + ...);
+    static constexpr size_t exactly = (size_t(std::is_same_v<T, A>) + ...);
+};
+} // namespace detail
+static_assert(std::variant_size_v<NodeContent> == size_t(NodeKind::deferred) + 1 &&
+              detail::contentInKindOrder(std::make_index_sequence<std::variant_size_v<NodeContent> - 1>()));
+
+// What a node answers: taps, presses, drags, hovers, its menu, and its own
+// coming, going and moving.
+struct Handlers {
+    std::function<void()> onTap;
+    std::function<void()> onDoubleTap;
+    std::function<void()> buttonAction;
+    bool buttonEnabled = true;
+    std::function<void(bool)> onHover;
+    std::optional<DragHandlers> drag;
+    std::function<void()> onAppear, onDisappear;
+    std::function<void(QSizeF)> onSizeChange;
+    std::function<void(QRectF)> onFrameChange; // the laid-out frame in view coordinates
+    std::vector<MenuItem> contextMenu;
+    // Dragging the node out of the view: the data to hand over, asked for
+    // when the pointer has moved past the drag distance.
+    std::function<QMimeData*()> dragSource;
+    QImage dragPreview;
+    std::function<void(Qt::DropAction)> onDragEnded;
 };
 
 struct NodeData {
-    NodeKind kind = NodeKind::empty;
     // Containers and wrappers.
     std::vector<Node> children;
 
@@ -262,41 +357,32 @@ struct NodeData {
     };
     std::vector<Binding> animations;
     bool hitTesting = true;
-    std::function<void()> onTap;
-    std::function<void()> onDoubleTap;
-    std::function<void()> buttonAction;
-    bool buttonEnabled = true;
-    std::function<void(bool)> onHover;
-    std::optional<DragHandlers> drag;
-    std::function<void()> onAppear, onDisappear;
-    std::function<void(QSizeF)> onSizeChange;
-    std::function<void(QRectF)> onFrameChange; // the laid-out frame in view coordinates
     QString toolTip;
     // Shared, so that the modifiers' copies of a node stay small.
     std::shared_ptr<const Accessibility> accessibility;
     std::optional<Seconds> timeline; // 0: every frame
-    std::vector<MenuItem> contextMenu;
-    // Dragging the node out of the view: the data to hand over, asked for
-    // when the pointer has moved past the drag distance.
-    std::function<QMimeData*()> dragSource;
-    QImage dragPreview;
-    std::function<void(Qt::DropAction)> onDragEnded;
+    // Shared by the copies of a node until one of them changes its own.
+    const Handlers& handlers() const {
+        static const Handlers none;
+        return handlers_ ? *handlers_ : none;
+    }
+    Handlers& editHandlers();
 
     // What the kind holds of its own: a wrapper carries no leaf's fields.
-    std::variant<std::monostate, TextContent, FieldContent, SymbolContent, ImageContent, ShapeContent, ColorContent,
-                 SpacerContent, PaintContent, StackLayout, FrameLayout, FlexFrame, PaddingLayout, FixedLayout,
-                 ScrollLayout, EffectContent, DeferredContent>
-        content;
-    // The content as a `T`, or a `T` as made when the node holds another.
+    NodeContent content;
+    NodeKind kind() const { return NodeKind(content.index()); }
+    // The content as a `T` (a text field's counts as a text's, a stack's
+    // as a `StackLayout`), or a `T` as made when the node is of a kind
+    // that holds none.
     template <typename T> const T& as() const {
-        if (const T* c = std::get_if<T>(&content)) return *c;
+        if (const T* c = find<T>()) return *c;
         static const T none{};
         return none;
     }
 
     // Leaves.
-    const QString& text() const { return textContent().text; }
-    const TextStyle& textStyle() const { return textContent().style; }
+    const QString& text() const { return as<TextContent>().text; }
+    const TextStyle& textStyle() const { return as<TextContent>().style; }
     const QString& symbolName() const { return as<SymbolContent>().name; }
     double symbolSize() const { return as<SymbolContent>().size; }
     // A text's, a symbol's or a colour leaf's own colour.
@@ -343,10 +429,20 @@ struct NodeData {
     const std::optional<Schedule>& schedule() const { return as<DeferredContent>().schedule; }
 
 private:
-    const TextContent& textContent() const {
-        if (const auto* f = std::get_if<FieldContent>(&content)) return *f;
-        return as<TextContent>();
+    // The content when it is a `T` or made from one.
+    template <typename T> const T* find() const {
+        using Holders = detail::Holders<T, NodeContent>;
+        static_assert(Holders::made > 0, "no kind of node holds this");
+        if constexpr (Holders::made == 1 && Holders::exactly == 1) {
+            return std::get_if<T>(&content);
+        } else {
+            return std::visit([](const auto& c) -> const T* {
+                if constexpr (std::is_base_of_v<T, std::decay_t<decltype(c)>>) return &c;
+                else return nullptr;
+            }, content);
+        }
     }
+    std::shared_ptr<Handlers> handlers_;
 };
 
 // A view tree node: a cheap handle; modifiers return new nodes. Behaviour
@@ -357,9 +453,9 @@ public:
     Node() = default;
     explicit Node(std::shared_ptr<NodeData> d) : d_(std::move(d)) {}
 
-    bool isEmpty() const { return !d_ || d_->kind == NodeKind::empty; }
+    bool isEmpty() const { return kind() == NodeKind::empty; }
     const NodeData& data() const { return *d_; }
-    NodeKind kind() const { return d_ ? d_->kind : NodeKind::empty; }
+    NodeKind kind() const { return d_ ? d_->kind() : NodeKind::empty; }
 
     // Layout.
     Node frame(std::optional<double> width, std::optional<double> height, Alignment a = align::center) const;
@@ -452,9 +548,10 @@ public:
     // For the leaf builders.
     Node with(const std::function<void(NodeData&)>& edit) const&;
     Node with(const std::function<void(NodeData&)>& edit) &&;
-    Node wrap(NodeKind kind, const std::function<void(NodeData&)>& edit) const;
 
 private:
+    // A wrapper holding this node.
+    template <typename Content> Node wrap(Content&& content) const;
     Node effect(const std::function<void(EffectContent&)>& edit) const;
     std::shared_ptr<NodeData> d_;
 };

@@ -14,7 +14,7 @@ namespace {
 void collectDisappear(Element& e, std::vector<std::function<void()>>& calls) {
     if (e.exiting) return; // told already when it began to leave
     e.forEach([&](Element& x) {
-        if (x.data().onDisappear) calls.push_back(x.data().onDisappear);
+        if (x.data().handlers().onDisappear) calls.push_back(x.data().handlers().onDisappear);
     });
 }
 } // namespace
@@ -28,7 +28,7 @@ std::unique_ptr<Element> ViewHost::build(const Node& node, Element* parent, int 
     e->slot = slot;
     // A positional child is known by its slot and its kind, so a different
     // kind of view in the same slot is a removal and an insertion.
-    const QString own = d.id.isEmpty() ? QString::number(slot) + QLatin1Char(char('a' + int(d.kind)))
+    const QString own = d.id.isEmpty() ? QString::number(slot) + QLatin1Char(char('a' + int(d.kind())))
                                        : QStringLiteral("#") + d.id;
     e->identity = parent ? parent->identity + QLatin1Char('/') + own : own;
     // The innermost binding whose value changed sets the curve for the subtree.
@@ -182,7 +182,7 @@ void ViewHost::keepLeavingChildren(TreeChange& change) {
 void ViewHost::startAppearing(TreeChange& change) {
     for (Element* f : change.fresh) {
         if (change.oldLive.contains(f->identity)) continue;
-        if (f->data().onAppear) change.calls.push_back(f->data().onAppear);
+        if (f->data().handlers().onAppear) change.calls.push_back(f->data().handlers().onAppear);
         if (!f->data().transition) continue;
         const bool inserted = f->parent && change.oldLive.contains(f->parent->identity);
         if (inserted && f->transaction) {
@@ -231,18 +231,18 @@ void ViewHost::layOut(const std::vector<Element*>& fresh) {
 void ViewHost::setTargetsAndReportGeometry(TreeChange& change) {
     for (Element* f : change.fresh) {
         setTargets(*f);
-        if (f->data().onSizeChange) {
+        if (f->data().handlers().onSizeChange) {
             auto it = sizes_.find(f->identity);
             if (it == sizes_.end() || *it != f->frame.size()) {
                 sizes_.insert(f->identity, f->frame.size());
-                change.calls.push_back([fn = f->data().onSizeChange, s = f->frame.size()] { fn(s); });
+                change.calls.push_back([fn = f->data().handlers().onSizeChange, s = f->frame.size()] { fn(s); });
             }
         }
-        if (f->data().onFrameChange) {
+        if (f->data().handlers().onFrameChange) {
             auto it = frames_.find(f->identity);
             if (it == frames_.end() || *it != f->frame) {
                 frames_.insert(f->identity, f->frame);
-                change.calls.push_back([fn = f->data().onFrameChange, r = f->frame] { fn(r); });
+                change.calls.push_back([fn = f->data().handlers().onFrameChange, r = f->frame] { fn(r); });
             }
         }
     }

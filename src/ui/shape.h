@@ -4,6 +4,7 @@
 #include <QRectF>
 
 #include <functional>
+#include <tuple>
 #include <vector>
 
 namespace tw::ui {
@@ -22,6 +23,7 @@ struct ShapeSpec {
     // Paths are filled by the non-zero rule unless a shape says otherwise
     // (the notch outline overlaps itself where its curves meet).
     Qt::FillRule fillRule = Qt::WindingFill;
+    auto fields() const { return std::tie(build, params, interior, fillRule); }
 
     QPainterPath path(const QRectF& rect) const { return path(rect, params); }
     QPainterPath path(const QRectF& rect, const std::vector<double>& values) const;

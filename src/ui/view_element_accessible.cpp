@@ -181,8 +181,8 @@ void ViewElementAccessible::doAction(const QString& action) {
 
 const std::vector<MenuItem>* ViewElementAccessible::menu() const {
     const Element* element = view_.host().find(identity_);
-    if (!element || element->data().contextMenu.empty()) return nullptr;
-    return &element->data().contextMenu;
+    if (!element || element->data().handlers().contextMenu.empty()) return nullptr;
+    return &element->data().handlers().contextMenu;
 }
 
 const Accessibility* ViewElementAccessible::declared() const {

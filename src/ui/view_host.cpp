@@ -100,7 +100,7 @@ void ViewHost::updateHover() {
     QStringList now;
     if (pointer_.inside() && root_) {
         for (Element* e : hitPath(*root_, presentation_, pointer_.point()))
-            if (e->data().onHover) now << e->identity;
+            if (e->data().handlers().onHover) now << e->identity;
     }
     const PointerGesture::HoverChange change = pointer_.hover(now);
     // Handlers are collected first and called on node handles of their own,
@@ -113,7 +113,7 @@ void ViewHost::updateHover() {
     if (calls.empty()) return;
     HandlerScope scope(*this);
     for (const auto& [node, inside] : calls) {
-        node.data().onHover(inside);
+        node.data().handlers().onHover(inside);
         if (!scope.alive()) return;
     }
 }

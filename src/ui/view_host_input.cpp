@@ -23,11 +23,11 @@ void ViewHost::pointerMoved(QPointF point) {
             // Pressed and moved: selects from the press to the pointer.
             if (editor_.dragTo(editor_.caretAt(*e, point, *measurer_))) setNeedsRebuild();
         }
-        if (d.drag && d.drag->changed) {
-            d.drag->changed(point, pointer_.sincePress(point));
+        if (d.handlers().drag && d.handlers().drag->changed) {
+            d.handlers().drag->changed(point, pointer_.sincePress(point));
             if (!scope.alive()) return;
         }
-        if (d.dragSource && pointer_.beginsDragOut(point)) {
+        if (d.handlers().dragSource && pointer_.beginsDragOut(point)) {
             startDrag(node);
             if (!scope.alive()) return;
         }
@@ -53,7 +53,7 @@ void ViewHost::pointerPressed(QPointF point, Qt::KeyboardModifiers modifiers) {
     if (field != editor_.field()) setFocusedField(field);
     if (!target) return;
     const Node node = target->node;
-    if (node.data().drag && node.data().drag->began) node.data().drag->began(point);
+    if (const auto& drag = node.data().handlers().drag; drag && drag->began) drag->began(point);
 }
 
 void ViewHost::pointerReleased(QPointF point) {
@@ -64,21 +64,21 @@ void ViewHost::pointerReleased(QPointF point) {
     if (!e) return;
     const Node node = e->node;
     const NodeData& d = node.data();
-    if (d.drag && d.drag->ended) {
-        d.drag->ended(point, pointer_.sincePress(point));
+    if (d.handlers().drag && d.handlers().drag->ended) {
+        d.handlers().drag->ended(point, pointer_.sincePress(point));
         if (!scope.alive()) return;
     }
     bool inside = false;
     for (Element* x : hitPathAt(point)) inside = inside || x->identity == id;
     if (!inside) return;
-    const PointerGesture::Tap tap = pointer_.tapOn(id, point, queue_.clock().monotonic(), bool(d.drag));
-    if (d.buttonAction) {
-        if (d.buttonEnabled) d.buttonAction();
-    } else if (d.onTap && tap.tap) {
-        d.onTap();
+    const PointerGesture::Tap tap = pointer_.tapOn(id, point, queue_.clock().monotonic(), bool(d.handlers().drag));
+    if (d.handlers().buttonAction) {
+        if (d.handlers().buttonEnabled) d.handlers().buttonAction();
+    } else if (d.handlers().onTap && tap.tap) {
+        d.handlers().onTap();
         if (!scope.alive()) return;
     }
-    if (tap.second && d.onDoubleTap) d.onDoubleTap();
+    if (tap.second && d.handlers().onDoubleTap) d.handlers().onDoubleTap();
 }
 
 bool ViewHost::activate(const QString& identity) {
@@ -86,23 +86,23 @@ bool ViewHost::activate(const QString& identity) {
     Element* e = identity.isEmpty() ? nullptr : find(identity);
     if (!e || e->exiting) return false;
     // A control declared around what acts on a click acts through it.
-    if (!e->data().buttonAction && !e->data().onTap) {
+    if (!e->data().handlers().buttonAction && !e->data().handlers().onTap) {
         Element* inner = nullptr;
         e->forEach([&](Element& x) {
-            if (!inner && !x.exiting && (x.data().buttonAction || x.data().onTap)) inner = &x;
+            if (!inner && !x.exiting && (x.data().handlers().buttonAction || x.data().handlers().onTap)) inner = &x;
         });
         if (inner) e = inner;
     }
     HandlerScope scope(*this);
     const Node node = e->node;
-    const NodeData& d = node.data();
-    if (d.buttonAction) {
-        if (!d.buttonEnabled) return false;
-        d.buttonAction();
+    const Handlers& h = node.data().handlers();
+    if (h.buttonAction) {
+        if (!h.buttonEnabled) return false;
+        h.buttonAction();
         return true;
     }
-    if (!d.onTap) return false;
-    d.onTap();
+    if (!h.onTap) return false;
+    h.onTap();
     return true;
 }
 
@@ -136,16 +136,16 @@ void ViewHost::pointerScrolled(QPointF point, QPointF delta) {
 
 std::vector<MenuItem> ViewHost::contextMenuAt(QPointF point) {
     for (Element* e : hitPathAt(point))
-        if (!e->data().contextMenu.empty()) return e->data().contextMenu;
+        if (!e->data().handlers().contextMenu.empty()) return e->data().handlers().contextMenu;
     return {};
 }
 
 std::vector<MenuItem> ViewHost::focusedControlMenu(QRectF* frame) const {
     const Element* control = index_.value(focus_.control());
     for (const Element* e = control; e; e = e->parent) {
-        if (e->data().contextMenu.empty()) continue;
+        if (e->data().handlers().contextMenu.empty()) continue;
         if (frame) *frame = presentation_.accumulated(*control).mapRect(presentation_.frame(*control));
-        return e->data().contextMenu;
+        return e->data().handlers().contextMenu;
     }
     return {};
 }
@@ -225,10 +225,10 @@ QVariant ViewHost::inputMethodQuery(Qt::InputMethodQuery query) const {
 }
 
 void ViewHost::startDrag(const Node& node) {
-    const auto& d = node.data();
-    QMimeData* data = d.dragSource ? d.dragSource() : nullptr;
+    const Handlers& h = node.data().handlers();
+    QMimeData* data = h.dragSource ? h.dragSource() : nullptr;
     if (!data) return;
-    pointer_.dragStarted(d.dragPreview, d.onDragEnded);
+    pointer_.dragStarted(h.dragPreview, h.onDragEnded);
     emit dragRequested(data);
 }
 

@@ -18,6 +18,27 @@ struct DrawingTest : ::testing::Test {
 
 bool inked(const QImage& img, int x, int y) { return qAlpha(img.pixel(x, y)) > 128; }
 
+// Paints `part` of the host's view anew over a picture of it.
+void paintPart(ViewHost& host, QImage& shown, const QRectF& part) {
+    QPainter p(&shown);
+    p.setClipRect(part.toAlignedRect());
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(part, Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    host.render(p, part);
+}
+
+// The largest difference of red or alpha between two pictures of one size.
+int worstDifference(const QImage& a, const QImage& b) {
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return worst;
+}
+
 TEST_F(DrawingTest, DashesTrimsRotationAndTheNonZeroRule) {
     Stroke dashed;
     dashed.width = 2;
@@ -181,23 +202,59 @@ TEST_F(DrawingTest, APaintOfWhatChangedGivesWhatAWholePaintGives) {
             host.host().rebuild();
             ASSERT_EQ(wholes, 0);
             ASSERT_EQ(parts.size(), 1u);
-            {
-                QPainter p(&shown);
-                p.setClipRect(parts[0].toAlignedRect());
-                p.setCompositionMode(QPainter::CompositionMode_Source);
-                p.fillRect(parts[0], Qt::transparent);
-                p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-                host.host().render(p, parts[0]);
-            }
-            const QImage fresh = host.render(ratio);
-            int worst = 0;
-            for (int y = 0; y < fresh.height(); ++y)
-                for (int x = 0; x < fresh.width(); ++x) {
-                    const QRgb a = shown.pixel(x, y), b = fresh.pixel(x, y);
-                    worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qAlpha(a) - qAlpha(b))});
-                }
-            EXPECT_LE(worst, 2) << ratio << " " << next;
+            paintPart(host.host(), shown, parts[0]);
+            EXPECT_LE(worstDifference(shown, host.render(ratio)), 2) << ratio << " " << next;
         }
+    }
+}
+
+// What a node draws without animating counts in what the host compares:
+// after each change, a paint of only the parts the host asked for gives the
+// picture a whole paint gives, though no frame moved.
+TEST_F(DrawingTest, EveryChangeOfWhatANodeDrawsIsRepainted) {
+    // A sharp corner, cut off by a low miter limit.
+    const ShapeSpec vee = ShapeSpec::custom([](const QRectF& r, const std::vector<double>&) {
+        QPainterPath p;
+        p.moveTo(r.center().x() - 10, r.top() + 5);
+        p.lineTo(r.center().x(), r.top() + 30);
+        p.lineTo(r.center().x() + 10, r.top() + 5);
+        return p;
+    });
+    const auto ramp = [](QPointF start) { return Fill::linear({{0, Qt::white}, {1, Qt::black}}, start, {0, 1}); };
+    struct Case {
+        const char* name;
+        std::function<Node(bool after)> view;
+    };
+    const std::vector<Case> cases = {
+        {"a gradient moved vertically", [&](bool a) { return shape(ShapeSpec::rect(), ramp({0, a ? 0.5 : 0})).frame(60, 60); }},
+        {"a stroke's miter limit",
+         [&](bool a) { return strokedShape(vee, Stroke{.width = 8, .miterLimit = a ? 1.0 : 10.0}).frame(60, 60); }},
+        {"a shape's outline",
+         [](bool a) { return shape(a ? ShapeSpec::circle() : ShapeSpec::rect(), Fill::solid(Qt::white)).frame(60, 60); }},
+        {"a clip's outline",
+         [](bool a) { return color(Qt::white).frame(60, 60).clipShape(a ? ShapeSpec::circle() : ShapeSpec::rect()); }},
+        {"a shadow's offset",
+         [](bool a) { return color(Qt::white).frame(40, 40).shadow(Qt::red, 4, a ? 10 : 0, 0).frame(80, 80); }},
+    };
+    for (const auto& c : cases) {
+        const auto view = [&](const bool& after) {
+            return [&](BuildContext&) { return zstack({c.view(after)}).frame(100, 100); };
+        };
+        const bool changed = true;
+        const QImage want = TestHost(queue, view(changed), {100, 100}).render();
+        bool after = false;
+        TestHost host(queue, view(after), {100, 100});
+        QImage shown = host.render();
+        EXPECT_GT(worstDifference(shown, want), 60) << c.name;
+        std::vector<QRectF> parts;
+        int wholes = 0;
+        QObject::connect(&host.host(), &ViewHost::needsDisplayIn, [&](const QRectF& r) { parts.push_back(r); });
+        QObject::connect(&host.host(), &ViewHost::needsDisplay, [&] { ++wholes; });
+        after = true;
+        host.host().rebuild();
+        if (wholes) shown = host.render();
+        for (const QRectF& part : parts) paintPart(host.host(), shown, part);
+        EXPECT_LE(worstDifference(shown, want), 2) << c.name;
     }
 }
 

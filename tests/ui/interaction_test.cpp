@@ -5,6 +5,8 @@
 #include <QMimeData>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace tw::ui;
 
 namespace {
@@ -57,6 +59,34 @@ TEST_F(InteractionTest, ScrollsToATaggedNode) {
     host.host().scrollTo("r5"); // as far as the content goes
     host.advance(0);
     EXPECT_EQ(host.frame("r5").bottom(), 50);
+}
+
+// Copies of one node share its handlers until one of them is given its
+// own: what a copy is given stays with the copy, what it did not replace
+// still answers.
+TEST_F(InteractionTest, AHandlerGivenToACopyStaysWithTheCopy) {
+    int taps = 0, otherTaps = 0;
+    std::optional<bool> hovered;
+    const Node tile = color(Qt::white).frame(40, 40).onTap([&] { ++taps; });
+    TestHost host(queue,
+                  [&](BuildContext&) {
+                      return hstack({tile.testTag("tile"),
+                                     tile.onHover([&](bool in) { hovered = in; }).testTag("hovers"),
+                                     tile.onTap([&] { ++otherTaps; }).testTag("retapped")},
+                                    10)
+                          .frame(200, 60);
+                  },
+                  {200, 60});
+    host.hoverOver("tile");
+    EXPECT_FALSE(hovered.has_value());
+    host.clickOn("tile");
+    host.clickOn("hovers");
+    EXPECT_EQ(taps, 2);
+    host.hoverOver("hovers");
+    EXPECT_EQ(hovered, true);
+    host.clickOn("retapped");
+    EXPECT_EQ(otherTaps, 1);
+    EXPECT_EQ(taps, 2);
 }
 
 TEST_F(InteractionTest, ContextMenuOfTheInnermostNode) {
