@@ -130,8 +130,29 @@ constexpr qsizetype largeFileBytes = qsizetype(1) << 20;
 
 } // namespace
 
-JsonDefaultsStore::JsonDefaultsStore(QString filePath, MainQueue* queue, Report report)
-    : path_(std::move(filePath)), queue_(queue), report_(std::move(report)) {
+struct JsonDefaultsStore::ReadAhead::Done {
+    Stamp stamp;
+    Loaded loaded;
+};
+
+JsonDefaultsStore::ReadAhead::ReadAhead(QString filePath)
+    : path_(std::move(filePath)), done_(std::make_unique<Done>()),
+      // Stamped before it is read, as the store's own look does.
+      reader_([path = path_, done = done_.get()] {
+          done->stamp = stampOf(path);
+          done->loaded = readFileAt(path);
+      }) {}
+
+JsonDefaultsStore::ReadAhead::~ReadAhead() { wait(); }
+
+void JsonDefaultsStore::ReadAhead::wait() {
+    if (reader_.joinable()) reader_.join();
+}
+
+JsonDefaultsStore::JsonDefaultsStore(QString filePath, MainQueue* queue, Report report,
+                                     std::unique_ptr<ReadAhead> readAhead)
+    : path_(std::move(filePath)), queue_(queue), report_(std::move(report)),
+      readAhead_(readAhead && readAhead->path_ == path_ ? std::move(readAhead) : nullptr) {
     if (!report_) report_ = [](const QString& message) { qWarning("%s", qUtf8Printable(message)); };
 }
 
@@ -197,9 +218,9 @@ QVariant JsonDefaultsStore::fromJson(const QJsonValue& value) {
     }
 }
 
-JsonDefaultsStore::Stamp JsonDefaultsStore::stampOnDisk() const {
+JsonDefaultsStore::Stamp JsonDefaultsStore::stampOf(const QString& path) {
     struct stat info {};
-    if (::stat(QFile::encodeName(path_).constData(), &info) != 0) {
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
         Stamp none;
         none.unreadable = errno != ENOENT && errno != ENOTDIR;
         return none;
@@ -208,9 +229,9 @@ JsonDefaultsStore::Stamp JsonDefaultsStore::stampOnDisk() const {
             quint64(info.st_ino)};
 }
 
-JsonDefaultsStore::Loaded JsonDefaultsStore::readFile() const {
+JsonDefaultsStore::Loaded JsonDefaultsStore::readFileAt(const QString& path) {
     // Non-blocking, so a pipe put in the file's place cannot hang us.
-    const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT) return {};
         return {Read::unreadable, {}, systemError(errno)};
@@ -251,12 +272,12 @@ JsonDefaultsStore::Loaded JsonDefaultsStore::readFile() const {
         for (QString& key : keys) key = QLatin1Char('"') + key + QLatin1Char('"');
         loaded.notices.append(QStringLiteral("%1: the value of %2 holds bytes that are not UTF-8; they read as U+FFFD, "
                                              "and the value stays in the file as it is until it is written anew")
-                                  .arg(path_, keys.join(QStringLiteral(", "))));
+                                  .arg(path, keys.join(QStringLiteral(", "))));
     }
     if (!read.file->unreadable.isEmpty())
         loaded.notices.append(QStringLiteral("%1: the value of %2 cannot be read; it reads as the default, and the "
                                              "value stays in the file as it is until it is written anew")
-                                  .arg(path_, read.file->unreadable.join(QStringLiteral(", "))));
+                                  .arg(path, read.file->unreadable.join(QStringLiteral(", "))));
     return loaded;
 }
 
@@ -298,6 +319,11 @@ bool JsonDefaultsStore::setAside(const QString& reason) const {
 }
 
 void JsonDefaultsStore::load() const {
+    if (std::unique_ptr<ReadAhead> ahead = std::move(readAhead_)) {
+        ahead->wait();
+        // Changed since: read again.
+        if (const Stamp stamp = stampOnDisk(); stamp == ahead->done_->stamp) return take(ahead->done_->loaded, stamp);
+    }
     const Stamp stamp = stampOnDisk();
     take(readFile(), stamp);
 }
