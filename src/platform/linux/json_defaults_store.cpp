@@ -52,16 +52,49 @@ std::optional<StoredList> asStoredList(const QVariant& value) {
     return list;
 }
 
-void appendList(QByteArray& out, const StoredList& list) {
-    if (list.fromFile()) return out.append(list.bytes()), void();
-    if (list.texts.empty()) return out.append("[]"), void();
+// A file's bytes as pieces, written one after the other: the JSON around
+// the stored texts is made here, the texts are referred to where they lie,
+// so a large history is never copied into one buffer to be written.
+class FilePieces {
+public:
+    void append(QByteArrayView bytes) { glue_.append(bytes); }
+    // Must outlive the pieces.
+    void refer(QByteArrayView bytes) {
+        close();
+        pieces_.push_back({{}, bytes});
+    }
+    std::vector<QByteArrayView> views() {
+        close();
+        std::vector<QByteArrayView> views;
+        views.reserve(pieces_.size());
+        for (const Piece& piece : pieces_) views.push_back(piece.own.isNull() ? piece.referred : QByteArrayView(piece.own));
+        return views;
+    }
+
+private:
+    struct Piece {
+        QByteArray own;
+        QByteArrayView referred;
+    };
+    void close() {
+        if (!glue_.isEmpty()) pieces_.push_back({std::exchange(glue_, {}), {}});
+    }
+    QByteArray glue_;
+    std::vector<Piece> pieces_;
+};
+
+void appendList(FilePieces& out, const StoredList& list) {
+    if (list.fromFile()) return out.refer(list.bytes());
+    if (list.texts.empty()) return out.append("[]");
     out.append("[\n");
     bool first = true;
     for (const StoredText& text : list.texts) {
         if (!std::exchange(first, false)) out.append(",\n");
         out.append("        ");
         if (text.isRaw()) {
-            out.append('"').append(text.raw()).append('"');
+            out.append("\"");
+            out.refer(text.raw());
+            out.append("\"");
             continue;
         }
         const QByteArray one = QJsonDocument(QJsonArray{text.toString()}).toJson(QJsonDocument::Compact);
@@ -71,29 +104,26 @@ void appendList(QByteArray& out, const StoredList& list) {
 }
 
 // The object as JSON, with the kept values put back as the file had them
-// and the lists of stored texts put in from their bytes.
-QByteArray serialized(QJsonObject object, const QHash<QString, QByteArray>& kept, const StoredLists& lists) {
-    if (kept.isEmpty() && lists.isEmpty()) return QJsonDocument(object).toJson(QJsonDocument::Indented);
+// and the lists of stored texts put in from their bytes, which the pieces
+// refer to: `kept` and `lists` must outlive them.
+FilePieces serialized(QJsonObject object, const QHash<QString, QByteArray>& kept, const StoredLists& lists) {
+    FilePieces out;
+    if (kept.isEmpty() && lists.isEmpty()) {
+        out.append(QJsonDocument(object).toJson(QJsonDocument::Indented));
+        return out;
+    }
     const QByteArray mark = "tarnwick-kept-" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '-';
-    std::vector<std::function<void(QByteArray&)>> placed;
-    auto place = [&](const QString& key, std::function<void(QByteArray&)> write) {
+    std::vector<std::function<void(FilePieces&)>> placed;
+    auto place = [&](const QString& key, std::function<void(FilePieces&)> write) {
         object.insert(key, QString::fromLatin1(mark + QByteArray::number(qsizetype(placed.size()))));
         placed.push_back(std::move(write));
     };
     for (auto it = kept.cbegin(); it != kept.cend(); ++it)
-        place(it.key(), [&bytes = it.value()](QByteArray& out) { out.append(bytes); });
+        place(it.key(), [&bytes = it.value()](FilePieces& pieces) { pieces.refer(bytes); });
     for (auto it = lists.cbegin(); it != lists.cend(); ++it)
-        place(it.key(), [&list = it.value()](QByteArray& out) { appendList(out, list); });
+        place(it.key(), [&list = it.value()](FilePieces& pieces) { appendList(pieces, list); });
     const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
     // One pass: each placeholder, quotes and all, gives way to its value.
-    qsizetype room = text.size();
-    for (const auto& list : lists) {
-        if (list.fromFile()) room += list.size;
-        else
-            for (const StoredText& t : list.texts) room += t.isRaw() ? t.raw().size() + 12 : 0;
-    }
-    QByteArray out;
-    out.reserve(room);
     const QByteArray quotedMark = '"' + mark;
     for (qsizetype from = 0;;) {
         const qsizetype at = text.indexOf(quotedMark, from);
@@ -572,7 +602,7 @@ JsonDefaultsStore::Outcome JsonDefaultsStore::writeBatch(const Batch& batch) con
         if (!json.isUndefined()) object.insert(it.key(), json);
     }
     // Every byte or nothing: a short file never takes the good one's place.
-    if (const int error = replaceWholeFile(path_, serialized(object, kept, lists), S_IRUSR | S_IWUSR))
+    if (const int error = replaceWholeFile(path_, serialized(object, kept, lists).views(), S_IRUSR | S_IWUSR))
         return {Outcome::failed, {}, {}, writeFailureReason(error)};
     return {Outcome::written, std::move(object), stampOnDisk(), {}, std::move(kept), std::move(lists)};
 }
