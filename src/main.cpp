@@ -1,4 +1,5 @@
 #include "platform/freed_memory.h"
+#include "platform/linux/json_defaults_store.h"
 #include "platform/native_names.h"
 #include "platform/x11/x11_connection.h"
 #include "shell/app_root.h"
@@ -59,6 +60,9 @@ int main(int argc, char** argv) {
     // Answered before anything starts: no display, bus name or file.
     if (const auto early = tw::CommandLine::earlyExit(arguments)) return answerEarly(*early);
     tw::configureAllocatorForLongRun();
+    // A long clipboard history makes the file tens of MB: read while Qt
+    // connects to the display and loads its fonts.
+    auto settingsReadAhead = std::make_unique<tw::JsonDefaultsStore::ReadAhead>(tw::JsonDefaultsStore::standardPath());
     const tw::LaunchMode mode = tw::CommandLine::dispatch(arguments).mode;
     // The windows are X11 panels (XWayland under Wayland); the modes that
     // draw nothing on screen get by without a display.
@@ -72,6 +76,6 @@ int main(int argc, char** argv) {
     display.reset();
     if (needsDisplay && QGuiApplication::platformName() != QLatin1String("xcb")) return sayTheDisplayIsMissing(mode);
 
-    tw::AppRoot root(mode);
+    tw::AppRoot root(mode, std::move(settingsReadAhead));
     return root.run(arguments);
 }

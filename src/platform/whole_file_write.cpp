@@ -45,12 +45,16 @@ QString writeFailureReason(int error) {
 }
 
 int replaceWholeFile(const QString& path, QByteArrayView bytes, mode_t mode) {
+    return replaceWholeFile(path, std::vector<QByteArrayView>{bytes}, mode);
+}
+
+int replaceWholeFile(const QString& path, const std::vector<QByteArrayView>& pieces, mode_t mode) {
     const QByteArray target = QFile::encodeName(path);
     QByteArray temporary;
     const int fd = openNewBeside(target, temporary);
     if (fd < 0) return errno;
     int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
-    if (!error) error = writeAll(fd, bytes);
+    for (auto piece = pieces.begin(); !error && piece != pieces.end(); ++piece) error = writeAll(fd, *piece);
     // The bytes reach the disk before the name does.
     if (!error && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && !error) error = errno;

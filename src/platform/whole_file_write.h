@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <sys/types.h>
+#include <vector>
 
 namespace tw {
 
@@ -19,6 +20,8 @@ QString writeFailureReason(int error);
 // on disk and only then renames it over `path`. Returns 0, or the errno of
 // the step that failed; the file at `path` is then as it was.
 int replaceWholeFile(const QString& path, QByteArrayView bytes, mode_t mode);
+// The same for a file given as pieces, written one after the other.
+int replaceWholeFile(const QString& path, const std::vector<QByteArrayView>& pieces, mode_t mode);
 
 // Makes `folder` (and its missing parents) and gives the folder `mode` only
 // when this call made it: a folder that exists keeps the mode its owner

@@ -6,7 +6,6 @@
 #include "platform/app_host.h"
 #include "platform/dbus/dbus.h"
 #include "platform/dbus/dbus_single_instance.h"
-#include "platform/linux/json_defaults_store.h"
 #include "platform/linux/syslog.h"
 #include "platform/linux/xdg_autostart_login_item.h"
 #include "platform/login_item.h"
@@ -50,7 +49,7 @@ std::unique_ptr<QTemporaryDir> logApartIfAsked(LaunchMode mode) {
 
 // Declared in the order they are made.
 struct AppRoot::Parts {
-    explicit Parts(LaunchMode mode);
+    Parts(LaunchMode mode, std::unique_ptr<JsonDefaultsStore::ReadAhead> settingsReadAhead);
     AppDelegate::Dependencies delegateDependencies();
 
     // The modes that leave no trace log into a folder of their own.
@@ -77,11 +76,12 @@ struct AppRoot::Parts {
     }};
 };
 
-AppRoot::Parts::Parts(LaunchMode mode)
+AppRoot::Parts::Parts(LaunchMode mode, std::unique_ptr<JsonDefaultsStore::ReadAhead> settingsReadAhead)
     : runLog(logApartIfAsked(mode)), host(&DiagnosticLog::flush),
       // On Linux there is no other utility's domain to take over.
       store(JsonDefaultsStore::standardPath(), &queue,
-            [](const QString& message) { DiagnosticLog::write(QStringLiteral("defaults"), message); }),
+            [](const QString& message) { DiagnosticLog::write(QStringLiteral("defaults"), message); },
+            std::move(settingsReadAhead)),
       overlay(store),
       settings(CommandLine::isolatesSettings(mode) ? static_cast<DefaultsStore&>(overlay) : store, notifications),
       loginItem(XdgAutostartLoginItem::standardFolder(), appId, host.executablePath()),
@@ -120,7 +120,8 @@ AppDelegate::Dependencies AppRoot::Parts::delegateDependencies() {
     };
 }
 
-AppRoot::AppRoot(LaunchMode mode) : parts_(std::make_unique<Parts>(mode)) {}
+AppRoot::AppRoot(LaunchMode mode, std::unique_ptr<JsonDefaultsStore::ReadAhead> settingsReadAhead)
+    : parts_(std::make_unique<Parts>(mode, std::move(settingsReadAhead))) {}
 
 AppRoot::~AppRoot() = default;
 

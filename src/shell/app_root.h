@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/linux/json_defaults_store.h"
 #include "shell/command_line.h"
 
 #include <QStringList>
@@ -12,7 +13,8 @@ namespace tw {
 // runs them.
 class AppRoot {
 public:
-    explicit AppRoot(LaunchMode mode);
+    // `settingsReadAhead`: the settings file, read while the platform came up.
+    explicit AppRoot(LaunchMode mode, std::unique_ptr<JsonDefaultsStore::ReadAhead> settingsReadAhead = {});
     AppRoot(const AppRoot&) = delete;
     AppRoot& operator=(const AppRoot&) = delete;
     ~AppRoot();

@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <cerrno>
 #include <csignal>
+#include <functional>
+#include <memory>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -98,6 +100,31 @@ TEST_F(JsonStoreTest, SeesChangesAnotherWriterMadeOnDisk) {
     JsonDefaultsStore writer(path);
     writer.setValue("waitInterval", 5.0);
     EXPECT_EQ(reader.value("waitInterval").toDouble(), 5.0);
+}
+
+// A start reads the file ahead, before its store is made; what changed on
+// disk in between is what the store reads.
+TEST_F(JsonStoreTest, AFileReadAheadIsReadAgainWhenItChangedSince) {
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        {"none", [] {}, 1.0},
+        {"replaced by another writer", [this] { JsonDefaultsStore(path).setValue("waitInterval", 2.0); }, 2.0},
+        {"rewritten in place", [this] { writeFile(R"({"waitInterval": 30})"); }, 30.0},
+        {"removed", [this] { QFile::remove(path); }, QVariant()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        writeFile(R"({"waitInterval": 1})");
+        auto ahead = std::make_unique<JsonDefaultsStore::ReadAhead>(path);
+        ahead->wait();
+        c.apply();
+        JsonDefaultsStore store(path, nullptr, {}, std::move(ahead));
+        EXPECT_EQ(store.value("waitInterval"), c.expected);
+    }
 }
 
 TEST_F(JsonStoreTest, TwoProcessesWritingDifferentKeysKeepBoth) {

@@ -52,16 +52,49 @@ std::optional<StoredList> asStoredList(const QVariant& value) {
     return list;
 }
 
-void appendList(QByteArray& out, const StoredList& list) {
-    if (list.fromFile()) return out.append(list.bytes()), void();
-    if (list.texts.empty()) return out.append("[]"), void();
+// A file's bytes as pieces, written one after the other: the JSON around
+// the stored texts is made here, the texts are referred to where they lie,
+// so a large history is never copied into one buffer to be written.
+class FilePieces {
+public:
+    void append(QByteArrayView bytes) { glue_.append(bytes); }
+    // Must outlive the pieces.
+    void refer(QByteArrayView bytes) {
+        close();
+        pieces_.push_back({{}, bytes});
+    }
+    std::vector<QByteArrayView> views() {
+        close();
+        std::vector<QByteArrayView> views;
+        views.reserve(pieces_.size());
+        for (const Piece& piece : pieces_) views.push_back(piece.own.isNull() ? piece.referred : QByteArrayView(piece.own));
+        return views;
+    }
+
+private:
+    struct Piece {
+        QByteArray own;
+        QByteArrayView referred;
+    };
+    void close() {
+        if (!glue_.isEmpty()) pieces_.push_back({std::exchange(glue_, {}), {}});
+    }
+    QByteArray glue_;
+    std::vector<Piece> pieces_;
+};
+
+void appendList(FilePieces& out, const StoredList& list) {
+    if (list.fromFile()) return out.refer(list.bytes());
+    if (list.texts.empty()) return out.append("[]");
     out.append("[\n");
     bool first = true;
     for (const StoredText& text : list.texts) {
         if (!std::exchange(first, false)) out.append(",\n");
         out.append("        ");
         if (text.isRaw()) {
-            out.append('"').append(text.raw()).append('"');
+            out.append("\"");
+            out.refer(text.raw());
+            out.append("\"");
             continue;
         }
         const QByteArray one = QJsonDocument(QJsonArray{text.toString()}).toJson(QJsonDocument::Compact);
@@ -71,29 +104,26 @@ void appendList(QByteArray& out, const StoredList& list) {
 }
 
 // The object as JSON, with the kept values put back as the file had them
-// and the lists of stored texts put in from their bytes.
-QByteArray serialized(QJsonObject object, const QHash<QString, QByteArray>& kept, const StoredLists& lists) {
-    if (kept.isEmpty() && lists.isEmpty()) return QJsonDocument(object).toJson(QJsonDocument::Indented);
+// and the lists of stored texts put in from their bytes, which the pieces
+// refer to: `kept` and `lists` must outlive them.
+FilePieces serialized(QJsonObject object, const QHash<QString, QByteArray>& kept, const StoredLists& lists) {
+    FilePieces out;
+    if (kept.isEmpty() && lists.isEmpty()) {
+        out.append(QJsonDocument(object).toJson(QJsonDocument::Indented));
+        return out;
+    }
     const QByteArray mark = "tarnwick-kept-" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '-';
-    std::vector<std::function<void(QByteArray&)>> placed;
-    auto place = [&](const QString& key, std::function<void(QByteArray&)> write) {
+    std::vector<std::function<void(FilePieces&)>> placed;
+    auto place = [&](const QString& key, std::function<void(FilePieces&)> write) {
         object.insert(key, QString::fromLatin1(mark + QByteArray::number(qsizetype(placed.size()))));
         placed.push_back(std::move(write));
     };
     for (auto it = kept.cbegin(); it != kept.cend(); ++it)
-        place(it.key(), [&bytes = it.value()](QByteArray& out) { out.append(bytes); });
+        place(it.key(), [&bytes = it.value()](FilePieces& pieces) { pieces.refer(bytes); });
     for (auto it = lists.cbegin(); it != lists.cend(); ++it)
-        place(it.key(), [&list = it.value()](QByteArray& out) { appendList(out, list); });
+        place(it.key(), [&list = it.value()](FilePieces& pieces) { appendList(pieces, list); });
     const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
     // One pass: each placeholder, quotes and all, gives way to its value.
-    qsizetype room = text.size();
-    for (const auto& list : lists) {
-        if (list.fromFile()) room += list.size;
-        else
-            for (const StoredText& t : list.texts) room += t.isRaw() ? t.raw().size() + 12 : 0;
-    }
-    QByteArray out;
-    out.reserve(room);
     const QByteArray quotedMark = '"' + mark;
     for (qsizetype from = 0;;) {
         const qsizetype at = text.indexOf(quotedMark, from);
@@ -130,8 +160,29 @@ constexpr qsizetype largeFileBytes = qsizetype(1) << 20;
 
 } // namespace
 
-JsonDefaultsStore::JsonDefaultsStore(QString filePath, MainQueue* queue, Report report)
-    : path_(std::move(filePath)), queue_(queue), report_(std::move(report)) {
+struct JsonDefaultsStore::ReadAhead::Done {
+    Stamp stamp;
+    Loaded loaded;
+};
+
+JsonDefaultsStore::ReadAhead::ReadAhead(QString filePath)
+    : path_(std::move(filePath)), done_(std::make_unique<Done>()),
+      // Stamped before it is read, as the store's own look does.
+      reader_([path = path_, done = done_.get()] {
+          done->stamp = stampOf(path);
+          done->loaded = readFileAt(path);
+      }) {}
+
+JsonDefaultsStore::ReadAhead::~ReadAhead() { wait(); }
+
+void JsonDefaultsStore::ReadAhead::wait() {
+    if (reader_.joinable()) reader_.join();
+}
+
+JsonDefaultsStore::JsonDefaultsStore(QString filePath, MainQueue* queue, Report report,
+                                     std::unique_ptr<ReadAhead> readAhead)
+    : path_(std::move(filePath)), queue_(queue), report_(std::move(report)),
+      readAhead_(readAhead && readAhead->path_ == path_ ? std::move(readAhead) : nullptr) {
     if (!report_) report_ = [](const QString& message) { qWarning("%s", qUtf8Printable(message)); };
 }
 
@@ -197,9 +248,9 @@ QVariant JsonDefaultsStore::fromJson(const QJsonValue& value) {
     }
 }
 
-JsonDefaultsStore::Stamp JsonDefaultsStore::stampOnDisk() const {
+JsonDefaultsStore::Stamp JsonDefaultsStore::stampOf(const QString& path) {
     struct stat info {};
-    if (::stat(QFile::encodeName(path_).constData(), &info) != 0) {
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
         Stamp none;
         none.unreadable = errno != ENOENT && errno != ENOTDIR;
         return none;
@@ -208,9 +259,9 @@ JsonDefaultsStore::Stamp JsonDefaultsStore::stampOnDisk() const {
             quint64(info.st_ino)};
 }
 
-JsonDefaultsStore::Loaded JsonDefaultsStore::readFile() const {
+JsonDefaultsStore::Loaded JsonDefaultsStore::readFileAt(const QString& path) {
     // Non-blocking, so a pipe put in the file's place cannot hang us.
-    const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT) return {};
         return {Read::unreadable, {}, systemError(errno)};
@@ -251,12 +302,12 @@ JsonDefaultsStore::Loaded JsonDefaultsStore::readFile() const {
         for (QString& key : keys) key = QLatin1Char('"') + key + QLatin1Char('"');
         loaded.notices.append(QStringLiteral("%1: the value of %2 holds bytes that are not UTF-8; they read as U+FFFD, "
                                              "and the value stays in the file as it is until it is written anew")
-                                  .arg(path_, keys.join(QStringLiteral(", "))));
+                                  .arg(path, keys.join(QStringLiteral(", "))));
     }
     if (!read.file->unreadable.isEmpty())
         loaded.notices.append(QStringLiteral("%1: the value of %2 cannot be read; it reads as the default, and the "
                                              "value stays in the file as it is until it is written anew")
-                                  .arg(path_, read.file->unreadable.join(QStringLiteral(", "))));
+                                  .arg(path, read.file->unreadable.join(QStringLiteral(", "))));
     return loaded;
 }
 
@@ -298,6 +349,11 @@ bool JsonDefaultsStore::setAside(const QString& reason) const {
 }
 
 void JsonDefaultsStore::load() const {
+    if (std::unique_ptr<ReadAhead> ahead = std::move(readAhead_)) {
+        ahead->wait();
+        // Changed since: read again.
+        if (const Stamp stamp = stampOnDisk(); stamp == ahead->done_->stamp) return take(ahead->done_->loaded, stamp);
+    }
     const Stamp stamp = stampOnDisk();
     take(readFile(), stamp);
 }
@@ -546,7 +602,7 @@ JsonDefaultsStore::Outcome JsonDefaultsStore::writeBatch(const Batch& batch) con
         if (!json.isUndefined()) object.insert(it.key(), json);
     }
     // Every byte or nothing: a short file never takes the good one's place.
-    if (const int error = replaceWholeFile(path_, serialized(object, kept, lists), S_IRUSR | S_IWUSR))
+    if (const int error = replaceWholeFile(path_, serialized(object, kept, lists).views(), S_IRUSR | S_IWUSR))
         return {Outcome::failed, {}, {}, writeFailureReason(error)};
     return {Outcome::written, std::move(object), stampOnDisk(), {}, std::move(kept), std::move(lists)};
 }

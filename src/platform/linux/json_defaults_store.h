@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -61,7 +62,29 @@ public:
     static constexpr Seconds lastRetryDelay = 60.0;
     using Report = std::function<void(const QString& message)>;
 
-    explicit JsonDefaultsStore(QString filePath, MainQueue* queue = nullptr, Report report = {});
+    // The file read on a thread of its own, begun before the store is made,
+    // so that a start reads a large file while it connects to the display.
+    // The store made on the same path takes it as its first look at the
+    // file, unless the file changed since the read began.
+    class ReadAhead {
+    public:
+        explicit ReadAhead(QString filePath);
+        ~ReadAhead();
+        ReadAhead(const ReadAhead&) = delete;
+        ReadAhead& operator=(const ReadAhead&) = delete;
+        // Until the read is done.
+        void wait();
+
+    private:
+        friend class JsonDefaultsStore;
+        struct Done;
+        QString path_;
+        std::unique_ptr<Done> done_;
+        std::thread reader_;
+    };
+
+    explicit JsonDefaultsStore(QString filePath, MainQueue* queue = nullptr, Report report = {},
+                               std::unique_ptr<ReadAhead> readAhead = {});
     ~JsonDefaultsStore() override;
 
     // $XDG_CONFIG_HOME/tarnwick/defaults.json
@@ -138,8 +161,10 @@ private:
         StoredLists lists;
     };
 
-    Stamp stampOnDisk() const;
-    Loaded readFile() const;
+    static Stamp stampOf(const QString& path);
+    static Loaded readFileAt(const QString& path);
+    Stamp stampOnDisk() const { return stampOf(path_); }
+    Loaded readFile() const { return readFileAt(path_); }
     // The caller holds `mutex_` in all of these.
     void refreshIfChanged() const;
     // The value on disk, a stored list's decoded once.
@@ -174,6 +199,8 @@ private:
     MainQueue* queue_;
     Report report_;
     mutable std::mutex mutex_;
+    // Taken by the first look at the file.
+    mutable std::unique_ptr<ReadAhead> readAhead_;
     // The file's object as last read or written: the last good one, kept
     // while a file that does not parse settles.
     mutable QJsonObject disk_;
