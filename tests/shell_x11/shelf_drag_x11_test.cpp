@@ -25,10 +25,13 @@
 #include "views/open/open_notch_view.h"
 #include "views/shelf/shelf_pane.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QProcess>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -223,11 +226,15 @@ TEST_F(ShelfDragX11Test, DraggedIntoAFileManagersFolderTheFileIsCopiedNotMoved) 
     // PCManFM asked for the drag's data with a time far ahead of the
     // server's; another program copies, and the history's copy-back still
     // takes the clipboard.
+    // Qt takes the clipboard at the last server time its own connection saw,
+    // so the copy-back waits for that connection to see the other owner too
+    // (a user's click would be seen after it), not only the history's reader.
+    QSignalSpy qtSaw(QGuiApplication::clipboard(), &QClipboard::changed);
     QProcess other;
     other.start("xclip", {"-selection", "clipboard", "-quiet", "-i"});
     other.write("elsewhere");
     other.closeWriteChannel();
-    ASSERT_TRUE(test::waitFor([&] { return systemClipboard.changeCount() > 0; }, 10));
+    ASSERT_TRUE(test::waitFor([&] { return systemClipboard.changeCount() > 0 && qtSaw.count() > 0; }, 10));
     auto data = std::make_unique<QMimeData>();
     data->setText("copied back after a drag");
     EXPECT_TRUE(systemClipboard.write(std::move(data), Clipboard::Write::copyBack));
