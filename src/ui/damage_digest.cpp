@@ -72,8 +72,10 @@ template <typename T> size_t hashAppend(size_t h, const T& v) {
         return h;
     } else if constexpr (IsFunction<T>::value) {
         // Code is told apart by its type (a circle's outline from a
-        // rectangle's); what a custom paint draws, by its key.
-        return mix(h, v.target_type().hash_code());
+        // rectangle's); what a custom paint draws, by its key. The type's
+        // address, as its hash_code hashes the name on every frame; a type
+        // seen at two addresses only costs a repaint.
+        return mix(h, reinterpret_cast<uintptr_t>(&v.target_type()));
     } else {
         static_assert(std::is_same_v<T, std::monostate>, "no digest for this type");
         return h;
