@@ -10,23 +10,13 @@ states, and the named groups around it.
     walk_accessible.py <application name> [seconds to wait for it]
 """
 import json
+import os
 import sys
-import time
 
 import pyatspi
 
-
-def find_application(name, seconds):
-    deadline = time.monotonic() + seconds
-    while True:
-        desktop = pyatspi.Registry.getDesktop(0)
-        for index in range(desktop.childCount):
-            app = desktop.getChildAtIndex(index)
-            if app is not None and app.name == name:
-                return app
-        if time.monotonic() > deadline:
-            return None
-        time.sleep(0.2)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from atspi_registry import find_application  # noqa: E402
 
 
 def labels_of(node):
@@ -82,9 +72,6 @@ def main():
     name = sys.argv[1]
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 20
     app = find_application(name, seconds)
-    if app is None:
-        print(f"no application named {name!r} on the registry", file=sys.stderr)
-        return 2
     found = []
     for index in range(app.childCount):
         walk(app.getChildAtIndex(index), 0, found, [])

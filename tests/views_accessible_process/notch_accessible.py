@@ -11,23 +11,13 @@ acts on one of its objects, as a screen reader does.
         with that role and name
 """
 import json
+import os
 import sys
-import time
 
 import pyatspi
 
-
-def find_application(name, seconds=20):
-    deadline = time.monotonic() + seconds
-    while True:
-        desktop = pyatspi.Registry.getDesktop(0)
-        for index in range(desktop.childCount):
-            app = desktop.getChildAtIndex(index)
-            if app is not None and app.name == name:
-                return app
-        if time.monotonic() > deadline:
-            return None
-        time.sleep(0.2)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from atspi_registry import find_application  # noqa: E402
 
 
 def describe(node, depth):
@@ -68,10 +58,7 @@ def walk(node, depth, out):
 
 def main():
     command, name = sys.argv[1], sys.argv[2]
-    app = find_application(name)
-    if app is None:
-        print(f"no application named {name!r} on the registry", file=sys.stderr)
-        return 2
+    app = find_application(name, 20)
     found = []
     for index in range(app.childCount):
         walk(app.getChildAtIndex(index), 0, found)

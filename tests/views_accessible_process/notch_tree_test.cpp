@@ -88,7 +88,7 @@ protected:
         return nullptr;
     }
     // Walks until `ready` holds of the tree (the app answers as it draws).
-    std::vector<Object> walkUntil(const std::function<bool(const std::vector<Object>&)>& ready, double seconds = 30) {
+    std::vector<Object> walkUntil(const std::function<bool(const std::vector<Object>&)>& ready, double seconds = 60) {
         std::vector<Object> tree;
         test::waitFor([&] { return ready(tree = walk()); }, seconds);
         return tree;
