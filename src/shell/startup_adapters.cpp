@@ -120,7 +120,9 @@ std::optional<QByteArray> selectionRoundTrip(const QByteArray& selection, const 
 }
 
 // logind, UPower and BlueZ are found on the system bus, the screensaver on the session bus.
-std::unique_ptr<ActivityEvents> activityEvents() { return std::make_unique<LogindActivityEvents>(); }
+std::unique_ptr<ActivityEvents> activityEvents(MainQueue& queue) {
+    return std::make_unique<LogindActivityEvents>(queue);
+}
 std::unique_ptr<PowerSources> powerSources() { return std::make_unique<UPowerPowerSources>(); }
 std::unique_ptr<Bluetooth> pairedDevices(MainQueue& queue) { return std::make_unique<BluezBluetooth>(queue); }
 std::unique_ptr<SystemStats> systemStats() { return std::make_unique<ProcSystemStats>(); }

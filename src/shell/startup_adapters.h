@@ -94,7 +94,7 @@ void revealFile(const QString& path);
 // Puts `text` on the X selection `selection` and reads it back.
 std::optional<QByteArray> selectionRoundTrip(const QByteArray& selection, const QByteArray& text);
 
-std::unique_ptr<ActivityEvents> activityEvents();
+std::unique_ptr<ActivityEvents> activityEvents(MainQueue& queue);
 std::unique_ptr<PowerSources> powerSources();
 std::unique_ptr<Bluetooth> pairedDevices(MainQueue& queue);
 std::unique_ptr<SystemStats> systemStats();

@@ -44,7 +44,7 @@ Backlight& StartupServices::backlight() {
 SystemActivityMonitor& StartupServices::activity() {
     Parts& p = *parts_;
     if (!p.activity) {
-        p.activityEvents = adapters::activityEvents();
+        p.activityEvents = adapters::activityEvents(queue_);
         p.activity = std::make_unique<SystemActivityMonitor>(*p.activityEvents);
     }
     return *p.activity;

@@ -235,7 +235,7 @@ TEST_F(MonitorsOverDBus, LockSleepAndScreensaverSetIdle) {
     logind.addMethod("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "GetSessionByPID", "u", "o",
                      "ret = '" + session + "'");
 
-    LogindActivityEvents events(connection, connection);
+    LogindActivityEvents events(queue, connection, connection);
     SystemActivityMonitor monitor(events);
     monitor.start();
     ASSERT_TRUE(settle([&] { return events.followsSession(); }));
@@ -297,7 +297,7 @@ TEST_F(MonitorsOverDBus, TheLockIsSeenWhenThisProcessHasNoSessionOfItsOwn) {
         logind.addMethod("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "GetSession", "s", "o",
                          c.getSession);
 
-        LogindActivityEvents events(connection, connection);
+        LogindActivityEvents events(queue, connection, connection);
         SystemActivityMonitor monitor(events);
         monitor.start();
         ASSERT_TRUE(settle([&] { return events.followsSession(); }));

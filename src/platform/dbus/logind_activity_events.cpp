@@ -16,9 +16,15 @@ namespace {
 const QString logindService = QStringLiteral("org.freedesktop.login1");
 }
 
-LogindActivityEvents::LogindActivityEvents(const QDBusConnection& systemBus, const QDBusConnection& sessionBus,
-                                           QObject* parent)
+LogindActivityEvents::LogindActivityEvents(MainQueue& queue, const QDBusConnection& systemBus,
+                                           const QDBusConnection& sessionBus, QObject* parent)
     : ActivityEvents(parent), systemBus_(systemBus), sessionBus_(sessionBus) {
+    // A proxy for a well-known name asks the bus for its owner and waits:
+    // round trips, taken after the start instead of before the first panel.
+    queue.post(lifetime_, [this] { subscribe(); });
+}
+
+void LogindActivityEvents::subscribe() {
     auto* manager = new OrgFreedesktopLogin1ManagerInterface(logindService, QStringLiteral("/org/freedesktop/login1"),
                                                              systemBus_, this);
     connect(manager, &OrgFreedesktopLogin1ManagerInterface::PrepareForSleep, this,

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/activity_events.h"
+#include "platform/lifetime.h"
+#include "platform/main_queue.h"
 
 #include <QDBusConnection>
 
@@ -17,7 +19,8 @@ class PropertyWatch;
 class LogindActivityEvents final : public ActivityEvents {
     Q_OBJECT
 public:
-    explicit LogindActivityEvents(const QDBusConnection& systemBus = QDBusConnection::systemBus(),
+    // Subscribes on the queue's next turn.
+    explicit LogindActivityEvents(MainQueue& queue, const QDBusConnection& systemBus = QDBusConnection::systemBus(),
                                   const QDBusConnection& sessionBus = QDBusConnection::sessionBus(),
                                   QObject* parent = nullptr);
     ~LogindActivityEvents() override;
@@ -26,6 +29,7 @@ public:
     bool followsSession() const;
 
 private:
+    void subscribe();
     void followSession(const QString& path);
     void screensaverActive(bool active);
 
@@ -33,6 +37,7 @@ private:
     dbus::PropertyWatch* session_ = nullptr;
     // A session found locked at start counts as locking it.
     bool locked_ = false;
+    Lifetime lifetime_;
 };
 
 } // namespace tw
