@@ -23,7 +23,6 @@
 #include "platform/linux/local_file_ops.h"
 #include "platform/linux/proc_system_stats.h"
 #include "platform/module_entry.h"
-#include "platform/pulse/pulse_audio_output.h"
 #include "platform/qt/compositor_work_areas.h"
 #include "platform/qt/lazy_calendar_store.h"
 #include "platform/qt/lazy_camera.h"
@@ -31,8 +30,10 @@
 #include "platform/qt/qt_artwork_fetch.h"
 #include "platform/qt/qt_http_client.h"
 #include "platform/qt/qt_screens.h"
+#include "platform/sound_module.h"
 #include "platform/unavailable/unavailable_accessibility.h"
 #include "platform/unavailable/unavailable_app_windows.h"
+#include "platform/unavailable/unavailable_audio_output.h"
 #include "platform/unavailable/unavailable_browser_tabs.h"
 #include "platform/unavailable/unavailable_haptics.h"
 #include "platform/unavailable/unavailable_script_engine.h"
@@ -152,7 +153,13 @@ std::unique_ptr<Camera> camera(MainQueue& queue) {
     });
 }
 
-std::unique_ptr<AudioOutput> soundOutput(MainQueue& queue) { return std::make_unique<PulseAudioOutput>(queue); }
+std::unique_ptr<AudioOutput> soundOutput(MainQueue& queue) {
+    QString error;
+    if (std::unique_ptr<AudioOutput> output = loadSoundModule(modulesFolder(), queue, &error)) return output;
+    qWarning("sound: the sound module did not load: %s", qPrintable(error));
+    return std::make_unique<UnavailableAudioOutput>();
+}
+
 std::unique_ptr<MediaKeys> mediaKeys(MainQueue& queue) {
     return std::make_unique<X11MediaKeys>(X11Connection::shared(queue));
 }

@@ -55,7 +55,8 @@ class Workspace;
 
 // The Linux adapters behind the ports the services read: the one place that
 // knows which program, bus or library answers each. The run-time modules
-// (calendar, geocoding, camera) load on first use from beside the executable.
+// (calendar, geocoding, camera, sound) load on first use from beside the
+// executable.
 namespace adapters {
 
 std::unique_ptr<Haptics> haptics();
@@ -104,6 +105,8 @@ std::unique_ptr<ReverseGeocoder> reverseGeocoder(MainQueue& queue);
 std::unique_ptr<WiFi> wifi();
 std::unique_ptr<Camera> camera(MainQueue& queue);
 
+// Loads the sound module then and there: called once the panels are up.
+// Without the module no sound server is reached.
 std::unique_ptr<AudioOutput> soundOutput(MainQueue& queue);
 std::unique_ptr<MediaKeys> mediaKeys(MainQueue& queue);
 std::unique_ptr<Backlight> backlight();
