@@ -136,6 +136,9 @@ X11Clipboard::Reader::Reader(const QString& displayName, Options options, std::s
     int screenNumber = 0;
     c_ = xcb_connect(name.isEmpty() ? nullptr : name.constData(), &screenNumber);
     if (!c_ || xcb_connection_has_error(c_)) return;
+    // Asked together: each answer waited for alone is a round trip before the first panel.
+    xcb_prefetch_extension_data(c_, &xcb_xfixes_id);
+    const std::vector<unsigned> atoms = internAtoms(c_, {"CLIPBOARD", "TARGETS", "INCR", "TARNWICK_CLIPBOARD"});
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c_, &xcb_xfixes_id);
     if (!ext || !ext->present) return;
     xcbReply(c_, xcb_xfixes_query_version_reply, xcb_xfixes_query_version(c_, 1, 0));
@@ -144,10 +147,10 @@ X11Clipboard::Reader::Reader(const QString& displayName, Options options, std::s
     for (int i = 0; it.rem && i < screenNumber; ++i) xcb_screen_next(&it);
     if (!it.data) return;
     root_ = it.data->root;
-    clipboard_ = internAtom(c_, "CLIPBOARD");
-    targets_ = internAtom(c_, "TARGETS");
-    incr_ = internAtom(c_, "INCR");
-    property_ = internAtom(c_, "TARNWICK_CLIPBOARD");
+    clipboard_ = atoms[0];
+    targets_ = atoms[1];
+    incr_ = atoms[2];
+    property_ = atoms[3];
     if (!clipboard_ || !targets_ || !incr_ || !property_) return;
 
     watchWindow_ = xcb_generate_id(c_);

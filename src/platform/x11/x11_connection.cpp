@@ -57,6 +57,19 @@ unsigned internAtom(xcb_connection_t* c, QByteArrayView name) {
     return answer ? answer->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
+std::vector<unsigned> internAtoms(xcb_connection_t* c, std::initializer_list<QByteArrayView> names) {
+    std::vector<xcb_intern_atom_cookie_t> cookies;
+    cookies.reserve(names.size());
+    for (QByteArrayView name : names) cookies.push_back(xcb_intern_atom(c, 0, uint16_t(name.size()), name.data()));
+    std::vector<unsigned> atoms;
+    atoms.reserve(names.size());
+    for (xcb_intern_atom_cookie_t cookie : cookies) {
+        const auto answer = xcbReply(c, xcb_intern_atom_reply, cookie);
+        atoms.push_back(answer ? answer->atom : xcb_atom_t(XCB_ATOM_NONE));
+    }
+    return atoms;
+}
+
 bool isXWaylandServer(xcb_connection_t* c) {
     if (!c) return false;
     constexpr const char* name = "XWAYLAND";

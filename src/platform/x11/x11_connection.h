@@ -13,6 +13,9 @@
 struct xcb_connection_t;
 struct xcb_screen_t;
 
+#include <initializer_list>
+#include <vector>
+
 class QSocketNotifier;
 
 namespace tw {
@@ -22,6 +25,8 @@ class MainQueue;
 // The atom named `name` on `c`, made there if the server has none yet; 0
 // when the server does not answer.
 unsigned internAtom(xcb_connection_t* c, QByteArrayView name);
+// The atoms of `names`, in their order, asked in one round trip.
+std::vector<unsigned> internAtoms(xcb_connection_t* c, std::initializer_list<QByteArrayView> names);
 
 // Whether `c` is served by XWayland, whose windows a Wayland compositor
 // always composites (blending their alpha) whether or not any X client owns
