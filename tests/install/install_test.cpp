@@ -19,7 +19,7 @@ namespace {
 
 const QString buildDir = QStringLiteral(TARNWICK_BUILD_DIR);
 const QString modules[] = {QStringLiteral("tarnwick-calendar.so"), QStringLiteral("tarnwick-camera.so"),
-                           QStringLiteral("tarnwick-geocode.so")};
+                           QStringLiteral("tarnwick-geocode.so"), QStringLiteral("tarnwick-network.so")};
 
 struct Finished {
     int status = -1;
