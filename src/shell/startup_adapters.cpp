@@ -53,6 +53,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <utility>
 
 namespace tw::adapters {
 
@@ -65,7 +66,10 @@ std::unique_ptr<HttpClient> webClient(MainQueue& queue, qint64 maximumBytes) {
             QString error;
             std::unique_ptr<HttpClient> client =
                 loadNetworkModule(modulesFolder(), defaultHttpTimeoutMs, maximumBytes, &error);
-            if (!client) qWarning("network: the network module did not load: %s", qPrintable(error));
+            // Said once, though the weather and the covers each ask.
+            static bool told = false;
+            if (!client && !std::exchange(told, true))
+                qWarning("network: the network module did not load: %s", qPrintable(error));
             return client;
         });
 }
