@@ -23,12 +23,13 @@
 #include "platform/linux/local_file_ops.h"
 #include "platform/linux/proc_system_stats.h"
 #include "platform/module_entry.h"
+#include "platform/network_module.h"
 #include "platform/qt/compositor_work_areas.h"
 #include "platform/qt/lazy_calendar_store.h"
 #include "platform/qt/lazy_camera.h"
+#include "platform/qt/lazy_http_client.h"
 #include "platform/qt/lazy_reverse_geocoder.h"
 #include "platform/qt/qt_artwork_fetch.h"
-#include "platform/qt/qt_http_client.h"
 #include "platform/qt/qt_screens.h"
 #include "platform/sound_module.h"
 #include "platform/unavailable/unavailable_accessibility.h"
@@ -53,11 +54,30 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <utility>
 
 namespace tw::adapters {
 
 namespace {
 QString modulesFolder() { return moduleFolder(QCoreApplication::applicationDirPath()); }
+
+std::unique_ptr<HttpClient> webClient(MainQueue& queue, qint64 maximumBytes) {
+    return std::make_unique<LazyHttpClient>(
+        queue, QStringLiteral("the network module did not load"), [maximumBytes]() -> std::unique_ptr<HttpClient> {
+            QString error;
+            std::unique_ptr<HttpClient> client =
+                loadNetworkModule(modulesFolder(), defaultHttpTimeoutMs, maximumBytes, &error);
+            // Said once, though the weather and the covers each ask.
+            static bool told = false;
+            if (!client && !std::exchange(told, true))
+                qWarning("network: the network module did not load: %s", qPrintable(error));
+            return client;
+        });
+}
+
+std::unique_ptr<ArtworkFetch> webArtworkFetch(MainQueue& queue) {
+    return std::make_unique<QtArtworkFetch>(webClient(queue, QtArtworkFetch::defaultMaximumBytes));
+}
 } // namespace
 
 std::unique_ptr<Haptics> haptics() { return std::make_unique<UnavailableHaptics>(); }
@@ -78,10 +98,10 @@ std::unique_ptr<FullscreenProbe> fullscreenProbe(MainQueue& queue) {
 }
 
 std::unique_ptr<NowPlaying> nowPlaying(MainQueue& queue) {
-    return std::make_unique<MprisNowPlaying>(QDBusConnection::sessionBus(), queue, std::make_unique<QtArtworkFetch>());
+    return std::make_unique<MprisNowPlaying>(QDBusConnection::sessionBus(), queue, webArtworkFetch(queue));
 }
 
-std::unique_ptr<ArtworkFetch> artworkFetch() { return std::make_unique<QtArtworkFetch>(); }
+std::unique_ptr<ArtworkFetch> artworkFetch(MainQueue& queue) { return webArtworkFetch(queue); }
 std::unique_ptr<Apps> apps() { return std::make_unique<LinuxApps>(QDBusConnection::sessionBus()); }
 
 std::unique_ptr<Workspace> workspace() { return std::make_unique<LinuxWorkspace>(); }
@@ -127,7 +147,7 @@ std::unique_ptr<ActivityEvents> activityEvents(MainQueue& queue) {
 std::unique_ptr<PowerSources> powerSources() { return std::make_unique<UPowerPowerSources>(); }
 std::unique_ptr<Bluetooth> pairedDevices(MainQueue& queue) { return std::make_unique<BluezBluetooth>(queue); }
 std::unique_ptr<SystemStats> systemStats() { return std::make_unique<ProcSystemStats>(); }
-std::unique_ptr<HttpClient> httpClient() { return std::make_unique<QtHttpClient>(); }
+std::unique_ptr<HttpClient> httpClient(MainQueue& queue) { return webClient(queue, defaultHttpMaximumBytes); }
 
 std::unique_ptr<Location> location(MainQueue& queue) {
     return std::make_unique<GeoClueLocation>(QDBusConnection::systemBus(), queue, appId);

@@ -55,7 +55,7 @@ class Workspace;
 
 // The Linux adapters behind the ports the services read: the one place that
 // knows which program, bus or library answers each. The run-time modules
-// (calendar, geocoding, camera, sound) load on first use from beside the
+// (calendar, geocoding, camera, network, sound) load on first use from beside the
 // executable.
 namespace adapters {
 
@@ -72,7 +72,7 @@ std::unique_ptr<Screens> plainScreens();
 std::unique_ptr<FullscreenProbe> fullscreenProbe(MainQueue& queue);
 
 std::unique_ptr<NowPlaying> nowPlaying(MainQueue& queue);
-std::unique_ptr<ArtworkFetch> artworkFetch();
+std::unique_ptr<ArtworkFetch> artworkFetch(MainQueue& queue);
 std::unique_ptr<Apps> apps();
 
 std::unique_ptr<Workspace> workspace();
@@ -99,7 +99,7 @@ std::unique_ptr<ActivityEvents> activityEvents(MainQueue& queue);
 std::unique_ptr<PowerSources> powerSources();
 std::unique_ptr<Bluetooth> pairedDevices(MainQueue& queue);
 std::unique_ptr<SystemStats> systemStats();
-std::unique_ptr<HttpClient> httpClient();
+std::unique_ptr<HttpClient> httpClient(MainQueue& queue);
 std::unique_ptr<Location> location(MainQueue& queue);
 std::unique_ptr<ReverseGeocoder> reverseGeocoder(MainQueue& queue);
 std::unique_ptr<WiFi> wifi();

@@ -19,7 +19,7 @@ MusicManager& StartupServices::music() {
     if (!p.music) {
         p.nowPlaying = adapters::nowPlaying(queue_);
         p.mediaSources = std::make_unique<SystemMediaSourceFactory>(*p.nowPlaying, queue_);
-        p.scriptArtworkFetch = adapters::artworkFetch();
+        p.scriptArtworkFetch = adapters::artworkFetch(queue_);
         p.scriptArtwork = std::make_unique<FetchArtworkDownloads>(*p.scriptArtworkFetch, queue_);
         p.mediaSources->useScripts(ScriptSources{scriptRunner(), *p.browserTabs, *p.scriptArtwork,
                                                  [] { return SystemActivityMonitor::isScreenIdle(); }});

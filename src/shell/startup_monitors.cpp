@@ -81,7 +81,7 @@ SystemStatsManager& StartupServices::systemStats() {
 WeatherManager& StartupServices::weather() {
     Parts& p = *parts_;
     if (!p.weather) {
-        p.http = adapters::httpClient();
+        p.http = adapters::httpClient(queue_);
         p.location = adapters::location(queue_);
         p.geocoder = adapters::reverseGeocoder(queue_);
         p.wifi = adapters::wifi();

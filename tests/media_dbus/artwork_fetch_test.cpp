@@ -1,3 +1,6 @@
+#include "platform/manual_main_queue.h"
+#include "platform/network/qt_http_client.h"
+#include "platform/qt/lazy_http_client.h"
 #include "platform/qt/qt_artwork_fetch.h"
 #include "support/child_services.h"
 #include "support/temp_home.h"
@@ -50,7 +53,7 @@ QByteArray fetchOnce(ArtworkFetch& fetch, const QString& address) {
 TEST(ArtworkFetch, WebDownloadIsCachedAndCapped) {
     LoopbackServer small(QByteArray(100, 'x'));
     LoopbackServer large(QByteArray(5000, 'y'));
-    QtArtworkFetch fetch(1000, 5000);
+    QtArtworkFetch fetch(std::make_unique<QtHttpClient>(5000, 1000), 1000);
 
     EXPECT_EQ(fetchOnce(fetch, small.address()), QByteArray(100, 'x'));
     fetch.lookup(small.address());
@@ -61,12 +64,12 @@ TEST(ArtworkFetch, WebDownloadIsCachedAndCapped) {
 
 TEST(ArtworkFetch, SilentServerTimesOut) {
     LoopbackServer silent(std::nullopt);
-    QtArtworkFetch fetch(1000, 200);
+    QtArtworkFetch fetch(std::make_unique<QtHttpClient>(200, 1000), 1000);
     EXPECT_EQ(fetchOnce(fetch, silent.address()), QByteArray());
 }
 
 TEST(ArtworkFetch, InlineAndUnsupportedAddresses) {
-    QtArtworkFetch fetch(16, 1000);
+    QtArtworkFetch fetch(std::make_unique<QtHttpClient>(), 16);
     const std::vector<std::pair<QString, QByteArray>> cases = {
         {"data:image/png;base64,aGVsbG8=", "hello"},
         {"data:,a%20b", "a b"},
@@ -87,6 +90,34 @@ TEST(ArtworkFetch, PipeIsNotOpened) {
     QtArtworkFetch fetch;
     // Opening it would wait for a writer that never comes.
     EXPECT_EQ(fetch.lookup(QUrl::fromLocalFile(pipe).toString()), QByteArray());
+}
+
+// Players mostly hand out files: those and inline addresses never load the
+// web; a web address without it gives nothing, once it says so.
+TEST(ArtworkFetch, LoadsTheWebOnlyForAWebAddress) {
+    TempHome home;
+    const QString cover = home.path() + "/cover.png";
+    QFile file(cover);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("png");
+    file.close();
+    ManualMainQueue queue;
+    int loads = 0;
+    QtArtworkFetch fetch(std::make_unique<LazyHttpClient>(queue, QStringLiteral("no module"), [&] {
+        ++loads;
+        return std::unique_ptr<HttpClient>();
+    }));
+    EXPECT_EQ(fetch.lookup(QUrl::fromLocalFile(cover).toString()), QByteArray("png"));
+    EXPECT_EQ(fetch.lookup("data:,inline"), QByteArray("inline"));
+    EXPECT_EQ(loads, 0);
+
+    int fetched = 0;
+    QObject::connect(&fetch, &ArtworkFetch::fetched, [&] { ++fetched; });
+    EXPECT_FALSE(fetch.lookup("https://127.0.0.1:1/cover.png").has_value());
+    queue.runPending();
+    EXPECT_EQ(fetched, 1);
+    EXPECT_EQ(fetch.lookup("https://127.0.0.1:1/cover.png"), QByteArray());
+    EXPECT_EQ(loads, 1);
 }
 
 } // namespace

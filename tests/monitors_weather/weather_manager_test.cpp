@@ -1,6 +1,6 @@
 #include "monitors/weather_manager.h"
 #include "platform/manual_main_queue.h"
-#include "platform/qt/qt_http_client.h"
+#include "platform/network/qt_http_client.h"
 #include "support/child_services.h"
 #include "support/fake_location.h"
 #include "support/fake_wifi.h"

@@ -1,10 +1,15 @@
 #include "platform/qt/compositor_work_areas.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalSocket>
+#include <QSocketNotifier>
+#include <cerrno>
 #include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace tw {
 
@@ -28,26 +33,33 @@ quint32 readNative(const char* at) {
 
 } // namespace
 
-CompositorWorkAreas::CompositorWorkAreas(const QString& socket, QObject* parent)
-    : QObject(parent), socket_(std::make_unique<QLocalSocket>()) {
+// A plain socket rather than QLocalSocket: QtNetwork would be loaded at
+// start for this alone.
+CompositorWorkAreas::CompositorWorkAreas(const QString& socket, QObject* parent) : QObject(parent) {
     if (socket.isEmpty()) return;
-    connect(socket_.get(), &QLocalSocket::readyRead, this, &CompositorWorkAreas::readMessages);
-    connect(socket_.get(), &QLocalSocket::connected, this, [this] {
-        send(subscribe, QByteArrayLiteral(R"(["workspace","window"])"));
-        ask();
-    });
-    connect(socket_.get(), &QLocalSocket::disconnected, this, [this] {
-        // The compositor went: what it said no longer holds.
-        if (areas_.empty()) return;
-        areas_.clear();
-        emit changed();
-    });
-    socket_->connectToServer(socket);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(socket);
+    if (path.size() >= qsizetype(sizeof address.sun_path)) return;
+    std::memcpy(address.sun_path, path.constData(), path.size());
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) return;
+    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        connected();
+    } else if (errno == EINPROGRESS) {
+        connecting_ = true;
+        writer_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Write);
+        connect(writer_.get(), &QSocketNotifier::activated, this, &CompositorWorkAreas::flush);
+    } else {
+        ::close(fd_);
+        fd_ = -1;
+    }
 }
 
 CompositorWorkAreas::~CompositorWorkAreas() {
-    socket_->disconnect(this);
-    socket_->abort();
+    reader_.reset();
+    writer_.reset();
+    if (fd_ >= 0) ::close(fd_);
 }
 
 QString CompositorWorkAreas::socketFromEnvironment() {
@@ -74,7 +86,56 @@ void CompositorWorkAreas::send(quint32 type, const QByteArray& payload) {
     const quint32 header[2] = {quint32(payload.size()), type};
     message.append(reinterpret_cast<const char*>(header), sizeof header);
     message.append(payload);
-    socket_->write(message);
+    outgoing_.append(message);
+    if (!connecting_) flush();
+}
+
+void CompositorWorkAreas::connected() {
+    reader_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    connect(reader_.get(), &QSocketNotifier::activated, this, &CompositorWorkAreas::readMessages);
+    send(subscribe, QByteArrayLiteral(R"(["workspace","window"])"));
+    ask();
+}
+
+void CompositorWorkAreas::flush() {
+    if (connecting_) {
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) return drop();
+        connecting_ = false;
+        connected();
+        return;
+    }
+    while (!outgoing_.isEmpty()) {
+        const ssize_t sent = ::send(fd_, outgoing_.constData(), size_t(outgoing_.size()), MSG_NOSIGNAL);
+        if (sent > 0) {
+            outgoing_.remove(0, sent);
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            break;
+        } else if (errno != EINTR) {
+            return drop();
+        }
+    }
+    // Waits for room only while something is left to send.
+    if (outgoing_.isEmpty()) {
+        writer_.reset();
+    } else if (!writer_) {
+        writer_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Write);
+        connect(writer_.get(), &QSocketNotifier::activated, this, &CompositorWorkAreas::flush);
+    }
+}
+
+void CompositorWorkAreas::drop() {
+    reader_.reset();
+    writer_.reset();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    connecting_ = false;
+    outgoing_.clear();
+    buffer_.clear();
+    if (areas_.empty()) return;
+    areas_.clear();
+    emit changed();
 }
 
 void CompositorWorkAreas::ask() {
@@ -88,22 +149,27 @@ void CompositorWorkAreas::ask() {
 }
 
 void CompositorWorkAreas::readMessages() {
-    buffer_.append(socket_->readAll());
-    while (buffer_.size() >= headerSize) {
-        if (std::memcmp(buffer_.constData(), magic, magicSize) != 0) {
-            // Not the protocol we speak: say nothing rather than guess.
-            socket_->abort();
-            buffer_.clear();
-            return;
+    bool ended = false;
+    for (;;) {
+        char chunk[16384];
+        const ssize_t got = ::read(fd_, chunk, sizeof chunk);
+        if (got > 0) {
+            buffer_.append(chunk, got);
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else {
+            ended = got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+            break;
         }
+    }
+    // What came before the end still counts.
+    while (buffer_.size() >= headerSize) {
+        // Not the protocol we speak: say nothing rather than guess.
+        if (std::memcmp(buffer_.constData(), magic, magicSize) != 0) return drop();
         const quint32 length = readNative(buffer_.constData() + magicSize);
         const quint32 type = readNative(buffer_.constData() + magicSize + 4);
-        if (length > largestMessage) {
-            socket_->abort();
-            buffer_.clear();
-            return;
-        }
-        if (quint32(buffer_.size()) < headerSize + length) return;
+        if (length > largestMessage) return drop();
+        if (quint32(buffer_.size()) < headerSize + length) break;
         const QByteArray payload = buffer_.mid(headerSize, int(length));
         buffer_.remove(0, headerSize + int(length));
         if (type & eventBit) {
@@ -115,14 +181,16 @@ void CompositorWorkAreas::readMessages() {
         std::vector<QRect> areas = visibleWorkspaceRects(payload);
         const bool first = !answered_;
         answered_ = true;
+        if (areas != areas_ || first) {
+            areas_ = std::move(areas);
+            emit changed();
+        }
         if (askAgain_) {
             askAgain_ = false;
             ask();
         }
-        if (areas == areas_ && !first) continue;
-        areas_ = std::move(areas);
-        emit changed();
     }
+    if (ended) drop();
 }
 
 } // namespace tw

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-class QLocalSocket;
+class QSocketNotifier;
 
 namespace tw {
 
@@ -38,11 +38,19 @@ signals:
     void changed();
 
 private:
+    void connected();
     void send(quint32 type, const QByteArray& payload);
+    void flush();
     void ask();
     void readMessages();
+    // The compositor went, or spoke another protocol: what it said no longer holds.
+    void drop();
 
-    std::unique_ptr<QLocalSocket> socket_;
+    int fd_ = -1;
+    std::unique_ptr<QSocketNotifier> reader_;
+    std::unique_ptr<QSocketNotifier> writer_;
+    bool connecting_ = false;
+    QByteArray outgoing_;
     QByteArray buffer_;
     std::vector<QRect> areas_;
     bool answered_ = false;

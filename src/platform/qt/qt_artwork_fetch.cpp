@@ -2,9 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrl>
 
 namespace tw {
@@ -25,8 +22,8 @@ std::optional<QByteArray> decodeDataAddress(const QString& address) {
     return *decoded;
 }
 
-QtArtworkFetch::QtArtworkFetch(qint64 maximumBytes, int timeoutMs, QObject* parent)
-    : ArtworkFetch(parent), maximumBytes_(maximumBytes), timeoutMs_(timeoutMs) {}
+QtArtworkFetch::QtArtworkFetch(std::unique_ptr<HttpClient> web, qint64 maximumBytes, QObject* parent)
+    : ArtworkFetch(parent), maximumBytes_(maximumBytes), web_(std::move(web)) {}
 
 QtArtworkFetch::~QtArtworkFetch() = default;
 
@@ -42,7 +39,7 @@ std::optional<QByteArray> QtArtworkFetch::lookup(const QString& address) {
         bytes = decodeDataAddress(address).value_or(QByteArray());
     } else if (scheme == QLatin1String("file")) {
         return readFile(url.toLocalFile());
-    } else if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+    } else if (web_ && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
         startDownload(address);
         return std::nullopt;
     }
@@ -80,24 +77,14 @@ void QtArtworkFetch::remember(const QString& address, const QByteArray& bytes) {
 }
 
 void QtArtworkFetch::startDownload(const QString& address) {
-    if (!network_) network_ = new QNetworkAccessManager(this);
     pending_.insert(address);
-    QNetworkRequest request{QUrl(address)};
-    request.setTransferTimeout(timeoutMs_);
-    QNetworkReply* reply = network_->get(request);
-    // Stop a body that announces or reaches more than the cap instead of
-    // holding it all in memory first.
-    connect(reply, &QNetworkReply::downloadProgress, reply, [this, reply](qint64 received, qint64 total) {
-        if (received > maximumBytes_ || total > maximumBytes_) reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, address] { finishDownload(reply, address); });
+    web_->get(QUrl(address), [this, address](const HttpResponse& response) { finishDownload(address, response); });
 }
 
-void QtArtworkFetch::finishDownload(QNetworkReply* reply, const QString& address) {
-    reply->deleteLater();
+void QtArtworkFetch::finishDownload(const QString& address, const HttpResponse& response) {
     pending_.remove(address);
     QByteArray bytes;
-    if (reply->error() == QNetworkReply::NoError) bytes = reply->readAll();
+    if (response.completed && response.status / 100 == 2) bytes = response.body;
     if (bytes.size() > maximumBytes_) bytes.clear();
     remember(address, bytes);
     emit fetched(address);

@@ -1,18 +1,17 @@
 #pragma once
 
 #include "platform/artwork_fetch.h"
+#include "platform/http_client.h"
 
 #include <QHash>
 #include <QSet>
 #include <QStringList>
-
-class QNetworkAccessManager;
-class QNetworkReply;
+#include <memory>
 
 namespace tw {
 
-// Over Qt's file and network access: file, data and http(s) addresses
-// only, at most `maximumBytes`, web downloads cut off after `timeoutMs`.
+// File and data addresses read here, http(s) addresses downloaded through
+// `web` (without one they give nothing), at most `maximumBytes`.
 // Results, failures included, are kept for the last few addresses so a poll
 // never fetches twice; a file's only while its modification time and size
 // stay, since players rewrite one cover file for each track.
@@ -20,9 +19,8 @@ class QtArtworkFetch final : public ArtworkFetch {
     Q_OBJECT
 public:
     static constexpr qint64 defaultMaximumBytes = 8 * 1024 * 1024;
-    static constexpr int defaultTimeoutMs = 10000;
 
-    explicit QtArtworkFetch(qint64 maximumBytes = defaultMaximumBytes, int timeoutMs = defaultTimeoutMs,
+    explicit QtArtworkFetch(std::unique_ptr<HttpClient> web = nullptr, qint64 maximumBytes = defaultMaximumBytes,
                             QObject* parent = nullptr);
     ~QtArtworkFetch() override;
 
@@ -43,16 +41,16 @@ private:
     QByteArray readFile(const QString& path);
     void remember(const QString& address, const QByteArray& bytes);
     void startDownload(const QString& address);
-    void finishDownload(QNetworkReply* reply, const QString& address);
+    void finishDownload(const QString& address, const HttpResponse& response);
 
     qint64 maximumBytes_;
-    int timeoutMs_;
-    QNetworkAccessManager* network_ = nullptr;
     QHash<QString, QByteArray> cache_;
     QStringList order_;
     QSet<QString> pending_;
     QHash<QString, FileRead> files_; // by path
     QStringList fileOrder_;
+    // Last, so that no answer of its comes while the rest goes.
+    std::unique_ptr<HttpClient> web_;
 };
 
 // The payload of a "data:" address, or none when it is not one or is malformed.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/http_client.h"
+#include "platform/network_module.h"
 
 #include <QObject>
 
@@ -13,10 +14,7 @@ namespace tw {
 class QtHttpClient final : public QObject, public HttpClient {
     Q_OBJECT
 public:
-    static constexpr int defaultTimeoutMs = 10000;
-    static constexpr qint64 defaultMaximumBytes = 1024 * 1024;
-
-    explicit QtHttpClient(int timeoutMs = defaultTimeoutMs, qint64 maximumBytes = defaultMaximumBytes,
+    explicit QtHttpClient(int timeoutMs = defaultHttpTimeoutMs, qint64 maximumBytes = defaultHttpMaximumBytes,
                           QObject* parent = nullptr);
     ~QtHttpClient() override;
 

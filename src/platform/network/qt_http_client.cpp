@@ -1,4 +1,4 @@
-#include "platform/qt/qt_http_client.h"
+#include "platform/network/qt_http_client.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -20,8 +20,9 @@ void QtHttpClient::get(const QUrl& url, std::function<void(const HttpResponse&)>
     if (!network_) network_ = new QNetworkAccessManager(this);
     QNetworkReply* reply = network_->get(request);
     const qint64 limit = maximumBytes_;
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit](qint64 received, qint64) {
-        if (received > limit) reply->abort();
+    // A body that announces more than the cap is stopped before it comes.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit](qint64 received, qint64 total) {
+        if (received > limit || total > limit) reply->abort();
     });
     connect(reply, &QNetworkReply::finished, this, [reply, limit, done = std::move(done)] {
         reply->deleteLater();
