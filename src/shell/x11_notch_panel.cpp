@@ -551,13 +551,13 @@ void X11NotchPanel::describeToCompositors() {
     const auto window = static_cast<xcb_window_t>(winId());
     // A panel of the desktop, not an application's window: compositors
     // (picom's rules, xfwm4) give docks no shadow and no fading.
-    const xcb_atom_t dock = internAtom(c, "_NET_WM_WINDOW_TYPE_DOCK");
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, internAtom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
-                        &dock);
+    const std::vector<unsigned> atoms =
+        internAtoms(c, {"_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE", "_COMPTON_SHADOW"});
+    const xcb_atom_t dock = atoms[0];
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atoms[1], XCB_ATOM_ATOM, 32, 1, &dock);
     // And in the words picom reads whatever its rules say: no shadow.
     const uint32_t noShadow = 0;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, internAtom(c, "_COMPTON_SHADOW"), XCB_ATOM_CARDINAL, 32, 1,
-                        &noShadow);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atoms[2], XCB_ATOM_CARDINAL, 32, 1, &noShadow);
     xcb_flush(c);
 }
 
