@@ -1,6 +1,11 @@
 #include "support/child_services.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QMap>
+#include <QUuid>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -289,6 +294,23 @@ bool PrivateBus::crash() {
     const QString path = address_.section(QLatin1Char(','), 0, 0);
     if (gone && path.startsWith(QLatin1String("unix:path="))) QFile::remove(path.mid(10));
     return gone;
+}
+
+bool PrivateBus::setServicesDisplay(const QString& display) {
+    using Environment = QMap<QString, QString>;
+    qDBusRegisterMetaType<Environment>();
+    const QString name = QStringLiteral("activation-") + QUuid::createUuid().toString();
+    bool taken = false;
+    {
+        QDBusConnection connection = QDBusConnection::connectToBus(address_, name);
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("UpdateActivationEnvironment"));
+        call << QVariant::fromValue(Environment{{QStringLiteral("DISPLAY"), display}});
+        taken = connection.call(call).type() == QDBusMessage::ReplyMessage;
+    }
+    QDBusConnection::disconnectFromBus(name);
+    return taken;
 }
 
 bool waitFor(const std::function<bool()>& condition, double seconds) {

@@ -84,6 +84,9 @@ public:
     const QString& address() const { return address_; }
     // Dies at once, as the bus of a session that ended; true once it has gone.
     bool crash();
+    // The X display the services it starts from now on are given, as a
+    // desktop session hands its bus its own; false when the bus refused.
+    bool setServicesDisplay(const QString& display);
 
 private:
     QTemporaryDir config_;

@@ -29,6 +29,11 @@ protected:
             ASSERT_TRUE(display_->isRunning());
         }
         ASSERT_TRUE(bus.isRunning());
+        // The accessibility bus and its registry then work on the test's own
+        // display, not on the one the whole run shares.
+        if (display_) {
+            ASSERT_TRUE(bus.setServicesDisplay(display_->display()));
+        }
         environment = QProcessEnvironment::systemEnvironment();
         if (display_) environment.insert("DISPLAY", display_->display());
         environment.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
