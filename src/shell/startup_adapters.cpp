@@ -14,9 +14,7 @@
 #include "platform/dbus/mpris_now_playing.h"
 #include "platform/dbus/networkmanager_wifi.h"
 #include "platform/dbus/upower_power_sources.h"
-#include "platform/gio/gio_desktop_settings.h"
-#include "platform/gio/gio_installed_applications.h"
-#include "platform/gio/linux_workspace.h"
+#include "platform/gio_module.h"
 #include "platform/linux/file_bookmarks.h"
 #include "platform/linux/freedesktop_thumbnails.h"
 #include "platform/linux/inotify_folder_watch.h"
@@ -27,6 +25,7 @@
 #include "platform/qt/compositor_work_areas.h"
 #include "platform/qt/lazy_calendar_store.h"
 #include "platform/qt/lazy_camera.h"
+#include "platform/qt/lazy_desktop_adapters.h"
 #include "platform/qt/lazy_http_client.h"
 #include "platform/qt/lazy_reverse_geocoder.h"
 #include "platform/qt/qt_artwork_fetch.h"
@@ -78,6 +77,22 @@ std::unique_ptr<HttpClient> webClient(MainQueue& queue, qint64 maximumBytes) {
 std::unique_ptr<ArtworkFetch> webArtworkFetch(MainQueue& queue) {
     return std::make_unique<QtArtworkFetch>(webClient(queue, QtArtworkFetch::defaultMaximumBytes));
 }
+
+// The desktop's three adapters share the GIO module: a failed load is said once.
+void gioModuleFailed(const QString& error) {
+    static bool told = false;
+    if (!std::exchange(told, true)) qWarning("desktop: the GIO module did not load: %s", qPrintable(error));
+}
+
+template <typename Port>
+std::function<std::unique_ptr<Port>()> fromGioModule(std::unique_ptr<Port> (*load)(const QString&, QString*)) {
+    return [load] {
+        QString error;
+        std::unique_ptr<Port> made = load(modulesFolder(), &error);
+        if (!made) gioModuleFailed(error);
+        return made;
+    };
+}
 } // namespace
 
 std::unique_ptr<Haptics> haptics() { return std::make_unique<UnavailableHaptics>(); }
@@ -104,7 +119,7 @@ std::unique_ptr<NowPlaying> nowPlaying(MainQueue& queue) {
 std::unique_ptr<ArtworkFetch> artworkFetch(MainQueue& queue) { return webArtworkFetch(queue); }
 std::unique_ptr<Apps> apps() { return std::make_unique<LinuxApps>(QDBusConnection::sessionBus()); }
 
-std::unique_ptr<Workspace> workspace() { return std::make_unique<LinuxWorkspace>(); }
+std::unique_ptr<Workspace> workspace() { return std::make_unique<LazyWorkspace>(fromGioModule(&loadGioWorkspace)); }
 
 std::unique_ptr<CalendarStore> calendarStore(MainQueue& queue) {
     return std::make_unique<LazyCalendarStore>(queue, [&queue]() -> std::unique_ptr<CalendarStore> {
@@ -131,7 +146,9 @@ std::unique_ptr<FilePreviewer> filePreviewer() {
 }
 
 std::unique_ptr<FolderWatch> folderWatch() { return std::make_unique<InotifyFolderWatch>(); }
-std::unique_ptr<DesktopSettings> desktopSettings() { return std::make_unique<GioDesktopSettings>(); }
+std::unique_ptr<DesktopSettings> desktopSettings() {
+    return std::make_unique<LazyDesktopSettings>(fromGioModule(&loadGioDesktopSettings));
+}
 std::unique_ptr<Clipboard> clipboard(MainQueue& queue) { return std::make_unique<X11Clipboard>(queue); }
 std::unique_ptr<FrontmostApp> frontmostApp(MainQueue& queue) { return std::make_unique<X11FrontmostApp>(queue); }
 void revealFile(const QString& path) { revealInFileManager(path); }
@@ -196,7 +213,9 @@ std::unique_ptr<NotchPanelFactory> notchPanels(Settings& settings, MainQueue& qu
 }
 
 std::unique_ptr<DBusStatusItem> statusItem(MainQueue& queue) { return std::make_unique<DBusStatusItem>(queue); }
-std::unique_ptr<InstalledApplications> installedApplications() { return std::make_unique<GioInstalledApplications>(); }
+std::unique_ptr<InstalledApplications> installedApplications() {
+    return std::make_unique<LazyInstalledApplications>(fromGioModule(&loadGioInstalledApplications));
+}
 std::unique_ptr<WindowActivation> windowActivation() { return std::make_unique<X11WindowActivation>(); }
 
 } // namespace tw::adapters

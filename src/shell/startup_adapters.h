@@ -55,8 +55,8 @@ class Workspace;
 
 // The Linux adapters behind the ports the services read: the one place that
 // knows which program, bus or library answers each. The run-time modules
-// (calendar, geocoding, camera, network, sound) load on first use from beside the
-// executable.
+// (calendar, geocoding, camera, network, sound, desktop) load on first use
+// from beside the executable.
 namespace adapters {
 
 std::unique_ptr<Haptics> haptics();

@@ -19,8 +19,8 @@ namespace {
 
 const QString buildDir = QStringLiteral(TARNWICK_BUILD_DIR);
 const QString modules[] = {QStringLiteral("tarnwick-calendar.so"), QStringLiteral("tarnwick-camera.so"),
-                           QStringLiteral("tarnwick-geocode.so"), QStringLiteral("tarnwick-network.so"),
-                           QStringLiteral("tarnwick-pulse.so")};
+                           QStringLiteral("tarnwick-geocode.so"), QStringLiteral("tarnwick-gio.so"),
+                           QStringLiteral("tarnwick-network.so"), QStringLiteral("tarnwick-pulse.so")};
 
 struct Finished {
     int status = -1;

@@ -1,21 +1,11 @@
+#include "gio_schemas.h"
 #include "platform/gio/gio_desktop_settings.h"
 #include "support/temp_home.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace tw::test {
 namespace {
-
-void write(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
-}
 
 // The schema the screenshot folder is read from, as GNOME Screenshot
 // installs it, with a key of another type beside it, and one more schema.
@@ -30,21 +20,11 @@ const QByteArray schemas = R"(<schemalist>
 </schemalist>
 )";
 
-// GLib settles the schema folders and the backend on first use, once per
-// process: the one test sets both for all its cases. The keyfile backend
-// keeps everything in the temporary home.
+// The one test sets the schemas for all its cases.
 TEST(GioDesktopSettingsTest, ReadsStringKeysOfInstalledSchemasAndNothingElse) {
     TempHome home;
-    const QString folder = home.path() + "/schemas";
-    write(folder + "/org.gnome.gnome-screenshot.gschema.xml", schemas);
-    QProcess compile;
-    compile.start(QStringLiteral("glib-compile-schemas"), {folder});
-    ASSERT_TRUE(compile.waitForFinished(30000)) << "glib-compile-schemas did not end";
-    ASSERT_EQ(compile.exitCode(), 0) << compile.readAllStandardError().toStdString();
-    write(home.config() + "/glib-2.0/settings/keyfile",
-          "[org/gnome/gnome-screenshot]\nauto-save-directory=\"/home/me/Bob's \\\"Shots\\\"\"\n");
-    qputenv("GSETTINGS_SCHEMA_DIR", folder.toUtf8());
-    qputenv("GSETTINGS_BACKEND", "keyfile");
+    ASSERT_NO_FATAL_FAILURE(useSchemas(
+        home, schemas, "[org/gnome/gnome-screenshot]\nauto-save-directory=\"/home/me/Bob's \\\"Shots\\\"\"\n"));
 
     const GioDesktopSettings desktop;
     struct Case {
