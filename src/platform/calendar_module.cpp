@@ -5,9 +5,7 @@
 namespace tw {
 
 std::unique_ptr<CalendarStore> loadCalendarModule(const QString& folder, MainQueue& queue, QString* error) {
-    using Make = CalendarStore* (*)(MainQueue*);
-    const auto make = reinterpret_cast<Make>(moduleEntry(folder, calendarModuleName, calendarModuleEntry, error));
-    return make ? std::unique_ptr<CalendarStore>(make(&queue)) : nullptr;
+    return makeFromModule<CalendarStore>(folder, calendarModuleName, calendarModuleEntry, error, &queue);
 }
 
 } // namespace tw

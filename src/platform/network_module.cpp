@@ -6,9 +6,7 @@ namespace tw {
 
 std::unique_ptr<HttpClient> loadNetworkModule(const QString& folder, int timeoutMs, qint64 maximumBytes,
                                               QString* error) {
-    using Make = HttpClient* (*)(int, qint64);
-    const auto make = reinterpret_cast<Make>(moduleEntry(folder, networkModuleName, networkModuleEntry, error));
-    return make ? std::unique_ptr<HttpClient>(make(timeoutMs, maximumBytes)) : nullptr;
+    return makeFromModule<HttpClient>(folder, networkModuleName, networkModuleEntry, error, timeoutMs, maximumBytes);
 }
 
 } // namespace tw

@@ -5,9 +5,7 @@
 namespace tw {
 
 std::unique_ptr<ReverseGeocoder> loadGeocodeModule(const QString& folder, MainQueue& queue, QString* error) {
-    using Make = ReverseGeocoder* (*)(MainQueue*);
-    const auto make = reinterpret_cast<Make>(moduleEntry(folder, geocodeModuleName, geocodeModuleEntry, error));
-    return make ? std::unique_ptr<ReverseGeocoder>(make(&queue)) : nullptr;
+    return makeFromModule<ReverseGeocoder>(folder, geocodeModuleName, geocodeModuleEntry, error, &queue);
 }
 
 void LazyReverseGeocoder::locality(const Coordinate& at, std::function<void(const QString&)> done) {
