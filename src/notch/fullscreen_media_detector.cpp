@@ -40,9 +40,13 @@ void FullscreenMediaDetector::start() {
             apply();
         });
     }
-    deps_.probe.start();
-    windows_ = deps_.probe.stackedWindows();
-    apply();
+    // The first look at the windows waits on the server: taken after the
+    // start instead of before the first panel.
+    deps_.queue.post(lifetime_, [this] {
+        deps_.probe.start();
+        windows_ = deps_.probe.stackedWindows();
+        apply();
+    });
 }
 
 void FullscreenMediaDetector::viewModelsChanged() { scheduleApply(); }

@@ -40,7 +40,7 @@ public:
     explicit FullscreenMediaDetector(Dependencies dependencies, QObject* parent = nullptr);
     ~FullscreenMediaDetector() override;
 
-    // Once; there is no stop.
+    // Once; there is no stop. The windows are first read on the queue's next turn.
     void start();
 
     // Display identifiers of the screens judged fullscreen last.
@@ -69,6 +69,7 @@ private:
     TimerToken pending_;
     NotificationCenter::Subscription settingWatch_;
     FeedSubscription trackWatch_;
+    Lifetime lifetime_;
 };
 
 } // namespace tw

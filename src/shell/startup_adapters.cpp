@@ -161,7 +161,7 @@ std::optional<QByteArray> selectionRoundTrip(const QByteArray& selection, const 
 std::unique_ptr<ActivityEvents> activityEvents(MainQueue& queue) {
     return std::make_unique<LogindActivityEvents>(queue);
 }
-std::unique_ptr<PowerSources> powerSources() { return std::make_unique<UPowerPowerSources>(); }
+std::unique_ptr<PowerSources> powerSources(MainQueue& queue) { return std::make_unique<UPowerPowerSources>(queue); }
 std::unique_ptr<Bluetooth> pairedDevices(MainQueue& queue) { return std::make_unique<BluezBluetooth>(queue); }
 std::unique_ptr<SystemStats> systemStats() { return std::make_unique<ProcSystemStats>(); }
 std::unique_ptr<HttpClient> httpClient(MainQueue& queue) { return webClient(queue, defaultHttpMaximumBytes); }

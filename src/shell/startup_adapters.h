@@ -96,7 +96,7 @@ void revealFile(const QString& path);
 std::optional<QByteArray> selectionRoundTrip(const QByteArray& selection, const QByteArray& text);
 
 std::unique_ptr<ActivityEvents> activityEvents(MainQueue& queue);
-std::unique_ptr<PowerSources> powerSources();
+std::unique_ptr<PowerSources> powerSources(MainQueue& queue);
 std::unique_ptr<Bluetooth> pairedDevices(MainQueue& queue);
 std::unique_ptr<SystemStats> systemStats();
 std::unique_ptr<HttpClient> httpClient(MainQueue& queue);

@@ -54,7 +54,7 @@ SystemActivityMonitor& StartupServices::activity() {
 BatteryManager& StartupServices::battery() {
     Parts& p = *parts_;
     if (!p.battery) {
-        p.powerSources = adapters::powerSources();
+        p.powerSources = adapters::powerSources(queue_);
         p.battery = std::make_unique<BatteryManager>(*p.powerSources, settings_, queue_, *this);
     }
     return *p.battery;

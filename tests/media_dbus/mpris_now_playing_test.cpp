@@ -25,6 +25,8 @@ protected:
         ASSERT_TRUE(bus.isRunning());
         service = std::make_unique<MprisNowPlaying>(QDBusConnection::connectToBus(bus.address(), "tarnwick"), queue);
         ASSERT_TRUE(service->providesInfo());
+        // It finds the players on the queue's next turn.
+        queue.runPending();
         for (const QString& name : {nowplaying::infoDidChange, nowplaying::isPlayingDidChange,
                                     nowplaying::applicationDidChange})
             subscriptions.push_back(

@@ -81,7 +81,7 @@ TEST_F(MonitorsOverDBus, PluggingAndUnpluggingAnnouncesOnCollapsedNotches) {
     ASSERT_TRUE(upower.start());
     setupBattery(upower, 76.4, 2, 7500, 0);
 
-    UPowerPowerSources sources(connection);
+    UPowerPowerSources sources(queue, connection);
     BatteryManager manager(sources, settings, queue, notches);
     manager.start();
     ASSERT_TRUE(settle([&] { return manager.hasBattery(); }));
@@ -106,7 +106,7 @@ TEST_F(MonitorsOverDBus, BatteryKeepsItsLastGoodStateThroughBadValuesAndRestarts
     DBusMock upower(bus.address(), "upower", "org.freedesktop.UPower", R"({"OnBattery": false})");
     ASSERT_TRUE(upower.start());
     setupBattery(upower, 50, 1, 0, 2700);
-    UPowerPowerSources sources(connection);
+    UPowerPowerSources sources(queue, connection);
     BatteryManager manager(sources, settings, queue, notches);
     manager.start();
     ASSERT_TRUE(settle([&] { return manager.hasBattery() && manager.isCharging(); }));
@@ -134,7 +134,7 @@ TEST_F(MonitorsOverDBus, DesktopShowsNoBatteryAndLowPowerFollowsTheProfile) {
     DBusMock profiles(bus.address(), "power_profiles_daemon", "net.hadess.PowerProfiles");
     ASSERT_TRUE(upower.start());
     ASSERT_TRUE(profiles.start());
-    UPowerPowerSources sources(connection);
+    UPowerPowerSources sources(queue, connection);
     BatteryManager manager(sources, settings, queue, notches);
     manager.start();
     settle([] { return false; }, 0.5);

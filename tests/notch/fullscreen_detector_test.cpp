@@ -67,6 +67,7 @@ TEST_F(FullscreenDetectorTest, TheOptionDecidesWhenAFullscreenScreenHidesItsNotc
     };
     probe.windows = {{left, true}};
     detector.start();
+    queue.runPending();
     EXPECT_EQ(probe.starts, 1);
     EXPECT_EQ(detector.fullscreenScreens(), std::set<QString>{"Left-1"});
     for (const Case& c : cases) {
@@ -83,6 +84,7 @@ TEST_F(FullscreenDetectorTest, FollowsPlaybackAndTheStackingAtOnce) {
     // The default: only while playing media.
     play(true);
     detector.start();
+    queue.runPending();
     EXPECT_FALSE(vm->hiddenForFullscreen());
 
     int published = 0;
@@ -120,6 +122,7 @@ TEST_F(FullscreenDetectorTest, FollowsPlaybackAndTheStackingAtOnce) {
 TEST_F(FullscreenDetectorTest, HidingClosesAnOpenNotchUnlessItIsPinned) {
     settings.set(key::hideNotchOption, HideNotchOption::always);
     detector.start();
+    queue.runPending();
     vm->open();
     vm->setCurrentTab(NotchTab::focus);
     other->open();
@@ -143,6 +146,7 @@ TEST_F(FullscreenDetectorTest, NotchesMadeLaterAndScreensThatMoveAreBroughtInLin
     settings.set(key::hideNotchOption, HideNotchOption::always);
     probe.windows = {{right, true}};
     detector.start();
+    queue.runPending();
     EXPECT_TRUE(other->hiddenForFullscreen());
 
     // The windows were made again: the new view model starts shown.

@@ -25,6 +25,12 @@ template <typename T> std::optional<T> typed(const QVariantMap& values, const QS
 
 BluezBluetooth::BluezBluetooth(MainQueue& queue, const QDBusConnection& bus, QObject* parent)
     : Bluetooth(parent), queue_(queue), bus_(bus) {
+    // Following a service waits on the bus: taken after the start instead of
+    // before the first panel.
+    queue_.post(lifetime_, [this] { follow(); });
+}
+
+void BluezBluetooth::follow() {
     service_ = new QDBusServiceWatcher(bluezService, bus_,
                                        QDBusServiceWatcher::WatchForRegistration |
                                            QDBusServiceWatcher::WatchForUnregistration,

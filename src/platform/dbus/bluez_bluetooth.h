@@ -22,6 +22,7 @@ class ObjectWatch;
 class BluezBluetooth final : public Bluetooth {
     Q_OBJECT
 public:
+    // Follows BlueZ from the queue's next turn.
     explicit BluezBluetooth(MainQueue& queue, const QDBusConnection& bus = QDBusConnection::systemBus(),
                             QObject* parent = nullptr);
     ~BluezBluetooth() override;
@@ -33,6 +34,7 @@ public:
     static std::optional<PairedDevice> device(const QVariantMap& device, const QVariantMap& battery);
 
 private:
+    void follow();
     void watch();
 
     MainQueue& queue_;

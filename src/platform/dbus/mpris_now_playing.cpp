@@ -156,6 +156,12 @@ MprisNowPlaying::MprisNowPlaying(QDBusConnection bus, MainQueue& queue, std::uni
         if (!chosen_.isEmpty()) notifications_.post(nowplaying::infoDidChange);
     });
     if (!bus_.isConnected()) return;
+    // Following a signal waits on the bus: taken after the start instead of
+    // before the first panel.
+    queue_.post(lifetime_, [this] { follow(); });
+}
+
+void MprisNowPlaying::follow() {
     daemon_ = new OrgFreedesktopDBusInterface(QStringLiteral("org.freedesktop.DBus"),
                                               QStringLiteral("/org/freedesktop/DBus"), bus_, this);
     connect(daemon_, &OrgFreedesktopDBusInterface::NameOwnerChanged, this, &MprisNowPlaying::nameOwnerChanged);

@@ -35,6 +35,7 @@ public:
     // Playing within this time is a track change, not a change of who plays.
     static constexpr Seconds settleTime = 0.5;
 
+    // Finds the players on the queue's next turn.
     MprisNowPlaying(QDBusConnection bus, MainQueue& queue, std::unique_ptr<ArtworkFetch> artwork = nullptr,
                     QObject* parent = nullptr);
     ~MprisNowPlaying() override;
@@ -84,6 +85,8 @@ private:
         bool playing() const;
     };
 
+    // Lists the players and follows their comings and goings.
+    void follow();
     void nameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
     void addName(const QString& name, const QString& owner);
     void removeName(const QString& name, const QString& owner);

@@ -27,8 +27,14 @@ std::optional<qint64> minutes(const QVariantMap& device, const QString& name) {
 }
 } // namespace
 
-UPowerPowerSources::UPowerPowerSources(const QDBusConnection& bus, QObject* parent)
+UPowerPowerSources::UPowerPowerSources(MainQueue& queue, const QDBusConnection& bus, QObject* parent)
     : PowerSources(parent), bus_(bus) {
+    // Following a service waits on the bus: taken after the start instead of
+    // before the first panel.
+    queue.post(lifetime_, [this] { follow(); });
+}
+
+void UPowerPowerSources::follow() {
     // Declared by hand: the daemon's generated header cannot sit beside the
     // device's in one file (their namespace aliases collide).
     const dbus::Interface daemon{upowerService, nullptr, {{QStringLiteral("OnBattery"), QMetaType::fromType<bool>()}}};
@@ -71,7 +77,7 @@ void UPowerPowerSources::watchProfiles(const QString& service, const QString& pa
 
 std::optional<std::vector<PowerSources::Description>> UPowerPowerSources::powerSources() const {
     // Nothing read yet: nothing can be said.
-    if (display_->values().isEmpty()) return std::nullopt;
+    if (!display_ || display_->values().isEmpty()) return std::nullopt;
     return std::vector<Description>{describe(display_->values(), daemon_->get<bool>(QStringLiteral("OnBattery")))};
 }
 

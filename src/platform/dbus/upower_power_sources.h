@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/main_queue.h"
 #include "platform/power_sources.h"
 
 #include <QDBusConnection>
@@ -22,7 +23,9 @@ struct Interface;
 class UPowerPowerSources final : public PowerSources {
     Q_OBJECT
 public:
-    explicit UPowerPowerSources(const QDBusConnection& bus = QDBusConnection::systemBus(), QObject* parent = nullptr);
+    // Follows the services from the queue's next turn.
+    explicit UPowerPowerSources(MainQueue& queue, const QDBusConnection& bus = QDBusConnection::systemBus(),
+                                QObject* parent = nullptr);
     ~UPowerPowerSources() override;
 
     std::optional<std::vector<Description>> powerSources() const override;
@@ -34,6 +37,7 @@ public:
     static Description describe(const QVariantMap& device, std::optional<bool> onBattery);
 
 private:
+    void follow();
     void watchProfiles(const QString& service, const QString& path, const dbus::Interface& interface);
 
     QDBusConnection bus_;
@@ -41,6 +45,7 @@ private:
     dbus::PropertyWatch* display_ = nullptr;
     std::vector<dbus::PropertyWatch*> profiles_;
     std::vector<QDBusServiceWatcher*> services_;
+    Lifetime lifetime_;
 };
 
 } // namespace tw

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/frontmost_app.h"
+#include "platform/lifetime.h"
 
+#include <QString>
 #include <memory>
 
 namespace tw {
@@ -14,13 +16,19 @@ class X11Connection;
 // manager that publishes the active window.
 class X11FrontmostApp final : public FrontmostApp {
 public:
-    // An empty display name means $DISPLAY.
+    // An empty display name means $DISPLAY. Connects on the queue's next
+    // turn, or when first asked before it.
     explicit X11FrontmostApp(MainQueue& queue, const QString& displayName = {});
     ~X11FrontmostApp() override;
     std::optional<QString> name() const override;
 
 private:
-    std::unique_ptr<X11Connection> x11_;
+    X11Connection& connection() const;
+
+    MainQueue& queue_;
+    QString displayName_;
+    mutable std::unique_ptr<X11Connection> x11_;
+    Lifetime lifetime_;
 };
 
 } // namespace tw
