@@ -25,12 +25,15 @@
 #include "views/open/open_notch_view.h"
 #include "views/shelf/shelf_pane.h"
 
+#include <QChildEvent>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDrag>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QProcess>
 #include <atomic>
@@ -155,6 +158,34 @@ std::thread dragWithXTest(QPoint from, QPoint to, std::atomic<bool>& entered) {
     });
 }
 
+// Sets `accepted` once a drag this process starts is taken by its target:
+// the drag's own signal, seen from inside the drag's event loop.
+class DragAcceptance : public QObject {
+public:
+    explicit DragAcceptance(std::atomic<bool>& accepted) : accepted_(accepted) { qApp->installEventFilter(this); }
+    ~DragAcceptance() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ChildAdded) return QObject::eventFilter(watched, event);
+        // Told while the child is still being made: looked at once it is.
+        QPointer<QObject> child = static_cast<QChildEvent*>(event)->child();
+        QMetaObject::invokeMethod(
+            this,
+            [this, child] {
+                if (auto* drag = qobject_cast<QDrag*>(child.data()))
+                    connect(drag, &QDrag::actionChanged, this, [this](Qt::DropAction action) {
+                        if (action != Qt::IgnoreAction) accepted_ = true;
+                    });
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    std::atomic<bool>& accepted_;
+};
+
 // A file of the user's, put on the shelf.
 QString shelvedReport(const QString& home, ShelfManager& shelf) {
     const QString path = home + "/Reports/Q3 summary.pdf";
@@ -207,17 +238,14 @@ TEST_F(ShelfDragX11Test, DraggedIntoAFileManagersFolderTheFileIsCopiedNotMoved) 
 
     const QRect tile = openShelfTile(tag);
     ASSERT_FALSE(tile.isEmpty());
-    // Long enough over the view for the manager to have taken the drag.
-    std::atomic<bool> hovered{false};
-    std::thread hover([&] {
-        std::this_thread::sleep_for(std::chrono::seconds(3));
-        hovered = true;
-    });
-    std::thread input = dragWithXTest(tile.center(), into, hovered);
+    // Let go once the manager has taken the drag.
+    std::atomic<bool> accepted{false};
+    DragAcceptance acceptance(accepted);
+    std::thread input = dragWithXTest(tile.center(), into, accepted);
     const QString copied = folder + "/Q3 summary.pdf";
     const bool arrived = test::waitFor([&] { return QFile::exists(copied); }, 20);
     input.join();
-    hover.join();
+    EXPECT_TRUE(accepted) << "the file manager never took the drag";
     EXPECT_TRUE(arrived) << "nothing was dropped into " << folder.toStdString();
     EXPECT_TRUE(QFile::exists(path)) << "the file left its folder";
     ASSERT_EQ(shelf.items().size(), 1u);
