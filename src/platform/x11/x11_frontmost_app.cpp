@@ -1,6 +1,5 @@
 #include "platform/x11/x11_frontmost_app.h"
 
-#include "platform/main_queue.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/xcb_reply.h"
 
@@ -29,25 +28,17 @@ std::optional<quint32> cardinal(xcb_connection_t* c, xcb_window_t window, xcb_at
 
 } // namespace
 
+// The watchers' shared connection, open before the clipboard starts: a
+// connection of its own would be one more to wait for before the first panel.
 X11FrontmostApp::X11FrontmostApp(MainQueue& queue, const QString& displayName)
-    : queue_(queue), displayName_(displayName) {
-    // Connecting waits on the server: done after the start instead of before
-    // the first panel.
-    queue.post(lifetime_, [this] { connection(); });
-}
+    : x11_(X11Connection::shared(queue, displayName)) {}
 
 X11FrontmostApp::~X11FrontmostApp() = default;
 
-X11Connection& X11FrontmostApp::connection() const {
-    if (!x11_) x11_ = std::make_unique<X11Connection>(queue_, displayName_);
-    return *x11_;
-}
-
 std::optional<QString> X11FrontmostApp::name() const {
-    X11Connection& x11 = connection();
-    if (!x11.isOpen()) return std::nullopt;
-    xcb_connection_t* c = x11.get();
-    const auto window = cardinal(c, x11.root(), x11.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    if (!x11_->isOpen()) return std::nullopt;
+    xcb_connection_t* c = x11_->get();
+    const auto window = cardinal(c, x11_->root(), x11_->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
     if (!window || *window == XCB_WINDOW_NONE) return std::nullopt;
 
     // WM_CLASS holds the instance and then the class name, each NUL-ended.
@@ -55,7 +46,7 @@ std::optional<QString> X11FrontmostApp::name() const {
     if (wmClass.size() >= 2 && !wmClass[1].isEmpty()) return QString::fromLocal8Bit(wmClass[1]);
     if (!wmClass.isEmpty() && !wmClass[0].isEmpty()) return QString::fromLocal8Bit(wmClass[0]);
 
-    const auto pid = cardinal(c, *window, x11.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+    const auto pid = cardinal(c, *window, x11_->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
     if (!pid || *pid == 0) return std::nullopt;
     QFile comm(QStringLiteral("/proc/%1/comm").arg(*pid));
     if (!comm.open(QIODevice::ReadOnly)) return std::nullopt;

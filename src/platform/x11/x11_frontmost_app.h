@@ -1,9 +1,7 @@
 #pragma once
 
 #include "platform/frontmost_app.h"
-#include "platform/lifetime.h"
 
-#include <QString>
 #include <memory>
 
 namespace tw {
@@ -16,19 +14,13 @@ class X11Connection;
 // manager that publishes the active window.
 class X11FrontmostApp final : public FrontmostApp {
 public:
-    // An empty display name means $DISPLAY. Connects on the queue's next
-    // turn, or when first asked before it.
+    // An empty display name means $DISPLAY.
     explicit X11FrontmostApp(MainQueue& queue, const QString& displayName = {});
     ~X11FrontmostApp() override;
     std::optional<QString> name() const override;
 
 private:
-    X11Connection& connection() const;
-
-    MainQueue& queue_;
-    QString displayName_;
-    mutable std::unique_ptr<X11Connection> x11_;
-    Lifetime lifetime_;
+    std::shared_ptr<X11Connection> x11_;
 };
 
 } // namespace tw
