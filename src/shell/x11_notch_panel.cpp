@@ -68,6 +68,9 @@ X11NotchPanel::X11NotchPanel(Settings& settings, MainQueue& queue, NotchDragHand
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
                            Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       queue_(queue), dropTarget_(settings, &dragHandler), content_(content), focus_(qtConnection()) {
+    if (xcb_connection_t* c = qtConnection())
+        dockAtoms_ = std::make_unique<AskedAtoms>(
+            c, std::vector<QByteArrayView>{"_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE", "_COMPTON_SHADOW"});
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
@@ -189,16 +192,22 @@ void X11NotchPanel::watchCompositor() {
     watch_ = X11Connection::shared(queue_);
     xcb_connection_t* c = watch_->get();
     if (!c) return;
+    // Asked together: each answer waited for alone is a round trip before the first panel.
+    xcb_prefetch_extension_data(c, &xcb_xfixes_id);
+    prefetchXWaylandCheck(c);
+    const QByteArray selectionName = compositorSelection();
+    const unsigned selection = watch_->atoms({selectionName.constData(), takeMarker})[0];
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_xfixes_id);
     if (!ext || !ext->present) return;
-    xcbReply(c, xcb_xfixes_query_version_reply, xcb_xfixes_query_version(c, 1, 0));
-    const unsigned selection = watch_->atom(compositorSelection().constData());
+    const auto version = xcb_xfixes_query_version(c, 1, 0);
     xcb_xfixes_select_selection_input(c, watch_->root(), selection,
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
     // One question now; from here on the owner's changes come as events.
-    const auto owner = xcbReply(c, xcb_get_selection_owner_reply, xcb_get_selection_owner(c, selection));
+    const auto ownerAsked = xcb_get_selection_owner(c, selection);
+    xcbReply(c, xcb_xfixes_query_version_reply, version);
+    const auto owner = xcbReply(c, xcb_get_selection_owner_reply, ownerAsked);
     alwaysComposited_ = isXWaylandServer(c);
     compositor_ = alwaysComposited_ || !owner || owner->owner != XCB_NONE;
     watch_->scheduleDrain();
@@ -546,13 +555,13 @@ void X11NotchPanel::applyBounding() {
 
 void X11NotchPanel::describeToCompositors() {
     xcb_connection_t* c = qtConnection();
-    if (!c || described_) return;
+    if (!c || described_ || !dockAtoms_) return;
     described_ = true;
     const auto window = static_cast<xcb_window_t>(winId());
     // A panel of the desktop, not an application's window: compositors
     // (picom's rules, xfwm4) give docks no shadow and no fading.
-    const std::vector<unsigned> atoms =
-        internAtoms(c, {"_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE", "_COMPTON_SHADOW"});
+    const std::vector<unsigned> atoms = dockAtoms_->get();
+    dockAtoms_.reset();
     const xcb_atom_t dock = atoms[0];
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atoms[1], XCB_ATOM_ATOM, 32, 1, &dock);
     // And in the words picom reads whatever its rules say: no shadow.

@@ -16,6 +16,7 @@
 
 namespace tw {
 
+class AskedAtoms;
 class Settings;
 class X11Connection;
 
@@ -134,6 +135,8 @@ private:
     std::vector<unsigned> bounding_; // the last bounding shape sent, as x, y, w, h
     bool boundingSent_ = false;
     bool described_ = false;
+    // Asked for when the panel is made, read when it is first shown.
+    std::unique_ptr<AskedAtoms> dockAtoms_;
     bool registered_ = false;
     // Our own connection tells us when a compositing manager comes or goes.
     std::shared_ptr<X11Connection> watch_;

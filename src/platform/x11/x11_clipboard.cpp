@@ -141,7 +141,6 @@ X11Clipboard::Reader::Reader(const QString& displayName, Options options, std::s
     const std::vector<unsigned> atoms = internAtoms(c_, {"CLIPBOARD", "TARGETS", "INCR", "TARNWICK_CLIPBOARD"});
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c_, &xcb_xfixes_id);
     if (!ext || !ext->present) return;
-    xcbReply(c_, xcb_xfixes_query_version_reply, xcb_xfixes_query_version(c_, 1, 0));
     xfixesEvent_ = ext->first_event;
     auto it = xcb_setup_roots_iterator(xcb_get_setup(c_));
     for (int i = 0; it.rem && i < screenNumber; ++i) xcb_screen_next(&it);
@@ -153,6 +152,8 @@ X11Clipboard::Reader::Reader(const QString& displayName, Options options, std::s
     property_ = atoms[3];
     if (!clipboard_ || !targets_ || !incr_ || !property_) return;
 
+    // Answered together with the last request below.
+    const auto version = xcb_xfixes_query_version(c_, 1, 0);
     watchWindow_ = xcb_generate_id(c_);
     xcb_create_window(c_, XCB_COPY_FROM_PARENT, watchWindow_, root_, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, 0, nullptr);
@@ -161,7 +162,9 @@ X11Clipboard::Reader::Reader(const QString& displayName, Options options, std::s
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
     // Once this answers, the server tells us of every new owner.
-    xcbReply(c_, xcb_get_input_focus_reply, xcb_get_input_focus(c_));
+    const auto synced = xcb_get_input_focus(c_);
+    xcbReply(c_, xcb_xfixes_query_version_reply, version);
+    xcbReply(c_, xcb_get_input_focus_reply, synced);
     wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake_ < 0) return;
     thread_ = std::thread([this] { run(); });

@@ -6,8 +6,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSocketNotifier>
-#include <cstring>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 namespace tw {
 
@@ -58,38 +58,67 @@ unsigned internAtom(xcb_connection_t* c, QByteArrayView name) {
 }
 
 std::vector<unsigned> internAtoms(xcb_connection_t* c, std::initializer_list<QByteArrayView> names) {
-    std::vector<xcb_intern_atom_cookie_t> cookies;
-    cookies.reserve(names.size());
-    for (QByteArrayView name : names) cookies.push_back(xcb_intern_atom(c, 0, uint16_t(name.size()), name.data()));
-    std::vector<unsigned> atoms;
-    atoms.reserve(names.size());
-    for (xcb_intern_atom_cookie_t cookie : cookies) {
-        const auto answer = xcbReply(c, xcb_intern_atom_reply, cookie);
-        atoms.push_back(answer ? answer->atom : xcb_atom_t(XCB_ATOM_NONE));
+    return AskedAtoms(c, names).get();
+}
+
+AskedAtoms::AskedAtoms(xcb_connection_t* c, const std::vector<QByteArrayView>& names) : c_(c) {
+    cookies_.reserve(names.size());
+    for (QByteArrayView name : names) cookies_.push_back(xcb_intern_atom(c, 0, uint16_t(name.size()), name.data()).sequence);
+}
+
+AskedAtoms::~AskedAtoms() {
+    // Answers never read would wait in xcb's queue for the connection's life.
+    for (unsigned sequence : cookies_) xcb_discard_reply(c_, sequence);
+}
+
+const std::vector<unsigned>& AskedAtoms::get() {
+    for (unsigned sequence : cookies_) {
+        const auto answer = xcbReply(c_, xcb_intern_atom_reply, xcb_intern_atom_cookie_t{sequence});
+        atoms_.push_back(answer ? answer->atom : xcb_atom_t(XCB_ATOM_NONE));
     }
-    return atoms;
+    cookies_.clear();
+    return atoms_;
+}
+
+namespace {
+// Not among xcb's extension libraries: named here so that xcb keeps its
+// answer with the others a connection was given.
+xcb_extension_t xwaylandExtension{"XWAYLAND", 0};
+} // namespace
+
+void prefetchXWaylandCheck(xcb_connection_t* c) {
+    if (c) xcb_prefetch_extension_data(c, &xwaylandExtension);
 }
 
 bool isXWaylandServer(xcb_connection_t* c) {
     if (!c) return false;
-    constexpr const char* name = "XWAYLAND";
-    const auto extension =
-        xcbReply(c, xcb_query_extension_reply, xcb_query_extension(c, uint16_t(std::strlen(name)), name));
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xwaylandExtension);
     if (extension && extension->present) return true;
     if (!qGuiApp) return false;
     for (const QScreen* screen : QGuiApplication::screens())
-        if (screen->name().startsWith(QLatin1String(name))) return true;
+        if (screen->name().startsWith(QLatin1String(xwaylandExtension.name))) return true;
     return false;
 }
 
-unsigned X11Connection::atom(const char* name) {
-    if (!connection_) return 0;
-    const QByteArray key(name);
-    if (auto found = atoms_.find(key); found != atoms_.end()) return found->second;
-    const unsigned value = internAtom(connection_, key);
-    if (value) atoms_[key] = value;
-    scheduleDrain();
-    return value;
+unsigned X11Connection::atom(const char* name) { return atoms({name})[0]; }
+
+std::vector<unsigned> X11Connection::atoms(std::initializer_list<const char*> names) {
+    if (!connection_) return std::vector<unsigned>(names.size(), 0);
+    std::vector<QByteArrayView> unknown;
+    for (const char* name : names)
+        if (!atoms_.count(QByteArray(name))) unknown.emplace_back(name);
+    if (!unknown.empty()) {
+        const std::vector<unsigned> asked = AskedAtoms(connection_, unknown).get();
+        for (size_t i = 0; i < unknown.size(); ++i)
+            if (asked[i]) atoms_[unknown[i].toByteArray()] = asked[i];
+        scheduleDrain();
+    }
+    std::vector<unsigned> values;
+    for (const char* name : names) {
+        const auto found = atoms_.find(QByteArray(name));
+        values.push_back(found == atoms_.end() ? 0 : found->second);
+    }
+    return values;
 }
 
 int X11Connection::addEventHandler(EventHandler handler) {
@@ -105,6 +134,12 @@ void X11Connection::scheduleDrain() {
 
 void X11Connection::listenTo(unsigned window, uint32_t events) {
     if (!connection_) return;
+    if (window == root()) {
+        const uint32_t mask = rootEvents_ | events;
+        if (mask != rootEvents_) xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
+        rootEvents_ = mask;
+        return;
+    }
     const auto attributes =
         xcbReply(connection_, xcb_get_window_attributes_reply, xcb_get_window_attributes(connection_, window));
     const uint32_t before = attributes ? attributes->your_event_mask : 0;

@@ -28,6 +28,27 @@ unsigned internAtom(xcb_connection_t* c, QByteArrayView name);
 // The atoms of `names`, in their order, asked in one round trip.
 std::vector<unsigned> internAtoms(xcb_connection_t* c, std::initializer_list<QByteArrayView> names);
 
+// Atoms asked for when made and read when first needed, so that the round
+// trip overlaps whatever is sent in between.
+class AskedAtoms {
+public:
+    AskedAtoms(xcb_connection_t* c, std::initializer_list<QByteArrayView> names)
+        : AskedAtoms(c, std::vector<QByteArrayView>(names)) {}
+    AskedAtoms(xcb_connection_t* c, const std::vector<QByteArrayView>& names);
+    AskedAtoms(AskedAtoms&&) = default;
+    ~AskedAtoms();
+    // In the order asked; 0 for a name the server did not answer.
+    const std::vector<unsigned>& get();
+
+private:
+    xcb_connection_t* c_;
+    std::vector<unsigned> cookies_;
+    std::vector<unsigned> atoms_;
+};
+
+// Asks the server now what `isXWaylandServer` will read, without waiting.
+void prefetchXWaylandCheck(xcb_connection_t* c);
+
 // Whether `c` is served by XWayland, whose windows a Wayland compositor
 // always composites (blending their alpha) whether or not any X client owns
 // the compositing manager's selection. Known by its XWAYLAND extension, or,
@@ -67,6 +88,9 @@ public:
     unsigned root() const;
     // Interned once per name; 0 when the server does not answer.
     unsigned atom(const char* name);
+    // The same for several names, in their order: those not known yet are
+    // asked in one round trip.
+    std::vector<unsigned> atoms(std::initializer_list<const char*> names);
     // Adds `events` (an xcb event mask) to what this connection already
     // selects on `window`, leaving the rest as it was.
     void listenTo(unsigned window, uint32_t events);
@@ -89,6 +113,9 @@ private:
     std::map<int, EventHandler> handlers_;
     int nextHandler_ = 0;
     std::map<QByteArray, unsigned> atoms_;
+    // What this connection selects on the root: only `listenTo` changes
+    // it, so it is known without asking the server.
+    uint32_t rootEvents_ = 0;
     bool drainScheduled_ = false;
     Lifetime lifetime_;
 };

@@ -14,11 +14,13 @@ X11DragProbe::X11DragProbe(MainQueue& queue, const QString& displayName)
 X11DragProbe::X11DragProbe(std::shared_ptr<X11Connection> connection) : connection_(std::move(connection)) {
     xcb_connection_t* c = connection_->get();
     if (!c) return;
+    // Asked together: each answer waited for alone is a round trip before the first panel.
+    xcb_prefetch_extension_data(c, &xcb_xfixes_id);
+    selection_ = connection_->atom("XdndSelection");
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_xfixes_id);
     if (!ext || !ext->present) return;
-    xcbReply(c, xcb_xfixes_query_version_reply, xcb_xfixes_query_version(c, 1, 0));
+    const auto version = xcb_xfixes_query_version(c, 1, 0);
     xfixesEventBase_ = ext->first_event;
-    selection_ = connection_->atom("XdndSelection");
 
     // A window of our own to receive TARGETS conversions.
     requestor_ = xcb_generate_id(c);
@@ -30,7 +32,9 @@ X11DragProbe::X11DragProbe(std::shared_ptr<X11Connection> connection) : connecti
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
     handlerId_ = connection_->addEventHandler([this](const void* e) { handle(e); });
     // Once this answers, the server watches the selection for us.
-    xcbReply(c, xcb_get_input_focus_reply, xcb_get_input_focus(c));
+    const auto synced = xcb_get_input_focus(c);
+    xcbReply(c, xcb_xfixes_query_version_reply, version);
+    xcbReply(c, xcb_get_input_focus_reply, synced);
     connection_->scheduleDrain();
     available_ = selection_ != 0;
 }

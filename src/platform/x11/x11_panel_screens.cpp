@@ -35,11 +35,13 @@ X11PanelScreens::X11PanelScreens(std::unique_ptr<Screens> inner, std::shared_ptr
         compositor_ = std::make_unique<CompositorWorkAreas>(compositorSocket);
         connect(compositor_.get(), &CompositorWorkAreas::changed, this, &Screens::changed);
     }
-    strutPartial_ = connection_->atom("_NET_WM_STRUT_PARTIAL");
-    strut_ = connection_->atom("_NET_WM_STRUT");
-    workAreaAtom_ = connection_->atom("_NET_WORKAREA");
-    clientList_ = connection_->atom("_NET_CLIENT_LIST");
-    currentDesktop_ = connection_->atom("_NET_CURRENT_DESKTOP");
+    const std::vector<unsigned> atoms = connection_->atoms(
+        {"_NET_WM_STRUT_PARTIAL", "_NET_WM_STRUT", "_NET_WORKAREA", "_NET_CLIENT_LIST", "_NET_CURRENT_DESKTOP"});
+    strutPartial_ = atoms[0];
+    strut_ = atoms[1];
+    workAreaAtom_ = atoms[2];
+    clientList_ = atoms[3];
+    currentDesktop_ = atoms[4];
     handler_ = connection_->addEventHandler([this](const void* event) { handle(event); });
     connection_->listenTo(connection_->root(), XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
     rescan();
