@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     const bool shmChosen = choosePlatform(needsDisplay);
     QApplication app(argc, argv);
     if (!shmChosen) qunsetenv("QT_XCB_NO_MITSHM");
-    display.reset();
+    tw::X11Connection::keepForShared(std::move(display));
     if (needsDisplay && QGuiApplication::platformName() != QLatin1String("xcb")) return sayTheDisplayIsMissing(mode);
 
     tw::AppRoot root(mode, std::move(settingsReadAhead));

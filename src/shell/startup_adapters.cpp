@@ -203,7 +203,7 @@ std::unique_ptr<MediaKeys> mediaKeys(MainQueue& queue) {
 std::unique_ptr<Backlight> backlight() { return std::make_unique<LinuxBacklight>(QDBusConnection::systemBus()); }
 
 PointerInput pointerInput(MainQueue& queue) {
-    auto x11 = std::make_shared<X11Connection>(queue);
+    auto x11 = X11Connection::shared(queue);
     return {std::make_unique<X11PointerEvents>(x11), std::make_unique<X11DragProbe>(x11)};
 }
 

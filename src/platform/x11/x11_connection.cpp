@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <cstdlib>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
@@ -18,6 +19,29 @@ X11Connection::DisplayHold X11Connection::holdDisplay() {
     return held && xcb_connection_has_error(held.get()) == 0 ? std::move(held) : std::move(none);
 }
 
+namespace {
+X11Connection::DisplayHold& keptDisplay() {
+    static X11Connection::DisplayHold kept(nullptr, xcb_disconnect);
+    return kept;
+}
+
+// The screen of $DISPLAY the kept connection serves; -1 when there is none
+// or it broke.
+int keptScreen() {
+    const X11Connection::DisplayHold& kept = keptDisplay();
+    if (!kept || xcb_connection_has_error(kept.get())) return -1;
+    char* host = nullptr;
+    int display = 0, screen = 0;
+    const bool parsed = xcb_parse_display(nullptr, &host, &display, &screen) != 0;
+    std::free(host);
+    return parsed ? screen : -1;
+}
+} // namespace
+
+void X11Connection::keepForShared(DisplayHold held) {
+    if (held) keptDisplay() = DisplayHold(held.release(), xcb_disconnect);
+}
+
 X11Connection::X11Connection(MainQueue& queue, const QString& displayName, QObject* parent)
     : QObject(parent), queue_(queue) {
     const QByteArray name = displayName.toLocal8Bit();
@@ -27,6 +51,15 @@ X11Connection::X11Connection(MainQueue& queue, const QString& displayName, QObje
         if (c) xcb_disconnect(c);
         return;
     }
+    adopt(c, screenNumber);
+}
+
+X11Connection::X11Connection(MainQueue& queue, xcb_connection_t* connected, int screenNumber)
+    : QObject(nullptr), queue_(queue) {
+    adopt(connected, screenNumber);
+}
+
+void X11Connection::adopt(xcb_connection_t* c, int screenNumber) {
     connection_ = c;
     auto it = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (int i = 0; it.rem && i < screenNumber; ++i) xcb_screen_next(&it);
@@ -39,7 +72,12 @@ std::shared_ptr<X11Connection> X11Connection::shared(MainQueue& queue, const QSt
     static std::map<std::pair<const MainQueue*, QString>, std::weak_ptr<X11Connection>> open;
     std::weak_ptr<X11Connection>& entry = open[{&queue, displayName}];
     if (auto existing = entry.lock()) return existing;
-    auto made = std::make_shared<X11Connection>(queue, displayName);
+    std::shared_ptr<X11Connection> made;
+    DisplayHold& kept = keptDisplay();
+    if (const int screenNumber = keptScreen(); kept && displayName.isEmpty() && screenNumber >= 0)
+        made = std::make_shared<X11Connection>(queue, kept.release(), screenNumber);
+    else
+        made = std::make_shared<X11Connection>(queue, displayName);
     entry = made;
     return made;
 }

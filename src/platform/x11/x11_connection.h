@@ -72,9 +72,14 @@ public:
     // drops a connection that reaches it in the turn it resets in.
     using DisplayHold = std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)>;
     static DisplayHold holdDisplay();
+    // Hands a held connection to $DISPLAY on to the shared connection made
+    // next, so that the start connects to the server once less.
+    static void keepForShared(DisplayHold held);
 
     // An empty name means $DISPLAY.
     explicit X11Connection(MainQueue& queue, const QString& displayName = {}, QObject* parent = nullptr);
+    // Takes over `connected`, which it disconnects when it ends.
+    X11Connection(MainQueue& queue, xcb_connection_t* connected, int screenNumber);
     // The connection that our watchers of this display share while any of
     // them lives; main thread only.
     static std::shared_ptr<X11Connection> shared(MainQueue& queue, const QString& displayName = {});
@@ -104,6 +109,7 @@ public:
     void flush();
 
 private:
+    void adopt(xcb_connection_t* c, int screenNumber);
     void drain();
 
     MainQueue& queue_;
