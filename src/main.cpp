@@ -1,3 +1,4 @@
+#include "platform/dbus/early_session_bus.h"
 #include "platform/freed_memory.h"
 #include "platform/linux/json_defaults_store.h"
 #include "platform/native_names.h"
@@ -71,7 +72,9 @@ int main(int argc, char** argv) {
                                                           : tw::X11Connection::DisplayHold(nullptr, nullptr);
     if (needsDisplay && !display) return sayTheDisplayIsMissing(mode);
     const bool shmChosen = choosePlatform(needsDisplay);
+    tw::EarlySessionBus bus;
     QApplication app(argc, argv);
+    bus.finish();
     if (!shmChosen) qunsetenv("QT_XCB_NO_MITSHM");
     tw::X11Connection::keepForShared(std::move(display));
     if (needsDisplay && QGuiApplication::platformName() != QLatin1String("xcb")) return sayTheDisplayIsMissing(mode);
