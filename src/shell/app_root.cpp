@@ -54,8 +54,8 @@ struct AppRoot::Parts {
 
     // The modes that leave no trace log into a folder of their own.
     std::unique_ptr<QTemporaryDir> runLog;
-    QtAppHost host;
     QtMainQueue queue;
+    QtAppHost host;
     JsonDefaultsStore store;
     NotificationCenter notifications;
     // The preview pictures, the file probe, the self test and the report
@@ -77,7 +77,7 @@ struct AppRoot::Parts {
 };
 
 AppRoot::Parts::Parts(LaunchMode mode, std::unique_ptr<JsonDefaultsStore::ReadAhead> settingsReadAhead)
-    : runLog(logApartIfAsked(mode)), host(&DiagnosticLog::flush),
+    : runLog(logApartIfAsked(mode)), host(&DiagnosticLog::flush, queue),
       // On Linux there is no other utility's domain to take over.
       store(JsonDefaultsStore::standardPath(), &queue,
             [](const QString& message) { DiagnosticLog::write(QStringLiteral("defaults"), message); },
@@ -133,7 +133,9 @@ int AppRoot::run(const QStringList& arguments) {
     // After the delegate, which may still store something on its way out;
     // an end seen before (a signal, the bus) has logged its own reason.
     QObject::connect(app, &QCoreApplication::aboutToQuit, [&p] { p.ending.end(QStringLiteral("asked to quit")); });
-    p.queue.post([&p, &arguments] { p.delegate->applicationDidFinishLaunching(arguments); });
+    // Before the loop's first turn, where Qt brings up its accessibility
+    // bridge: the first panel is up before the bridge's questions to the bus.
+    p.delegate->applicationDidFinishLaunching(arguments);
     const int status = QApplication::exec();
     p.host.flushAll();
     return status;

@@ -206,7 +206,8 @@ public:
     void exit(int) override {}
     void writeOutput(const QString&) override {}
     void writeError(const QString&) override {}
-    QtAppHost real{{}};
+    QtMainQueue queue;
+    QtAppHost real{{}, queue};
     bool quitRequested = false;
 };
 

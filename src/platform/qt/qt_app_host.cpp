@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSocketNotifier>
+#include <QThread>
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
@@ -18,6 +19,8 @@ void onTerminationSignal(int signal) {
     // Only async-signal-safe work here; the event loop does the rest.
     [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
 }
+
+bool loopRuns() { return QThread::currentThread()->loopLevel() > 0; }
 } // namespace
 
 QString QtAppHost::executablePath() const { return QCoreApplication::applicationFilePath(); }
@@ -32,10 +35,14 @@ bool QtAppHost::startDetached(const QString& program, const QStringList& argumen
     return false;
 }
 
-void QtAppHost::quit() { QCoreApplication::quit(); }
+void QtAppHost::quit() {
+    if (!loopRuns()) return queue_.post([] { QCoreApplication::quit(); });
+    QCoreApplication::quit();
+}
 
 void QtAppHost::exit(int status) {
     flushAll();
+    if (!loopRuns()) return queue_.post([status] { QCoreApplication::exit(status); });
     QCoreApplication::exit(status);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/app_host.h"
+#include "platform/main_queue.h"
 
 #include <functional>
 
@@ -10,7 +11,9 @@ namespace tw {
 // the process ends, whichever way it ends.
 class QtAppHost final : public AppHost {
 public:
-    explicit QtAppHost(std::function<void()> flushLog) : flushLog_(std::move(flushLog)) {}
+    // `queue` carries a quit or an exit asked before the event loop runs,
+    // which Qt would drop, to the loop's first turn.
+    QtAppHost(std::function<void()> flushLog, MainQueue& queue) : flushLog_(std::move(flushLog)), queue_(queue) {}
     QString executablePath() const override;
     bool startDetached(const QString& program, const QStringList& arguments, QString* error) override;
     void quit() override;
@@ -28,6 +31,7 @@ public:
 
 private:
     std::function<void()> flushLog_;
+    MainQueue& queue_;
 };
 
 } // namespace tw
