@@ -1,7 +1,9 @@
 #include "platform/linux/v4l2_video_inputs.h"
 
-#include <QDir>
+#include <QFile>
 
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/videodev2.h>
 #include <sys/ioctl.h>
@@ -35,7 +37,17 @@ V4l2VideoInputs::V4l2VideoInputs(QString deviceFolder, QObject* parent)
 }
 
 QStringList V4l2VideoInputs::nodes() const {
-    return QDir(folder_).entryList({QStringLiteral("video*")}, QDir::System | QDir::Files, QDir::Name);
+    // Read with the entries' own types: /dev holds hundreds of nodes, and
+    // this is asked before the first panel is up.
+    QStringList found;
+    DIR* folder = ::opendir(QFile::encodeName(folder_).constData());
+    if (!folder) return found;
+    while (const dirent* entry = ::readdir(folder))
+        if (entry->d_type != DT_DIR && std::strncmp(entry->d_name, "video", 5) == 0)
+            found << QFile::decodeName(entry->d_name);
+    ::closedir(folder);
+    found.sort();
+    return found;
 }
 
 bool V4l2VideoInputs::hasCaptureDevice() const {
