@@ -21,6 +21,12 @@ public:
     // Owns its host.
     explicit ViewWidget(std::unique_ptr<ViewHost> host, QWidget* parent = nullptr);
     ViewHost& host() const { return host_; }
+    // What a screen reader calls the whole view. Kept apart from
+    // QWidget::setAccessibleName, whose notice of the change brings Qt's
+    // accessibility bridge up (questions to the bus and the X server)
+    // wherever it is first sent, even before the window is shown.
+    void setSpokenName(QString name) { spokenName_ = std::move(name); }
+    const QString& spokenName() const { return spokenName_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -43,6 +49,7 @@ private:
 
     std::unique_ptr<ViewHost> owned_;
     ViewHost& host_;
+    QString spokenName_;
 };
 
 } // namespace tw::ui

@@ -44,6 +44,12 @@ ViewWidgetAccessible::ViewWidgetAccessible(ViewWidget* widget) : QAccessibleWidg
     }));
 }
 
+QString ViewWidgetAccessible::text(QAccessible::Text t) const {
+    if (t == QAccessible::Name && widget()->accessibleName().isEmpty() && !view()->spokenName().isEmpty())
+        return view()->spokenName();
+    return QAccessibleWidget::text(t);
+}
+
 ViewWidgetAccessible::~ViewWidgetAccessible() {
     dropRetired();
     for (const Entry& e : std::as_const(entries_)) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(e.face));

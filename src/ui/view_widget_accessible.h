@@ -27,6 +27,7 @@ public:
     QAccessibleInterface* childAt(int x, int y) const override;
     QAccessibleInterface* focusChild() const override;
     QRect rect() const override;
+    QString text(QAccessible::Text t) const override;
 
     // For the objects' interfaces.
     struct Entry {

@@ -65,8 +65,9 @@ NotchContentWidget::NotchContentWidget(NotchViewModel& viewModel, Settings& sett
 NotchContentWidget::NotchContentWidget(Settings& settings, MainQueue& queue, std::function<ContentView::Inputs()> read,
                                        QSizeF windowSize, QWidget* parent)
     : ui::ViewWidget(makeHost(settings, queue, read, windowSize), parent), settings_(settings), read_(std::move(read)) {
-    // The tray menu's word for it ("Open Notch").
-    setAccessibleName(QStringLiteral("Notch"));
+    // The tray menu's word for it ("Open Notch"). Made before the first
+    // panel is shown, which a change notice would hold back.
+    setSpokenName(QStringLiteral("Notch"));
     settingsWatch_ = settings.notifications().observe(notice::settingsChanged,
                                                       [this](const Notification&) { host().setNeedsRebuild(); });
     followDrawnBody();
