@@ -82,7 +82,10 @@ X11NotchPanel::X11NotchPanel(Settings& settings, MainQueue& queue, NotchDragHand
     if (content_) {
         content_->setParent(this);
         content_->setGeometry(rect());
-        content_->show();
+        // Shown with the panel, after it: a child shown before its window
+        // is mapped tells Qt's accessibility bridge, which then comes up
+        // (questions to the bus and the X server) before the map.
+        content_->hide();
     }
     if (auto* notch = qobject_cast<NotchContentWidget*>(content_.data())) {
         connect(notch, &NotchContentWidget::drawnBodyChanged, this, [this, notch] {
@@ -388,6 +391,7 @@ void X11NotchPanel::setBody(const NotchBody& body) {
 void X11NotchPanel::orderFront() {
     describeToCompositors();
     show();
+    if (content_) content_->show();
     // Above whatever was shown before it, menus and tool tips included.
     restackAbove();
     applyShapes();
