@@ -4,6 +4,7 @@
 #include "platform/native_names.h"
 #include "platform/x11/x11_connection.h"
 #include "shell/app_root.h"
+#include "shell/startup_adapters.h"
 #include "shell/command_line.h"
 #include "shell/self_test_mode.h"
 
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     bus.finish();
     if (!shmChosen) qunsetenv("QT_XCB_NO_MITSHM");
-    tw::X11Connection::keepForShared(std::move(display));
+    tw::adapters::keepDisplayForWatchers(std::move(display));
     if (needsDisplay && QGuiApplication::platformName() != QLatin1String("xcb")) return sayTheDisplayIsMissing(mode);
 
     tw::AppRoot root(mode, std::move(settingsReadAhead));

@@ -52,6 +52,7 @@
 #include "shell/x11_notch_panel.h"
 
 #include <QCoreApplication>
+#include <xcb/xfixes.h>
 #include <QDBusConnection>
 #include <utility>
 
@@ -100,6 +101,17 @@ std::unique_ptr<Accessibility> accessibility() { return std::make_unique<Unavail
 std::unique_ptr<BrowserTabs> browserTabs() { return std::make_unique<UnavailableBrowserTabs>(); }
 std::unique_ptr<ScriptEngine> scriptEngine(MainQueue& queue) { return std::make_unique<UnavailableScriptEngine>(queue); }
 std::unique_ptr<ShortcutRunner> shortcutRunner() { return std::make_unique<UnavailableShortcutRunner>(); }
+
+void keepDisplayForWatchers(X11Connection::DisplayHold held) {
+    if (!held) return;
+    // Each answer waited for alone is a round trip before the first panel.
+    xcb_prefetch_extension_data(held.get(), &xcb_xfixes_id);
+    prefetchXWaylandCheck(held.get());
+    std::vector<QByteArray> names = X11PanelScreens::atomNames();
+    for (const auto& more : {X11DragProbe::atomNames(), X11NotchPanel::atomNames()})
+        names.insert(names.end(), more.begin(), more.end());
+    X11Connection::keepForShared(std::move(held), names);
+}
 
 std::unique_ptr<Screens> desktopScreens(MainQueue& queue) {
     return std::make_unique<X11PanelScreens>(std::make_unique<QtScreens>(), X11Connection::shared(queue),

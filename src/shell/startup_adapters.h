@@ -8,6 +8,8 @@
 
 class QWidget;
 
+struct xcb_connection_t;
+
 namespace tw {
 
 class Accessibility;
@@ -59,6 +61,10 @@ class Workspace;
 // from beside the executable.
 namespace adapters {
 
+// Hands the connection main held while Qt connected (X11Connection's
+// DisplayHold) on to the display's watchers, with the atoms and extensions
+// they ask for first already asked for.
+void keepDisplayForWatchers(std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> held);
 std::unique_ptr<Haptics> haptics();
 std::unique_ptr<Accessibility> accessibility();
 std::unique_ptr<BrowserTabs> browserTabs();

@@ -198,8 +198,7 @@ void X11NotchPanel::watchCompositor() {
     // Asked together: each answer waited for alone is a round trip before the first panel.
     xcb_prefetch_extension_data(c, &xcb_xfixes_id);
     prefetchXWaylandCheck(c);
-    const QByteArray selectionName = compositorSelection();
-    const unsigned selection = watch_->atoms({selectionName.constData(), takeMarker})[0];
+    const unsigned selection = watch_->atoms(atomNames())[0];
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_xfixes_id);
     if (!ext || !ext->present) return;
     const auto version = xcb_xfixes_query_version(c, 1, 0);
@@ -418,6 +417,8 @@ void X11NotchPanel::pressOpenedNotch(EventTime time) {
     // after the pointer monitor did.
     if (auto* notch = qobject_cast<NotchContentWidget*>(content_.data())) notch->ignorePress(time);
 }
+
+std::vector<QByteArray> X11NotchPanel::atomNames() { return {compositorSelection(), takeMarker}; }
 
 bool X11NotchPanel::compositorRunning() {
     xcb_connection_t* c = qtConnection();

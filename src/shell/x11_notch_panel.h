@@ -86,6 +86,9 @@ public:
     // True when a compositing manager runs on the panel's X screen (asks
     // the server).
     static bool compositorRunning();
+    // The atoms a panel asks for as it is made: the compositor's selection
+    // and the keyboard's time marker.
+    static std::vector<QByteArray> atomNames();
     // Told when a text field of the content takes (true) or lets go of the keyboard.
     std::function<void(bool)> onKeyboardHeld;
     // Escape with the keyboard on the notch's controls: close the notch.

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <cstdlib>
+#include <utility>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
@@ -25,6 +26,16 @@ X11Connection::DisplayHold& keptDisplay() {
     return kept;
 }
 
+// The atoms asked for on the kept connection, by name.
+std::map<QByteArray, unsigned>& keptAsked() {
+    static std::map<QByteArray, unsigned> asked;
+    return asked;
+}
+
+unsigned askAtom(xcb_connection_t* c, const QByteArray& name) {
+    return xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()).sequence;
+}
+
 // The screen of $DISPLAY the kept connection serves; -1 when there is none
 // or it broke.
 int keptScreen() {
@@ -38,8 +49,11 @@ int keptScreen() {
 }
 } // namespace
 
-void X11Connection::keepForShared(DisplayHold held) {
-    if (held) keptDisplay() = DisplayHold(held.release(), xcb_disconnect);
+void X11Connection::keepForShared(DisplayHold held, const std::vector<QByteArray>& askNow) {
+    if (!held) return;
+    for (const QByteArray& name : askNow) keptAsked()[name] = askAtom(held.get(), name);
+    xcb_flush(held.get());
+    keptDisplay() = DisplayHold(held.release(), xcb_disconnect);
 }
 
 X11Connection::X11Connection(MainQueue& queue, const QString& displayName, QObject* parent)
@@ -74,9 +88,10 @@ std::shared_ptr<X11Connection> X11Connection::shared(MainQueue& queue, const QSt
     if (auto existing = entry.lock()) return existing;
     std::shared_ptr<X11Connection> made;
     DisplayHold& kept = keptDisplay();
-    if (const int screenNumber = keptScreen(); kept && displayName.isEmpty() && screenNumber >= 0)
+    if (const int screenNumber = keptScreen(); kept && displayName.isEmpty() && screenNumber >= 0) {
         made = std::make_shared<X11Connection>(queue, kept.release(), screenNumber);
-    else
+        made->asked_ = std::exchange(keptAsked(), {});
+    } else
         made = std::make_shared<X11Connection>(queue, displayName);
     entry = made;
     return made;
@@ -85,7 +100,9 @@ std::shared_ptr<X11Connection> X11Connection::shared(MainQueue& queue, const QSt
 X11Connection::~X11Connection() {
     lifetime_.end();
     delete notifier_;
-    if (connection_) xcb_disconnect(connection_);
+    if (!connection_) return;
+    for (const auto& [name, sequence] : asked_) xcb_discard_reply(connection_, sequence);
+    xcb_disconnect(connection_);
 }
 
 unsigned X11Connection::root() const { return screen_ ? screen_->root : 0; }
@@ -140,11 +157,31 @@ bool isXWaylandServer(xcb_connection_t* c) {
 
 unsigned X11Connection::atom(const char* name) { return atoms({name})[0]; }
 
+void X11Connection::ask(const std::vector<QByteArray>& names) {
+    if (!connection_) return;
+    for (const QByteArray& name : names)
+        if (!atoms_.count(name) && !asked_.count(name)) asked_[name] = askAtom(connection_, name);
+    xcb_flush(connection_);
+}
+
 std::vector<unsigned> X11Connection::atoms(std::initializer_list<const char*> names) {
+    return atoms(std::vector<QByteArray>(names.begin(), names.end()));
+}
+
+std::vector<unsigned> X11Connection::atoms(const std::vector<QByteArray>& names) {
     if (!connection_) return std::vector<unsigned>(names.size(), 0);
     std::vector<QByteArrayView> unknown;
-    for (const char* name : names)
-        if (!atoms_.count(QByteArray(name))) unknown.emplace_back(name);
+    for (const QByteArray& key : names) {
+        if (atoms_.count(key)) continue;
+        if (const auto asked = asked_.find(key); asked != asked_.end()) {
+            const auto answer = xcbReply(connection_, xcb_intern_atom_reply, xcb_intern_atom_cookie_t{asked->second});
+            if (answer && answer->atom) atoms_[key] = answer->atom;
+            asked_.erase(asked);
+            scheduleDrain();
+            continue;
+        }
+        unknown.emplace_back(key);
+    }
     if (!unknown.empty()) {
         const std::vector<unsigned> asked = AskedAtoms(connection_, unknown).get();
         for (size_t i = 0; i < unknown.size(); ++i)
@@ -152,8 +189,8 @@ std::vector<unsigned> X11Connection::atoms(std::initializer_list<const char*> na
         scheduleDrain();
     }
     std::vector<unsigned> values;
-    for (const char* name : names) {
-        const auto found = atoms_.find(QByteArray(name));
+    for (const QByteArray& name : names) {
+        const auto found = atoms_.find(name);
         values.push_back(found == atoms_.end() ? 0 : found->second);
     }
     return values;

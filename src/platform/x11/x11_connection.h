@@ -73,8 +73,10 @@ public:
     using DisplayHold = std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)>;
     static DisplayHold holdDisplay();
     // Hands a held connection to $DISPLAY on to the shared connection made
-    // next, so that the start connects to the server once less.
-    static void keepForShared(DisplayHold held);
+    // next, so that the start connects to the server once less. The atoms
+    // of `askNow` are asked for at once: their answers wait for the
+    // watchers that read them as they start.
+    static void keepForShared(DisplayHold held, const std::vector<QByteArray>& askNow = {});
 
     // An empty name means $DISPLAY.
     explicit X11Connection(MainQueue& queue, const QString& displayName = {}, QObject* parent = nullptr);
@@ -96,6 +98,10 @@ public:
     // The same for several names, in their order: those not known yet are
     // asked in one round trip.
     std::vector<unsigned> atoms(std::initializer_list<const char*> names);
+    std::vector<unsigned> atoms(const std::vector<QByteArray>& names);
+    // Asks for the atoms of `names` without waiting; `atom` and `atoms` then
+    // read the answers.
+    void ask(const std::vector<QByteArray>& names);
     // Adds `events` (an xcb event mask) to what this connection already
     // selects on `window`, leaving the rest as it was.
     void listenTo(unsigned window, uint32_t events);
@@ -119,6 +125,8 @@ private:
     std::map<int, EventHandler> handlers_;
     int nextHandler_ = 0;
     std::map<QByteArray, unsigned> atoms_;
+    // Asked for and not read yet: the request's sequence number by name.
+    std::map<QByteArray, unsigned> asked_;
     // What this connection selects on the root: only `listenTo` changes
     // it, so it is known without asking the server.
     uint32_t rootEvents_ = 0;

@@ -16,7 +16,7 @@ X11DragProbe::X11DragProbe(std::shared_ptr<X11Connection> connection) : connecti
     if (!c) return;
     // Asked together: each answer waited for alone is a round trip before the first panel.
     xcb_prefetch_extension_data(c, &xcb_xfixes_id);
-    selection_ = connection_->atom("XdndSelection");
+    selection_ = connection_->atoms(atomNames())[0];
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_xfixes_id);
     if (!ext || !ext->present) return;
     const auto version = xcb_xfixes_query_version(c, 1, 0);
@@ -37,6 +37,11 @@ X11DragProbe::X11DragProbe(std::shared_ptr<X11Connection> connection) : connecti
     xcbReply(c, xcb_get_input_focus_reply, synced);
     connection_->scheduleDrain();
     available_ = selection_ != 0;
+}
+
+const std::vector<QByteArray>& X11DragProbe::atomNames() {
+    static const std::vector<QByteArray> names{"XdndSelection"};
+    return names;
 }
 
 X11DragProbe::~X11DragProbe() {

@@ -22,6 +22,8 @@ public:
     // On the display's shared connection.
     explicit X11DragProbe(MainQueue& queue, const QString& displayName = {});
     ~X11DragProbe() override;
+    // The atom it asks for as it is made.
+    static const std::vector<QByteArray>& atomNames();
 
     bool isAvailable() const { return available_; }
     long changeCount() const override { return changeCount_; }

@@ -35,8 +35,7 @@ X11PanelScreens::X11PanelScreens(std::unique_ptr<Screens> inner, std::shared_ptr
         compositor_ = std::make_unique<CompositorWorkAreas>(compositorSocket);
         connect(compositor_.get(), &CompositorWorkAreas::changed, this, &Screens::changed);
     }
-    const std::vector<unsigned> atoms = connection_->atoms(
-        {"_NET_WM_STRUT_PARTIAL", "_NET_WM_STRUT", "_NET_WORKAREA", "_NET_CLIENT_LIST", "_NET_CURRENT_DESKTOP"});
+    const std::vector<unsigned> atoms = connection_->atoms(atomNames());
     strutPartial_ = atoms[0];
     strut_ = atoms[1];
     workAreaAtom_ = atoms[2];
@@ -45,6 +44,12 @@ X11PanelScreens::X11PanelScreens(std::unique_ptr<Screens> inner, std::shared_ptr
     handler_ = connection_->addEventHandler([this](const void* event) { handle(event); });
     connection_->listenTo(connection_->root(), XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
     rescan();
+}
+
+const std::vector<QByteArray>& X11PanelScreens::atomNames() {
+    static const std::vector<QByteArray> names{"_NET_WM_STRUT_PARTIAL", "_NET_WM_STRUT", "_NET_WORKAREA",
+                                               "_NET_CLIENT_LIST", "_NET_CURRENT_DESKTOP"};
+    return names;
 }
 
 X11PanelScreens::~X11PanelScreens() {

@@ -36,6 +36,8 @@ public:
     X11PanelScreens(std::unique_ptr<Screens> inner, std::shared_ptr<X11Connection> connection,
                     const QString& compositorSocket = {}, QObject* parent = nullptr);
     ~X11PanelScreens() override;
+    // The atoms it asks for as it is made, in their order.
+    static const std::vector<QByteArray>& atomNames();
 
     std::vector<ScreenInfo> screens() const override;
     std::optional<ScreenInfo> mainScreen() const override;
