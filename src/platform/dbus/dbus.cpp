@@ -159,6 +159,12 @@ private:
 
 } // namespace
 
+void keepRunningWhenABusGoes() {
+    // Stays set for the programs started from here: it only softens what
+    // libdbus does about a caller's fault.
+    if (!qEnvironmentVariableIsSet("DBUS_FATAL_WARNINGS")) qputenv("DBUS_FATAL_WARNINGS", "0");
+}
+
 namespace {
 std::mutex absenceMutex;
 std::function<void(const QString&, const QString&)> absenceLog;

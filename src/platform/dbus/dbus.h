@@ -83,6 +83,13 @@ Interface interface(QList<std::pair<QString, QMetaType>> extra = {}) {
     return {QString::fromLatin1(Proxy::staticInterfaceName()), &Proxy::staticMetaObject, std::move(extra)};
 }
 
+// Qt waits on a call it could not send when a signal is connected after the
+// bus has gone (a watcher made late in a logout), and libdbus ends the
+// process over that unless its argument checks only warn: set before the
+// first connection, so an end from outside still writes what was waiting.
+// A choice already in the environment is kept.
+void keepRunningWhenABusGoes();
+
 // Where the absence of a service is said: the app hands in its log. Until
 // then it is said at info level in the adapter's category.
 void setAbsenceLog(std::function<void(const QString& category, const QString& line)> log);

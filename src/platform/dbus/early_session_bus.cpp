@@ -1,5 +1,7 @@
 #include "platform/dbus/early_session_bus.h"
 
+#include "platform/dbus/dbus.h"
+
 #include <QDBusConnection>
 #include <QString>
 #include <QThread>
@@ -13,6 +15,8 @@ const char* const sessionBusName = "qt_default_session_bus";
 } // namespace
 
 EarlySessionBus::EarlySessionBus() {
+    // Before any connection, this one or the system bus's.
+    dbus::keepRunningWhenABusGoes();
     const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
     if (address.isEmpty()) return;
     // Qt's main thread is the first one it hears of: this one, not the bus's.

@@ -8,7 +8,8 @@ namespace tw {
 // display, so the start does not wait for the bus after that:
 // QDBusConnection::sessionBus() hands out this connection. Made once the
 // environment is set for the run, and finished before anything changes it
-// again: the thread reads the bus's address from it.
+// again: the thread reads the bus's address from it. It also keeps a bus
+// that goes away from ending the process (dbus::keepRunningWhenABusGoes).
 class EarlySessionBus {
 public:
     // Nothing is started where the environment names no address; the bus is
