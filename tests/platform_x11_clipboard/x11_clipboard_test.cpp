@@ -262,7 +262,10 @@ TEST(X11Clipboard, AFileManagersCopyIsRecordedAsItsFilesAndCopiedBackClean) {
     EXPECT_EQ(*history.entries().front().payload.files(), expected);
     EXPECT_EQ(history.entries().front().preview(), "2 files");
 
-    ASSERT_TRUE(history.copyBack(history.entries().front()));
+    // A round of keys typed again may have been a copy of its own, later than
+    // anything Qt has heard: the server refuses an owner older than the last.
+    // A click on the notch is newer than both; here Qt catches up instead.
+    ASSERT_TRUE(waitFor([&] { return history.copyBack(history.entries().front()); }, 15));
     QProcess reader;
     reader.start("xclip", {"-selection", "clipboard", "-o", "-t", "text/uri-list"});
     ASSERT_TRUE(waitFor([&] { return reader.state() == QProcess::NotRunning; }, 15));

@@ -226,6 +226,10 @@ TEST_P(NotchKeyboardUnderAWindowManager, ClosingTheNotchOrAPressOutsideGivesTheF
     ASSERT_TRUE(test::waitFor([&] { return focused() == editor.id(); }, 5)) << focused();
     EXPECT_FALSE(panel().holdsKeyboard());
 
+    // A user opens again long after the manager has heard that the editor is
+    // active once more; heard after the next open, it would take the focus
+    // back from the notch.
+    ASSERT_TRUE(x.waitForWindowManager());
     openFromTheTray();
     focusByClick(editor);
     EXPECT_TRUE(test::waitFor([&] { return !vm().holdsKeyboard() && !panel().holdsKeyboard(); }, 5));

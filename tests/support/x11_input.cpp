@@ -1,5 +1,7 @@
 #include "support/x11_input.h"
 
+#include "support/child_services.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <xcb/shape.h>
@@ -64,6 +66,32 @@ unsigned X11TestClient::activeWindow() const {
         window = *static_cast<const unsigned*>(xcb_get_property_value(reply));
     std::free(reply);
     return window;
+}
+
+bool X11TestClient::waitForWindowManager() {
+    const xcb_window_t window = xcb_generate_id(c_);
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, root_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = window;
+    request.type = atom("_NET_REQUEST_FRAME_EXTENTS");
+    xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&request));
+    const unsigned extents = atom("_NET_FRAME_EXTENTS");
+    const bool answered = waitFor(
+        [&] {
+            auto* reply = xcb_get_property_reply(
+                c_, xcb_get_property(c_, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+            const bool set = reply && reply->type != XCB_NONE;
+            std::free(reply);
+            return set;
+        },
+        5);
+    xcb_destroy_window(c_, window);
+    sync();
+    return answered;
 }
 
 void X11TestClient::sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }

@@ -47,6 +47,10 @@ public:
     std::vector<unsigned> stacking() const;
     // The window manager's `_NET_ACTIVE_WINDOW`, 0 for none.
     unsigned activeWindow() const;
+    // Returns once the window manager has handled what was sent to it before
+    // (it reads its requests in order and answers this one with a property);
+    // false when it did not answer within five seconds.
+    bool waitForWindowManager();
 
 private:
     void fake(int type, int detail, QPoint p = {});
