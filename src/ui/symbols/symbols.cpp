@@ -22,8 +22,10 @@ const QStringList& ownNames() {
     static const QStringList names = [] {
         initSymbolResources();
         QStringList out;
-        for (const QString& file : QDir(QStringLiteral(":/symbols")).entryList({QStringLiteral("*.svg")}))
-            out << file.chopped(4);
+        // A name filter would compile a regular expression, and bring in its
+        // engine, for one suffix.
+        for (const QString& file : QDir(QStringLiteral(":/symbols")).entryList(QDir::Files))
+            if (file.endsWith(QLatin1String(".svg"))) out << file.chopped(4);
         return out;
     }();
     return names;
