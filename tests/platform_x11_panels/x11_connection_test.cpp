@@ -4,7 +4,11 @@
 #include "platform/qt/qt_main_queue.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/xcb_reply.h"
+#include "support/child_services.h"
+#include "support/x11_input.h"
 
+#include <QEventLoop>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -43,6 +47,42 @@ TEST(SharedX11Connection, AddsToWhatItSelectsOnTheRoot) {
     const auto attributes = xcbReply(c, xcb_get_window_attributes_reply, xcb_get_window_attributes(c, connection.root()));
     ASSERT_TRUE(attributes);
     EXPECT_EQ(attributes->your_event_mask, uint32_t(XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY));
+}
+
+// A reply waited for on the connection reads the events that came before it
+// into xcb's queue, and the socket then has nothing to wake the loop with: a
+// pointer's enter, with the pointer resting, would wait for the next event.
+TEST(SharedX11Connection, HandlesAnEventReadWhileAReplyWasAwaited) {
+    QtMainQueue queue;
+    X11Connection connection(queue);
+    ASSERT_TRUE(connection.isOpen());
+    connection.listenTo(connection.root(), XCB_EVENT_MASK_PROPERTY_CHANGE);
+    const unsigned marker = connection.atom("TW_TEST_QUEUED_EVENT");
+    bool heard = false;
+    QEventLoop loop;
+    connection.addEventHandler([&](const void* event) {
+        const auto* e = static_cast<const xcb_property_notify_event_t*>(event);
+        if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY || e->atom != marker) return;
+        heard = true;
+        loop.quit();
+    });
+    connection.flush();
+    // Drained now, so that nothing of the above is still to come.
+    ASSERT_FALSE(waitFor([&] { return heard; }, 0.2));
+
+    X11TestClient other;
+    const uint32_t value = 1;
+    xcb_change_property(other.connection(), XCB_PROP_MODE_REPLACE, other.root(), marker, XCB_ATOM_CARDINAL, 32, 1,
+                        &value);
+    other.sync();
+    xcb_connection_t* c = connection.get();
+    ASSERT_TRUE(xcbReply(c, xcb_get_input_focus_reply, xcb_get_input_focus(c)));
+    // A loop that sleeps, as the app's does; the timer only ends a failure.
+    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_TRUE(heard);
+    xcb_delete_property(other.connection(), other.root(), marker);
+    other.sync();
 }
 
 } // namespace

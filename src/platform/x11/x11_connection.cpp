@@ -3,6 +3,7 @@
 #include "platform/main_queue.h"
 #include "platform/x11/xcb_reply.h"
 
+#include <QAbstractEventDispatcher>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -80,6 +81,10 @@ void X11Connection::adopt(xcb_connection_t* c, int screenNumber) {
     screen_ = it.data;
     notifier_ = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { drain(); });
+    // Any round trip on this connection, ours or a watcher's, may have read
+    // events the socket will not announce again.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { drainQueued(); });
 }
 
 std::shared_ptr<X11Connection> X11Connection::shared(MainQueue& queue, const QString& displayName) {
@@ -234,12 +239,19 @@ void X11Connection::drain() {
         notifier_->setEnabled(false);
         return;
     }
-    while (const XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
-        // A handler may remove handlers while it runs.
-        const auto handlers = handlers_;
-        for (const auto& [id, handler] : handlers)
-            if (handlers_.count(id)) handler(event.get());
-    }
+    while (const XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) handle(event.get());
+}
+
+void X11Connection::drainQueued() {
+    if (!connection_) return;
+    while (const XcbReply<xcb_generic_event_t> event{xcb_poll_for_queued_event(connection_)}) handle(event.get());
+}
+
+void X11Connection::handle(const void* event) {
+    // A handler may remove handlers while it runs.
+    const auto handlers = handlers_;
+    for (const auto& [id, handler] : handlers)
+        if (handlers_.count(id)) handler(event);
 }
 
 } // namespace tw

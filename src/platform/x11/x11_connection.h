@@ -110,13 +110,17 @@ public:
     int addEventHandler(EventHandler handler);
     void removeEventHandler(int id) { handlers_.erase(id); }
     // Events read while waiting for a reply sit in xcb's queue where the
-    // socket notifier cannot see them; call after a round trip.
+    // socket notifier cannot see them: they are handled before the loop
+    // sleeps, or sooner after a round trip that calls this.
     void scheduleDrain();
     void flush();
 
 private:
     void adopt(xcb_connection_t* c, int screenNumber);
     void drain();
+    // Only what xcb has already read: no read from the socket.
+    void drainQueued();
+    void handle(const void* event);
 
     MainQueue& queue_;
     xcb_connection_t* connection_ = nullptr;
