@@ -355,6 +355,24 @@ void X11NotchPanel::restorePointer() {
     pointerHome_.reset();
 }
 
+// Qt maps the window on a connection of its own, and the server may take the
+// map before our selection of its crossings: a pointer resting where the
+// panel appears then hears of no enter. Asked after that selection, the
+// server either finds the panel mapped under the pointer or has yet to map
+// it, and then tells the enter.
+void X11NotchPanel::noticePointerAlreadyOver() {
+    if (!watch_ || pointerOver_) return;
+    xcb_connection_t* c = watch_->get();
+    if (!c) return;
+    const auto pointer = xcbReply(c, xcb_query_pointer_reply, xcb_query_pointer(c, watch_->root()));
+    watch_->scheduleDrain();
+    if (!pointer || pointer->child != static_cast<xcb_window_t>(winId())) return;
+    pointerOver_ = true;
+    queue_.post(lifetime_, [this] {
+        if (onPointerCrossing) onPointerCrossing(true);
+    });
+}
+
 bool X11NotchPanel::ownsWindowUnderPointer() const {
     xcb_connection_t* c = watch_->get();
     const auto pointer = xcbReply(c, xcb_query_pointer_reply, xcb_query_pointer(c, watch_->root()));
@@ -391,6 +409,7 @@ void X11NotchPanel::orderFront() {
     describeToCompositors();
     show();
     if (content_) content_->show();
+    noticePointerAlreadyOver();
     // Above whatever was shown before it, menus and tool tips included.
     restackAbove();
     applyShapes();

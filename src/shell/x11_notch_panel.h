@@ -123,6 +123,7 @@ private:
     // Learns the server's time of taking the keyboard (asynchronously).
     void markTakeTime();
     static constexpr const char* takeMarker = "_TARNWICK_KEYBOARD_TAKEN";
+    void noticePointerAlreadyOver();
     bool ownsWindowUnderPointer() const;
 
     MainQueue& queue_;
