@@ -361,23 +361,23 @@ void X11NotchPanel::restorePointer() {
 // server either finds the panel mapped under the pointer or has yet to map
 // it, and then tells the enter.
 void X11NotchPanel::noticePointerAlreadyOver() {
-    if (!watch_ || pointerOver_) return;
-    xcb_connection_t* c = watch_->get();
-    if (!c) return;
-    const auto pointer = xcbReply(c, xcb_query_pointer_reply, xcb_query_pointer(c, watch_->root()));
-    watch_->scheduleDrain();
-    if (!pointer || pointer->child != static_cast<xcb_window_t>(winId())) return;
+    if (!watch_ || !watch_->get() || pointerOver_) return;
+    if (windowUnderPointer() != static_cast<xcb_window_t>(winId())) return;
     pointerOver_ = true;
     queue_.post(lifetime_, [this] {
         if (onPointerCrossing) onPointerCrossing(true);
     });
 }
 
-bool X11NotchPanel::ownsWindowUnderPointer() const {
+uint32_t X11NotchPanel::windowUnderPointer() const {
     xcb_connection_t* c = watch_->get();
     const auto pointer = xcbReply(c, xcb_query_pointer_reply, xcb_query_pointer(c, watch_->root()));
-    const xcb_window_t under = pointer ? pointer->child : xcb_window_t(XCB_NONE);
     watch_->scheduleDrain();
+    return pointer ? pointer->child : xcb_window_t(XCB_NONE);
+}
+
+bool X11NotchPanel::ownsWindowUnderPointer() const {
+    const xcb_window_t under = windowUnderPointer();
     if (under == XCB_NONE) return false;
     for (QWindow* window : QGuiApplication::topLevelWindows())
         if (window->handle() && xcb_window_t(window->winId()) == under) return true;

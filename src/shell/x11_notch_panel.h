@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QRegion>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -124,6 +125,7 @@ private:
     void markTakeTime();
     static constexpr const char* takeMarker = "_TARNWICK_KEYBOARD_TAKEN";
     void noticePointerAlreadyOver();
+    uint32_t windowUnderPointer() const;
     bool ownsWindowUnderPointer() const;
 
     MainQueue& queue_;
