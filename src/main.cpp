@@ -4,9 +4,9 @@
 #include "platform/native_names.h"
 #include "platform/x11/x11_connection.h"
 #include "shell/app_root.h"
-#include "shell/startup_adapters.h"
 #include "shell/command_line.h"
 #include "shell/self_test_mode.h"
+#include "shell/startup_adapters.h"
 
 #include <QApplication>
 #include <cstdio>

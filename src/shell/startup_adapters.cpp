@@ -52,9 +52,9 @@
 #include "shell/x11_notch_panel.h"
 
 #include <QCoreApplication>
-#include <xcb/xfixes.h>
 #include <QDBusConnection>
 #include <utility>
+#include <xcb/xfixes.h>
 
 namespace tw::adapters {
 

@@ -162,13 +162,6 @@ bool isXWaylandServer(xcb_connection_t* c) {
 
 unsigned X11Connection::atom(const char* name) { return atoms({name})[0]; }
 
-void X11Connection::ask(const std::vector<QByteArray>& names) {
-    if (!connection_) return;
-    for (const QByteArray& name : names)
-        if (!atoms_.count(name) && !asked_.count(name)) asked_[name] = askAtom(connection_, name);
-    xcb_flush(connection_);
-}
-
 std::vector<unsigned> X11Connection::atoms(std::initializer_list<const char*> names) {
     return atoms(std::vector<QByteArray>(names.begin(), names.end()));
 }

@@ -99,9 +99,6 @@ public:
     // asked in one round trip.
     std::vector<unsigned> atoms(std::initializer_list<const char*> names);
     std::vector<unsigned> atoms(const std::vector<QByteArray>& names);
-    // Asks for the atoms of `names` without waiting; `atom` and `atoms` then
-    // read the answers.
-    void ask(const std::vector<QByteArray>& names);
     // Adds `events` (an xcb event mask) to what this connection already
     // selects on `window`, leaving the rest as it was.
     void listenTo(unsigned window, uint32_t events);
