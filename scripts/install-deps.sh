@@ -100,6 +100,8 @@ test_packages=(
   desktop-file-utils appstream
   # tests: fc-cache, for a font folder newer than its cache
   fontconfig
+  # tests: the text tests run once more on Noto's fonts beside DejaVu, as Debian's desktops have them
+  fonts-noto-core
 )
 
 package_packages=(

@@ -5,8 +5,12 @@
 #include "ui/text_measurer.h"
 #include "ui/tree_painter.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QPainter>
+#include <QRawFont>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 using namespace tw::ui;
@@ -112,33 +116,47 @@ QImage drawnLine(const QString& text, const TextStyle& style, QColor pen = Qt::b
     return image;
 }
 
-// How far two drawings of the same height differ over `columns` device
-// columns, `a` from column `fromA`, `b` from `fromB`: the share of inked
-// pixels whose ink differs by more than a third. A glyph may land a part of
-// a pixel apart: the closest of a pixel either way counts.
-double inkMismatch(const QImage& a, int fromA, const QImage& b, int fromB, int columns) {
-    double best = 1;
-    for (int nudge = -1; nudge <= 1; ++nudge) {
-        int inked = 0, differ = 0;
-        for (int y = 0; y < std::min(a.height(), b.height()); ++y)
-            for (int x = 0; x < columns; ++x) {
-                const int ax = fromA + nudge + x;
-                const int inkA = ax >= 0 && ax < a.width() ? qAlpha(a.pixel(ax, y)) : 0;
-                const int inkB = qAlpha(b.pixel(fromB + x, y));
-                if (inkA < 40 && inkB < 40) continue;
-                ++inked;
-                if (std::abs(inkA - inkB) > 85) ++differ;
-            }
-        if (inked > 0) best = std::min(best, double(differ) / inked);
+// A glyph of a font, as a line's runs hold it.
+struct Glyph {
+    QRawFont font;
+    quint32 index;
+    bool operator==(const Glyph& other) const { return index == other.index && font == other.font; }
+};
+void PrintTo(const Glyph& g, std::ostream* os) { *os << g.font.familyName().toStdString() << '#' << g.index; }
+
+// The glyphs of `runs` from left to right.
+std::vector<Glyph> leftToRight(const QList<QGlyphRun>& runs) {
+    std::vector<std::pair<double, Glyph>> placed;
+    for (const QGlyphRun& run : runs) {
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> at = run.positions();
+        for (qsizetype i = 0; i < indexes.size(); ++i) placed.push_back({at[i].x(), {run.rawFont(), indexes[i]}});
     }
-    return best;
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Glyph> glyphs;
+    for (const auto& [x, glyph] : placed) glyphs.push_back(glyph);
+    return glyphs;
+}
+
+// The glyphs Qt shapes for the `length` characters of `line` from `from`,
+// in the fonts and forms they take there, from left to right.
+std::vector<Glyph> glyphsOfPiece(const QString& line, qsizetype from, qsizetype length, const QFont& font) {
+    QTextLayout layout(line, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    return leftToRight(layout.glyphRuns(int(from), int(length)));
 }
 
 // A right-to-left line with digits in cells is set in the order the
 // bidirectional algorithm gives: a reader of Hebrew or Arabic meets the
 // weekday first at the right and the time last at the left, and the clock's
-// marker stands to the left of its digits. Each end of the line is drawn as
-// that piece alone would be.
+// marker stands to the left of its digits. Told by the glyphs drawn at each
+// end, in the fonts the line took for them, so any font set can judge it:
+// the line's last piece at its left end, its first at its right.
 TEST(TextDrawing, RightToLeftLinesWithDigitsKeepTheirOrder) {
     tw::test::TempHome home;
     TextStyle digits;
@@ -146,7 +164,7 @@ TEST(TextDrawing, RightToLeftLinesWithDigitsKeepTheirOrder) {
     digits.monospacedDigits = true;
     struct Case {
         const char* label;
-        QString line, left, right;
+        QString line, last, first;
     };
     const Case cases[] = {
         {"Hebrew date and time", QStringLiteral("יום ה׳ 17 דצמ׳ 16:56"), QStringLiteral("16:56"),
@@ -157,18 +175,37 @@ TEST(TextDrawing, RightToLeftLinesWithDigitsKeepTheirOrder) {
     };
     const QtTextMeasurer measurer;
     for (const Case& c : cases) {
-        const QImage line = drawnLine(c.line, digits);
-        const QImage left = drawnLine(c.left, digits), right = drawnLine(c.right, digits);
-        const int leftColumns = int(measurer.width(c.left, digits) * 2);
-        const int rightColumns = int(measurer.width(c.right, digits) * 2);
-        const int lineEnd = int(std::round((2 + measurer.width(c.line, digits)) * 2));
-        EXPECT_LT(inkMismatch(line, 4, left, 4, leftColumns), 0.1) << c.label << ": the left end";
-        EXPECT_LT(inkMismatch(line, lineEnd - rightColumns, right, 4, rightColumns), 0.1)
+        ASSERT_TRUE(c.line.endsWith(c.last) && c.line.startsWith(c.first)) << c.label;
+        const TextFace& face = textFace(digits);
+        // The glyphs the painter draws for the line, from left to right.
+        const std::vector<Glyph> drawn = leftToRight(layOutLine(c.line, face, true).runs);
+        const std::vector<Glyph> left = glyphsOfPiece(c.line, c.line.size() - c.last.size(), c.last.size(), face.font);
+        const std::vector<Glyph> right = glyphsOfPiece(c.line, 0, c.first.size(), face.font);
+        ASSERT_FALSE(left.empty() || right.empty()) << c.label;
+        ASSERT_GE(drawn.size(), left.size() + right.size()) << c.label;
+        EXPECT_EQ(std::vector<Glyph>(drawn.begin(), drawn.begin() + qsizetype(left.size())), left)
+            << c.label << ": the left end";
+        EXPECT_EQ(std::vector<Glyph>(drawn.end() - qsizetype(right.size()), drawn.end()), right)
             << c.label << ": the right end";
     }
     // Digits still sit in cells: a changing count keeps its width.
     EXPECT_DOUBLE_EQ(measurer.width(QStringLiteral("יום 11:11"), digits),
                      measurer.width(QStringLiteral("יום 44:44"), digits));
+}
+
+// The text tests run again on each font set of their own (a fontconfig
+// file the build writes): the set a run names is the one its lines are
+// drawn in, so a set that did not take cannot pass for the other.
+TEST(TextFonts, TheFontSetOfTheRunIsInForce) {
+    const QString set = qEnvironmentVariable("TARNWICK_TEST_FONT_SET");
+    if (set.isEmpty()) GTEST_SKIP() << "the system's fonts";
+    tw::test::TempHome home;
+    const bool noto = set == QLatin1String("noto");
+    ASSERT_TRUE(noto || set == QLatin1String("dejavu")) << set.toStdString();
+    EXPECT_EQ(QFontInfo(textFace(style()).font).family(), noto ? "Noto Sans" : "DejaVu Sans");
+    const QStringList families = QFontDatabase::families();
+    EXPECT_EQ(families.contains("Noto Sans Hebrew"), noto) << families.join(", ").toStdString();
+    EXPECT_FALSE(emojiFamily().isEmpty()) << families.join(", ").toStdString();
 }
 
 // An emoji sequence is drawn whole by the colour emoji font: a hand with its
