@@ -17,16 +17,23 @@ TEST(LostBus, ASignalConnectedAfterTheBusWentAwayLeavesTheProcessRunning) {
     EXPECT_EXIT(
         {
             dbus::keepRunningWhenABusGoes();
-            PrivateBus bus;
-            if (!bus.isRunning()) ::_exit(2);
-            QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), QStringLiteral("lost"));
-            if (!connection.isConnected() || !bus.crash()) ::_exit(3);
-            if (!waitFor([&] { return !connection.isConnected(); }, 10)) ::_exit(4);
-            OrgFreedesktopScreenSaverInterface screenSaver(QStringLiteral("org.freedesktop.ScreenSaver"),
-                                                           QStringLiteral("/org/freedesktop/ScreenSaver"), connection);
-            QObject receiver;
-            QObject::connect(&screenSaver, &OrgFreedesktopScreenSaverInterface::ActiveChanged, &receiver, [](bool) {});
-            ::_exit(0);
+            // The child ends with _exit: its bus and the bus's folder go
+            // before that, at the end of this scope.
+            const int status = [] {
+                PrivateBus bus;
+                if (!bus.isRunning()) return 2;
+                QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), QStringLiteral("lost"));
+                if (!connection.isConnected() || !bus.crash()) return 3;
+                if (!waitFor([&] { return !connection.isConnected(); }, 10)) return 4;
+                OrgFreedesktopScreenSaverInterface screenSaver(QStringLiteral("org.freedesktop.ScreenSaver"),
+                                                               QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                                               connection);
+                QObject receiver;
+                QObject::connect(&screenSaver, &OrgFreedesktopScreenSaverInterface::ActiveChanged, &receiver,
+                                 [](bool) {});
+                return 0;
+            }();
+            ::_exit(status);
         },
         ::testing::ExitedWithCode(0), "");
 }
