@@ -276,6 +276,57 @@ TEST_F(DBusLayerTest, AnAbsentServiceFailsEachReadAndIsSaidOnce) {
     EXPECT_EQ(CaughtWarnings::caught().size(), 1);
 }
 
+// Where a bus runs but systemd does not (a container, a chroot), the bus
+// tries to start logind and its program exits at once: the service is as
+// absent as one never installed, said once and not warned of.
+TEST_F(DBusLayerTest, AServiceTheBusCannotStartIsAbsentAndSaidOnce) {
+    ASSERT_TRUE(bus.addService("org.example.Unstartable", "/bin/false"));
+    QStringList said;
+    dbus::setAbsenceLog([&](const QString& category, const QString& line) { said << category + ": " + line; });
+    QStringList errors;
+    for (int i = 0; i < 2; ++i) {
+        const QDBusMessage call = QDBusMessage::createMethodCall("org.example.Unstartable", "/", "org.example.Nothing", "Ask");
+        dbus::onReply(QDBusPendingReply<>(client.asyncCall(call)), &context, testBusLog(), [] {},
+                      [&](const QDBusError& error) { errors << error.name(); });
+    }
+    ASSERT_TRUE(waitFor([&] { return errors.size() == 2; }));
+    dbus::setAbsenceLog({});
+    EXPECT_EQ(errors.first(), "org.freedesktop.DBus.Error.Spawn.ChildExited");
+    ASSERT_EQ(said.size(), 1) << said.join('\n').toStdString();
+    EXPECT_TRUE(said[0].startsWith("tarnwick.dbus.test: not available: ")) << said[0].toStdString();
+    EXPECT_EQ(CaughtWarnings::caught(), QStringList());
+}
+
+// The errors that mean the peer is not there, by name; the others are its
+// faults, warned of.
+TEST(DBusErrors, AbsenceIsTheBusSayingThePeerIsNotThere) {
+    const std::pair<const char*, bool> names[] = {
+        {"org.freedesktop.DBus.Error.ServiceUnknown", true},
+        {"org.freedesktop.DBus.Error.NameHasNoOwner", true},
+        {"org.freedesktop.DBus.Error.NoServer", true},
+        {"org.freedesktop.DBus.Error.Disconnected", true},
+        {"org.freedesktop.DBus.Error.Spawn.ChildExited", true},
+        {"org.freedesktop.DBus.Error.Spawn.ChildSignaled", true},
+        {"org.freedesktop.DBus.Error.Spawn.ExecFailed", true},
+        {"org.freedesktop.DBus.Error.Spawn.ServiceNotFound", true},
+        {"org.freedesktop.DBus.Error.Spawn.FailedToSetup", true},
+        {"org.freedesktop.DBus.Error.Spawn.PermissionsInvalid", true},
+        {"org.freedesktop.DBus.Error.AccessDenied", false},
+        {"org.freedesktop.DBus.Error.UnknownMethod", false},
+        {"org.freedesktop.DBus.Error.UnknownObject", false},
+        {"org.freedesktop.DBus.Error.NoReply", false},
+        {"org.freedesktop.DBus.Error.Timeout", false},
+        {"org.freedesktop.DBus.Error.Failed", false},
+        {"org.freedesktop.DBus.Error.InvalidArgs", false},
+        {"org.freedesktop.login1.NoSuchSession", false},
+        {"org.example.Error.Spawn.ChildExited", false},
+    };
+    for (const auto& [name, absent] : names) {
+        const QDBusError error(QDBusMessage::createError(QString::fromLatin1(name), QStringLiteral("said")));
+        EXPECT_EQ(dbus::detail::isAbsence(error), absent) << name;
+    }
+}
+
 // Without a bus (no system bus in a container) nothing can be followed or
 // read; that too is said once, whatever the number of watches.
 TEST_F(DBusLayerTest, WithoutABusEveryWatchFailsAndThatIsSaidOnce) {

@@ -296,21 +296,38 @@ bool PrivateBus::crash() {
     return gone;
 }
 
-bool PrivateBus::setServicesDisplay(const QString& display) {
-    using Environment = QMap<QString, QString>;
-    qDBusRegisterMetaType<Environment>();
-    const QString name = QStringLiteral("activation-") + QUuid::createUuid().toString();
+namespace {
+// Calls the bus daemon at `address` itself; true when it answered.
+bool askTheBus(const QString& address, const QString& member, const QVariantList& arguments = {}) {
+    const QString name = QStringLiteral("bus-call-") + QUuid::createUuid().toString();
     bool taken = false;
     {
-        QDBusConnection connection = QDBusConnection::connectToBus(address_, name);
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("UpdateActivationEnvironment"));
-        call << QVariant::fromValue(Environment{{QStringLiteral("DISPLAY"), display}});
+        QDBusConnection connection = QDBusConnection::connectToBus(address, name);
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                           QStringLiteral("/org/freedesktop/DBus"),
+                                                           QStringLiteral("org.freedesktop.DBus"), member);
+        call.setArguments(arguments);
         taken = connection.call(call).type() == QDBusMessage::ReplyMessage;
     }
     QDBusConnection::disconnectFromBus(name);
     return taken;
+}
+} // namespace
+
+bool PrivateBus::setServicesDisplay(const QString& display) {
+    using Environment = QMap<QString, QString>;
+    qDBusRegisterMetaType<Environment>();
+    return askTheBus(address_, QStringLiteral("UpdateActivationEnvironment"),
+                     {QVariant::fromValue(Environment{{QStringLiteral("DISPLAY"), display}})});
+}
+
+bool PrivateBus::addService(const QString& name, const QString& command) {
+    QFile file(config_.filePath(QStringLiteral("services/") + name + QStringLiteral(".service")));
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write("[D-BUS Service]\nName=" + name.toUtf8() + "\nExec=" + command.toUtf8() + "\n");
+    file.close();
+    // Read at once, not when the daemon's folder watch comes to it.
+    return file.error() == QFileDevice::NoError && askTheBus(address_, QStringLiteral("ReloadConfig"));
 }
 
 bool waitFor(const std::function<bool()>& condition, double seconds) {

@@ -87,6 +87,9 @@ public:
     // The X display the services it starts from now on are given, as a
     // desktop session hands its bus its own; false when the bus refused.
     bool setServicesDisplay(const QString& display);
+    // A service more that the bus starts by name, running `command`; false
+    // when the bus did not take it.
+    bool addService(const QString& name, const QString& command);
 
 private:
     QTemporaryDir config_;

@@ -194,7 +194,12 @@ bool isAbsence(const QDBusError& error) {
     case QDBusError::ServiceUnknown:
     case QDBusError::Disconnected:
     case QDBusError::NoServer: return true;
-    default: return error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
+    default:
+        // A Spawn error: the bus could not start the service (its program is
+        // missing, or exits at once where systemd, which it needs, is not
+        // running, as in a container).
+        return error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
+               error.name().startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn."));
     }
 }
 

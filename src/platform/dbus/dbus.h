@@ -106,7 +106,8 @@ std::vector<Absence> absences();
 namespace detail {
 // Said of every service of a bus that is not there.
 extern const QString noBus;
-// The peer is not there: no such name on the bus, or no bus.
+// The peer is not there: no such name on the bus, a service the bus could
+// not start, or no bus.
 bool isAbsence(const QDBusError& error);
 // Says `line` to the absence log unless it was said for this category before.
 void sayAbsentOnce(const QLoggingCategory& log, const QString& line);
