@@ -15,6 +15,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TARNWICK_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The symbols the views draw come from the Adwaita icon theme; the agenda
-# reads the calendars Evolution Data Server keeps.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "adwaita-icon-theme, libglib2.0-bin, evolution-data-server")
+# reads the calendars Evolution Data Server keeps; emoji in titles and names
+# are drawn in colour by Noto Color Emoji.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "adwaita-icon-theme, libglib2.0-bin, evolution-data-server, fonts-noto-color-emoji")
+# Without a display the app says to run it under `xvfb-run`.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xvfb, xauth")
 include(CPack)
