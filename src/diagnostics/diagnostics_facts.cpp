@@ -24,7 +24,8 @@ DiagnosticsReport::Section tarnwick(const DiagnosticsFacts& f) {
         {row("Version", Kind::good, versionRowText(f.version, f.build, f.architecture)),
          row("Linux", Kind::good, orUnknown(f.systemName) + " · kernel " + orUnknown(f.kernel)),
          // No screen on this system reports a camera housing.
-         row("Displays with a notch", Kind::unknown, t("none — the panel is drawn where the notch would be"))});
+         f.display ? row("Displays with a notch", Kind::unknown, t("none — the panel is drawn where the notch would be"))
+                   : row("Displays with a notch", Kind::unknown, t("none — no display is open, so no panel is drawn"))});
 }
 
 // Why the chosen source is not the one reading. Without a script engine the
@@ -102,7 +103,8 @@ DiagnosticsReport::Section scripting(const DiagnosticsFacts& f) {
 
 Row storeAccess(const char* label, const std::optional<CalendarAccess>& access, const char* grantedText,
                 const char* remedy) {
-    if (!access) return row(label, Kind::unknown, t("not asked yet"), t(remedy));
+    // Nothing here asks the user: the store has not answered, or was not read.
+    if (!access) return row(label, Kind::unknown, t("not read yet"), t(remedy));
     switch (*access) {
     case CalendarAccess::granted: return row(label, Kind::good, t(grantedText), t(remedy));
     case CalendarAccess::denied: break;
@@ -249,7 +251,9 @@ std::optional<Row> systemServices(const DiagnosticsFacts& f) {
 
 DiagnosticsReport::Section activity(const DiagnosticsFacts& f) {
     std::vector<Row> rows;
-    if (f.isIdle)
+    if (!f.isIdle)
+        rows.push_back(row("Screen", Kind::unknown, t("unknown — not watched in this process")));
+    else if (*f.isIdle)
         rows.push_back(row("Screen", Kind::unknown, t("locked or asleep — polling has backed off to every 30s")));
     else
         rows.push_back(row("Screen", Kind::good, t("awake")));

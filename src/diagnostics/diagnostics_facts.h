@@ -50,6 +50,9 @@ struct DiagnosticsFacts {
     QString architecture;
     QString systemName;
     QString kernel;
+    // The process is on an X display; a report made without one has no
+    // panel to speak of.
+    bool display = true;
 
     MediaControllerType mediaSetting = MediaControllerType::browser;
     std::optional<MediaControllerType> activeController;
@@ -76,7 +79,8 @@ struct DiagnosticsFacts {
     bool forecastArrived = false;
     std::optional<WeatherManager::Failure> weatherFailure;
 
-    bool isIdle = false;
+    // None where no activity monitor runs in this process.
+    std::optional<bool> isIdle;
     // The session's compact remaining time while one runs.
     std::optional<QString> focusRemaining;
     bool hudEnabled = true;

@@ -28,6 +28,7 @@ DiagnosticsFacts gather(const DiagnosticsServices& s) {
     f.architecture = QSysInfo::currentCpuArchitecture();
     f.systemName = QSysInfo::prettyProductName();
     f.kernel = QSysInfo::kernelVersion();
+    f.display = !s.display || s.display();
 
     f.mediaSetting = s.settings.get(key::mediaController);
     if (const MusicManager* music = get(s.music)) {

@@ -22,6 +22,8 @@ class WebcamManager;
 // never started.
 struct DiagnosticsServices {
     Settings& settings;
+    // Whether the process is on an X display; none reads as on one.
+    std::function<bool()> display;
     std::function<const MusicManager*()> music;
     std::function<const CalendarManager*()> calendar;
     std::function<const WebcamManager*()> webcam;

@@ -37,6 +37,7 @@
 #include "shell/startup_services_parts.h"
 
 #include <QDir>
+#include <QGuiApplication>
 
 // The command-line modes that run on the services: the file probe, the self
 // test, the preview pictures and the diagnostics report.
@@ -149,6 +150,8 @@ std::vector<AbsentService> absentSystemServices() {
 
 DiagnosticsServices StartupServices::diagnosticsServices() {
     DiagnosticsServices d{.settings = settings_};
+    // The modes that draw nothing run offscreen, without opening a display.
+    d.display = [] { return QGuiApplication::platformName() == QLatin1String("xcb"); };
     Parts* p = parts_.get();
     d.music = [p] { return p->music.get(); };
     d.calendar = [p] { return p->calendar.get(); };

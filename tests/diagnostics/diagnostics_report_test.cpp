@@ -67,6 +67,11 @@ TEST(DiagnosticsReport, SectionsComeInOrderAndAFreshProcessReadsItsInitialState)
                                      "Keyboard backlight", "AirDrop", "Log file", "Settings file"}));
     expectRow(content.sections[0],
               {"Displays with a notch", Kind::unknown, "none — the panel is drawn where the notch would be", {}});
+    // Made without a display, the report speaks of no panel.
+    DiagnosticsFacts headless;
+    headless.display = false;
+    expectRow(diagnostics::build(headless).sections[0],
+              {"Displays with a notch", Kind::unknown, "none — no display is open, so no panel is drawn", {}});
 }
 
 TEST(DiagnosticsReport, VersionNamesTheRealArchitectureAndTheSystemRowTheDistribution) {
@@ -241,8 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SectionCase{"NotAsked",
                        [](DiagnosticsFacts&) {},
-                       {{"Calendars", Kind::unknown, "not asked yet", calendars},
-                        {"Reminders", Kind::unknown, "not asked yet", tasks},
+                       {{"Calendars", Kind::unknown, "not read yet", calendars},
+                        {"Reminders", Kind::unknown, "not read yet", tasks},
                         {"Camera", Kind::unknown, "not asked yet — only needed for the mirror", {}},
                         {"Location", Kind::unknown, "not asked yet", location},
                         {"Accessibility", Kind::unknown, "not available on this system", {}},
@@ -340,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SectionCase{"Fresh",
                        [](DiagnosticsFacts& f) { f.logFile = "/home/me/.local/state/Tarnwick/tarnwick.log"; },
-                       {{"Screen", Kind::good, "awake", {}},
+                       {{"Screen", Kind::unknown, "unknown — not watched in this process", {}},
                         {"Focus session", Kind::unknown, "not running", {}},
                         {"HUD", Kind::unknown, "not started in this process", {}},
                         {"Tray icon", Kind::unknown, "not made in this process", {}},
@@ -360,6 +365,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"HUD", Kind::good, "intercepting the media keys", {}},
                      {"Brightness control", Kind::good, "available", {}},
                      {"Keyboard backlight", Kind::good, "available", {}}}},
+        SectionCase{"Awake", [](DiagnosticsFacts& f) { f.isIdle = false; }, {{"Screen", Kind::good, "awake", {}}}},
         SectionCase{"HudRefused",
                     [](DiagnosticsFacts& f) {
                         f.hudStarted = true;
@@ -508,9 +514,9 @@ TEST(DiagnosticsReport, PlainTextLaysTheReportOut) {
         "  Last error: no script engine on this system, so no script has run",
         "",
         "## Permissions",
-        "  Calendars: not asked yet",
+        "  Calendars: not read yet",
         "      → Online Accounts or Evolution → Calendars",
-        "  Reminders: not asked yet",
+        "  Reminders: not read yet",
         "      → Online Accounts or Evolution → Tasks",
         "  Camera: not asked yet — only needed for the mirror",
         "  Location: not asked yet",
@@ -519,7 +525,7 @@ TEST(DiagnosticsReport, PlainTextLaysTheReportOut) {
         "  Automation: not needed on this system",
         "",
         "## Activity",
-        "  Screen: awake",
+        "  Screen: unknown — not watched in this process",
         "  Focus session: not running",
         "  HUD: not started in this process",
         "  Tray icon: not made in this process",

@@ -102,7 +102,9 @@ protected:
 };
 
 // A new user asks for the report: it is built here, and the account's
-// settings folder stays as it was, empty.
+// settings folder stays as it was, empty. Made without a display or a
+// running instance, it claims no panel, no screen state and no question
+// asked of the user.
 TEST_F(DiagnosticsMode, AloneItBuildsTheReportItselfSaysSoAndStoresNothing) {
     environment.insert("LC_ALL", "en_US.UTF-8");
     const Result r = diagnostics();
@@ -113,7 +115,10 @@ TEST_F(DiagnosticsMode, AloneItBuildsTheReportItselfSaysSoAndStoresNothing) {
     EXPECT_TRUE(title.match(r.lines[1]).hasMatch()) << r.lines[1].toStdString();
     EXPECT_TRUE(r.lines.contains("## Permissions"));
     EXPECT_TRUE(r.lines.contains("  Backend: Browser")) << r.text.toStdString();
-    EXPECT_TRUE(r.lines.contains("  Calendars: not asked yet")) << r.text.toStdString();
+    EXPECT_TRUE(r.lines.contains("  Displays with a notch: none — no display is open, so no panel is drawn"))
+        << r.text.toStdString();
+    EXPECT_TRUE(r.lines.contains("  Screen: unknown — not watched in this process")) << r.text.toStdString();
+    EXPECT_TRUE(r.lines.contains("  Calendars: not read yet")) << r.text.toStdString();
     EXPECT_TRUE(r.lines.contains("  Last error: no script engine on this system, so no script has run"));
     EXPECT_TRUE(r.text.endsWith("\n\n"));
     EXPECT_TRUE(QDir(home.config()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
@@ -136,6 +141,10 @@ TEST_F(DiagnosticsMode, BesideARunningInstanceItPrintsThatInstancesReport) {
     // a browser's first: the preference working as meant.
     EXPECT_TRUE(r.lines.contains("  Backend: Browser — read from MPRIS players, a browser’s first"))
         << r.text.toStdString();
+    // The instance draws its panel on the display and watches the screen.
+    EXPECT_TRUE(r.lines.contains("  Displays with a notch: none — the panel is drawn where the notch would be"))
+        << r.text.toStdString();
+    EXPECT_TRUE(r.lines.contains("  Screen: awake")) << r.text.toStdString();
     EXPECT_EQ(instance.state(), QProcess::Running);
 }
 
@@ -145,7 +154,7 @@ TEST_F(DiagnosticsMode, WithoutACalendarServiceTheReportSaysNoneAnswers) {
     ASSERT_NO_FATAL_FAILURE(startOnBareBus("DBUS_SESSION_BUS_ADDRESS"));
     Result r;
     ASSERT_TRUE(waitForLiveReport(r, [](const Result& report) {
-        return !report.lines.contains("  Calendars: not asked yet");
+        return !report.lines.contains("  Calendars: not read yet");
     })) << r.text.toStdString();
     EXPECT_TRUE(r.lines.contains("  Calendars: no calendar service answers")) << r.text.toStdString();
     EXPECT_TRUE(r.lines.contains("  Reminders: no calendar service answers")) << r.text.toStdString();
