@@ -176,6 +176,7 @@ DiagnosticsServices StartupServices::diagnosticsServices() {
         if (!p->statusItem) return std::nullopt;
         return p->statusItem->isHostAvailable();
     };
+    d.trayIconDrawn = [p] { return !p->statusItem || p->statusItem->hostDrawsIcon(); };
     return d;
 }
 
