@@ -491,9 +491,7 @@ TEST_P(SelfTestUnderAWindowManager, WithThePointerRestingOnTheNotchAndFiveWidget
     EXPECT_EQ(pointerOn(x.display()), resting) << "the pointer is put back";
 }
 
-INSTANTIATE_TEST_SUITE_P(On, SelfTestUnderAWindowManager,
-                         ::testing::Values(test::WindowManager::openbox, test::WindowManager::i3),
-                         test::windowManagerName);
+INSTANTIATE_TEST_SUITE_P(On, SelfTestUnderAWindowManager, test::allWindowManagers, test::windowManagerName);
 
 TEST_F(DesktopSession, WithoutADisplayTheSelfTestFailsOnItsScreenCheckAndSaysSoOnItsOutput) {
     environment.remove("DISPLAY");
