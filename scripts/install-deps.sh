@@ -96,6 +96,8 @@ test_packages=(
   grim swaybg waybar
   # tests: MATE's panel, hiding itself and not
   mate-panel
+  # tests: the watcher Cinnamon's panel draws tray items through, which hands it their icon files
+  xapp-sn-watcher
   # tests: the installed desktop entries and metainfo are validated
   desktop-file-utils appstream
   # tests: fc-cache, for a font folder newer than its cache

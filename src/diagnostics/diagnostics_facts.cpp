@@ -226,6 +226,10 @@ Row settingsFile(const DiagnosticsFacts& f) {
 Row trayIcon(const DiagnosticsFacts& f) {
     if (!f.menubarIcon) return row("Tray icon", Kind::unknown, t("off"));
     if (!f.trayHost) return row("Tray icon", Kind::unknown, t("not made in this process"));
+    // A panel that holds the item but cannot draw its icon shows an empty slot.
+    if (*f.trayHost && !f.trayIconDrawn)
+        return row("Tray icon", Kind::missing, t("the desktop's panel holds the item but cannot draw its icon"),
+                   t("Its menu still opens from the panel's empty slot, and the notch's gear opens the settings."));
     if (*f.trayHost) return row("Tray icon", Kind::good, t("shown by the desktop's panel"));
     return row("Tray icon", Kind::missing, t("no panel on this desktop shows tray items"),
                t("On GNOME, install and turn on the AppIndicator extension (gnome-shell-extension-appindicator, "

@@ -105,6 +105,8 @@ struct DiagnosticsFacts {
     // process made no tray item.
     bool menubarIcon = true;
     std::optional<bool> trayHost;
+    // Whether that panel can draw the icon the item offers it.
+    bool trayIconDrawn = true;
     QString logFile;
     // Where the settings are written, and why the last write failed while
     // changes wait for one that succeeds.

@@ -85,6 +85,7 @@ DiagnosticsFacts gather(const DiagnosticsServices& s) {
     if (s.absentServices) f.absentServices = s.absentServices();
     f.menubarIcon = s.settings.get(key::menubarIcon);
     if (s.trayHost) f.trayHost = s.trayHost();
+    if (s.trayIconDrawn) f.trayIconDrawn = s.trayIconDrawn();
     f.logFile = DiagnosticLog::fileURL();
     f.settingsFile = s.settingsFile;
     f.saveFailure = s.settings.store().saveFailure();

@@ -44,6 +44,8 @@ struct DiagnosticsServices {
     // Whether a panel shows tray items, as the tray item follows it; none
     // (or a none answer) where no tray item was made.
     std::function<std::optional<bool>()> trayHost;
+    // Whether that panel can draw the item's icon in the form it is offered.
+    std::function<bool()> trayIconDrawn;
     // The optional system services that did not answer so far.
     std::function<std::vector<AbsentService>()> absentServices;
     // Whether scripts can run at all; none reads as no engine.

@@ -360,13 +360,17 @@ void hudCategories(SelfTest& test, HUDManager& hud, Settings& settings) {
 } // namespace
 
 void hud(SelfTest& test, HUDManager& hud, Settings& settings) {
-    // This desktop has no Accessibility trust to ask for: X11 key grabs need none.
+    // This desktop has no Accessibility trust to ask for: X11 key grabs need
+    // none, and in a Wayland session no key reaches an X client, so the HUD
+    // may hold keys only in an X11 session.
     const QString trust = QStringLiteral("the HUD never intercepts without Accessibility");
-    if (hud.isIntercepting())
-        test.skip(trust, QStringLiteral("X11 key grabs need no Accessibility trust; the HUD holds ") +
-                             HUDManager::keyNames(hud.keysTaken()));
-    else
-        test.check(trust, !hud.isIntercepting(), QStringLiteral("the HUD holds no keys"));
+    const bool reach = hud.keysCanReachThisProcess();
+    const QString held = hud.isIntercepting() ? QStringLiteral("the HUD holds ") + HUDManager::keyNames(hud.keysTaken())
+                                              : QStringLiteral("the HUD holds no keys");
+    test.check(trust, reach || !hud.isIntercepting(),
+               (reach ? QStringLiteral("X11 key grabs need no Accessibility trust; ")
+                      : QStringLiteral("a Wayland session, where no key reaches an X client; ")) +
+                   held);
     hudCategories(test, hud, settings);
     hud.present(HUDManager::Kind::volume, 0.42, false);
     test.check(QStringLiteral("a HUD reading reaches the notch"), hud.showing() == HUDManager::Kind::volume);

@@ -57,6 +57,10 @@ public:
     bool isMuted() const { return isMuted_; }
     // At least one key is held.
     bool isIntercepting() const { return isIntercepting_; }
+    // Whether the desktop's keys can reach this process at all (an X11
+    // session; a Wayland session gives an X client none): what stands here
+    // for the trust other systems ask before keys are taken.
+    bool keysCanReachThisProcess() const { return !s_.keys.isWaylandSession(); }
     std::optional<QString> lastError() const { return lastError_; }
     // Keys that would be served but another program holds.
     const std::set<MediaKey>& keysLeftOut() const { return keysLeftOut_; }

@@ -25,6 +25,9 @@ struct StatusImage {
     // The folder holding `iconName` when it is not in the desktop's theme.
     QString themeFolder;
     QIcon pixmaps;
+    // The same icon in `themeFolder` under a name without "symbolic", for
+    // hosts that draw a name holding it as a theme's symbolic icon only.
+    QString plainIconName;
 };
 
 // The application's item in the desktop's tray (the menu bar item of other

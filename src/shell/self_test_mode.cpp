@@ -72,6 +72,10 @@ struct Run {
     std::unique_ptr<QObject> quitFilter;
     // Why the run's pointer could not reach the notch, if it could not.
     std::optional<QString> hoverUnreached;
+    // The screens told of a change since the run began: an i3-compatible
+    // compositor's first answer, with its bars' room, comes as one.
+    bool screensChanged = false;
+    QMetaObject::Connection screensWatch;
     // The hover opened the notch; the pointer was sent off it; it went.
     bool opened = false, leaving = false, left = false;
     const QString hoverRegisters = QStringLiteral("pointer inside the notch registers as hovering");
@@ -83,7 +87,9 @@ struct Run {
 
     void start();
     SelfTestPlan plan();
+    bool panelSettled();
     void panelPlacement(SelfTest& t);
+    void restNotch(SelfTest& t);
     void collapsedWidths(SelfTest& t);
     void dropZone(SelfTest& t);
     void hover(SelfTest& t);
@@ -122,6 +128,7 @@ void Run::start() {
     routeQtMessagesToLog();
     quitFilter = std::make_unique<QuitBeforeTheEnd>(*this);
     QCoreApplication::instance()->installEventFilter(quitFilter.get());
+    screensWatch = QObject::connect(&env.screens, &Screens::changed, [this] { screensChanged = true; });
     screen = env.screens.mainScreen();
     if (!test.begin(startedByInit(), screen.has_value())) {
         env.host.exit(1);
@@ -161,7 +168,7 @@ SelfTestPlan Run::plan() {
     const auto group = [&p](const char* name, std::function<void(SelfTest&)> run, std::function<bool()> answered = {}) {
         p.groups.push_back({QString::fromUtf8(name), std::move(run), std::move(answered)});
     };
-    group("panel placement", [this](SelfTest& t) { panelPlacement(t); });
+    group("panel placement", [this](SelfTest& t) { panelPlacement(t); }, [this] { return panelSettled(); });
     group("drag plumbing", [this](SelfTest& t) { dragPlumbing(t, QStringLiteral("immediately")); });
     group("usage descriptions", [](SelfTest& t) { usageDescriptions(t); });
     group(
@@ -223,8 +230,18 @@ SelfTestPlan Run::plan() {
     return p;
 }
 
+// The panel is judged where it comes to rest: under an i3-compatible
+// compositor (sway, i3) the room its bars take is known only once it has
+// answered over its socket, and the panel moves below them after that.
+bool Run::panelSettled() {
+    if (env.screensAwaitCompositor && !screensChanged) return false;
+    const std::optional<ScreenInfo> now = env.screens.mainScreen();
+    return now && controller->panel().frame() == NotchWindowController::panelFrame(*now);
+}
+
 // Linux: the facts the X server keeps of the window stand for the levels.
 void Run::panelPlacement(SelfTest& t) {
+    if (const std::optional<ScreenInfo> now = env.screens.mainScreen()) screen = now;
     const QRectF frame = controller->panel().frame();
     t.info(QStringLiteral("panel frame"), SelfTest::rect(frame));
     const NotchPanel::WindowFacts facts = controller->panel().windowFacts();
@@ -250,7 +267,23 @@ void Run::panelPlacement(SelfTest& t) {
     }
 }
 
+// The widths read next are the collapsed notch's, but a pointer resting on
+// it (the user's, where the run began) has opened it: the pointer is sent
+// off it, and back where it was at the end, and the notch closed. The hover
+// stages bring the pointer on again, as a user's comes.
+void Run::restNotch(SelfTest& t) {
+    NotchPanel& panel = controller->panel();
+    NotchViewModel& m = vm();
+    if (panel.pointerOver() || m.isHovering()) {
+        const QRectF frame = panel.frame();
+        if (!panel.movePointer({frame.center().x(), frame.bottom() + 40})) t.atFinish([&panel] { panel.restorePointer(); });
+        m.setHovering(false);
+    }
+    m.close();
+}
+
 void Run::collapsedWidths(SelfTest& t) {
+    restNotch(t);
     Settings& s = settings();
     NotchViewModel& m = vm();
     const bool enabled = s.get(key::idleWidgetsEnabled);
@@ -315,13 +348,24 @@ void Run::collapsedWidths(SelfTest& t) {
 }
 
 void Run::dropZone(SelfTest& t) {
+    restNotch(t);
     NotchViewModel& m = vm();
+    Settings& s = settings();
     m.clearAnnouncements();
+    // The drop zone takes the row from the widgets and grows from the bare
+    // notch: wide widgets may well make the collapsed notch wider than it.
+    const bool widgets = s.get(key::idleWidgetsEnabled);
+    s.set(key::idleWidgetsEnabled, false);
+    const double bare = contentWidth();
+    m.setDragDetectorTargeting(true);
+    const double zone = contentWidth();
+    m.setDragDetectorTargeting(false);
+    s.set(key::idleWidgetsEnabled, widgets);
+    t.check(QStringLiteral("a live drag widens the notch into a drop zone"), zone > bare,
+            SelfTest::whole(bare) + QStringLiteral(" → ") + SelfTest::whole(zone));
     const double w0 = contentWidth();
     m.setDragDetectorTargeting(true);
     const QSizeF size = m.contentSize();
-    t.check(QStringLiteral("a live drag widens the notch into a drop zone"), size.width() > w0,
-            SelfTest::whole(w0) + QStringLiteral(" → ") + SelfTest::whole(size.width()));
     t.check(QStringLiteral("the drop zone is taller than the collapsed notch"), size.height() > measured.height());
     t.check(QStringLiteral("the drop target grows with it"), controller->hoverRect().width() >= size.width() - 1);
     m.setDragDetectorTargeting(false);

@@ -73,6 +73,9 @@ struct SelfTestEnvironment {
     // Starts the services (the notch windows not yet) and hands them over;
     // what they write for the run goes into its own folder.
     std::function<SelfTestSubjects(const QString& runFolder)> startServices;
+    // The screens learn of the bars' room from a compositor's first answer,
+    // told as a change: the panel's placement waits for it.
+    bool screensAwaitCompositor = false;
 };
 
 // "--self-test": prints its lines, then ends the process through the host

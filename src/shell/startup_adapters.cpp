@@ -224,6 +224,8 @@ std::unique_ptr<NotchPanelFactory> notchPanels(Settings& settings, MainQueue& qu
     return std::make_unique<X11NotchPanelFactory>(settings, queue, std::move(makeContent));
 }
 
+bool screensAwaitCompositor() { return !CompositorWorkAreas::socketFromEnvironment().isEmpty(); }
+
 std::unique_ptr<DBusStatusItem> statusItem(MainQueue& queue) { return std::make_unique<DBusStatusItem>(queue); }
 std::unique_ptr<InstalledApplications> installedApplications() {
     return std::make_unique<LazyInstalledApplications>(fromGioModule(&loadGioInstalledApplications));

@@ -73,6 +73,9 @@ std::unique_ptr<ShortcutRunner> shortcutRunner();
 
 // The screens with the desktop's top panel as the window manager reports it.
 std::unique_ptr<Screens> desktopScreens(MainQueue& queue);
+// Whether those screens learn of the room bars take from a compositor's
+// answer, after they were first read (sway's, i3's IPC).
+bool screensAwaitCompositor();
 // The screens as Qt has them, panel or not.
 std::unique_ptr<Screens> plainScreens();
 std::unique_ptr<FullscreenProbe> fullscreenProbe(MainQueue& queue);

@@ -60,7 +60,8 @@ CommandLineModes StartupServices::modes() {
     modes.selfTest = [this, &host] {
         if (!parts_->screens) parts_->screens = adapters::desktopScreens(queue_);
         runSelfTest({settings_, queue_, host, *parts_->screens,
-                     [this](const QString& runFolder) { return startForSelfTest(runFolder); }});
+                     [this](const QString& runFolder) { return startForSelfTest(runFolder); },
+                     adapters::screensAwaitCompositor()});
     };
     modes.renderPreview = [this, &host](const QString& folder) {
         QString error;
@@ -179,6 +180,7 @@ DiagnosticsServices StartupServices::diagnosticsServices() {
         if (!p->statusItem) return std::nullopt;
         return p->statusItem->isHostAvailable();
     };
+    d.trayIconDrawn = [p] { return !p->statusItem || p->statusItem->hostDrawsIcon(); };
     return d;
 }
 

@@ -153,6 +153,8 @@ void StartupServices::makeStatusBar(bool show) {
     if (profile_ == RunProfile::selfTest) sources.iconFolder = selfTestPath(QStringLiteral("icons"));
     p.statusItem = adapters::statusItem(queue_);
     p.trayHost.attach(p.statusItem.get());
+    // The desktop's panels as the notch reads them, sway's bars too.
+    p.statusItem->placeMenusOn([parts = parts_.get()] { return parts->screens.get(); });
     p.statusBar = std::make_unique<StatusBarController>(*p.statusItem, settings_, notifications_, queue_, sources);
     if (show) p.statusBar->start();
 }

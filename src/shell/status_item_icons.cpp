@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <cstring>
 
 static void initStatusItemIconResources() { Q_INIT_RESOURCE(status_item_icons); }
 
@@ -55,10 +56,15 @@ StatusImage trayImage(const QString& symbol, const QString& folder) {
     initStatusItemIconResources();
     QFile source(QStringLiteral(":/tray/%1.svg").arg(file));
     if (!source.open(QIODevice::ReadOnly) || !QDir().mkpath(folder)) return image;
+    const QByteArray svg = source.readAll();
     // Without the file a host would look the name up in vain: pixmaps only then.
-    if (!putIcon(folder + QLatin1Char('/') + name + QStringLiteral(".svg"), source.readAll())) return image;
+    if (!putIcon(folder + QLatin1Char('/') + name + QStringLiteral(".svg"), svg)) return image;
     image.iconName = name;
     image.themeFolder = folder;
+    // Xapp's watcher hands a host the file's path, and Cinnamon's panel takes
+    // a path holding "symbolic" for a theme icon's name: it draws nothing.
+    const QString plain = file.chopped(qsizetype(std::strlen("-symbolic")));
+    if (putIcon(folder + QLatin1Char('/') + plain + QStringLiteral(".svg"), svg)) image.plainIconName = plain;
     return image;
 }
 

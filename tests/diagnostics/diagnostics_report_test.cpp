@@ -446,6 +446,14 @@ INSTANTIATE_TEST_SUITE_P(
                          "meanwhile."}}},
         SectionCase{"TrayHost", [](DiagnosticsFacts& f) { f.trayHost = true; },
                        {{"Tray icon", Kind::good, "shown by the desktop's panel", {}}}},
+        // Registered with a host that cannot draw the icon in the form it is offered: an empty slot.
+        SectionCase{"TrayHostWithoutTheIcon",
+                    [](DiagnosticsFacts& f) {
+                        f.trayHost = true;
+                        f.trayIconDrawn = false;
+                    },
+                    {{"Tray icon", Kind::missing, "the desktop's panel holds the item but cannot draw its icon",
+                      "Its menu still opens from the panel's empty slot, and the notch's gear opens the settings."}}},
         // Only the services that did not answer are named, once each, in the order given.
         SectionCase{"ServicesNotOnTheBus",
                     [](DiagnosticsFacts& f) {

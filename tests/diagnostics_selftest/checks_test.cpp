@@ -120,20 +120,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The HUD group judges what the HUD does, not what the settings read: a
 // category switched off gives its keys back and leaves the others' held;
-// with no keys held there is nothing to judge.
+// with no keys held there is nothing to judge. Keys may be held only where
+// they reach the process: in an X11 session, not in a Wayland one.
 TEST_F(SelfTestOnFakes, TheHudGroupSwitchesEachCategoryAsTheUserWould) {
+    enum class Session { x11, wayland, waylandAfterTheGrabs };
     struct Case {
         const char* name;
         std::optional<double> volume, display, keyboard;
         QStringList expected;
+        Session session = Session::x11;
     };
     const Case cases[] = {
         {"every level",
          0.5,
          0.5,
          0.5,
-         {"[SKIP] the HUD never intercepts without Accessibility  (X11 key grabs need no Accessibility trust; the HUD "
-          "holds ",
+         {"[PASS] the HUD never intercepts without Accessibility  (X11 key grabs need no Accessibility trust; the HUD "
+          "holds volume up",
           "[PASS] every HUD category can be switched independently  (the volume keys, the brightness keys, the keyboard "
           "backlight keys)"}},
         {"volume alone",
@@ -145,15 +148,31 @@ TEST_F(SelfTestOnFakes, TheHudGroupSwitchesEachCategoryAsTheUserWould) {
          std::nullopt,
          std::nullopt,
          std::nullopt,
-         {"[PASS] the HUD never intercepts without Accessibility  (the HUD holds no keys)",
+         {"[PASS] the HUD never intercepts without Accessibility  (X11 key grabs need no Accessibility trust; the HUD "
+          "holds no keys)",
           "[SKIP] every HUD category can be switched independently  (the HUD holds no keys here: No volume, display "
           "brightness or keyboard backlight can be read on this computer, so no key is taken)"}},
+        {"a Wayland session",
+         0.5,
+         0.5,
+         0.5,
+         {"[PASS] the HUD never intercepts without Accessibility  (a Wayland session, where no key reaches an X client; "
+          "the HUD holds no keys)"},
+         Session::wayland},
+        {"keys held where they reach nothing",
+         0.5,
+         0.5,
+         0.5,
+         {"[FAIL] the HUD never intercepts without Accessibility  (a Wayland session, where no key reaches an X client; "
+          "the HUD holds volume up"},
+         Session::waylandAfterTheGrabs},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         lines.clear();
         settings.set(key::hudShowsBrightness, false);
         test::FakeMediaKeys keys;
+        keys.wayland = c.session == Session::wayland;
         test::FakeAudioOutput audio;
         audio.level = c.volume;
         test::FakeBacklight backlight;
@@ -161,6 +180,7 @@ TEST_F(SelfTestOnFakes, TheHudGroupSwitchesEachCategoryAsTheUserWould) {
         backlight.keyboard = c.keyboard;
         HUDManager hud({settings, queue, notches, keys, audio, backlight});
         hud.start();
+        if (c.session == Session::waylandAfterTheGrabs) keys.wayland = true;
         SelfTestChecks::hud(selfTest, hud, settings);
         const QString out = lines.join('\n');
         for (const QString& line : c.expected) EXPECT_TRUE(out.contains(line)) << out.toStdString();

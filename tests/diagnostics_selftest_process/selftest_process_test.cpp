@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QPoint>
 #include <QTemporaryDir>
 #include <cstring>
 #include <ctime>
@@ -438,6 +439,59 @@ TEST_F(DesktopSession, WithACompositorTheDragCatchAreaReachesPastTheNotch) {
     EXPECT_TRUE(lines.contains("[PASS] idle, the notch ignores points well below it"));
     EXPECT_EQ(lines.value(lines.size() - 1), "=== all checks passed ===");
 }
+
+// Where the pointer is on `display`, after warping it to `to` when given.
+std::optional<QPoint> pointerOn(const QString& display, std::optional<QPoint> to = std::nullopt) {
+    xcb_connection_t* c = xcb_connect(display.toUtf8().constData(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return std::nullopt;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    if (to) xcb_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, int16_t(to->x()), int16_t(to->y()));
+    auto* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr);
+    std::optional<QPoint> at;
+    if (reply) at = QPoint(reply->root_x, reply->root_y);
+    std::free(reply);
+    xcb_disconnect(c);
+    return at;
+}
+
+class SelfTestUnderAWindowManager : public DesktopSession, public ::testing::WithParamInterface<test::WindowManager> {};
+
+// A user's desktop as the self test meets it: a window manager, five
+// widgets chosen (the collapsed notch wider than the drop zone), and the
+// pointer resting where the notch appears, so the notch is open by hover
+// when the run begins. Every check holds; the pointer ends where it was.
+TEST_P(SelfTestUnderAWindowManager, WithThePointerRestingOnTheNotchAndFiveWidgetsEveryCheckHolds) {
+    test::WindowManagerProcess manager(x.display(), GetParam());
+    ASSERT_TRUE(manager.isRunning());
+    write(defaultsPath(), QJsonDocument(QJsonObject{{"hasCompletedOnboarding", true},
+                                                    {"idleLeftWidgets", QJsonArray{"Clock", "Date", "CPU"}},
+                                                    {"idleRightWidgets", QJsonArray{"Memory", "Disk"}}})
+                              .toJson());
+    // The top centre of the 1920-point screen, where the notch hangs without a panel.
+    const QPoint resting(960, 12);
+    ASSERT_EQ(pointerOn(x.display(), resting), resting);
+    const QString out = run({"--self-test"}, 90);
+    const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(lines.filter("[FAIL]").isEmpty()) << out.toStdString();
+    EXPECT_EQ(process.exitCode(), 0);
+    for (const char* line : {"[PASS] with widgets off the notch is just the cutout", "[PASS] widgets widen the collapsed notch",
+                             "[PASS] which is the same width as when nothing is playing",
+                             "[PASS] the notch shrinks back when the drag ends", "[PASS] hovering opens the notch",
+                             "[PASS] leaving closes the notch"})
+        EXPECT_EQ(lines.filter(QString::fromUtf8(line)).size(), 1) << line << "\n" << out.toStdString();
+    // Against the bare notch, not the five widgets' width.
+    const QStringList widens = lines.filter("[PASS] a live drag widens the notch into a drop zone  (");
+    ASSERT_EQ(widens.size(), 1) << out.toStdString();
+    const QStringList widths = widens.front().section('(', 1).chopped(1).split(QStringLiteral(" → "));
+    ASSERT_EQ(widths.size(), 2);
+    EXPECT_LT(widths[0].toInt(), widths[1].toInt());
+    EXPECT_EQ(pointerOn(x.display()), resting) << "the pointer is put back";
+}
+
+INSTANTIATE_TEST_SUITE_P(On, SelfTestUnderAWindowManager, test::allWindowManagers, test::windowManagerName);
 
 TEST_F(DesktopSession, WithoutADisplayTheSelfTestFailsOnItsScreenCheckAndSaysSoOnItsOutput) {
     environment.remove("DISPLAY");

@@ -1,9 +1,12 @@
+#include "core/app_identity.h"
+#include "diagnostics/diagnostics_facts.h"
 #include "platform/dbus/dbus_status_item.h"
 #include "platform/dbus/status_notifier_types.h"
 #include "platform/manual_main_queue.h"
 #include "shell/status_item_icons.h"
 #include "support/child_services.h"
 #include "support/dbus_mock.h"
+#include "support/fake_screens.h"
 #include "support/temp_home.h"
 
 #include <QAction>
@@ -11,14 +14,18 @@
 #include <QCursor>
 #include <QMenu>
 #include <QTest>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSvgRenderer>
 #include <QUuid>
 #include <QWidget>
@@ -72,6 +79,19 @@ QImage cell(const QColor& panel) {
     QImage image(24, 24, QImage::Format_RGB32);
     image.fill(panel);
     return image;
+}
+
+const QString xappWatcher = QStringLiteral("/usr/libexec/xapps/sn-watcher/xapp-sn-watcher");
+
+// The report's "Tray icon" line, from what the item knows of its host.
+QString reportLine(const DBusStatusItem& item) {
+    DiagnosticsFacts facts;
+    facts.trayHost = item.isHostAvailable();
+    facts.trayIconDrawn = item.hostDrawsIcon();
+    for (const auto& section : diagnostics::build(facts).sections)
+        for (const auto& row : section.rows)
+            if (row.label == "Tray icon") return row.verdict.text;
+    return {};
 }
 
 // The item on a private bus, seen by a tray host through a connection of its
@@ -179,6 +199,33 @@ protected:
             p.drawImage(4, 4, argb);
         }
         return image;
+    }
+    // Xapp's watcher as Cinnamon's session starts it: it serves items only
+    // while a panel's applet watches for its status icons.
+    bool startXappWatcher(QProcess& watcher, QDBusConnection& applet) {
+        applet = QDBusConnection::connectToBus(bus.address(), "applet-" + QUuid::createUuid().toString());
+        EXPECT_TRUE(applet.registerService("org.x.StatusIconMonitor.cinnamon_0"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+        environment.insert("XDG_CURRENT_DESKTOP", "X-Cinnamon");
+        environment.insert("GSETTINGS_BACKEND", "memory");
+        environment.insert("GIO_USE_VFS", "local");
+        environment.insert("NO_AT_BRIDGE", "1");
+        watcher.setProcessEnvironment(environment);
+        watcher.start(xappWatcher, QStringList());
+        return waitFor([&] { return host.interface()->isServiceRegistered(watcherName); });
+    }
+    // The icon name of the status icon xapp's watcher made of the item: what
+    // Cinnamon's applet is given to draw.
+    QString xappIconName() {
+        for (const QString& name : host.interface()->registeredServiceNames().value())
+            if (name.startsWith("org.x.StatusIcon.")) {
+                QDBusMessage get = QDBusMessage::createMethodCall(name, "/org/x/StatusIcon/Icon", propertiesInterface, "Get");
+                get << QStringLiteral("org.x.StatusIcon") << QStringLiteral("IconName");
+                const QDBusMessage reply = host.call(get, QDBus::Block, 5000);
+                return reply.arguments().value(0).value<QDBusVariant>().variant().toString();
+            }
+        return {};
     }
     static void save(const QImage& image, const QString& name) {
         const QString dir = qEnvironmentVariable("TW_RENDER_DIR");
@@ -471,6 +518,141 @@ TEST(StatusItemIcons, EveryGlyphTakesTheColourAHostSetsInItsStyleSheet) {
             }
         EXPECT_GE(red, 20) << symbol;
         EXPECT_EQ(other, 0) << symbol << ": parts left in another colour";
+    }
+}
+
+} // namespace
+} // namespace tw::test
+
+
+namespace tw::test {
+namespace {
+
+// Each host is offered the icon in a form it draws, and the report says it
+// is shown only when it is: a KDE-like host gets the symbolic name it
+// recolours, with its folder and the pixmaps; xapp's watcher (Cinnamon's
+// panel, MATE's xapp applet) turns the name into the file's path, which
+// Cinnamon's applet takes for a theme's symbolic icon when it holds
+// "symbolic", so it gets the plain one.
+TEST_F(DBusStatusItemTest, EachHostIsOfferedAnIconFormItDraws) {
+    ASSERT_TRUE(QFile::exists(xappWatcher)) << "xapp-sn-watcher is not installed";
+    const QString folder = home.path() + "/icons";
+    const StatusImage notch = trayImage(QStringLiteral("rectangle.topthird.inset.filled"), folder);
+    item->setImage(notch);
+    install();
+    {
+        DBusMock watcher(bus.address(), WATCHER_TEMPLATE, watcherName);
+        ASSERT_TRUE(watcher.start());
+        ASSERT_TRUE(registeredSoon());
+        ASSERT_TRUE(waitFor([&] { return item->isHostAvailable(); }));
+        EXPECT_EQ(itemProperty("IconName"), trayIconName);
+        EXPECT_EQ(itemProperty("IconThemePath"), folder);
+        EXPECT_FALSE(qdbus_cast<QList<sni::Pixmap>>(itemProperty("IconPixmap")).isEmpty());
+        EXPECT_TRUE(item->hostDrawsIcon());
+        EXPECT_EQ(reportLine(*item), "shown by the desktop's panel");
+        watcher.stop();
+        ASSERT_TRUE(waitFor([&] { return !item->isRegistered(); }));
+    }
+
+    QProcess xapp;
+    QDBusConnection applet{QString()};
+    ASSERT_TRUE(startXappWatcher(xapp, applet)) << xapp.readAllStandardError().toStdString();
+    // It lists its items by its own names for them, not by their bus names.
+    ASSERT_TRUE(waitFor([&] {
+        queue.runPending();
+        return item->isRegistered();
+    }));
+    ASSERT_TRUE(waitFor([&] { return item->isHostAvailable(); }));
+    EXPECT_EQ(itemProperty("IconName"), "tarnwick-notch");
+    EXPECT_EQ(itemProperty("IconThemePath"), folder);
+    QString given;
+    EXPECT_TRUE(waitFor([&] {
+        given = xappIconName();
+        return !given.isEmpty();
+    }));
+    EXPECT_EQ(given, folder + "/tarnwick-notch.svg");
+    EXPECT_TRUE(QFileInfo(given).isFile()) << given.toStdString();
+    EXPECT_TRUE(item->hostDrawsIcon());
+    EXPECT_EQ(reportLine(*item), "shown by the desktop's panel");
+
+    // Only the symbolic name, as the item used to offer: the watcher hands
+    // on a path the applet cannot draw, and the report says so.
+    StatusImage symbolicOnly = notch;
+    symbolicOnly.plainIconName.clear();
+    item->setImage(symbolicOnly);
+    EXPECT_TRUE(waitFor([&] { return xappIconName() == folder + "/" + trayIconName + ".svg"; })) << xappIconName().toStdString();
+    EXPECT_FALSE(item->hostDrawsIcon());
+    EXPECT_EQ(reportLine(*item), "the desktop's panel holds the item but cannot draw its icon");
+
+    xapp.terminate();
+    xapp.waitForFinished(5000);
+    QDBusConnection::disconnectFromBus(applet.name());
+}
+
+// What the item offers a host, judged as that host draws it.
+TEST(StatusItemIconForms, AFormIsDrawnWhereTheHostFindsIt) {
+    TempHome home;
+    const QString folder = home.path() + "/icons";
+    const StatusImage image = trayImage(QStringLiteral("bolt.horizontal.fill"), folder);
+    ASSERT_EQ(image.iconName, "tarnwick-bolt-symbolic");
+    ASSERT_EQ(image.plainIconName, "tarnwick-bolt");
+    struct Case {
+        const char* what;
+        QString name, folder;
+        bool pixmaps, viaXapp, drawn;
+    };
+    const Case cases[] = {
+        {"a symbolic name in its folder", image.iconName, folder, false, false, true},
+        {"a symbolic name, to xapp", image.iconName, folder, true, true, false},
+        {"the plain name, to xapp", image.plainIconName, folder, false, true, true},
+        {"a name not there, with pixmaps", "tarnwick-none", folder, true, false, true},
+        {"a name not there, to xapp", "tarnwick-none", folder, true, true, false},
+        {"no name, pixmaps", {}, {}, true, true, true},
+        {"nothing", {}, {}, false, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DBusStatusItem::drawable(c.name, c.folder, c.pixmaps, c.viaXapp), c.drawn) << c.what;
+}
+
+// A left click's menu opens beside the panel that holds the icon, never
+// over the icon or the panel: the host's point lies on the panel (MATE's
+// at y 12, Plasma's at y 18 on a 30-point top panel).
+TEST_F(DBusStatusItemTest, TheMenuOpensBesideThePanelNeverOverIt) {
+    const QRect desk = QGuiApplication::primaryScreen()->geometry();
+    FakeScreens screens;
+    item->placeMenusOn([&screens] { return &screens; });
+    install();
+    struct Case {
+        const char* panel;
+        QRectF free;
+        QPoint click;
+        // The menu's top left; y −1: its bottom at the free area's bottom.
+        QPoint expected;
+    };
+    const int x = desk.center().x();
+    const Case cases[] = {
+        {"a top panel", desk.adjusted(0, 30, 0, 0), {x, 12}, {x, desk.top() + 30}},
+        {"a bottom panel", desk.adjusted(0, 0, 0, -30), {x, desk.bottom() - 12}, {x, -1}},
+        {"none known", desk, {x, 12}, {x, 12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.panel);
+        ScreenInfo screen = FakeScreens::plain("screen", 1, desk);
+        screen.visibleFrame = c.free;
+        screens.setScreens({screen});
+        QCursor::setPos(c.click);
+        ASSERT_EQ(QCursor::pos(), c.click);
+        ask(item->serviceName(), "/StatusNotifierItem", itemInterface, "Activate", {c.click.x(), c.click.y()});
+        ASSERT_TRUE(waitFor([&] { return QApplication::activePopupWidget() != nullptr; }));
+        QWidget* popup = QApplication::activePopupWidget();
+        const QRect menu = popup->frameGeometry();
+        EXPECT_EQ(menu.left(), c.expected.x());
+        if (c.expected.y() >= 0) EXPECT_EQ(menu.top(), c.expected.y());
+        else EXPECT_EQ(menu.bottom(), c.free.toAlignedRect().bottom());
+        EXPECT_FALSE(menu.intersects(QRect(desk.topLeft(), QSize(desk.width(), int(c.free.top()))))) << "over the top panel";
+        EXPECT_FALSE(menu.contains(c.click) && c.free != QRectF(desk)) << "over the icon";
+        popup->close();
+        ASSERT_TRUE(waitFor([&] { return QApplication::activePopupWidget() == nullptr; }));
     }
 }
 

@@ -1,7 +1,9 @@
 // The app's self test on the Wayland desktop: its hover checks move the
 // pointer as a user's mouse does, and say SKIP where XWayland does not let
 // them, never FAIL for the desktop nor PASS for what did not happen.
+#include "platform/qt/compositor_work_areas.h"
 #include "support/real_binary_session.h"
+#include "support/waybar.h"
 #include "xwayland_desktop.h"
 
 #include <QRegularExpression>
@@ -54,6 +56,27 @@ TEST_F(XWaylandSelfTest, TheHoverChecksJudgeOnlyWhatThePointerDid) {
     }
     std::printf("hover: %s, opens: %s, leave: %s, closes: %s\n", qPrintable(registers), qPrintable(opens),
                 qPrintable(clears), qPrintable(closes));
+}
+
+// A bar on the compositor's top layer: sway tells of the room it takes only
+// over its socket, after the panel was first placed at the top. The panel
+// is judged where it comes to rest, below the bar, not on that first frame.
+TEST_F(XWaylandSelfTest, ThePanelIsJudgedBelowTheBarWhereItComesToRest) {
+    ASSERT_TRUE(Waybar::isInstalled()) << "needs waybar (make deps installs it)";
+    const int height = 34;
+    Waybar bar(*xwaylandDesktop, height);
+    ASSERT_TRUE(bar.isShown());
+    CompositorWorkAreas areas(xwaylandDesktop->ipcSocket());
+    ASSERT_TRUE(waitFor([&] {
+        return areas.hasAnswered() && !areas.areas().empty() && areas.areas().front().top() == height;
+    }, 10));
+    environment.insert("SWAYSOCK", xwaylandDesktop->ipcSocket());
+    const Run run = runToEnd({"--self-test"}, 90);
+    const QString& out = run.output;
+    EXPECT_EQ(verdict(out, "panel hangs from the desktop's top panel"), "PASS") << out.toStdString();
+    EXPECT_TRUE(out.contains("[PASS] panel hangs from the desktop's top panel  (panel top 34.0 vs top panel bottom 34.0)"))
+        << out.toStdString();
+    EXPECT_EQ(verdict(out, "panel is flush with the top of the display"), "");
 }
 
 } // namespace

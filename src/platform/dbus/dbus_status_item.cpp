@@ -11,8 +11,11 @@
 #include <QDBusServiceWatcher>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QScreen>
 
 Q_LOGGING_CATEGORY(trayLog, "tarnwick.dbus.tray")
 
@@ -58,6 +61,28 @@ bool DBusStatusItem::isShown() const {
     if (!installed_) return false;
     if (watcherRunning_) return registered_ && hostRegistered_;
     return xembed_ && xembed_->isHostAvailable();
+}
+
+bool DBusStatusItem::drawable(const QString& iconName, const QString& themePath, bool hasPixmaps, bool viaXapp) {
+    if (iconName.isEmpty()) return hasPixmaps;
+    const QString file = themePath + QLatin1Char('/') + iconName;
+    const bool found = (!themePath.isEmpty() && (QFile::exists(file + QStringLiteral(".svg")) ||
+                                                 QFile::exists(file + QStringLiteral(".png")))) ||
+                       QIcon::hasThemeIcon(iconName);
+    // Xapp's watcher goes by the name whenever there is one; other hosts
+    // fall back to the pixmaps.
+    if (viaXapp) return found && !iconName.contains(QLatin1String("symbolic"));
+    return found || hasPixmaps;
+}
+
+bool DBusStatusItem::hostDrawsIcon() const {
+    // Qt's tray icon draws what it is given.
+    if (!watcherRunning_) return true;
+    return drawable(iconName(), iconThemePath(), !pixmaps_.isEmpty(), viaXapp_);
+}
+
+QString DBusStatusItem::iconName() const {
+    return viaXapp_ && !image_.plainIconName.isEmpty() ? image_.plainIconName : image_.iconName;
 }
 
 bool DBusStatusItem::isSettled() const {
@@ -161,12 +186,24 @@ bool DBusStatusItem::exportItem(bool labelled) {
     return bus_.registerObject(itemPath, itemObject_, QDBusConnection::ExportAdaptors);
 }
 
-bool DBusStatusItem::watcherHidesIconForLabel() const {
+QString DBusStatusItem::watcherProgram() const {
     const auto pid = bus_.interface()->servicePid(QString::fromLatin1(watcherService));
-    if (!pid.isValid()) return false;
-    const QString program = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid.value()))).fileName();
+    if (!pid.isValid()) return {};
+    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid.value()))).fileName();
+}
+
+bool DBusStatusItem::watcherHidesIconForLabel() const {
+    const QString program = watcherProgram();
     // MATE's notification area, out of the panel's process or in it.
     return program == QLatin1String("notification-area-applet") || program == QLatin1String("mate-panel");
+}
+
+void DBusStatusItem::followWatcherProgram() {
+    const bool viaXapp = watcherProgram() == QLatin1String("xapp-sn-watcher");
+    if (viaXapp == viaXapp_) return;
+    const QString before = iconName();
+    viaXapp_ = viaXapp;
+    if (iconName() != before) emit iconChanged();
 }
 
 void DBusStatusItem::registerWithWatcher() {
@@ -175,6 +212,7 @@ void DBusStatusItem::registerWithWatcher() {
     // A new watcher may be another host: the item it is given suits it.
     if (!exportItem(!watcherHidesIconForLabel()))
         qCWarning(trayLog) << "the tray item could not be put on the session bus";
+    followWatcherProgram();
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(watcherService),
                                                        QStringLiteral("/StatusNotifierWatcher"),
                                                        QString::fromLatin1(watcherService),
@@ -208,8 +246,8 @@ void DBusStatusItem::showOnXEmbedTray() {
 
 void DBusStatusItem::setImage(const StatusImage& image) {
     sni::Pixmaps pixmaps = sni::pixmapsOf(image.pixmaps);
-    const bool same =
-        image.iconName == image_.iconName && image.themeFolder == image_.themeFolder && pixmaps == pixmaps_;
+    const bool same = image.iconName == image_.iconName && image.themeFolder == image_.themeFolder &&
+                      image.plainIconName == image_.plainIconName && pixmaps == pixmaps_;
     image_ = image;
     pixmaps_ = std::move(pixmaps);
     if (same) return;
@@ -247,13 +285,33 @@ void DBusStatusItem::setEntry(int tag, const QString& title, bool enabled) {
 
 void DBusStatusItem::popUpMenu(int x, int y) {
     if (!menu_) return;
-    menu_->popup(menuPlace(QPoint(x, y), QCursor::pos()));
+    const QPoint host(x, y), pointer = QCursor::pos();
+    const QPoint near = menuPlace(host, pointer, {}, {}, {});
+    QRect screen, free;
+    if (const Screens* screens = screens_ ? screens_() : nullptr) {
+        for (const ScreenInfo& s : screens->screens())
+            if (frameContains(s.frame, near)) {
+                screen = s.frame.toAlignedRect();
+                free = s.visibleFrame.toAlignedRect();
+            }
+    } else if (const QScreen* s = QGuiApplication::screenAt(near)) {
+        screen = s->geometry();
+        free = s->availableGeometry();
+    }
+    menu_->popup(menuPlace(host, pointer, menu_->sizeHint(), screen, free));
 }
 
-QPoint DBusStatusItem::menuPlace(QPoint host, QPoint pointer) {
+QPoint DBusStatusItem::menuPlace(QPoint host, QPoint pointer, QSize size, const QRect& screen, const QRect& free) {
     // A host's point for its icon lies within a panel's height of the click.
     constexpr int near = 64;
-    return (host - pointer).manhattanLength() <= near ? host : pointer;
+    QPoint at = (host - pointer).manhattanLength() <= near ? host : pointer;
+    if (!screen.contains(at) || !free.isValid()) return at;
+    // The panel is the strip of the screen its free area leaves, on the point's side.
+    if (at.y() < free.top()) at.setY(free.top());
+    else if (at.y() > free.bottom()) at.setY(free.bottom() + 1 - size.height());
+    else if (at.x() < free.left()) at.setX(free.left());
+    else if (at.x() > free.right()) at.setX(free.right() + 1 - size.width());
+    return at;
 }
 
 QVariantMap DBusStatusItem::properties(std::size_t index) const {
