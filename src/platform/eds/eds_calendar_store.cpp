@@ -11,6 +11,7 @@
 #pragma pop_macro("signals")
 #include <map>
 #include <string>
+#include <utility>
 
 namespace tw {
 
@@ -332,13 +333,14 @@ struct EdsCalendarStore::Service {
         return false;
     }
 
+    // Forgotten before they are let go: letting go of a registry runs the
+    // thread's context, and whatever runs there must find none of them.
     void release() {
-        for (auto& [key, connection] : connections) drop(connection);
-        connections.clear();
-        if (registry) {
-            g_signal_handlers_disconnect_by_data(registry, this);
-            g_object_unref(registry);
-            registry = nullptr;
+        auto gone = std::exchange(connections, {});
+        for (auto& [key, connection] : gone) drop(connection);
+        if (ESourceRegistry* last = std::exchange(registry, nullptr)) {
+            g_signal_handlers_disconnect_by_data(last, this);
+            g_object_unref(last);
         }
     }
 };
