@@ -1,5 +1,6 @@
 #include "platform/eds/eds_calendar_store.h"
 
+#include "platform/gio/glib_session_bus.h"
 #include "platform/gio/glib_thread.h"
 
 #include <QTimeZone>
@@ -97,11 +98,13 @@ struct EdsCalendarStore::Service {
     };
 
     EdsCalendarStore& owner;
+    std::unique_ptr<GlibSessionBus> bus;
     ESourceRegistry* registry = nullptr;
     std::map<std::pair<int, std::string>, Connection> connections;
 
     bool ensureRegistry() {
         if (registry) return true;
+        if (!bus) bus = std::make_unique<GlibSessionBus>();
         registry = e_source_registry_new_sync(nullptr, nullptr);
         if (!registry) return false;
         for (const char* signal : {"source-added", "source-removed", "source-changed", "source-enabled",
@@ -342,6 +345,7 @@ struct EdsCalendarStore::Service {
             g_signal_handlers_disconnect_by_data(last, this);
             g_object_unref(last);
         }
+        bus.reset();
     }
 };
 
