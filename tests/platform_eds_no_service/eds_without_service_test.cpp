@@ -2,8 +2,8 @@
 #include "core/settings.h"
 #include "platform/eds/eds_calendar_store.h"
 #include "platform/qt/qt_main_queue.h"
-#include "platform/workspace.h"
 #include "support/child_services.h"
+#include "support/fake_workspace.h"
 #include "support/memory_defaults_store.h"
 
 #include <gtest/gtest.h>
@@ -48,10 +48,7 @@ TEST(EdsWithoutService, EveryAccessRequestAnswersThatNoServiceIsThere) {
 }
 
 TEST(EdsWithoutService, GrantAccessRepeatsTheRequestAndTheAgendaSaysNoServiceAnswers) {
-    struct NoDesktop final : Workspace {
-        bool openUrl(const QUrl&) override { return false; }
-        bool launchApplication(const QStringList&) override { return false; }
-    } desktop;
+    FakeWorkspace desktop;
     QtMainQueue queue;
     EdsCalendarStore store(queue);
     MemoryDefaultsStore defaults;
