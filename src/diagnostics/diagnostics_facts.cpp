@@ -1,5 +1,6 @@
 #include "diagnostics/diagnostics_facts.h"
 
+#include "agenda/calendar_service_texts.h"
 #include "core/app_version.h"
 #include "monitors/hud_manager.h"
 
@@ -109,9 +110,7 @@ Row storeAccess(const char* label, const std::optional<CalendarAccess>& access, 
     case CalendarAccess::granted: return row(label, Kind::good, t(grantedText), t(remedy));
     case CalendarAccess::denied: break;
     case CalendarAccess::noService:
-        return row(label, Kind::missing, t("no calendar service answers"),
-                   t("Install evolution-data-server, the calendar service Tarnwick reads, then add calendars in "
-                     "Online Accounts or Evolution."));
+        return row(label, Kind::missing, t(calendarService::absent), t(calendarService::remedy));
     }
     return row(label, Kind::missing, t("denied"), t(remedy));
 }

@@ -2,8 +2,8 @@
 
 #include "core/diagnostic_log.h"
 #include "platform/clipboard.h"
+#include "settings/diagnostics_section.h"
 
-#include <QFontInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -15,67 +15,8 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace tw {
-
-namespace {
-
-using Kind = DiagnosticsReport::VerdictKind;
-
-struct VerdictLook {
-    const char* symbol;
-    QColor color;
-};
-
-VerdictLook lookOf(Kind kind, const QWidget* on) {
-    switch (kind) {
-    case Kind::good: return {"checkmark.circle.fill", LabelRow::good()};
-    case Kind::missing: return {"exclamationmark.triangle.fill", LabelRow::warning()};
-    case Kind::unknown: break;
-    }
-    return {"questionmark.circle", secondaryColor(on)};
-}
-
-QWidget* diagnosticsRow(const DiagnosticsReport::Row& row, QWidget* parent) {
-    auto* widget = new QWidget(parent);
-    widget->setObjectName(QStringLiteral("row"));
-    widget->setProperty("label", row.label);
-    auto* layout = new QHBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    const VerdictLook look = lookOf(row.verdict.kind, parent);
-    // As large as the row's text, whatever the font.
-    const int side = std::max(13, QFontInfo(widget->font()).pixelSize());
-    auto* symbol = symbolLabel(QString::fromUtf8(look.symbol), side, look.color, widget);
-    symbol->setObjectName(QStringLiteral("verdict"));
-    symbol->setFixedWidth(side + 1);
-    symbol->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    layout->addWidget(symbol, 0, Qt::AlignTop);
-    auto* label = textLabel(row.label, widget);
-    label->setObjectName(QStringLiteral("label"));
-    label->setFixedWidth(150);
-    label->setWordWrap(true);
-    layout->addWidget(label, 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto* verdict = textLabel(row.verdict.text, widget);
-    verdict->setObjectName(QStringLiteral("text"));
-    verdict->setWordWrap(true);
-    verdict->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    texts->addWidget(verdict);
-    if (row.remedy) {
-        auto* remedy = textLabel(*row.remedy, secondaryColor(parent, true), widget);
-        remedy->setObjectName(QStringLiteral("remedy"));
-        remedy->setFont(captionFont());
-        remedy->setWordWrap(true);
-        texts->addWidget(remedy);
-    }
-    layout->addLayout(texts, 1);
-    return widget;
-}
-
-} // namespace
 
 QString DiagnosticsPage::checkedTime(const QDateTime& moment) {
     // Hours, minutes and seconds in the locale's style, without the zone.
@@ -169,8 +110,16 @@ DiagnosticsPage::DiagnosticsPage(SettingsServices& services) : services_(service
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);
     connect(shortcut, &QShortcut::activated, this, recheck);
 
-    if (services_.diagnostics) connect(services_.diagnostics, &DiagnosticsReport::changed, this, &DiagnosticsPage::rebuild);
+    if (services_.diagnostics)
+        connect(services_.diagnostics, &DiagnosticsReport::changed, this, &DiagnosticsPage::rebuildSoon);
     rebuild();
+}
+
+void DiagnosticsPage::rebuildSoon() {
+    // A burst of checks (each call of the report's D-Bus method is one) shows
+    // the last of them, once.
+    if (!services_.queue) return rebuild();
+    if (!pendingRebuild_.isPending()) pendingRebuild_ = services_.queue->after(0, [this] { rebuild(); });
 }
 
 void DiagnosticsPage::showEvent(QShowEvent* event) {
@@ -192,26 +141,19 @@ void DiagnosticsPage::copyReport() {
 }
 
 void DiagnosticsPage::rebuild() {
-    clearLayout(sections_);
     const DiagnosticsReport* report = services_.diagnostics;
-    if (report) {
-        for (const auto& section : report->sections()) {
-            auto* box = new QWidget(content_);
-            box->setObjectName(QStringLiteral("section"));
-            box->setProperty("title", section.title);
-            auto* layout = new QVBoxLayout(box);
-            layout->setContentsMargins(0, 0, 0, 0);
-            layout->setSpacing(7);
-            auto* title = textLabel(section.title, box);
-            title->setObjectName(QStringLiteral("title"));
-            QFont headline = title->font();
-            headline.setBold(true);
-            title->setFont(headline);
-            layout->addWidget(title);
-            for (const auto& row : section.rows) layout->addWidget(diagnosticsRow(row, box));
-            sections_->addWidget(box);
-            box->show();
+    const size_t wanted = report ? report->sections().size() : 0;
+    while (sectionBoxes_.size() > wanted) {
+        delete sectionBoxes_.back();
+        sectionBoxes_.pop_back();
+    }
+    for (size_t i = 0; i < wanted; ++i) {
+        if (i == sectionBoxes_.size()) {
+            sectionBoxes_.push_back(new DiagnosticsSection(content_));
+            sections_->addWidget(sectionBoxes_.back());
         }
+        sectionBoxes_[i]->setSection(report->sections()[i]);
+        sectionBoxes_[i]->show();
     }
     const QStringList lines = report ? report->recentLog() : QStringList();
     logToggle_->setHidden(lines.isEmpty());

@@ -5,12 +5,16 @@
 #include "settings/page_kit.h"
 #include "settings/settings_services.h"
 
+#include <vector>
+
 class QLabel;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
 namespace tw {
+
+class DiagnosticsSection;
 
 // The diagnostics report as sections of rows, the recent log, and a bar with
 // the time of the check, reveal, copy and check again. Showing the page
@@ -35,10 +39,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void rebuildSoon();
     void rebuild();
     SettingsServices& services_;
     QWidget* content_;
     QVBoxLayout* sections_;
+    std::vector<DiagnosticsSection*> sectionBoxes_;
     QToolButton* logToggle_;
     QLabel* log_;
     QLabel* checked_;
@@ -47,6 +53,7 @@ private:
     QPushButton* recheck_;
     bool showingLog_ = false;
     TimerToken copiedReset_;
+    TimerToken pendingRebuild_;
 };
 
 } // namespace tw

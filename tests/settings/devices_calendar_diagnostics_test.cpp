@@ -141,9 +141,10 @@ protected:
     }
     DiagnosticsReport::Content content() {
         ++builds;
-        return sampleReport(log);
+        return shown ? *shown : sampleReport(log);
     }
     int builds = 0;
+    std::optional<DiagnosticsReport::Content> shown;
     QStringList log{"2026-01-31T09:00:00Z [media] Now Playing source started",
                     "2026-01-31T09:00:02Z [hud] grab refused"};
     QStringList revealed;
@@ -155,8 +156,9 @@ TEST_F(DiagnosticsPageTest, ShowsTheReportCopiesItAndChecksAgain) {
     EXPECT_EQ(builds, 0);
     page.resize(640, 470);
     page.show();  // every showing checks afresh
-    settle();
     EXPECT_EQ(builds, 1);
+    EXPECT_TRUE(page.findChildren<QWidget*>("section").empty());  // shown at the queue's next turn
+    queue.runPending();
 
     auto sections = page.findChildren<QWidget*>("section");
     ASSERT_EQ(sections.size(), 2);
@@ -210,7 +212,7 @@ TEST_F(DiagnosticsPageTest, ShowsTheReportCopiesItAndChecksAgain) {
     page.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
     QTest::keyClick(page.copyButton(), Qt::Key_R, Qt::ControlModifier);
-    settle();
+    queue.runPending();
     EXPECT_EQ(builds, 3);
     EXPECT_EQ(page.checkedLabel()->text(), "Checked " + DiagnosticsPage::checkedTime(report.generated()));
     EXPECT_TRUE(page.logToggle()->isHidden());  // no log lines, no group
@@ -220,9 +222,55 @@ TEST_F(DiagnosticsPageTest, ShowsTheReportCopiesItAndChecksAgain) {
 
     log = QStringList{"2026-01-31T09:00:00Z [media] Now Playing source started"};
     report.refresh();
+    queue.runPending();
     page.logToggle()->setChecked(true);
 
     render(page, "Diagnostics");
+}
+
+// Each call of the report's D-Bus method checks afresh: a burst of checks is
+// shown once, the last of them, on the widgets already there.
+TEST_F(DiagnosticsPageTest, ABurstOfChecksIsShownOnceOnTheSameWidgets) {
+    using D = DiagnosticsReport;
+    DiagnosticsPage page(services);
+    page.resize(640, 470);
+    page.show();
+    settle();
+    queue.runPending();
+    const qsizetype objects = page.findChildren<QObject*>().size();
+    auto rows = [&] { return page.findChildren<QWidget*>("row"); };
+    QLabel* verdict = rows()[1]->findChild<QLabel*>("text");
+    ASSERT_EQ(verdict->text(), "Access granted");
+
+    constexpr int burst = 3000;
+    for (int i = 1; i <= burst; ++i) {
+        queue.jump(1);
+        const QString check = QString("check %1").arg(i);
+        shown = D::Content{{D::section("App", {D::row("Version", D::VerdictKind::good, "1.0 (1) on x86_64"),
+                                                D::row("Calendars", D::VerdictKind::missing, check)})},
+                           {}};
+        report.refresh();
+    }
+    EXPECT_EQ(verdict->text(), "Access granted");
+    queue.runPending();
+    EXPECT_EQ(rows()[1]->findChild<QLabel*>("text"), verdict);
+    EXPECT_EQ(verdict->text(), QString("check %1").arg(burst));
+    EXPECT_EQ(rows()[1]->findChild<QLabel*>("verdict")->property("symbol").toString(), "exclamationmark.triangle.fill");
+    EXPECT_EQ(labelText(rows()[1], "remedy"), "<none>");
+    EXPECT_EQ(page.findChildren<QWidget*>("section").size(), 1);
+    EXPECT_EQ(page.checkedLabel()->text(), "Checked " + DiagnosticsPage::checkedTime(report.generated()));
+    EXPECT_TRUE(page.logToggle()->isHidden());
+    EXPECT_LT(page.findChildren<QObject*>().size(), objects);
+
+    // The rows that went come back as they were.
+    shown.reset();
+    report.refresh();
+    queue.runPending();
+    EXPECT_EQ(page.findChildren<QWidget*>("section").size(), 2);
+    EXPECT_EQ(labelText(rows()[1], "remedy"), "Choose which calendars show on the Calendar tab.");
+    EXPECT_EQ(rows()[1]->findChild<QLabel*>("verdict")->property("symbol").toString(), "checkmark.circle.fill");
+    EXPECT_EQ(page.findChildren<QObject*>().size(), objects);
+    expectPlainLabels(page, "Diagnostics");
 }
 
 } // namespace

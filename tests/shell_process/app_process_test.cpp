@@ -142,7 +142,11 @@ struct OutsideEnd {
 
 void PrintTo(const OutsideEnd& e, std::ostream* os) { *os << e.name; }
 
-class EndedFromOutside : public AppSession, public ::testing::WithParamInterface<OutsideEnd> {};
+class EndedFromOutside : public AppSession, public ::testing::WithParamInterface<OutsideEnd> {
+protected:
+    // Started on the bus when the app's calendar first asks for its sources.
+    static constexpr const char* calendarSources = "org.gnome.evolution.dataserver.Sources5";
+};
 
 TEST_P(EndedFromOutside, WritesWhatItWasAboutToStoreAndSaysWhyItEnded) {
     QDir().mkpath(home.config() + "/tarnwick");
@@ -162,8 +166,17 @@ TEST_P(EndedFromOutside, WritesWhatItWasAboutToStoreAndSaysWhyItEnded) {
     ASSERT_TRUE(asker.askForDiagnostics().has_value());
     EXPECT_FALSE(defaults().contains("hasCompletedOnboarding"));
 
-    if (QByteArray(GetParam().name) == "xServer") ASSERT_TRUE(x.crash());
-    else ASSERT_TRUE(bus.crash());
+    if (QByteArray(GetParam().name) == "xServer") {
+        ASSERT_TRUE(x.crash());
+    } else {
+        // The calendar reaches the bus through GLib as well, on a connection
+        // of GLib's that sees the bus go too: it must not end the app first.
+        ASSERT_TRUE(test::waitFor([&] {
+            keepHolding();
+            return connection->interface()->isServiceRegistered(calendarSources).value();
+        }, 30));
+        ASSERT_TRUE(bus.crash());
+    }
     ASSERT_TRUE(test::waitFor([&] {
         keepHolding();
         return log().contains(GetParam().logLine);

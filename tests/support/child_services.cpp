@@ -239,7 +239,10 @@ QString writeSessionBusConfig(const QString& folder, const QStringList& services
 
 PrivateBus::PrivateBus() : PrivateBus(QString()) {}
 
-PrivateBus::PrivateBus(const QString& servicesHome) : process_(std::make_unique<QProcess>()) {
+PrivateBus::PrivateBus(const QString& servicesHome) : PrivateBus(servicesHome, testBusServices) {}
+
+PrivateBus::PrivateBus(const QString& servicesHome, const QStringList& services)
+    : process_(std::make_unique<QProcess>()) {
     if (!servicesHome.isEmpty()) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
@@ -248,7 +251,7 @@ PrivateBus::PrivateBus(const QString& servicesHome) : process_(std::make_unique<
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), servicesHome);
         process_->setProcessEnvironment(environment);
     }
-    const QString config = writeSessionBusConfig(config_.path(), testBusServices);
+    const QString config = writeSessionBusConfig(config_.path(), services);
     if (config.isEmpty()) return;
     process_->start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config,
                                                     QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});

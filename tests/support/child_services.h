@@ -79,6 +79,9 @@ public:
     // The services the bus starts run with `servicesHome` as their HOME (and
     // runtime folder), so what they keep stays out of the test's HOME.
     explicit PrivateBus(const QString& servicesHome);
+    // A bus that starts only `services` (none when empty), as a session
+    // without them installed.
+    PrivateBus(const QString& servicesHome, const QStringList& services);
     ~PrivateBus();
     bool isRunning() const { return !address_.isEmpty(); }
     const QString& address() const { return address_; }

@@ -1,4 +1,5 @@
 #include "agenda/calendar_manager.h"
+#include "agenda/calendar_service_texts.h"
 #include "core/settings.h"
 #include "platform/manual_main_queue.h"
 #include "support/fake_calendar_store.h"
@@ -188,6 +189,33 @@ TEST_F(CalendarPaneTest, EmptyDayAndAccessPrompt) {
     EXPECT_FALSE(samples->exists("agenda.prompt"));
     EXPECT_TRUE(samples->texts().contains("Sample"));
     renderOnBlack(*samples, "calendar_samples");
+}
+
+// Without a calendar service there is nothing to grant: the prompt says what
+// the report says, and its button looks again once one is installed.
+TEST_F(CalendarPaneTest, WithoutACalendarServiceThePromptSaysWhatToInstall) {
+    store.noService = true;
+    auto h = pane();
+    ASSERT_TRUE(h->exists("agenda.prompt"));
+    EXPECT_FALSE(h->texts().contains("Calendar access needed"));
+    EXPECT_EQ(h->find("agenda.prompt.title")->data().text(), "No calendar service answers");
+    EXPECT_EQ(h->find("agenda.prompt.remedy")->data().text(), QString::fromUtf8(calendarService::remedy));
+    const QRectF shown(QPointF(0, 0), QSizeF(186, 150));
+    for (const char* part : {"agenda.prompt.title", "agenda.prompt.remedy", "agenda.grant"})
+        EXPECT_TRUE(shown.contains(h->frame(part))) << part;
+    renderOnBlack(*h, "calendar_no_service");
+    renderOnBlack(*h, "calendar_no_service_1x", 1.0);
+
+    h->clickOn("agenda.grant");
+    h->advance(0);
+    EXPECT_EQ(manager->eventAccess(), CalendarAccess::noService);
+    EXPECT_TRUE(h->exists("agenda.prompt.remedy"));
+
+    store.noService = false;
+    h->clickOn("agenda.grant");
+    h->advance(0);
+    EXPECT_TRUE(manager->hasEventAccess());
+    EXPECT_TRUE(h->exists("agenda.empty"));
 }
 
 } // namespace

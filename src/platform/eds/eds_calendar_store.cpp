@@ -1,5 +1,6 @@
 #include "platform/eds/eds_calendar_store.h"
 
+#include "platform/gio/glib_session_bus.h"
 #include "platform/gio/glib_thread.h"
 
 #include <QTimeZone>
@@ -11,6 +12,7 @@
 #pragma pop_macro("signals")
 #include <map>
 #include <string>
+#include <utility>
 
 namespace tw {
 
@@ -96,11 +98,13 @@ struct EdsCalendarStore::Service {
     };
 
     EdsCalendarStore& owner;
+    std::unique_ptr<GlibSessionBus> bus;
     ESourceRegistry* registry = nullptr;
     std::map<std::pair<int, std::string>, Connection> connections;
 
     bool ensureRegistry() {
         if (registry) return true;
+        if (!bus) bus = std::make_unique<GlibSessionBus>();
         registry = e_source_registry_new_sync(nullptr, nullptr);
         if (!registry) return false;
         for (const char* signal : {"source-added", "source-removed", "source-changed", "source-enabled",
@@ -332,14 +336,16 @@ struct EdsCalendarStore::Service {
         return false;
     }
 
+    // Forgotten before they are let go: letting go of a registry runs the
+    // thread's context, and whatever runs there must find none of them.
     void release() {
-        for (auto& [key, connection] : connections) drop(connection);
-        connections.clear();
-        if (registry) {
-            g_signal_handlers_disconnect_by_data(registry, this);
-            g_object_unref(registry);
-            registry = nullptr;
+        auto gone = std::exchange(connections, {});
+        for (auto& [key, connection] : gone) drop(connection);
+        if (ESourceRegistry* last = std::exchange(registry, nullptr)) {
+            g_signal_handlers_disconnect_by_data(last, this);
+            g_object_unref(last);
         }
+        bus.reset();
     }
 };
 

@@ -4,14 +4,55 @@
 
 namespace tw {
 
+namespace {
+
+struct WorkSource {
+    GSource source;
+    GlibThread* thread;
+};
+
+} // namespace
+
+// The source's functions reach the private members through these.
+struct GlibThreadAccess {
+    static bool hasWork(GlibThread* thread) { return thread->hasWork(); }
+    static void runWork(GlibThread* thread) { thread->runWork(); }
+};
+
+namespace {
+
+GlibThread* threadOf(GSource* source) { return reinterpret_cast<WorkSource*>(source)->thread; }
+
+gboolean prepareWork(GSource* source, gint* timeout) {
+    *timeout = -1;
+    return GlibThreadAccess::hasWork(threadOf(source));
+}
+
+gboolean checkWork(GSource* source) { return GlibThreadAccess::hasWork(threadOf(source)); }
+
+gboolean dispatchWork(GSource* source, GSourceFunc, gpointer) {
+    GlibThreadAccess::runWork(threadOf(source));
+    return G_SOURCE_CONTINUE;
+}
+
+GSourceFuncs workSourceFuncs = {prepareWork, checkWork, dispatchWork, nullptr, nullptr, nullptr};
+
+} // namespace
+
 GlibThread::GlibThread(std::function<void()> atExit)
-    : context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)), atExit_(std::move(atExit)),
-      thread_([this] { run(); }) {}
+    : context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)),
+      source_(g_source_new(&workSourceFuncs, sizeof(WorkSource))), atExit_(std::move(atExit)) {
+    reinterpret_cast<WorkSource*>(source_)->thread = this;
+    g_source_attach(source_, context_);
+    thread_ = std::thread([this] { run(); });
+}
 
 GlibThread::~GlibThread() {
     // Quit from inside the loop: a quit before the loop starts would be lost.
     invoke([this] { g_main_loop_quit(loop_); });
     thread_.join();
+    g_source_destroy(source_);
+    g_source_unref(source_);
     g_main_loop_unref(loop_);
     g_main_context_unref(context_);
 }
@@ -29,23 +70,30 @@ void GlibThread::run() {
     g_main_context_pop_thread_default(context_);
 }
 
-namespace {
-struct Invocation {
-    const bool* stopped;
-    std::function<void()> work;
-};
-} // namespace
+bool GlibThread::hasWork() {
+    std::lock_guard lock(mutex_);
+    return !queue_.empty();
+}
+
+void GlibThread::runWork() {
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::lock_guard lock(mutex_);
+            if (queue_.empty()) return;
+            work = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        if (!stopped_) work();
+    }
+}
 
 void GlibThread::invoke(std::function<void()> work) {
-    auto* heap = new Invocation{&stopped_, std::move(work)};
-    g_main_context_invoke_full(
-        context_, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-            auto* invocation = static_cast<Invocation*>(data);
-            if (!*invocation->stopped) invocation->work();
-            return G_SOURCE_REMOVE;
-        },
-        heap, [](gpointer data) { delete static_cast<Invocation*>(data); });
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(work));
+    }
+    g_main_context_wakeup(context_);
 }
 
 } // namespace tw

@@ -2,6 +2,7 @@
 
 #include "agenda/agenda_item.h"
 #include "agenda/calendar_manager.h"
+#include "agenda/calendar_service_texts.h"
 #include "core/number_text.h"
 #include "core/settings.h"
 #include "ui/hover_state.h"
@@ -139,19 +140,31 @@ Node emptyDay() {
         .testTag("agenda.empty");
 }
 
+// Without a calendar service there is nothing to grant: the prompt says what
+// the report says, and its button looks again once one is installed.
 Node accessPrompt(CalendarManager& manager) {
     TextStyle needed = textStyle(10, QFont::Medium);
     needed.wraps = true;
     CalendarManager* m = &manager;
-    return vstack({text(QStringLiteral("Calendar access needed"), needed, whiteAt(0.7)),
-                   text(QStringLiteral("Grant Access"), textStyle(10, QFont::Medium), QColor(Qt::white))
-                       .padding(8, 3)
-                       .background(shape(ShapeSpec::capsule(), Fill::solid(whiteAt(0.15))))
-                       .button([m] { m->requestAccess(); })
-                       .testTag("agenda.grant")},
-                  5)
-        .frame(filling())
-        .testTag("agenda.prompt");
+    std::vector<Node> lines;
+    if (manager.eventAccess() == CalendarAccess::noService) {
+        QString absent = QString::fromUtf8(calendarService::absent);
+        absent[0] = absent[0].toUpper();
+        TextStyle remedy = textStyle(9);
+        remedy.wraps = true;
+        lines.push_back(text(absent, needed, whiteAt(0.7)).testTag("agenda.prompt.title"));
+        lines.push_back(
+            text(QString::fromUtf8(calendarService::remedy), remedy, whiteAt(0.5)).testTag("agenda.prompt.remedy"));
+    } else {
+        lines.push_back(
+            text(QStringLiteral("Calendar access needed"), needed, whiteAt(0.7)).testTag("agenda.prompt.title"));
+    }
+    lines.push_back(text(QStringLiteral("Grant Access"), textStyle(10, QFont::Medium), QColor(Qt::white))
+                        .padding(8, 3)
+                        .background(shape(ShapeSpec::capsule(), Fill::solid(whiteAt(0.15))))
+                        .button([m] { m->requestAccess(); })
+                        .testTag("agenda.grant"));
+    return vstack(std::move(lines), 5).frame(filling()).testTag("agenda.prompt");
 }
 
 } // namespace
