@@ -103,6 +103,11 @@ ScreenInfo X11PanelScreens::adjusted(ScreenInfo screen) const {
     return screen;
 }
 
+std::optional<QPointF> X11PanelScreens::pointerLocation() const {
+    if (connection_ && isXWaylandServer(connection_->get())) return std::nullopt;
+    return inner_->pointerLocation();
+}
+
 std::vector<ScreenInfo> X11PanelScreens::screens() const {
     std::vector<ScreenInfo> list = inner_->screens();
     for (ScreenInfo& screen : list) screen = adjusted(std::move(screen));

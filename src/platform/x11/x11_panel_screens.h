@@ -43,7 +43,8 @@ public:
 
     std::vector<ScreenInfo> screens() const override;
     std::optional<ScreenInfo> mainScreen() const override;
-    QPointF pointerLocation() const override { return inner_->pointerLocation(); }
+    // None under XWayland, whose pointer is its last point over an X window.
+    std::optional<QPointF> pointerLocation() const override;
 
     // One reserved top edge, in logical points: from `left` to `right`
     // (inclusive) the area above `bottom` is the panel's; `hides` when the
