@@ -26,6 +26,11 @@ protected:
         wm = std::make_unique<test::WindowManagerProcess>(qEnvironmentVariable("DISPLAY"));
         ASSERT_TRUE(wm->isRunning());
         x.moveTo({100, 700});
+        // A light desktop, for the black notch to show on in the pictures.
+        const uint32_t grey = 0xbabdb6;
+        xcb_change_window_attributes(x.connection(), x.root(), XCB_CW_BACK_PIXEL, &grey);
+        xcb_clear_area(x.connection(), 0, x.root(), 0, 0, 0, 0);
+        x.sync();
     }
     void TearDown() override {
         detector.reset();
@@ -83,7 +88,14 @@ protected:
 TEST_F(NotchOverFullscreen, HangsFromTheScreensTopWhileAFullscreenWindowCoversThePanel) {
     test::X11Dock panel(QRect(0, 0, 1920, panelHeight), 0xd3d7cf);
     panel.reserveTop(panelHeight, 0, 1919);
+    // At the top, where the panel asks to be (USPosition, USSize).
+    const uint32_t hints[18] = {1 | 2, 0, 0, 1920, panelHeight};
+    xcb_change_property(x.connection(), XCB_PROP_MODE_REPLACE, panel.window(), XCB_ATOM_WM_NORMAL_HINTS,
+                        XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+    x.sync();
     panel.map();
+    ASSERT_TRUE(test::waitFor([&] { return x.viewable(panel.window()) && x.geometry(panel.window()).top() == 0; }, 5))
+        << "the panel is at " << x.geometry(panel.window()).top();
     start();
     ASSERT_TRUE(topBecomes(panelHeight)) << "panel top " << frame().top();
     EXPECT_TRUE(test::waitFor([] { return test::blackAt({960, panelHeight + 8}); }, 5)) << "drawn below the panel";
