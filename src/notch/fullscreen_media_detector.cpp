@@ -74,6 +74,7 @@ void FullscreenMediaDetector::apply() {
     const HideNotchOption option = deps_.settings.get(key::hideNotchOption);
     for (NotchViewModel* viewModel : deps_.notches.viewModels()) {
         bool hidden = fullscreenScreens_.count(viewModel->screenIdentifier()) > 0;
+        viewModel->setUnderFullscreen(hidden);
         switch (option) {
         case HideNotchOption::always: break;
         case HideNotchOption::nowPlayingOnly: hidden = hidden && playing_; break;

@@ -64,6 +64,12 @@ void NotchViewModel::setHiddenForFullscreen(bool hidden) {
     if (hidden) setHovering(false);
 }
 
+void NotchViewModel::setUnderFullscreen(bool covered) {
+    if (covered == underFullscreen_) return;
+    underFullscreen_ = covered;
+    publish();
+}
+
 void NotchViewModel::setPinnedOpen(bool pinned) {
     const bool released = pinnedOpen_ && !pinned;
     pinnedOpen_ = pinned;

@@ -84,6 +84,9 @@ public:
     void setDropTargeted(bool targeted);
     bool hiddenForFullscreen() const { return hiddenForFullscreen_; }
     void setHiddenForFullscreen(bool hidden);
+    // A fullscreen window covers the screen, the notch hidden or not.
+    bool underFullscreen() const { return underFullscreen_; }
+    void setUnderFullscreen(bool covered);
     const SneakPeek& sneakPeek() const { return sneakPeek_; }
     const SneakPeek& expandingView() const { return expandingView_; }
     bool pinnedOpen() const { return pinnedOpen_; }
@@ -150,6 +153,7 @@ private:
     bool dragDetectorTargeting_ = false;
     bool isDropTargeted_ = false;
     bool hiddenForFullscreen_ = false;
+    bool underFullscreen_ = false;
     SneakPeek sneakPeek_;
     SneakPeek expandingView_;
     bool pinnedOpen_ = false;

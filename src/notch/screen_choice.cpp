@@ -10,12 +10,12 @@ namespace {
 constexpr double defaultNotchWidth = 185;
 }
 
-std::optional<ScreenInfo> preferredScreen(const Screens& screens, const Settings& settings) {
+std::optional<ScreenInfo> preferredScreen(const Screens& screens, const Settings& settings,
+                                          std::optional<QPointF> pointer) {
     const std::vector<ScreenInfo> all = screens.screens();
-    if (settings.get(key::automaticallySwitchDisplay)) {
-        const QPointF pointer = screens.pointerLocation();
+    if (settings.get(key::automaticallySwitchDisplay) && pointer) {
         for (const ScreenInfo& screen : all)
-            if (frameContains(screen.frame, pointer)) return screen;
+            if (frameContains(screen.frame, *pointer)) return screen;
         return screens.mainScreen();
     }
     const QString preferred = settings.get(key::preferredScreenName);

@@ -34,7 +34,9 @@ public:
     // In the platform's order.
     virtual std::vector<ScreenInfo> screens() const = 0;
     virtual std::optional<ScreenInfo> mainScreen() const = 0;
-    virtual QPointF pointerLocation() const = 0;
+    // Where the pointer is; none where the window system cannot say
+    // (XWayland's pointer stays where it last was over an X window).
+    virtual std::optional<QPointF> pointerLocation() const = 0;
 
     // The first current screen with this display identifier.
     std::optional<ScreenInfo> screenWithIdentifier(const QString& identifier) const;

@@ -64,20 +64,23 @@ void NotchWindowController::pointerCrossed(bool entered) {
     viewModel_->setHovering(entered && frameContains(hoverRect(), p));
 }
 
-QRectF NotchWindowController::panelFrame(const ScreenInfo& screen) {
+QRectF NotchWindowController::panelFrame(const ScreenInfo& screen, bool underFullscreen) {
     const QSizeF size = NotchPanel::windowSize;
     const QRectF& frame = screen.frame;
     const double panelBottom = screen.visibleFrame.top();
     // A camera housing's notch sits over the menu bar; elsewhere the notch
     // hangs below the panel, leaving what it shows at its centre reachable.
-    const bool hangs = screen.topInset <= 0 && screen.visibleFrame.isValid() && panelBottom > frame.top() &&
-                       panelBottom < frame.bottom();
+    // The strip a panel reserves stays reserved under a fullscreen window.
+    const bool hangs = screen.topInset <= 0 && !underFullscreen && screen.visibleFrame.isValid() &&
+                       panelBottom > frame.top() && panelBottom < frame.bottom();
     return QRectF(frame.center().x() - size.width() / 2, hangs ? panelBottom : frame.top(), size.width(),
                   size.height());
 }
 
 void NotchWindowController::place(const ScreenInfo& screen) {
-    panel_->setFrame(panelFrame(screen));
+    screen_ = screen;
+    placedUnderFullscreen_ = viewModel_->underFullscreen();
+    panel_->setFrame(panelFrame(screen, placedUnderFullscreen_));
     panel_->setHiddenFromCapture(services_.settings.get(key::hideFromScreenRecording));
 }
 
@@ -89,6 +92,7 @@ void NotchWindowController::retire() {
 
 void NotchWindowController::updatePanel() {
     const NotchViewModel& vm = *viewModel_;
+    if (vm.underFullscreen() != placedUnderFullscreen_) place(screen_);
     panel_->setActiveRect(liveRect(vm, services_.settings));
     const QSizeF size = vm.hiddenForFullscreen() ? QSizeF() : vm.contentSize().boundedTo(NotchPanel::windowSize);
     const QRectF body((NotchPanel::windowSize.width() - size.width()) / 2, 0, size.width(), size.height());

@@ -52,8 +52,9 @@ public:
     // point while the pointer is over a window that is not an X window.
     bool hovers(QPointF p);
     // Centred on the screen, hanging from the bottom edge of the desktop's
-    // top panel (the top of its visible frame), else at the screen's top.
-    static QRectF panelFrame(const ScreenInfo& screen);
+    // top panel (the top of its visible frame), else, or while a fullscreen
+    // window lies over that panel, at the screen's top.
+    static QRectF panelFrame(const ScreenInfo& screen, bool underFullscreen = false);
 
     // Moves the panel onto `screen` again and re-reads the capture setting.
     void place(const ScreenInfo& screen);
@@ -71,6 +72,9 @@ private:
     std::unique_ptr<NotchViewModel> viewModel_;
     Services services_;
     std::unique_ptr<NotchPanel> panel_;
+    // Where the panel was last placed, and whether a fullscreen window lay over the screen then.
+    ScreenInfo screen_;
+    bool placedUnderFullscreen_ = false;
     bool pointerLeft_ = false;
     QPointF leftFrom_;
     NotificationCenter::Subscription settingsWatch_;

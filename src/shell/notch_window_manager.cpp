@@ -64,10 +64,11 @@ NotchViewModel* NotchWindowManager::activeViewModel() const {
 
 NotchWindowController* NotchWindowManager::activeController() const {
     if (controllers_.empty()) return nullptr;
-    const QPointF p = deps_.screens.pointerLocation();
-    for (const auto& c : controllers_) {
-        const auto screen = deps_.screens.screenWithIdentifier(c->viewModel().screenIdentifier());
-        if (screen && frameContains(screen->frame, p)) return c.get();
+    if (const std::optional<QPointF> p = pointerLocation()) {
+        for (const auto& c : controllers_) {
+            const auto screen = deps_.screens.screenWithIdentifier(c->viewModel().screenIdentifier());
+            if (screen && frameContains(screen->frame, *p)) return c.get();
+        }
     }
     return controllers_.front().get();
 }
@@ -78,7 +79,14 @@ NotchWindowController* NotchWindowManager::controllerAt(QPointF p) const {
     return nullptr;
 }
 
+std::optional<QPointF> NotchWindowManager::pointerLocation() const {
+    const std::optional<QPointF> asked = deps_.screens.pointerLocation();
+    return asked ? asked : lastMove_;
+}
+
 void NotchWindowManager::handleMove(QPointF p) {
+    // Told of a move, the window system knows where the pointer is.
+    lastMove_ = p;
     for (const auto& c : controllers_) c->viewModel().setHovering(c->hovers(p));
 
     const Settings& s = deps_.settings;
@@ -142,7 +150,7 @@ void NotchWindowManager::rebuild() {
     std::vector<ScreenInfo> targets;
     if (deps_.settings.get(key::showOnAllDisplays)) {
         targets = deps_.screens.screens();
-    } else if (auto preferred = preferredScreen(deps_.screens, deps_.settings)) {
+    } else if (auto preferred = preferredScreen(deps_.screens, deps_.settings, pointerLocation())) {
         targets.push_back(*preferred);
     }
 

@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tw {
@@ -70,8 +71,11 @@ private:
     NotchWindowController* controllerAt(QPointF p) const;
     // The notch of the screen under the pointer, else the first.
     NotchWindowController* activeController() const;
+    // Where the screens say the pointer is, else where it last moved to.
+    std::optional<QPointF> pointerLocation() const;
 
     Dependencies deps_;
+    std::optional<QPointF> lastMove_;
     std::vector<std::unique_ptr<NotchWindowController>> controllers_;
     double gestureAccumulator_ = 0;
     Seconds lastGestureReset_;

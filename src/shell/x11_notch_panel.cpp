@@ -301,8 +301,19 @@ void X11NotchPanel::watchCrossings() {
     const uint32_t mask = XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
     watch_->flush();
+    // XWayland also tells an enter when the panel maps under its last point,
+    // where the pointer may long have left for a Wayland window: there the
+    // enter counts once the pointer moves inside.
+    const bool entersNeedMotion = isXWaylandServer(c);
+    const auto awaitMotion = [this, c, window, mask](bool awaiting) {
+        if (awaiting == awaitingMotion_) return;
+        awaitingMotion_ = awaiting;
+        const uint32_t wanted = awaiting ? mask | XCB_EVENT_MASK_POINTER_MOTION : mask;
+        xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &wanted);
+        watch_->flush();
+    };
     const unsigned marker = watch_->atom(takeMarker);
-    crossingHandler_ = watch_->addEventHandler([this, window, marker](const void* event) {
+    crossingHandler_ = watch_->addEventHandler([this, window, marker, entersNeedMotion, awaitMotion](const void* event) {
         const auto* e = static_cast<const xcb_enter_notify_event_t*>(event);
         const int type = e->response_type & 0x7f;
         if (type == XCB_PROPERTY_NOTIFY) {
@@ -312,6 +323,13 @@ void X11NotchPanel::watchCrossings() {
             takenAt_ = property->time;
             return;
         }
+        const bool moved = type == XCB_MOTION_NOTIFY &&
+                           static_cast<const xcb_motion_notify_event_t*>(event)->event == window;
+        if (moved && awaitingMotion_) {
+            awaitMotion(false);
+            tellCrossing(true);
+            return;
+        }
         if ((type != XCB_ENTER_NOTIFY && type != XCB_LEAVE_NOTIFY) || e->event != window) return;
         // A grab moves where events go, not the pointer; the input shape
         // has no windows inside it to cross into.
@@ -319,12 +337,17 @@ void X11NotchPanel::watchCrossings() {
         const bool entered = type == XCB_ENTER_NOTIFY;
         // Onto a window of ours over the notch (a tool tip): still on what it shows.
         if (!entered && ownsWindowUnderPointer()) return;
-        pointerOver_ = entered;
-        // Told in a turn of its own, as the pointer's moves are: Qt may be
-        // amid its own part of the same crossing.
-        queue_.post(lifetime_, [this, entered] {
-            if (onPointerCrossing) onPointerCrossing(entered);
-        });
+        awaitMotion(entered && entersNeedMotion);
+        if (!awaitingMotion_) tellCrossing(entered);
+    });
+}
+
+void X11NotchPanel::tellCrossing(bool entered) {
+    pointerOver_ = entered;
+    // Told in a turn of its own, as the pointer's moves are: Qt may be
+    // amid its own part of the same crossing.
+    queue_.post(lifetime_, [this, entered] {
+        if (onPointerCrossing) onPointerCrossing(entered);
     });
 }
 
@@ -359,9 +382,10 @@ void X11NotchPanel::restorePointer() {
 // map before our selection of its crossings: a pointer resting where the
 // panel appears then hears of no enter. Asked after that selection, the
 // server either finds the panel mapped under the pointer or has yet to map
-// it, and then tells the enter.
+// it, and then tells the enter. XWayland answers with its last point over an
+// X window, wherever the pointer went since: there only a crossing counts.
 void X11NotchPanel::noticePointerAlreadyOver() {
-    if (!watch_ || !watch_->get() || pointerOver_) return;
+    if (!watch_ || !watch_->get() || pointerOver_ || isXWaylandServer(watch_->get())) return;
     if (windowUnderPointer() != static_cast<xcb_window_t>(winId())) return;
     pointerOver_ = true;
     queue_.post(lifetime_, [this] {

@@ -125,6 +125,7 @@ private:
     void markTakeTime();
     static constexpr const char* takeMarker = "_TARNWICK_KEYBOARD_TAKEN";
     void noticePointerAlreadyOver();
+    void tellCrossing(bool entered);
     uint32_t windowUnderPointer() const;
     bool ownsWindowUnderPointer() const;
 
@@ -151,6 +152,8 @@ private:
     bool restackPending_ = false;
     int crossingHandler_ = -1;
     bool pointerOver_ = false;
+    // An enter heard, its pointer not yet seen moving inside.
+    bool awaitingMotion_ = false;
     X11InputFocus focus_;
     // When the keyboard was taken for the notch, by the server's clock;
     // unknown while the server's answer is on its way.

@@ -118,22 +118,24 @@ TEST_F(ScreensTest, PreferredScreen) {
         const char* what;
         bool automatic;
         QString preferred;
-        QPointF pointer;
+        std::optional<QPointF> pointer;
         std::vector<ScreenInfo> list;
         int main;
         std::optional<QString> expected;
     };
     const Case cases[] = {
-        {"pointer on the second screen", true, "", {2000, 10}, {left, right}, 0, "Right-2"},
-        {"right edge belongs to the next screen", true, "", {1920, 0}, {left, right}, 0, "Right-2"},
-        {"pointer off every screen: main", true, "", {-50, -50}, {left, right}, 1, "Right-2"},
-        {"automatic ignores the stored name", true, "Left-1", {2000, 10}, {left, right}, 0, "Right-2"},
-        {"stored name", false, "Right-2", {10, 10}, {left, right}, 0, "Right-2"},
-        {"stored name gone: housing screen", false, "Gone-9", {10, 10}, {left, right, housing}, 0, "Built-in-1"},
-        {"no name: housing screen", false, "", {10, 10}, {left, housing}, 0, "Built-in-1"},
-        {"no match, no housing: main", false, "Gone-9", {10, 10}, {left, right}, 1, "Right-2"},
-        {"no screens at all", true, "", {0, 0}, {}, -1, std::nullopt},
-        {"no screens, fixed choice", false, "Left-1", {0, 0}, {}, -1, std::nullopt},
+        {"pointer on the second screen", true, "", QPointF(2000, 10), {left, right}, 0, "Right-2"},
+        {"right edge belongs to the next screen", true, "", QPointF(1920, 0), {left, right}, 0, "Right-2"},
+        {"pointer off every screen: main", true, "", QPointF(-50, -50), {left, right}, 1, "Right-2"},
+        {"automatic ignores the stored name", true, "Left-1", QPointF(2000, 10), {left, right}, 0, "Right-2"},
+        {"pointer's place unknown: main", true, "", std::nullopt, {left, right}, 1, "Right-2"},
+        {"pointer's place unknown: stored name", true, "Left-1", std::nullopt, {left, right}, 1, "Left-1"},
+        {"stored name", false, "Right-2", QPointF(10, 10), {left, right}, 0, "Right-2"},
+        {"stored name gone: housing screen", false, "Gone-9", QPointF(10, 10), {left, right, housing}, 0, "Built-in-1"},
+        {"no name: housing screen", false, "", QPointF(10, 10), {left, housing}, 0, "Built-in-1"},
+        {"no match, no housing: main", false, "Gone-9", QPointF(10, 10), {left, right}, 1, "Right-2"},
+        {"no screens at all", true, "", QPointF(0, 0), {}, -1, std::nullopt},
+        {"no screens, fixed choice", false, "Left-1", QPointF(0, 0), {}, -1, std::nullopt},
     };
     for (const Case& c : cases) {
         settings.set(key::automaticallySwitchDisplay, c.automatic);
@@ -141,7 +143,7 @@ TEST_F(ScreensTest, PreferredScreen) {
         screens.list = c.list;
         screens.main = c.main;
         screens.pointer = c.pointer;
-        const auto chosen = preferredScreen(screens, settings);
+        const auto chosen = preferredScreen(screens, settings, screens.pointer);
         EXPECT_EQ(chosen ? std::optional(displayIdentifier(*chosen)) : std::nullopt, c.expected) << c.what;
     }
 }

@@ -339,6 +339,22 @@ TEST_F(NotchWindowManagerTest, TheNotchFollowsThePointerToAnotherScreenOnlyWhile
     EXPECT_EQ(vm().screenIdentifier(), "Right-2");
 }
 
+// Where the screens cannot say where the pointer is (XWayland), the notch is
+// on the main screen until a move is reported, then follows that move.
+TEST_F(NotchWindowManagerTest, WithoutThePointersPlaceTheMainScreenUntilAMoveTells) {
+    screens.pointer.reset();
+    screens.main = 1;
+    start();
+    EXPECT_EQ(vm().screenIdentifier(), "Right-2");
+    EXPECT_EQ(manager->activeViewModel(), &vm());
+
+    pointer.moveTo({100, 700});
+    EXPECT_EQ(vm().screenIdentifier(), "Left-1");
+    screens.setScreens(screens.list, 1);  // a rebuild keeps to the reported move
+    queue.advance(0.31);
+    EXPECT_EQ(vm().screenIdentifier(), "Left-1");
+}
+
 TEST_F(NotchWindowManagerTest, RebuildsKeepTheNotchesOfScreensThatStay) {
     settings.set(key::showOnAllDisplays, true);
     start();

@@ -10,7 +10,6 @@
 #include "xwayland_desktop.h"
 
 #include <QColor>
-#include <QDir>
 #include <algorithm>
 #include <iterator>
 #include <optional>
@@ -58,17 +57,8 @@ protected:
     bool becomes(NotchState state) {
         return test::waitFor([&] { return vm().notchState() == state; }, 5);
     }
-    // Waits until the output shows what `shows` wants, and gives the last
-    // picture (kept as `name` in $TARNWICK_SHOTS when set).
-    QImage screenUntil(const char* name, const std::function<bool(const QImage&)>& shows) {
-        QImage shot;
-        test::waitFor([&] {
-            shot = test::xwaylandDesktop->screenshot();
-            return !shot.isNull() && shows(shot);
-        }, 5);
-        const QString folder = qEnvironmentVariable("TARNWICK_SHOTS");
-        if (!folder.isEmpty() && QDir().mkpath(folder)) shot.save(folder + QLatin1Char('/') + QLatin1String(name));
-        return shot;
+    static QImage screenUntil(const char* name, const std::function<bool(const QImage&)>& shows) {
+        return test::xwaylandDesktop->screenshotUntil(name, shows);
     }
 
     std::optional<test::VirtualPointer> pointer;

@@ -9,11 +9,11 @@ class FakeScreens final : public Screens {
 public:
     std::vector<ScreenInfo> list;
     int main = 0;
-    QPointF pointer;
+    std::optional<QPointF> pointer = QPointF();
 
     std::vector<ScreenInfo> screens() const override { return list; }
     std::optional<ScreenInfo> mainScreen() const override;
-    QPointF pointerLocation() const override { return pointer; }
+    std::optional<QPointF> pointerLocation() const override { return pointer; }
 
     // Replaces the screens and signals the change.
     void setScreens(std::vector<ScreenInfo> screens, int mainIndex = 0);

@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 #include <pwd.h>
 #include <unistd.h>
@@ -12,7 +15,7 @@ namespace tw::test {
 
 namespace {
 constexpr uid_t nobody = 65534;
-constexpr int outputWidth = 1920, outputHeight = 1080;
+constexpr int outputWidth = HeadlessSway::outputWidth, outputHeight = HeadlessSway::outputHeight;
 
 QString userName() {
     const passwd* user = getpwuid(getuid());
@@ -110,6 +113,19 @@ QProcessEnvironment HeadlessSway::waylandEnvironment() const {
 
 bool HeadlessSway::canScreenshot() { return !QStandardPaths::findExecutable(QStringLiteral("grim")).isEmpty(); }
 
+QImage HeadlessSway::screenshotUntil(const char* name, const std::function<bool(const QImage&)>& shows,
+                                     double seconds) const {
+    QImage shot;
+    waitFor([&] {
+        shot = screenshot();
+        return !shot.isNull() && shows(shot);
+    }, seconds);
+    const QString folder = qEnvironmentVariable("TARNWICK_SHOTS");
+    if (!folder.isEmpty() && !shot.isNull() && QDir().mkpath(folder))
+        shot.save(folder + QLatin1Char('/') + QLatin1String(name));
+    return shot;
+}
+
 QImage HeadlessSway::screenshot() const {
     if (!isRunning() || !canScreenshot()) return {};
     QProcess grim;
@@ -120,11 +136,52 @@ QImage HeadlessSway::screenshot() const {
     return QImage::fromData(grim.readAllStandardOutput(), "PNG");
 }
 
-VirtualPointer::VirtualPointer(const HeadlessSway& desktop, const QString& tool)
+QByteArray HeadlessSway::message(const QStringList& arguments) const {
+    QProcess swaymsg;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SWAYSOCK"), ipcSocket_);
+    swaymsg.setProcessEnvironment(environment);
+    swaymsg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    swaymsg.start(QStringLiteral("swaymsg"), arguments);
+    const bool done = swaymsg.waitForFinished(10000) && swaymsg.exitCode() == 0;
+    return done ? swaymsg.readAllStandardOutput() : QByteArray();
+}
+
+QString HeadlessSway::addOutput(QPoint position) {
+    if (!isRunning()) return {};
+    const auto names = [this] {
+        QStringList list;
+        const QByteArray json = message({QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_outputs")});
+        for (const QJsonValue& output : QJsonDocument::fromJson(json).array())
+            list << output.toObject().value(QStringLiteral("name")).toString();
+        return list;
+    };
+    const QStringList before = names();
+    if (message({QStringLiteral("create_output")}).isNull()) return {};
+    QString added;
+    waitFor([&] {
+        for (const QString& name : names())
+            if (!before.contains(name)) added = name;
+        return !added.isEmpty();
+    }, 10);
+    if (added.isEmpty()) return {};
+    const QString size = QStringLiteral("%1x%2").arg(outputWidth).arg(outputHeight);
+    const QString colour = QStringLiteral("#%1").arg(background, 6, 16, QLatin1Char('0'));
+    message({QStringLiteral("output"), added, QStringLiteral("resolution"), size, QStringLiteral("position"),
+             QString::number(position.x()), QString::number(position.y()), QStringLiteral("bg"), colour,
+             QStringLiteral("solid_color")});
+    return added;
+}
+
+void HeadlessSway::removeOutput(const QString& name) {
+    if (!name.isEmpty()) message({QStringLiteral("output"), name, QStringLiteral("unplug")});
+}
+
+VirtualPointer::VirtualPointer(const HeadlessSway& desktop, const QString& tool, QSize layout)
     : process_(std::make_unique<QProcess>()) {
     process_->setProcessEnvironment(desktop.waylandEnvironment());
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_->start(tool, {QString::number(outputWidth), QString::number(outputHeight)});
+    process_->start(tool, {QString::number(layout.width()), QString::number(layout.height())});
     ready_ = process_->waitForStarted(5000) && readLine(*process_, 10) == QStringLiteral("ready");
 }
 

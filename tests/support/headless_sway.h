@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
+#include <QSize>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace tw::test {
@@ -37,9 +41,26 @@ public:
     // The output as the compositor shows it (grim); null without grim or on failure.
     QImage screenshot() const;
     static bool canScreenshot();
+    // Waits at most `seconds` until the output shows what `shows` wants, and
+    // gives the last picture, kept as `name` where the run asks for pictures
+    // to look at ($TARNWICK_SHOTS).
+    QImage screenshotUntil(const char* name, const std::function<bool(const QImage&)>& shows,
+                           double seconds = 5) const;
     static constexpr unsigned background = 0x3465a4;
+    static constexpr int outputWidth = 1920, outputHeight = 1080;
+
+    // Plugs in another headless output of the standard size with its top
+    // left at `position`; gives its name, empty on failure.
+    QString addOutput(QPoint position);
+    // Unplugs an output `addOutput` gave. From then on the virtual pointer's
+    // moves no longer reach XWayland (sway 1.7): a test that unplugs one
+    // comes last in its run.
+    void removeOutput(const QString& name);
 
 private:
+    // swaymsg's answer to `arguments`; null when it failed.
+    QByteArray message(const QStringList& arguments) const;
+
     QTemporaryDir folder_;
     std::unique_ptr<QProcess> process_;
     QString xDisplay_, waylandDisplay_, ipcSocket_, failure_;
@@ -50,11 +71,13 @@ private:
 // XWayland alike.
 class VirtualPointer {
 public:
-    // `tool` is the virtual_pointer program.
-    VirtualPointer(const HeadlessSway& desktop, const QString& tool);
+    // `tool` is the virtual_pointer program; `layout` the size of all the
+    // outputs together, where more than the first are plugged in.
+    VirtualPointer(const HeadlessSway& desktop, const QString& tool,
+                   QSize layout = QSize(HeadlessSway::outputWidth, HeadlessSway::outputHeight));
     ~VirtualPointer();
     bool isReady() const { return ready_; }
-    // Puts the pointer at `x`, `y` of the output; true once the compositor has it.
+    // Puts the pointer at `x`, `y` of the layout; true once the compositor has it.
     bool moveTo(int x, int y);
 
 private:

@@ -77,6 +77,6 @@ std::optional<ScreenInfo> QtScreens::mainScreen() const {
     return all[size_t(index)];
 }
 
-QPointF QtScreens::pointerLocation() const { return QPointF(QCursor::pos()); }
+std::optional<QPointF> QtScreens::pointerLocation() const { return QPointF(QCursor::pos()); }
 
 } // namespace tw

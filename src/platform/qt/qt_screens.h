@@ -17,7 +17,7 @@ public:
 
     std::vector<ScreenInfo> screens() const override;
     std::optional<ScreenInfo> mainScreen() const override;
-    QPointF pointerLocation() const override;
+    std::optional<QPointF> pointerLocation() const override;
 
     // The numbers of screens with these connector names, unique among them.
     static std::vector<quint32> numbersFor(const QStringList& connectors);

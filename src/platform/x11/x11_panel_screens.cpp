@@ -6,6 +6,7 @@
 #include "platform/x11/x11_pointer_events.h"
 #include "platform/x11/xcb_reply.h"
 
+#include <QFile>
 #include <algorithm>
 #include <xcb/xcb.h>
 
@@ -31,24 +32,32 @@ X11PanelScreens::X11PanelScreens(std::unique_ptr<Screens> inner, std::shared_ptr
     : Screens(parent), inner_(std::move(inner)), connection_(std::move(connection)) {
     connect(inner_.get(), &Screens::changed, this, &Screens::changed);
     if (!connection_ || !connection_->isOpen()) return;
-    if (!compositorSocket.isEmpty()) {
-        compositor_ = std::make_unique<CompositorWorkAreas>(compositorSocket);
-        connect(compositor_.get(), &CompositorWorkAreas::changed, this, &Screens::changed);
-    }
     const std::vector<unsigned> atoms = connection_->atoms(atomNames());
     strutPartial_ = atoms[0];
     strut_ = atoms[1];
     workAreaAtom_ = atoms[2];
     clientList_ = atoms[3];
     currentDesktop_ = atoms[4];
+    xcb_connection_t* c = connection_->get();
+    // i3 names its socket on the root for clients it did not start itself.
+    const auto i3Socket =
+        xcb_get_property(c, 0, connection_->root(), atoms[5], XCB_GET_PROPERTY_TYPE_ANY, 0, 1024);
     handler_ = connection_->addEventHandler([this](const void* event) { handle(event); });
     connection_->listenTo(connection_->root(), XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
     rescan();
+    QString socket = compositorSocket;
+    if (const auto named = xcbReply(c, xcb_get_property_reply, i3Socket); named && socket.isEmpty())
+        socket = QFile::decodeName(QByteArray(static_cast<const char*>(xcb_get_property_value(named.get())),
+                                              xcb_get_property_value_length(named.get())));
+    if (!socket.isEmpty()) {
+        compositor_ = std::make_unique<CompositorWorkAreas>(socket);
+        connect(compositor_.get(), &CompositorWorkAreas::changed, this, &Screens::changed);
+    }
 }
 
 const std::vector<QByteArray>& X11PanelScreens::atomNames() {
     static const std::vector<QByteArray> names{"_NET_WM_STRUT_PARTIAL", "_NET_WM_STRUT", "_NET_WORKAREA",
-                                               "_NET_CLIENT_LIST", "_NET_CURRENT_DESKTOP"};
+                                               "_NET_CLIENT_LIST", "_NET_CURRENT_DESKTOP", "I3_SOCKET_PATH"};
     return names;
 }
 
@@ -92,6 +101,11 @@ ScreenInfo X11PanelScreens::adjusted(ScreenInfo screen) const {
     screen.visibleFrame.setTop(edge.bottom);
     screen.topPanelHides = edge.hides;
     return screen;
+}
+
+std::optional<QPointF> X11PanelScreens::pointerLocation() const {
+    if (connection_ && isXWaylandServer(connection_->get())) return std::nullopt;
+    return inner_->pointerLocation();
 }
 
 std::vector<ScreenInfo> X11PanelScreens::screens() const {
@@ -171,11 +185,20 @@ void X11PanelScreens::rescan() {
     const auto desktop = xcbReply(c, xcb_get_property_reply, desktopCookie);
 
     // Docks are the root's children without a reparenting manager, its
-    // clients with one.
+    // clients with one, or inside its frames where it lists no docks
+    // among its clients (i3).
     std::set<xcb_window_t> candidates;
+    std::vector<xcb_query_tree_cookie_t> frames;
     if (tree) {
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         candidates.insert(children, children + xcb_query_tree_children_length(tree.get()));
+        for (xcb_window_t child : candidates) frames.push_back(xcb_query_tree(c, child));
+    }
+    for (const xcb_query_tree_cookie_t& frame : frames) {
+        const auto inside = xcbReply(c, xcb_query_tree_reply, frame);
+        if (!inside) continue;
+        const xcb_window_t* children = xcb_query_tree_children(inside.get());
+        candidates.insert(children, children + xcb_query_tree_children_length(inside.get()));
     }
     for (uint32_t w : cardinals(clients.get())) candidates.insert(w);
 

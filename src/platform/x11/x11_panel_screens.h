@@ -17,11 +17,13 @@ class X11Connection;
 // The screens of `inner` with the top of each one's visible frame at the
 // bottom edge of the desktop's top panel, as the window manager reports it:
 // the lowest top strut (`_NET_WM_STRUT_PARTIAL`, else `_NET_WM_STRUT`) of a
-// shown dock that reaches across the screen's horizontal centre; where no
+// shown dock (a child of the root, a listed client, or inside a frame of the
+// manager's, as i3 keeps docks) that reaches across the screen's horizontal centre; where no
 // dock publishes a top strut, the top of `_NET_WORKAREA` (a shell that draws
 // its bar itself); where the X server has neither (XWayland), the top of
 // what an i3-compatible compositor says it leaves its windows there (sway's
-// bars on the top layer). Struts past the bottom of the root are a hidden
+// bars on the top layer; i3's own, over the socket it names on the root
+// where none is given). Struts past the bottom of the root are a hidden
 // panel's wrapped negative values and count for nothing. A dock that reserves
 // less than half its own height is a panel that hides itself (MATE keeps a
 // strut of its hidden edge): the notch hangs from that edge, and the screen
@@ -32,7 +34,7 @@ class X11Connection;
 class X11PanelScreens final : public Screens {
     Q_OBJECT
 public:
-    // `compositorSocket`: the compositor's IPC socket, empty for none.
+    // `compositorSocket`: the compositor's IPC socket; empty, i3's where it names one.
     X11PanelScreens(std::unique_ptr<Screens> inner, std::shared_ptr<X11Connection> connection,
                     const QString& compositorSocket = {}, QObject* parent = nullptr);
     ~X11PanelScreens() override;
@@ -41,7 +43,8 @@ public:
 
     std::vector<ScreenInfo> screens() const override;
     std::optional<ScreenInfo> mainScreen() const override;
-    QPointF pointerLocation() const override { return inner_->pointerLocation(); }
+    // None under XWayland, whose pointer is its last point over an X window.
+    std::optional<QPointF> pointerLocation() const override;
 
     // One reserved top edge, in logical points: from `left` to `right`
     // (inclusive) the area above `bottom` is the panel's; `hides` when the
