@@ -278,7 +278,7 @@ TEST_P(ShelfDragIntoFileManager, TheFileIsCopiedNotMoved) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FileManagers, ShelfDragIntoFileManager,
-                         ::testing::Values(test::pcmanfm, test::thunar, test::caja),
+                         ::testing::Values(test::pcmanfm, test::nautilus, test::thunar, test::caja),
                          [](const auto& each) { return std::string(each.param.name); });
 
 TEST_F(ShelfDragX11Test, AMadeFileMovedOutIsStillThereWhenTheTargetReadsTheDrop) {
