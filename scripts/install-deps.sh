@@ -90,6 +90,8 @@ test_packages=(
   xclip
   # tests: a real file manager that takes a tile dragged out of the shelf and copies files to the clipboard
   pcmanfm
+  # tests: the file managers of GTK desktops and MATE's, which paste files copied back and take dragged tiles
+  thunar caja nautilus
   # tests: the pointer under a Wayland session (headless sway with its XWayland, a virtual pointer)
   sway xwayland libwayland-dev
   # tests: what the Wayland desktop shows (grim), its background (swaybg) and a bar on its top layer (waybar)

@@ -279,11 +279,11 @@ void CalendarManager::open(const AgendaItem& item) {
     // Linux calendar applications take no link to one event, so the event's
     // application is brought up instead.
     if (item.kind.isReminder()) {
-        workspace_.launchApplication(reminderApplications());
+        workspace_.launch(reminderApplications());
         return;
     }
     if (!item.externalIdentifier) return;
-    workspace_.launchApplication(calendarApplications());
+    workspace_.launch(calendarApplications());
 }
 
 void CalendarManager::joinMeeting(const AgendaItem& item) {

@@ -1,17 +1,19 @@
 #pragma once
 
-#include <QStringList>
+#include "platform/workspace.h"
+
+#include <optional>
 
 namespace tw {
 
-// The desktop files of the applications opened for calendar events and for
-// reminders, first installed wins.
-const QStringList& calendarApplications();
-const QStringList& reminderApplications();
+// The programs opened for calendar events and for reminders.
+const ProgramChoice& calendarApplications();
+const ProgramChoice& reminderApplications();
 
-// The desktop files that stand in here for an application or a settings pane
-// named by its identifier on the desktop the design came from, first
-// installed wins; none for one this desktop has nothing for.
-QStringList desktopFilesFor(const QString& identifier);
+// What stands in here for an application or a settings pane named by its
+// identifier on the desktop the design came from: the desktops' own tools,
+// as Debian names their desktop files; none for one this desktop has
+// nothing for.
+std::optional<ProgramChoice> programFor(const QString& identifier);
 
 } // namespace tw

@@ -96,7 +96,7 @@ TW_OPTION_TEXTS(NotchWidget, {NotchWidget::battery, "Battery"}, {NotchWidget::cl
 enum class WidgetAction { nextEvent, nowPlaying, focusTimer, wifi };
 
 // What a click on a widget aims at: a settings pane or an application, named
-// as on the desktop the design came from (`desktopFilesFor` gives their
+// as on the desktop the design came from (`programFor` gives their
 // stand-ins here), or an action inside the notch.
 struct WidgetClickTarget {
     struct SettingsPane { QString identifier; bool operator==(const SettingsPane&) const = default; };

@@ -20,6 +20,7 @@ public:
     std::optional<BluetoothReadoutChange> lastBluetoothChange() const override { return bluetooth_; }
     QString lastDownload() const override { return {}; }
     QString lastScreenshot() const override { return screenshot_; }
+    OpenFailureNotice lastOpenFailure() const override { return {}; }
 
     void setBluetoothChange(std::optional<BluetoothReadoutChange> change);
     void setLastScreenshot(const QString& path);

@@ -6,7 +6,7 @@
 
 namespace tw {
 
-enum class SneakContentType { music, battery, download, focus, screenshot, bluetooth, hud, none };
+enum class SneakContentType { music, battery, download, focus, screenshot, bluetooth, hud, openFailure, none };
 
 // A transient announcement. `value` is a level or progress from 0 to 1;
 // `icon` a symbol name, "" for none.

@@ -62,19 +62,80 @@ QList<QUrl> urlsFromUriList(const QByteArray& list) {
     return urls;
 }
 
-QList<QUrl> urlsFromCopiedFiles(const QByteArray& list) {
+CopiedFiles copiedFilesFrom(const QByteArray& list) {
     const qsizetype firstEnd = list.indexOf('\n');
     if (firstEnd < 0) return {};
     const QByteArray verb = list.left(firstEnd).trimmed();
     if (verb != "copy" && verb != "cut") return {};
-    return urlsFromUriList(list.mid(firstEnd + 1));
+    return {urlsFromUriList(list.mid(firstEnd + 1)), verb == "cut"};
 }
 
 QList<QUrl> urlsFromFileLists(const QMimeData& data) {
     static const QString uriList = QStringLiteral("text/uri-list");
     if (data.hasFormat(uriList)) return urlsFromUriList(data.data(uriList));
-    if (data.hasFormat(copiedFilesFormat)) return urlsFromCopiedFiles(data.data(copiedFilesFormat));
+    for (const QString& format : {copiedFilesFormat, mateCopiedFilesFormat})
+        if (data.hasFormat(format)) return urlsFromCopiedFiles(data.data(format));
     return {};
+}
+
+std::unique_ptr<QMimeData> copiedFilesData(const QList<QUrl>& urls) {
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls(urls);
+    QByteArray list = QByteArrayLiteral("copy");
+    for (const QUrl& url : urls) list += '\n' + url.toEncoded();
+    data->setData(copiedFilesFormat, list);
+    // Caja reads only its own.
+    data->setData(mateCopiedFilesFormat, list);
+    return data;
+}
+
+namespace {
+
+// Holds the image's bytes as stored (shared, not copied); Qt would encode
+// an image handed to it as a QImage anew for every paste.
+class StoredImageData final : public QMimeData {
+public:
+    explicit StoredImageData(const ClipboardImage& image) : encoded_(image.encoded), type_(image.type) {}
+
+    QStringList formats() const override {
+        QStringList all{type_};
+        if (type_ != png()) all.append(png());
+        return all + QMimeData::formats();
+    }
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType kind) const override {
+        if (type == type_) return encoded_;
+        if (type == png()) {
+            if (!converted_) {
+                // Once: the next paste gets the same bytes.
+                QBuffer in;
+                in.setData(encoded_);
+                in.open(QIODevice::ReadOnly);
+                const QImage decoded = QImageReader(&in).read();
+                QByteArray bytes;
+                QBuffer out(&bytes);
+                out.open(QIODevice::WriteOnly);
+                if (decoded.isNull() || !decoded.save(&out, "PNG")) bytes.clear();
+                converted_ = std::move(bytes);
+            }
+            return *converted_;
+        }
+        return QMimeData::retrieveData(type, kind);
+    }
+
+private:
+    static QString png() { return QStringLiteral("image/png"); }
+
+    QByteArray encoded_;
+    QString type_;
+    mutable std::optional<QByteArray> converted_;
+};
+
+} // namespace
+
+std::unique_ptr<QMimeData> storedImageData(const ClipboardImage& image) {
+    return std::make_unique<StoredImageData>(image);
 }
 
 ClipboardOffer Clipboard::offerFrom(const QMimeData& data, const QStringList& dataFormats) {
@@ -83,6 +144,11 @@ ClipboardOffer Clipboard::offerFrom(const QMimeData& data, const QStringList& da
     for (const QString& format : dataFormats)
         if (offer.formats.contains(format)) offer.data.insert(format, data.data(format));
     offer.urls = urlsFromFileLists(data);
+    for (const QString& format : {copiedFilesFormat, mateCopiedFilesFormat}) {
+        if (!data.hasFormat(format)) continue;
+        offer.cut = copiedFilesFrom(data.data(format)).cut;
+        break;
+    }
     // Qt's own reading covers the browsers' forms of links.
     if (offer.urls.isEmpty() && data.hasUrls()) offer.urls = data.urls();
     if (data.hasText()) offer.text = data.text();

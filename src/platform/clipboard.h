@@ -50,6 +50,8 @@ struct ClipboardOffer {
     // The data of the asked-for formats that the owner offers.
     QHash<QString, QByteArray> data;
     QList<QUrl> urls;
+    // A file manager's cut: the files move once pasted.
+    bool cut = false;
     std::optional<QString> text;
     // Read only when the offer has no local file and no text beyond blanks:
     // a history takes those first.
@@ -89,11 +91,26 @@ protected:
 // The text of a "text/uri-list": one address per line (CRLF or LF),
 // comments skipped, the C terminator some file managers end it with too.
 QList<QUrl> urlsFromUriList(const QByteArray& list);
-// GNOME's and most file managers' "x-special/gnome-copied-files": a first
-// line "copy" or "cut", then the files as in a uri-list.
+// GNOME's and most file managers' "x-special/gnome-copied-files", and
+// MATE's own of the same form: a first line "copy" or "cut", then the files
+// as in a uri-list.
 inline const QString copiedFilesFormat = QStringLiteral("x-special/gnome-copied-files");
-QList<QUrl> urlsFromCopiedFiles(const QByteArray& list);
-// The files of data that carries either of the two (the uri-list first).
+inline const QString mateCopiedFilesFormat = QStringLiteral("x-special/mate-copied-files");
+struct CopiedFiles {
+    QList<QUrl> urls;
+    bool cut = false;
+};
+CopiedFiles copiedFilesFrom(const QByteArray& list);
+inline QList<QUrl> urlsFromCopiedFiles(const QByteArray& list) { return copiedFilesFrom(list).urls; }
+// The files of data that carries any of the three (the uri-list first).
 QList<QUrl> urlsFromFileLists(const QMimeData& data);
+
+// Files handed to another program (a paste, a drop): as every file
+// manager family reads them, the uri-list and GNOME's and MATE's lists,
+// always as a copy.
+std::unique_ptr<QMimeData> copiedFilesData(const QList<QUrl>& urls);
+// An image handed back as its stored bytes under their own type; a program
+// that asks for PNG instead gets it converted once.
+std::unique_ptr<QMimeData> storedImageData(const ClipboardImage& image);
 
 } // namespace tw

@@ -29,8 +29,9 @@ QString ClipboardEntry::preview() const {
     case ClipboardPayload::Kind::image: return QStringLiteral("Image");
     case ClipboardPayload::Kind::files: {
         const QList<QUrl>& files = *payload.files();
-        if (files.size() == 1) return lastPathComponent(files.first());
-        return localNumber(files.size()) + QStringLiteral(" files");
+        const QString names =
+            files.size() == 1 ? lastPathComponent(files.first()) : localNumber(files.size()) + QStringLiteral(" files");
+        return filesMoved ? names + QStringLiteral(" (moved)") : names;
     }
     }
     return {};

@@ -51,10 +51,14 @@ struct ClipboardEntry {
     Seconds copiedAt = 0;
     std::optional<QString> sourceApp;
     bool isPinned = false;
+    // A file manager's cut: its files leave their folder once pasted.
+    bool isCut = false;
+    // A cut whose files are no longer where it names them.
+    bool filesMoved = false;
 
     // One line: the trimmed text with line feeds as blanks, "Image", the one
-    // file's name or "<n> files". Reads a text whole: a caption shows the
-    // text's head instead.
+    // file's name or "<n> files" ("… (moved)" once moved). Reads a text
+    // whole: a caption shows the text's head instead.
     QString preview() const;
 };
 

@@ -4,9 +4,11 @@
 #include "core/settings.h"
 #include "platform/clipboard.h"
 #include "platform/frontmost_app.h"
+#include "platform/native_names.h"
 #include "shelf/shelf_manager.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QMimeData>
 #include <algorithm>
 
@@ -97,7 +99,7 @@ void ClipboardManager::examine(const ClipboardOffer& offer) {
     QList<QUrl> files;
     for (const QUrl& url : offer.urls)
         if (url.isLocalFile()) files.append(url);
-    if (!files.isEmpty()) return record(ClipboardPayload::fromFiles(files), source);
+    if (!files.isEmpty()) return record(ClipboardPayload::fromFiles(files), source, offer.cut);
     if (offer.text && !offer.text->trimmed().isEmpty()) {
         const QString& text = *offer.text;
         // Every UTF-16 unit is at least one byte and at most three.
@@ -123,7 +125,7 @@ void ClipboardManager::examine(const ClipboardOffer& offer) {
     }
 }
 
-void ClipboardManager::record(ClipboardPayload payload, std::optional<QString> source) {
+void ClipboardManager::record(ClipboardPayload payload, std::optional<QString> source, bool cut) {
     QUuid id = QUuid::createUuid();
     bool pinned = false;
     auto same = std::find_if(entries_.begin(), entries_.end(), [&](const ClipboardEntry& e) { return e.payload == payload; });
@@ -134,7 +136,7 @@ void ClipboardManager::record(ClipboardPayload payload, std::optional<QString> s
         entries_.erase(same);
     }
     entries_.insert(entries_.begin(),
-                    ClipboardEntry{id, std::move(payload), queue_.clock().now(), std::move(source), pinned});
+                    ClipboardEntry{id, std::move(payload), queue_.clock().now(), std::move(source), pinned, cut});
 
     const qint64 limit = settings_.get(key::clipboardHistoryLimit);
     qint64 unpinned = 0;
@@ -186,11 +188,30 @@ void ClipboardManager::persistPinned() {
     settings_.set(key::clipboardPinned, pinned);
 }
 
+void ClipboardManager::noticeMovedFiles() {
+    bool any = false;
+    for (ClipboardEntry& entry : entries_) {
+        const QList<QUrl>* files = entry.payload.files();
+        if (!entry.isCut || entry.filesMoved || !files) continue;
+        // Only a file manager's paste takes them away; one left behind still moved the rest.
+        entry.filesMoved = std::any_of(files->begin(), files->end(), [](const QUrl& url) {
+            return !QFileInfo::exists(nativeNames::localPath(url));
+        });
+        any = any || entry.filesMoved;
+    }
+    if (any) emit changed();
+}
+
 bool ClipboardManager::copyBack(const ClipboardEntry& entry) {
-    auto data = std::make_unique<QMimeData>();
+    noticeMovedFiles();
+    const auto held = std::find_if(entries_.begin(), entries_.end(), [&](const ClipboardEntry& e) { return e.id == entry.id; });
+    // What it names is no longer there to paste.
+    if (held != entries_.end() && held->filesMoved) return false;
+    std::unique_ptr<QMimeData> data;
+    if (const ClipboardImage* image = entry.payload.image()) data = storedImageData(*image);
+    else if (const QList<QUrl>* files = entry.payload.files()) data = copiedFilesData(*files);
+    else data = std::make_unique<QMimeData>();
     if (const ClipboardText* text = entry.payload.text()) data->setText(text->toString());
-    else if (const ClipboardImage* image = entry.payload.image()) data->setImageData(image->decode());
-    else if (const QList<QUrl>* files = entry.payload.files()) data->setUrls(*files);
     // Not offered back: the history is not changed by it.
     return clipboard_.write(std::move(data), Clipboard::Write::copyBack);
 }

@@ -45,8 +45,12 @@ public:
     bool isWatching() const { return watching_; }
 
     const std::vector<ClipboardEntry>& entries() const { return entries_; }
-    // False when the clipboard could not be taken.
+    // False when the clipboard could not be taken, or the entry's files
+    // were cut and have moved away.
     bool copyBack(const ClipboardEntry& entry);
+    // Marks the cuts whose files have left the places they name (pasted
+    // elsewhere): looked at when the history shows.
+    void noticeMovedFiles();
     void togglePin(const ClipboardEntry& entry);
     void remove(const ClipboardEntry& entry);
     // Removes the unpinned entries.
@@ -64,7 +68,7 @@ private:
     void restore();
     void restartWatching();
     void examine(const ClipboardOffer& offer);
-    void record(ClipboardPayload payload, std::optional<QString> source);
+    void record(ClipboardPayload payload, std::optional<QString> source, bool cut = false);
     void keepImagesWithinBudget();
     void persistPinned();
 

@@ -12,9 +12,10 @@ namespace tw {
 MonitorReadouts::MonitorReadouts(BatteryManager& battery, SystemStatsManager& stats, BluetoothMonitor& bluetooth,
                                  WeatherManager& weather,
                                  std::function<DownloadWatcher*()> downloads,
-                                 std::function<ScreenshotWatcher*()> screenshots, QObject* parent)
+                                 std::function<ScreenshotWatcher*()> screenshots, const ReportingWorkspace& workspace,
+                                 QObject* parent)
     : ReadoutSources(parent), battery_(battery), stats_(stats), bluetooth_(bluetooth), weather_(weather), downloads_(std::move(downloads)),
-      screenshots_(std::move(screenshots)) {
+      screenshots_(std::move(screenshots)), workspace_(workspace) {
     connect(&battery_, &BatteryManager::changed, this, &ReadoutSources::changed);
     connect(&stats_, &SystemStatsManager::changed, this, &ReadoutSources::changed);
     connect(&bluetooth_, &BluetoothMonitor::changed, this, &ReadoutSources::changed);
@@ -63,6 +64,7 @@ WeatherReadoutState MonitorReadouts::weather() const {
     out.wifiNetwork = weather_.wifiNetwork();
     out.isWiFiConnected = weather_.isWiFiConnected();
     out.isLocationAuthorized = weather_.isLocationAuthorized();
+    out.isLocationAvailable = weather_.authorization() != LocationAuthorization::unavailable;
     return out;
 }
 

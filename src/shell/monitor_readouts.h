@@ -19,7 +19,7 @@ class MonitorReadouts final : public ReadoutSources {
 public:
     MonitorReadouts(BatteryManager& battery, SystemStatsManager& stats, BluetoothMonitor& bluetooth, WeatherManager& weather,
                     std::function<DownloadWatcher*()> downloads, std::function<ScreenshotWatcher*()> screenshots,
-                    QObject* parent = nullptr);
+                    const ReportingWorkspace& workspace, QObject* parent = nullptr);
 
     BatteryReadoutState battery() const override;
     StatsReadoutState stats() const override;
@@ -30,6 +30,7 @@ public:
     std::optional<BluetoothReadoutChange> lastBluetoothChange() const override;
     QString lastDownload() const override;
     QString lastScreenshot() const override;
+    OpenFailureNotice lastOpenFailure() const override { return workspace_.lastFailure(); }
 
     // Connects a watcher made after this object.
     void follow(QObject* watcher);
@@ -41,6 +42,7 @@ private:
     WeatherManager& weather_;
     std::function<DownloadWatcher*()> downloads_;
     std::function<ScreenshotWatcher*()> screenshots_;
+    const ReportingWorkspace& workspace_;
 };
 
 } // namespace tw

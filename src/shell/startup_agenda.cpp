@@ -1,6 +1,7 @@
 #include "agenda/calendar_manager.h"
 #include "agenda/focus_manager.h"
 #include "agenda/focus_music_control.h"
+#include "feeds/reporting_workspace.h"
 #include "media/apple_script_runner.h"
 #include "media/music_manager.h"
 #include "platform/app_windows.h"

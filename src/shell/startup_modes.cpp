@@ -7,6 +7,7 @@
 #include "diagnostics/file_access_probe.h"
 #include "diagnostics/preview_readouts.h"
 #include "diagnostics/preview_renderer.h"
+#include "feeds/reporting_workspace.h"
 #include "game/breakout_game.h"
 #include "media/apple_script_runner.h"
 #include "media/browser_media_controller.h"

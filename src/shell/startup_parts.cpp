@@ -51,6 +51,7 @@
 #include "platform/thumbnails.h"
 #include "platform/wifi.h"
 #include "platform/window_activation.h"
+#include "feeds/reporting_workspace.h"
 #include "platform/workspace.h"
 #include "settings/media_status.h"
 #include "settings/settings_navigation.h"
@@ -74,9 +75,10 @@
 
 namespace tw {
 
-StartupServices::Parts::Parts()
+StartupServices::Parts::Parts(const NotchAnnouncements& notches)
     : haptics(adapters::haptics()), accessibility(adapters::accessibility()), browserTabs(adapters::browserTabs()),
-      workspace(adapters::workspace()), files(adapters::files()), bookmarks(adapters::bookmarks()),
+      desktopWorkspace(adapters::workspace()),
+      workspace(std::make_unique<ReportingWorkspace>(*desktopWorkspace, notches)), files(adapters::files()), bookmarks(adapters::bookmarks()),
       folderWatch(adapters::folderWatch()), desktopSettings(adapters::desktopSettings()), shortcuts(adapters::shortcutRunner()),
       installedApplications(adapters::installedApplications()) {}
 

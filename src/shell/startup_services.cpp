@@ -23,7 +23,7 @@ namespace tw {
 
 StartupServices::StartupServices(Settings& settings, NotificationCenter& notifications, MainQueue& queue,
                                  RunProfile profile)
-    : settings_(settings), notifications_(notifications), queue_(queue), parts_(std::make_unique<Parts>()),
+    : settings_(settings), notifications_(notifications), queue_(queue), parts_(std::make_unique<Parts>(*this)),
       profile_(profile) {
     parts_->hudStatus.makeWith([this]() -> HUDManager& { return hud(); });
 }

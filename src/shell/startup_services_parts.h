@@ -23,6 +23,7 @@ class FunctionMusicControl;
 class LiveClosedSources;
 class MouseTracker;
 class ReadoutSources;
+class ReportingWorkspace;
 class ScreenshotWatcher;
 class ScriptlessMediaStatus;
 class SettingsNavigation;
@@ -35,7 +36,8 @@ class SystemMediaSourceFactory;
 // the windows go before the services their view models follow. The ports
 // made with the services are there from the start.
 struct StartupServices::Parts {
-    Parts();
+    // Failures to open are announced on `notches`.
+    explicit Parts(const NotchAnnouncements& notches);
     ~Parts();
 
     const std::unique_ptr<Haptics> haptics;
@@ -57,7 +59,9 @@ struct StartupServices::Parts {
     std::unique_ptr<FullscreenProbe> fullscreenProbe;
     std::unique_ptr<FullscreenMediaDetector> fullscreen;
 
-    const std::unique_ptr<Workspace> workspace;
+    // The desktop's own, and what every part opens through.
+    const std::unique_ptr<Workspace> desktopWorkspace;
+    const std::unique_ptr<ReportingWorkspace> workspace;
     std::unique_ptr<CalendarStore> calendarStore;
     std::unique_ptr<CalendarManager> calendar;
 

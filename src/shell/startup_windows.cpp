@@ -1,6 +1,7 @@
 #include "agenda/calendar_manager.h"
 #include "agenda/focus_manager.h"
 #include "core/settings.h"
+#include "feeds/reporting_workspace.h"
 #include "game/breakout_game.h"
 #include "game/game_view.h"
 #include "media/music_manager.h"
@@ -45,7 +46,7 @@ NotchWindowManager& StartupServices::windowManager() {
     if (!p.readouts)
         p.readouts = std::make_unique<MonitorReadouts>(
             battery(), systemStats(), bluetooth(), weather(), [this] { return parts_->downloads.get(); },
-            [this] { return parts_->screenshots.get(); });
+            [this] { return parts_->screenshots.get(); }, *p.workspace);
     p.closedSources = std::make_unique<LiveClosedSources>(
         track, focusFeed, [this] { return parts_->calendar.get(); }, *p.workspace, *p.readouts);
     makeShelfPane();

@@ -1,5 +1,7 @@
 #include "ui/pointer_gesture.h"
 
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <cmath>
 #include <utility>
 
@@ -7,9 +9,18 @@ namespace tw::ui {
 
 namespace {
 constexpr double tapSlop = 4;
-constexpr double dragDistance = 6;
-constexpr Seconds doubleTapInterval = 0.4;
 double distance(QPointF d) { return std::hypot(d.x(), d.y()); }
+
+// As the desktop sets them (Qt reads its settings), Qt's own defaults
+// without an application.
+double dragDistance() {
+    const QStyleHints* hints = qGuiApp ? QGuiApplication::styleHints() : nullptr;
+    return hints ? hints->startDragDistance() : 10;
+}
+Seconds doubleTapInterval() {
+    const QStyleHints* hints = qGuiApp ? QGuiApplication::styleHints() : nullptr;
+    return (hints ? hints->mouseDoubleClickInterval() : 400) / 1000.0;
+}
 } // namespace
 
 void PointerGesture::pressed(QPointF point, const QString& target) {
@@ -20,7 +31,7 @@ void PointerGesture::pressed(QPointF point, const QString& target) {
 }
 
 bool PointerGesture::beginsDragOut(QPointF point) {
-    if (draggingOut_ || distance(point - pressPoint_) <= dragDistance) return false;
+    if (draggingOut_ || distance(point - pressPoint_) <= dragDistance()) return false;
     draggingOut_ = true;
     captured_.clear();
     return true;
@@ -34,8 +45,8 @@ QString PointerGesture::released(QPointF point) {
 PointerGesture::Tap PointerGesture::tapOn(const QString& identity, QPointF point, Seconds now, bool draggable) {
     const bool tap = !draggable || distance(point - pressPoint_) <= tapSlop;
     // A second tap soon after the first on the same node is a double tap.
-    const bool second = tap && lastTap_ == identity && now - lastTapTime_ <= doubleTapInterval &&
-                        distance(point - lastTapPoint_) <= dragDistance;
+    const bool second = tap && lastTap_ == identity && now - lastTapTime_ <= doubleTapInterval() &&
+                        distance(point - lastTapPoint_) <= dragDistance();
     lastTap_ = second ? QString() : identity;
     lastTapTime_ = now;
     lastTapPoint_ = point;

@@ -1,5 +1,6 @@
 #include "ui/view_widget.h"
 
+#include "platform/outgoing_drag.h"
 #include "ui/view_accessibility.h"
 
 #include <QContextMenuEvent>
@@ -74,6 +75,7 @@ void ViewWidget::startDrag(QMimeData* data) {
     }
     // A copy only: a file manager takes a move whenever one is offered, and
     // what is dragged out of the notch stays where it is.
+    const OutgoingDrag running(data);
     const Qt::DropAction result = drag->exec(Qt::CopyAction, Qt::CopyAction);
     host_.finishDrag(result);
 }

@@ -423,9 +423,9 @@ TEST_F(CalendarManagerTest, OpensEventsAndRemindersInTheirApplications) {
     agenda.open(task);
     EXPECT_EQ(workspace.opened.size(), 1u) << "only web and meeting links are handed out";
     ASSERT_EQ(workspace.launched.size(), 3u);
-    EXPECT_EQ(workspace.launched[0], calendarApplications());
-    EXPECT_EQ(workspace.launched[1], calendarApplications());
-    EXPECT_EQ(workspace.launched[2], reminderApplications());
+    EXPECT_EQ(workspace.launched[0], calendarApplications().desktopIdsFor({}));
+    EXPECT_EQ(workspace.launched[1], calendarApplications().desktopIdsFor({}));
+    EXPECT_EQ(workspace.launched[2], reminderApplications().desktopIdsFor({}));
 }
 
 TEST_F(CalendarManagerTest, CompletingAReminderReloadsWithoutIt) {

@@ -39,12 +39,46 @@ TEST(OptionTypes, EveryPaneAndApplicationAWidgetAimsAtHasADesktopFile) {
         const auto target = clickTarget(widget);
         if (!target) continue;
         if (const auto* pane = std::get_if<WidgetClickTarget::SettingsPane>(&target->target)) {
-            EXPECT_FALSE(desktopFilesFor(pane->identifier).isEmpty());
+            EXPECT_TRUE(programFor(pane->identifier));
         }
         if (const auto* app = std::get_if<WidgetClickTarget::Application>(&target->target)) {
-            EXPECT_FALSE(desktopFilesFor(app->bundleIdentifier).isEmpty());
+            EXPECT_TRUE(programFor(app->bundleIdentifier));
         }
     }
-    EXPECT_EQ(desktopFilesFor("com.apple.iCal"), calendarApplications());
-    EXPECT_TRUE(desktopFilesFor("com.apple.Music").isEmpty());
+    EXPECT_EQ(programFor("com.apple.iCal")->contentType, "text/calendar");
+    EXPECT_FALSE(programFor("com.apple.Music"));
+}
+
+// Each desktop's own tool comes first on it; the others follow in the
+// table's order, a desktop named in any case.
+TEST(OptionTypes, TheRunningDesktopsOwnToolIsTriedFirst) {
+    struct Case {
+        const char* identifier;
+        QStringList desktops;
+        QString first;
+    };
+    const Case cases[] = {
+        {"com.apple.Battery-Settings.extension", {"XFCE"}, "xfce4-power-manager-settings"},
+        {"com.apple.Battery-Settings.extension", {"mate"}, "mate-power-preferences"},
+        {"com.apple.Battery-Settings.extension", {"LXQt"}, "lxqt-config-powermanagement"},
+        {"com.apple.Battery-Settings.extension", {"X-Cinnamon"}, "cinnamon-settings-power"},
+        {"com.apple.Battery-Settings.extension", {"Budgie", "GNOME"}, "budgie-power-panel"},
+        {"com.apple.Battery-Settings.extension", {"ubuntu", "GNOME"}, "gnome-power-panel"},
+        {"com.apple.wifi-settings-extension", {"XFCE"}, "nm-connection-editor"},
+        {"com.apple.wifi-settings-extension", {"X-Cinnamon"}, "cinnamon-network-panel"},
+        {"com.apple.ActivityMonitor", {"XFCE"}, "xfce4-taskmanager"},
+        {"com.apple.ActivityMonitor", {"MATE"}, "mate-system-monitor"},
+        {"com.apple.ActivityMonitor", {"LXDE"}, "lxtask"},
+        {"com.apple.Finder", {"MATE"}, "caja"},
+        {"com.apple.Finder", {"LXQt"}, "pcmanfm-qt"},
+        {"com.apple.Finder", {}, "org.gnome.Nautilus"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.identifier) + " on " + c.desktops.join(':').toStdString());
+        const auto program = programFor(c.identifier);
+        ASSERT_TRUE(program);
+        const QStringList ids = program->desktopIdsFor(c.desktops);
+        EXPECT_EQ(ids.value(0), c.first);
+        EXPECT_EQ(ids.size(), qsizetype(program->candidates.size()));
+    }
 }

@@ -266,8 +266,8 @@ TEST_F(EdsCalendarStoreTest, ReadsOpenTasksDueBeforeTheEndAndCompletesThem) {
 
 TEST_F(EdsCalendarStoreTest, TheAgendaOfADayComesFromTheService) {
     struct NoDesktop final : Workspace {
-        bool openUrl(const QUrl&) override { return false; }
-        bool launchApplication(const QStringList&) override { return false; }
+        OpenResult openUrl(const QUrl&) override { return {OpenResult::Kind::noProgram, {}}; }
+        OpenResult launch(const ProgramChoice&) override { return {OpenResult::Kind::noProgram, {}}; }
     } desktop;
     MemoryDefaultsStore defaults;
     NotificationCenter notifications;

@@ -51,7 +51,7 @@ TEST(GioModule, MakesEachAdapterOnFirstUseAndAnswersNothingWithoutIt) {
     EXPECT_EQ(found->name, QStringLiteral("Recorder"));
     const std::vector<InstalledApplication> listed = applications.list();
     EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [](const auto& app) { return app.id == recorder; }));
-    EXPECT_TRUE(workspace.launchApplication({QStringLiteral("org.test.NotInstalled"), recorder}));
+    EXPECT_TRUE(workspace.launch({"recorder", {}, {{"org.test.NotInstalled", {}}, {recorder, {}}}}).opened());
     EXPECT_TRUE(waitFor([&] { return QFile::exists(launched); }));
     EXPECT_EQ(loads, 3);
 
@@ -65,8 +65,8 @@ TEST(GioModule, MakesEachAdapterOnFirstUseAndAnswersNothingWithoutIt) {
     EXPECT_EQ(noSettings.gsettingsString("org.test.tarnwick", "folder"), std::nullopt);
     EXPECT_TRUE(noApplications.list().empty());
     EXPECT_EQ(noApplications.find(recorder), std::nullopt);
-    EXPECT_FALSE(noWorkspace.launchApplication({recorder}));
-    EXPECT_FALSE(noWorkspace.openUrl(QUrl(QStringLiteral("https://example.org/"))));
+    EXPECT_FALSE(noWorkspace.launch({"recorder", {}, {{recorder, {}}}}).opened());
+    EXPECT_FALSE(noWorkspace.openUrl(QUrl(QStringLiteral("https://example.org/"))).opened());
     EXPECT_EQ(loads, 3);
 }
 

@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -272,6 +273,55 @@ TEST(X11Clipboard, AFileManagersCopyIsRecordedAsItsFilesAndCopiedBackClean) {
     EXPECT_EQ(urlsFromUriList(reader.readAllStandardOutput()), expected);
 }
 
+// Files copied back from the history paste with each file manager's own
+// Ctrl+V: GTK's read GNOME's list, Caja only MATE's, and both take them as a copy.
+class X11FileManagerPaste : public ::testing::TestWithParam<FileManagerKind> {};
+
+TEST_P(X11FileManagerPaste, FilesCopiedBackPasteAsACopy) {
+    const FileManagerKind& kind = GetParam();
+    if (FileManagerWindow::program(kind).isEmpty())
+        GTEST_SKIP() << kind.name << " is not installed (scripts/install-deps.sh test)";
+    HistoryOverX11 s;
+    const QString from = s.home.path() + "/From", into = s.home.path() + "/Into";
+    QDir().mkpath(from);
+    QDir().mkpath(into);
+    QFile source(from + "/two words.txt");
+    ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+    source.write("pasted");
+    source.close();
+    auto copied = xclip(QUrl::fromLocalFile(source.fileName()).toEncoded() + "\n", "text/uri-list");
+    ASSERT_TRUE(waitFor([&] { return !s.history.entries().empty(); }, 20));
+    ASSERT_TRUE(s.history.entries().front().payload.files());
+
+    X11TestClient x;
+    FileManagerWindow manager(kind);
+    const QRect window = manager.open(into, x);
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(waitFor([&] { return s.history.copyBack(s.history.entries().front()); }, 15));
+    // Keys go where the pointer is (no window manager): the folder view.
+    constexpr unsigned letterV = 0x76, controlKey = 0xffe3;
+    x.moveTo(window.topLeft() + QPoint(window.width() * 2 / 3, window.height() * 2 / 3));
+    const QString pasted = into + "/two words.txt";
+    // Again each second until the window takes keys; a second paste only
+    // adds a copy beside the first.
+    QElapsedTimer sinceKeys;
+    const bool arrived = waitFor(
+        [&] {
+            if (QFile::exists(pasted)) return true;
+            if (!sinceKeys.isValid() || sinceKeys.hasExpired(1000)) {
+                x.typeKey(letterV, controlKey);
+                sinceKeys.start();
+            }
+            return false;
+        },
+        20);
+    EXPECT_TRUE(arrived) << kind.name << " pasted nothing";
+    EXPECT_TRUE(QFile::exists(source.fileName())) << "a copy, never a move";
+}
+
+INSTANTIATE_TEST_SUITE_P(FileManagers, X11FileManagerPaste, ::testing::Values(pcmanfm, thunar, caja),
+                         [](const auto& each) { return std::string(each.param.name); });
+
 TEST(X11Clipboard, CopiesOfOtherClientsAreRecordedAndStored) {
     HistoryOverX11 s;
     ClipboardManager& history = s.history;
@@ -320,6 +370,23 @@ TEST(X11Clipboard, CopiesOfOtherClientsAreRecordedAndStored) {
 
     owner->closeWriteChannel();
     owner->waitForFinished(5000);
+}
+
+// An image copied back is pasted as the bytes it was copied with, each
+// time, never encoded anew.
+TEST(X11Clipboard, AnImageCopiedBackPastesItsOwnBytes) {
+    HistoryOverX11 s;
+    const QByteArray png = noisePng({900, 700});
+    auto owner = xclip(png, "image/png");
+    ASSERT_TRUE(waitFor([&] { return !s.history.entries().empty() && s.history.entries().front().payload.image(); }, 20));
+    ASSERT_TRUE(waitFor([&] { return s.history.copyBack(s.history.entries().front()); }, 15));
+    for (int paste = 0; paste < 3; ++paste) {
+        SCOPED_TRACE(paste);
+        QProcess reader;
+        reader.start("xclip", {"-selection", "clipboard", "-o", "-t", "image/png"});
+        ASSERT_TRUE(waitFor([&] { return reader.state() == QProcess::NotRunning; }, 15));
+        EXPECT_TRUE(reader.readAllStandardOutput() == png);
+    }
 }
 
 class RootProperty {

@@ -79,8 +79,8 @@ struct QuietMusic final : MusicControl {
 };
 
 struct NoWorkspace final : Workspace {
-    bool openUrl(const QUrl&) override { return false; }
-    bool launchApplication(const QStringList&) override { return false; }
+    OpenResult openUrl(const QUrl&) override { return {OpenResult::Kind::noProgram, {}}; }
+    OpenResult launch(const ProgramChoice&) override { return {OpenResult::Kind::noProgram, {}}; }
 };
 
 // The pages that show services, over the real services on faked ports.

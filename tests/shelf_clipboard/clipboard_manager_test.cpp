@@ -12,6 +12,7 @@
 #include "support/memory_defaults_store.h"
 #include "support/temp_home.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -224,6 +225,50 @@ TEST_F(ClipboardHistory, LimitTrimsOnlyUnpinnedEntries) {
     EXPECT_EQ(unpinned, 10);
     EXPECT_EQ(previews().filter("plain").first(), "plain 14");
     EXPECT_FALSE(previews().contains("plain 4"));
+}
+
+// Files go back as every file manager reads them, always as a copy.
+TEST_F(ClipboardHistory, FilesCopyBackInEveryFileManagersForm) {
+    const QString one = file("one.txt"), two = file("two words.txt");
+    auto mime = std::make_unique<QMimeData>();
+    mime->setUrls({QUrl::fromLocalFile(one), QUrl::fromLocalFile(two)});
+    copy(std::move(mime));
+    ASSERT_TRUE(history->copyBack(history->entries().front()));
+    const QByteArray list = "copy\n" + QUrl::fromLocalFile(one).toEncoded() + "\n" + QUrl::fromLocalFile(two).toEncoded();
+    EXPECT_EQ(clipboard.data->data("x-special/gnome-copied-files"), list);
+    EXPECT_EQ(clipboard.data->data("x-special/mate-copied-files"), list);
+    EXPECT_EQ(clipboard.data->urls(), (QList<QUrl>{QUrl::fromLocalFile(one), QUrl::fromLocalFile(two)}));
+}
+
+// A file manager's cut: once pasted elsewhere its files are gone from where
+// the entry names them, and the entry says so instead of handing them out.
+TEST_F(ClipboardHistory, ACutWhoseFilesMovedSaysSo) {
+    const QString cut = file("cut.txt"), copied = file("copied.txt");
+    for (const auto& [path, verb] : {std::pair{copied, "copy"}, std::pair{cut, "cut"}}) {
+        auto mime = std::make_unique<QMimeData>();
+        mime->setData("x-special/gnome-copied-files", QByteArray(verb) + "\n" + QUrl::fromLocalFile(path).toEncoded());
+        copy(std::move(mime));
+    }
+    ASSERT_EQ(previews(), (QStringList{"cut.txt", "copied.txt"}));
+    EXPECT_TRUE(history->entries()[0].isCut);
+    EXPECT_FALSE(history->entries()[1].isCut);
+    history->noticeMovedFiles();
+    EXPECT_EQ(previews(), (QStringList{"cut.txt", "copied.txt"}));
+
+    int changes = 0;
+    QObject::connect(history.get(), &ClipboardManager::changed, [&] { ++changes; });
+    ASSERT_TRUE(QDir().mkpath(home.path() + "/Elsewhere"));
+    ASSERT_TRUE(QFile::rename(cut, home.path() + "/Elsewhere/cut.txt"));
+    ASSERT_TRUE(QFile::remove(copied));
+    history->noticeMovedFiles();
+    EXPECT_EQ(changes, 1);
+    // A copy's files that vanished are no cut's doing: that entry stays as it was.
+    EXPECT_EQ(previews(), (QStringList{"cut.txt (moved)", "copied.txt"}));
+    const int writes = clipboard.writes;
+    EXPECT_FALSE(history->copyBack(history->entries().front()));
+    EXPECT_EQ(clipboard.writes, writes);
+    history->noticeMovedFiles();
+    EXPECT_EQ(changes, 1);
 }
 
 TEST_F(ClipboardHistory, OwnWritesAreNotRecorded) {
@@ -466,9 +511,12 @@ TEST_F(ClipboardImages, AreKeptEncodedAndKnownByTheirBytes) {
     EXPECT_EQ(kept.thumbnail.size(), QSize(256, 192));
     EXPECT_LT(kept.cost(), qint64(1200) * 900);
 
-    // Decoded where it is used: copied back and sent to the shelf whole.
+    // Copied back as its own bytes, never encoded anew, and sent to the shelf whole.
     history->copyBack(history->entries().front());
-    EXPECT_EQ(qvariant_cast<QImage>(clipboard.data->imageData()).size(), QSize(1200, 900));
+    EXPECT_EQ(clipboard.data->formats().mid(0, 1), QStringList{"image/png"});
+    EXPECT_FALSE(clipboard.data->hasImage());
+    EXPECT_EQ(clipboard.data->data("image/png"), big);
+    EXPECT_TRUE(clipboard.data->data("image/png").isSharedWith(kept.encoded));
     ASSERT_TRUE(history->sendToShelf(history->entries().front()));
     QFile sent(shelf.items().front().path());
     ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
@@ -477,6 +525,26 @@ TEST_F(ClipboardImages, AreKeptEncodedAndKnownByTheirBytes) {
     // Not an image after all: nothing to show, nothing recorded.
     copyImage("not a picture");
     EXPECT_EQ(history->entries().size(), 2u);
+}
+
+// Another type is offered as PNG too, converted on the first paste that asks
+// for it and the same bytes after.
+TEST_F(ClipboardImages, AnImageOfAnotherTypeIsConvertedToPngOnceWhenAsked) {
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "JPEG"));
+    copyImage(jpeg, "image/jpeg");
+    history->copyBack(history->entries().front());
+    const QMimeData& offered = *clipboard.data;
+    EXPECT_EQ(offered.formats().mid(0, 2), (QStringList{"image/jpeg", "image/png"}));
+    EXPECT_EQ(offered.data("image/jpeg"), jpeg);
+    const QByteArray png = offered.data("image/png");
+    EXPECT_TRUE(png.startsWith("\x89PNG"));
+    EXPECT_EQ(QImage::fromData(png).size(), QSize(64, 48));
+    EXPECT_EQ(offered.data("image/png").constData(), png.constData());
 }
 
 TEST_F(ClipboardImages, StayWithinTheirBudgetOldestUnpinnedFirst) {

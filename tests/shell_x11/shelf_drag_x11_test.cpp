@@ -220,16 +220,19 @@ TEST_F(ShelfDragX11Test, DraggingATileOntoAnotherApplicationDropsItsFileUri) {
 
 // A file manager takes a move whenever the drag offers one; the user's file
 // must stay in its folder and on the shelf, and a copy land in the folder.
-TEST_F(ShelfDragX11Test, DraggedIntoAFileManagersFolderTheFileIsCopiedNotMoved) {
-    if (test::FileManagerWindow::program().isEmpty())
-        GTEST_SKIP() << "PCManFM is not installed (scripts/install-deps.sh test)";
+class ShelfDragIntoFileManager : public ShelfDragX11Test, public ::testing::WithParamInterface<test::FileManagerKind> {};
+
+TEST_P(ShelfDragIntoFileManager, TheFileIsCopiedNotMoved) {
+    const test::FileManagerKind& kind = GetParam();
+    if (test::FileManagerWindow::program(kind).isEmpty())
+        GTEST_SKIP() << kind.name << " is not installed (scripts/install-deps.sh test)";
     const QString path = shelvedReport(home.path(), shelf);
     ASSERT_EQ(shelf.items().size(), 1u);
     const QString folder = home.path() + "/Target";
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString tag = "shelf.tile." + shelf.items().front().id.toString(QUuid::WithoutBraces);
 
-    test::FileManagerWindow fileManager;
+    test::FileManagerWindow fileManager(kind);
     const QRect manager = fileManager.open(folder, x);
     ASSERT_FALSE(manager.isEmpty());
     // Its folder view: right of the side pane, below the tool and path bars.
@@ -273,6 +276,10 @@ TEST_F(ShelfDragX11Test, DraggedIntoAFileManagersFolderTheFileIsCopiedNotMoved) 
     other.kill();
     other.waitForFinished(2000);
 }
+
+INSTANTIATE_TEST_SUITE_P(FileManagers, ShelfDragIntoFileManager,
+                         ::testing::Values(test::pcmanfm, test::nautilus, test::thunar, test::caja),
+                         [](const auto& each) { return std::string(each.param.name); });
 
 TEST_F(ShelfDragX11Test, AMadeFileMovedOutIsStillThereWhenTheTargetReadsTheDrop) {
     settings.set(key::copyOnDrag, false);

@@ -1,4 +1,8 @@
+#include "core/diagnostic_log.h"
+#include "feeds/reporting_workspace.h"
 #include "live_notches.h"
+#include "platform/gio_module.h"
+#include "platform/qt/lazy_desktop_adapters.h"
 #include "presented_frame.h"
 #include "support/child_services.h"
 #include "support/fake_closed_sources.h"
@@ -9,6 +13,8 @@
 #include "views/open/open_notch_view.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <gtest/gtest.h>
@@ -123,6 +129,81 @@ TEST_F(WidgetClickTest, APressAndItsReleaseBelongToWhatWasUnderThePress) {
             closeAgain();
         }
     }
+}
+
+// The desktop behind the clicks: GIO's module opens what the running
+// desktop (XDG_CURRENT_DESKTOP) has, here stand-ins of the test's own for
+// its tools, each recording that it started.
+class DesktopToolClickTest : public WidgetClickTest {
+protected:
+    DesktopToolClickTest() {
+        sources.workspace = &workspace;
+        sources.fakeReadouts.reporting = &workspace;
+        settings.set(key::idleLeftWidgets, std::vector<NotchWidget>{NotchWidget::cpu, NotchWidget::clock});
+        EXPECT_TRUE(test::waitFor([&] { return !frameOf("widget.CPU").isEmpty() && !content().host().isAnimating(); }, 5));
+    }
+    ~DesktopToolClickTest() override {
+        if (desktop_) qputenv("XDG_CURRENT_DESKTOP", *desktop_);
+        else qunsetenv("XDG_CURRENT_DESKTOP");
+    }
+    // A desktop entry named like the tool, whose program touches a file.
+    static QString standIn(const QString& id) {
+        const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + "/applications";
+        QDir().mkpath(folder);
+        const QString started = folder + "/" + id + ".started";
+        QFile entry(folder + "/" + id + ".desktop");
+        EXPECT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=" + id.toUtf8() + "\nExec=touch '" + started.toUtf8() + "'\n");
+        return started;
+    }
+
+    std::optional<QByteArray> desktop_ =
+        qEnvironmentVariableIsSet("XDG_CURRENT_DESKTOP") ? std::optional(qgetenv("XDG_CURRENT_DESKTOP")) : std::nullopt;
+    LazyWorkspace gio{[] {
+        QString error;
+        return loadGioWorkspace(QStringLiteral(TW_GIO_MODULE_DIR), &error);
+    }};
+    ReportingWorkspace workspace{gio, manager};
+};
+
+TEST_F(DesktopToolClickTest, AReadoutOpensTheRunningDesktopsOwnTool) {
+    struct Case {
+        const char* desktop;
+        QString tool;
+    };
+    // Made before GIO first looks: it reads the folders once.
+    const Case cases[] = {{"XFCE", "xfce4-taskmanager"}, {"MATE", "mate-system-monitor"}};
+    std::vector<QString> started;
+    for (const Case& c : cases) started.push_back(standIn(c.tool));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].desktop);
+        qputenv("XDG_CURRENT_DESKTOP", cases[i].desktop);
+        click(frameOf("widget.CPU").center(), true);
+        EXPECT_TRUE(test::waitFor([&] { return QFile::exists(started[i]); }, 10)) << cases[i].tool.toStdString();
+        EXPECT_EQ(vm().notchState(), NotchState::closed);
+        EXPECT_NE(vm().expandingView().type, SneakContentType::openFailure);
+        QFile::remove(started[i]);
+    }
+    // On MATE the Xfce tool, also installed, was not the one started.
+    EXPECT_FALSE(QFile::exists(started[0]));
+}
+
+// A shelf file no program opens: GLib's reason in the log, and the notch
+// says so once.
+TEST_F(DesktopToolClickTest, WhatNothingOpensIsSaidInTheNotch) {
+    const QString odd = QDir::tempPath() + "/notes-" + QString::number(QCoreApplication::applicationPid()) + ".zzqq";
+    QFile file(odd);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\x01\x02\x03\x04 not a known kind");
+    file.close();
+    const OpenResult result = workspace.openUrl(QUrl::fromLocalFile(odd));
+    QFile::remove(odd);
+    EXPECT_EQ(result.kind, OpenResult::Kind::noProgram);
+    ASSERT_FALSE(result.reason.isEmpty());
+    EXPECT_EQ(workspace.lastFailure().title, "No program opens .zzqq files");
+    EXPECT_EQ(vm().expandingView().type, SneakContentType::openFailure);
+    DiagnosticLog::flush();
+    EXPECT_TRUE(DiagnosticLog::tail(4096).contains(result.reason));
 }
 
 // The same with the real pointer monitor and clicks made through XTest.

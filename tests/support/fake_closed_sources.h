@@ -40,6 +40,10 @@ public:
     std::optional<BluetoothReadoutChange> lastBluetoothChange() const override { return bluetooth; }
     QString lastDownload() const override { return download; }
     QString lastScreenshot() const override { return screenshot; }
+    OpenFailureNotice lastOpenFailure() const override { return reporting ? reporting->lastFailure() : openFailure; }
+    OpenFailureNotice openFailure;
+    // Set: the failures come from it, as in the running app.
+    const ReportingWorkspace* reporting = nullptr;
 
 private:
     MainQueue& queue_;
@@ -64,7 +68,12 @@ public:
     void openPlayingApp() override { ++playingAppOpens; }
     void openAgendaItem(const AgendaItem& item) override { openedItems.push_back(item.title); }
     void joinMeeting(const AgendaItem& item) override { joinedMeetings.push_back(item.title); }
-    void launchApplication(const QStringList& ids) override { launched.push_back(ids); }
+    void launch(const ProgramChoice& choice) override {
+        launched.push_back(choice.desktopIdsFor({}));
+        if (workspace) workspace->launch(choice);
+    }
+    // Set: clicks are handed to it, as in the running app.
+    Workspace* workspace = nullptr;
 };
 
 } // namespace tw::test

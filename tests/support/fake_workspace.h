@@ -6,19 +6,21 @@
 
 namespace tw::test {
 
-// Records what would have been handed to the desktop.
+// Records what would have been handed to the desktop, and answers `result`.
 class FakeWorkspace final : public Workspace {
 public:
-    bool openUrl(const QUrl& url) override {
+    OpenResult openUrl(const QUrl& url) override {
         opened.push_back(url);
-        return true;
+        return result;
     }
-    bool launchApplication(const QStringList& desktopIds) override {
-        launched.push_back(desktopIds);
-        return true;
+    // The candidates as tried on no desktop in particular.
+    OpenResult launch(const ProgramChoice& choice) override {
+        launched.push_back(choice.desktopIdsFor({}));
+        return result;
     }
     std::vector<QUrl> opened;
     std::vector<QStringList> launched;
+    OpenResult result;
 };
 
 } // namespace tw::test

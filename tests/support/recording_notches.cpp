@@ -12,6 +12,7 @@ const char* typeName(SneakContentType type) {
     case SneakContentType::screenshot: return "screenshot";
     case SneakContentType::bluetooth: return "bluetooth";
     case SneakContentType::hud: return "hud";
+    case SneakContentType::openFailure: return "openFailure";
     case SneakContentType::none: return "none";
     }
     return "?";

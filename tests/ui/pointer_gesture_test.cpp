@@ -1,13 +1,32 @@
 #include "ui/pointer_gesture.h"
 
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <gtest/gtest.h>
 
 using namespace tw::ui;
 
 namespace {
 
+// The desktop's double-click time and drag distance for one test, as Qt
+// reads them from its settings.
+struct DesktopGestures {
+    DesktopGestures(int doubleClickMs, int dragDistance)
+        : interval(hints()->mouseDoubleClickInterval()), distance(hints()->startDragDistance()) {
+        hints()->setMouseDoubleClickInterval(doubleClickMs);
+        hints()->setStartDragDistance(dragDistance);
+    }
+    ~DesktopGestures() {
+        hints()->setMouseDoubleClickInterval(interval);
+        hints()->setStartDragDistance(distance);
+    }
+    static QStyleHints* hints() { return QGuiApplication::styleHints(); }
+    int interval, distance;
+};
+
 // Two press-and-release pairs: what the second release makes.
 TEST(PointerGesture, ASecondTapSoonAndNearOnTheSameNodeIsADoubleTap) {
+    const DesktopGestures desktop(400, 6);
     struct Case {
         const char* name;
         QString secondOn;
@@ -36,6 +55,13 @@ TEST(PointerGesture, ASecondTapSoonAndNearOnTheSameNodeIsADoubleTap) {
         EXPECT_EQ(second.tap, c.second.tap) << c.name;
         EXPECT_EQ(second.second, c.second.second) << c.name;
     }
+    // A slower double click set on the desktop takes a later second tap.
+    {
+        const DesktopGestures slow(800, 6);
+        PointerGesture pointer;
+        pointer.tapOn("a", at, 0, false);
+        EXPECT_TRUE(pointer.tapOn("a", at, 0.7, false).second);
+    }
     // A third tap starts over: no second double tap.
     PointerGesture pointer;
     for (tw::Seconds t : {0.0, 0.1}) pointer.tapOn("a", {}, t, false);
@@ -44,6 +70,7 @@ TEST(PointerGesture, ASecondTapSoonAndNearOnTheSameNodeIsADoubleTap) {
 }
 
 TEST(PointerGesture, APressDragsOutOnceAndLetsGoOfItsNode) {
+    const DesktopGestures desktop(400, 6);
     PointerGesture pointer;
     pointer.pressed({0, 0}, "file");
     EXPECT_FALSE(pointer.beginsDragOut({6, 0}));
@@ -52,6 +79,12 @@ TEST(PointerGesture, APressDragsOutOnceAndLetsGoOfItsNode) {
     EXPECT_TRUE(pointer.captured().isEmpty());
     EXPECT_FALSE(pointer.beginsDragOut({20, 0}));
     EXPECT_TRUE(pointer.released({20, 0}).isEmpty());
+
+    // A desktop that asks for a longer way before a drag.
+    const DesktopGestures far(400, 16);
+    pointer.pressed({0, 0}, "file");
+    EXPECT_FALSE(pointer.beginsDragOut({12, 0}));
+    EXPECT_TRUE(pointer.beginsDragOut({17, 0}));
 }
 
 } // namespace

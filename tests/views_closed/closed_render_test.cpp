@@ -125,6 +125,13 @@ TEST_F(ClosedRenderTest, OtherStripsAndSlots) {
     EXPECT_LE(host->frame("strip.peek").right(), host->frame("notch.body").right());
 
     host->advance(12);
+    readouts.openFailure = {"No program opens .zzqq files", "notes.zzqq"};
+    vm->showExpandingView(SneakContentType::openFailure, 1, "exclamationmark.triangle.fill", 10);
+    render("open-failure-strip");
+    render("open-failure-strip-1x", 1.0);
+    EXPECT_TRUE(host->texts().contains("No program opens .zzqq files"));
+
+    host->advance(12);
     sources.focusState = {true, false, "24m"};
     focus.publish(true);
     render("focus-countdown");
@@ -167,6 +174,15 @@ TEST_F(ClosedRenderTest, TwoLineAndNetworkReadouts) {
         EXPECT_TRUE(slot.contains(host->frame(tag))) << tag << " fits its slot";
     }
     EXPECT_TRUE(host->texts().contains("24.3 GB"));
+
+    // No location service: nothing to allow, the network as NetworkManager gives it.
+    readouts.weatherState = {};
+    readouts.weatherState.isLocationAvailable = false;
+    emit readouts.changed();
+    render("network-readouts-without-location");
+    render("network-readouts-without-location-1x", 1.0);
+    EXPECT_TRUE(host->texts().contains("Offline"));
+    EXPECT_FALSE(host->texts().contains("Allow location"));
 }
 
 TEST_F(ClosedRenderTest, NowPlayingAndFocusTimerReadouts) {

@@ -65,6 +65,7 @@ TEST(ReadoutTexts, WiFiByNameAndLocationAccess) {
         std::optional<QString> network;
         bool connected, authorized;
         WiFiLook look;
+        bool available = true;
     };
     const QString withAccess = "Wi-Fi network";
     const QString without = "The network name needs no location access here; the weather does — click to grant it";
@@ -74,12 +75,16 @@ TEST(ReadoutTexts, WiFiByNameAndLocationAccess) {
         {std::nullopt, true, true, {"wifi", "Connected", withAccess, false}},
         {QString(), true, true, {"wifi", "Connected", withAccess, true}},
         {std::nullopt, true, false, {"wifi.exclamationmark", "Allow location", without, false}},
+        // No location service: nothing to allow, and the tip says what the report says.
+        {std::nullopt, false, false, {"wifi.slash", "Offline", "Wi-Fi network\n" + locationNotAvailableText(), false}, false},
+        {QStringLiteral("Home"), true, false, {"wifi", "Home", "Wi-Fi network\n" + locationNotAvailableText(), true}, false},
     };
     for (const Case& c : cases) {
         WeatherReadoutState w;
         w.wifiNetwork = c.network;
         w.isWiFiConnected = c.connected;
         w.isLocationAuthorized = c.authorized;
+        w.isLocationAvailable = c.available;
         EXPECT_EQ(wifiLook(w), c.look) << c.look.text.toStdString();
     }
 }
@@ -95,7 +100,9 @@ TEST(ActivityTexts, CaptionsLevelsAndBluetoothBattery) {
     EXPECT_EQ(captionTexts(SneakContentType::screenshot, none), (CaptionTexts{"Added to shelf", "Screenshot", {}}));
     EXPECT_EQ(captionTexts(SneakContentType::bluetooth, none), (CaptionTexts{"Bluetooth", {}, {}}));
     CaptionSources some{BluetoothReadoutChange{true, "AirPods", 0.999}, "/home/u/Downloads/report.pdf",
-                        "/home/u/Pictures/Screenshot 1.png"};
+                        "/home/u/Pictures/Screenshot 1.png", {"No program opens .zzqq files", "notes.zzqq"}};
+    EXPECT_EQ(captionTexts(SneakContentType::openFailure, some),
+              (CaptionTexts{"No program opens .zzqq files", "notes.zzqq", {}}));
     EXPECT_EQ(captionTexts(SneakContentType::download, some).subtitle, "report.pdf");
     EXPECT_EQ(captionTexts(SneakContentType::screenshot, some).subtitle, "Screenshot 1.png");
     EXPECT_EQ(captionTexts(SneakContentType::bluetooth, some), (CaptionTexts{"Connected", "AirPods", "99%"}));

@@ -1,4 +1,9 @@
+#include "core/desktop_applications.h"
+#include "core/diagnostic_log.h"
+#include "feeds/reporting_workspace.h"
 #include "support/closed_fixture.h"
+#include "support/fake_view_model_directory.h"
+#include "support/fake_workspace.h"
 
 namespace tw::test {
 namespace {
@@ -54,6 +59,17 @@ TEST_F(WidgetClickTest, WiFiAsksForLocationAccessUntilItHasIt) {
     EXPECT_EQ(readouts.locationRequests, 1);
     ASSERT_EQ(sources.launched.size(), 1u);
     EXPECT_TRUE(sources.launched[0].contains("gnome-wifi-panel"));
+
+    // Without a location service there is nothing to grant: the network settings open.
+    readouts.weatherState.isLocationAuthorized = false;
+    readouts.weatherState.isLocationAvailable = false;
+    emit readouts.changed();
+    host->advance(0);
+    EXPECT_EQ(host->texts(), QStringList{"Offline"});
+    host->clickOn("widget.Wi-Fi");
+    EXPECT_EQ(readouts.locationRequests, 1);
+    ASSERT_EQ(sources.launched.size(), 2u);
+    EXPECT_TRUE(sources.launched[1].contains("nm-connection-editor"));
 }
 
 TEST_F(WidgetClickTest, WidgetsGrowUnderThePointerExceptTheMoon) {
@@ -130,6 +146,46 @@ TEST_F(WidgetClickTest, OpeningTheNotchUnsubscribesItsReadouts) {
     vm->close();
     host->advance(1);
     EXPECT_EQ(readouts.statsSubscribers, 1);
+}
+
+// A click whose program is not there is said in the notch, once, and
+// logged with the desktop's reason.
+TEST_F(WidgetClickTest, AProgramThatDoesNotOpenIsSaidOnceInTheNotch) {
+    FakeWorkspace desktop;
+    desktop.result = {OpenResult::Kind::failed, "Failed to execute child process \u201cxfce4-taskmanager\u201d"};
+    ListedViewModels notches;
+    notches.list = {vm.get()};
+    ReportingWorkspace workspace(desktop, notches);
+    sources.workspace = &workspace;
+    readouts.reporting = &workspace;
+    showWidgets({NotchWidget::cpu});
+
+    host->clickOn("widget.CPU");
+    host->advance(0.5);
+    EXPECT_EQ(vm->expandingView().type, SneakContentType::openFailure);
+    const QStringList shown = host->texts();
+    EXPECT_TRUE(shown.contains("Could not open the system monitor")) << shown.join('|').toStdString();
+    // The reason, cut to what the strip holds; the log keeps it whole.
+    EXPECT_TRUE(shown.value(1).startsWith("Failed to execute child process")) << shown.join("|").toStdString();
+    EXPECT_EQ(vm->notchState(), NotchState::closed);
+    DiagnosticLog::flush();
+    EXPECT_TRUE(DiagnosticLog::tail(4096).contains("could not open the system monitor: " + desktop.result.reason));
+    // Said for its time, then gone: nothing repeats it.
+    host->advance(ReportingWorkspace::announcementSeconds + 1);
+    EXPECT_FALSE(host->texts().contains("Could not open the system monitor"));
+    host->advance(30);
+    EXPECT_FALSE(host->texts().contains("Could not open the system monitor"));
+
+    // What each failure says.
+    using K = OpenResult::Kind;
+    EXPECT_EQ(ReportingWorkspace::noticeFor(QUrl::fromLocalFile("/srv/notes.zzqq"), {K::noProgram, "not supported"}),
+              (OpenFailureNotice{"No program opens .zzqq files", "notes.zzqq"}));
+    EXPECT_EQ(ReportingWorkspace::noticeFor(QUrl::fromLocalFile("/srv/README"), {K::noProgram, {}}).title,
+              "No program opens README");
+    EXPECT_EQ(ReportingWorkspace::noticeFor(QUrl("zoommtg://zoom.us/join"), {K::noProgram, {}}),
+              (OpenFailureNotice{"No program opens zoommtg: links", "zoom.us"}));
+    EXPECT_EQ(ReportingWorkspace::noticeFor(*programFor("com.apple.weather"), {K::noProgram, {}}),
+              (OpenFailureNotice{"Could not open the weather", "None is installed"}));
 }
 
 } // namespace

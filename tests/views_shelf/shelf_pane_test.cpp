@@ -61,6 +61,8 @@ TEST_F(ShelfPaneTest, ToolbarCopyAndClearActOnTheSelectionElseOnEverything) {
     const QByteArray gnome = clipboard.data->data("x-special/gnome-copied-files");
     EXPECT_TRUE(gnome.startsWith("copy\nfile:///")) << gnome.toStdString();
     EXPECT_EQ(gnome.count('\n'), 3);
+    // MATE's Caja reads its own list only.
+    EXPECT_EQ(clipboard.data->data("x-special/mate-copied-files"), gnome);
 
     shelf->setSelection({a, c});
     h->clickOn("shelf.toolbar.Copy");

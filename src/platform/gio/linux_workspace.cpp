@@ -11,25 +11,50 @@
 
 namespace tw {
 
-bool LinuxWorkspace::openUrl(const QUrl& url) {
-    if (!url.isValid() || url.scheme().isEmpty()) return false;
+namespace {
+
+// GLib's reason, and the error freed.
+QString reasonOf(GError* error) {
+    if (!error) return {};
+    QString reason = QString::fromUtf8(error->message);
+    g_error_free(error);
+    return reason;
+}
+
+OpenResult launched(GAppInfo* info) {
+    GError* error = nullptr;
+    const bool started = g_app_info_launch(info, nullptr, nullptr, &error);
+    g_object_unref(info);
+    if (started) return {};
+    return {OpenResult::Kind::failed, reasonOf(error)};
+}
+
+} // namespace
+
+OpenResult LinuxWorkspace::openUrl(const QUrl& url) {
+    if (!url.isValid() || url.scheme().isEmpty())
+        return {OpenResult::Kind::failed, QStringLiteral("not an address: ") + url.toString()};
     const QByteArray uri = url.toString(QUrl::FullyEncoded).toUtf8();
     // A launch is announced on the session bus.
     const GlibSessionBus bus;
-    return g_app_info_launch_default_for_uri(uri.constData(), nullptr, nullptr);
+    GError* error = nullptr;
+    if (g_app_info_launch_default_for_uri(uri.constData(), nullptr, &error)) return {};
+    // GIO says "not supported" where no program handles the type or scheme.
+    const bool noProgram = error && error->domain == G_IO_ERROR && error->code == G_IO_ERROR_NOT_SUPPORTED;
+    return {noProgram ? OpenResult::Kind::noProgram : OpenResult::Kind::failed, reasonOf(error)};
 }
 
-bool LinuxWorkspace::launchApplication(const QStringList& desktopIds) {
+OpenResult LinuxWorkspace::launch(const ProgramChoice& choice) {
     const GlibSessionBus bus;
-    for (const QString& id : desktopIds) {
-        const QByteArray file = (id + QStringLiteral(".desktop")).toUtf8();
-        GDesktopAppInfo* info = g_desktop_app_info_new(file.constData());
-        if (!info) continue;
-        const bool launched = g_app_info_launch(G_APP_INFO(info), nullptr, nullptr, nullptr);
-        g_object_unref(info);
-        return launched;
+    if (!choice.contentType.isEmpty()) {
+        const QByteArray type = choice.contentType.toUtf8();
+        if (GAppInfo* info = g_app_info_get_default_for_type(type.constData(), FALSE)) return launched(info);
     }
-    return false;
+    for (const QString& id : choice.desktopIdsFor(currentDesktops())) {
+        const QByteArray file = (id + QStringLiteral(".desktop")).toUtf8();
+        if (GDesktopAppInfo* info = g_desktop_app_info_new(file.constData())) return launched(G_APP_INFO(info));
+    }
+    return {OpenResult::Kind::noProgram, {}};
 }
 
 } // namespace tw

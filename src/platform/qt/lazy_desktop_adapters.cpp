@@ -17,14 +17,19 @@ std::optional<InstalledApplication> LazyInstalledApplications::find(const QStrin
     return made ? made->find(id) : std::nullopt;
 }
 
-bool LazyWorkspace::openUrl(const QUrl& url) {
+namespace {
+// Without GIO's module the desktop opens nothing.
+OpenResult withoutModule() { return {OpenResult::Kind::failed, QStringLiteral("the desktop module (tarnwick-gio) is not loaded")}; }
+} // namespace
+
+OpenResult LazyWorkspace::openUrl(const QUrl& url) {
     Workspace* made = made_.get();
-    return made && made->openUrl(url);
+    return made ? made->openUrl(url) : withoutModule();
 }
 
-bool LazyWorkspace::launchApplication(const QStringList& desktopIds) {
+OpenResult LazyWorkspace::launch(const ProgramChoice& choice) {
     Workspace* made = made_.get();
-    return made && made->launchApplication(desktopIds);
+    return made ? made->launch(choice) : withoutModule();
 }
 
 } // namespace tw

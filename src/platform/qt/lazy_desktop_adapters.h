@@ -53,8 +53,8 @@ private:
 class LazyWorkspace final : public Workspace {
 public:
     explicit LazyWorkspace(MadeOnFirstUse<Workspace>::Loader load) : made_(std::move(load)) {}
-    bool openUrl(const QUrl& url) override;
-    bool launchApplication(const QStringList& desktopIds) override;
+    OpenResult openUrl(const QUrl& url) override;
+    OpenResult launch(const ProgramChoice& choice) override;
 
 private:
     MadeOnFirstUse<Workspace> made_;

@@ -338,7 +338,11 @@ void X11Clipboard::Reader::stepDone(const std::optional<QByteArray>& bytes) {
         if (bytes) offer.urls = urlsFromUriList(*bytes);
         break;
     case Role::copiedFiles:
-        if (bytes) offer.urls = urlsFromCopiedFiles(*bytes);
+        if (bytes) {
+            CopiedFiles files = copiedFilesFrom(*bytes);
+            if (offer.urls.isEmpty()) offer.urls = std::move(files.urls);
+            offer.cut = files.cut;
+        }
         break;
     case Role::text:
         if (bytes) offer.text = decodeText(step.target, *bytes);
@@ -369,11 +373,16 @@ void X11Clipboard::Reader::planFromTargets(const QByteArray& list) {
     for (const QString& format : fetch.wanted)
         if (auto it = fetch.offered.find(format); it != fetch.offered.end())
             fetch.steps.push_back({Role::data, format, it->second});
-    // A file manager's copy names its files in one of the two lists.
+    // A file manager's copy names its files in a uri-list or in GNOME's or
+    // MATE's list, whose first line tells a cut.
     if (auto it = fetch.offered.find(uriListTarget); it != fetch.offered.end())
         fetch.steps.push_back({Role::urls, uriListTarget, it->second});
-    else if (auto copied = fetch.offered.find(copiedFilesFormat); copied != fetch.offered.end())
-        fetch.steps.push_back({Role::copiedFiles, copiedFilesFormat, copied->second});
+    for (const QString& format : {copiedFilesFormat, mateCopiedFilesFormat}) {
+        if (auto copied = fetch.offered.find(format); copied != fetch.offered.end()) {
+            fetch.steps.push_back({Role::copiedFiles, format, copied->second});
+            break;
+        }
+    }
     for (const QString& target : textTargets) {
         if (auto it = fetch.offered.find(target); it != fetch.offered.end()) {
             fetch.steps.push_back({Role::text, target, it->second});

@@ -2,6 +2,7 @@
 
 #include "platform/clipboard.h"
 #include "platform/main_queue.h"
+#include "platform/x11/x11_drag_requests.h"
 #include "platform/x11/x11_request_times.h"
 
 #include <QString>
@@ -49,6 +50,9 @@ private:
     // Before anything else: our writes must stay possible after a drop target
     // stamped its requests with the future.
     X11RequestTimes requestTimes_;
+    // Made with the clipboard, at the start: the requests of drop targets
+    // for a drag of ours that Qt leaves unanswered.
+    X11DragRequests dragRequests_;
     std::shared_ptr<Shared> shared_;
     Lifetime lifetime_;
     std::unique_ptr<Reader> reader_;

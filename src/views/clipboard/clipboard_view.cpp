@@ -253,6 +253,8 @@ Node ClipboardView::view(ClipboardManager& clipboard, const Settings& settings) 
                }
                return content.padding(QMarginsF(0, 8, 0, 0)).frame(filling(align::top));
            })
+        // A cut pasted in a file manager while the pane was away.
+        .onAppear([history] { history->noticeMovedFiles(); })
         .testTag("clipboard.pane");
 }
 

@@ -104,6 +104,8 @@ CaptionTexts captionTexts(SneakContentType kind, const CaptionSources& sources) 
         return {QStringLiteral("Added to shelf"), fileName(sources.lastScreenshot, QStringLiteral("Screenshot")), {}};
     case SneakContentType::download:
         return {QStringLiteral("Download finished"), fileName(sources.lastDownload, QStringLiteral("File")), {}};
+    case SneakContentType::openFailure:
+        return {cappedOutsideText(sources.openFailure.title), cappedOutsideText(sources.openFailure.detail), {}};
     default:
         return {};
     }
@@ -123,6 +125,7 @@ Node activityStrip(const SneakPeek& activity, const BatteryReadoutState& battery
     case SneakContentType::hud: detail = levelBar(activity.value); break;
     case SneakContentType::download:
     case SneakContentType::screenshot:
+    case SneakContentType::openFailure:
     case SneakContentType::bluetooth: detail = caption(captionTexts(activity.type, captions)); break;
     default:
         // A fixed scale, not the bar's width: a full interval is 220 points.

@@ -15,11 +15,12 @@ ui::Node dropZoneHint(bool isDropTargeted);
 // The remaining focus time beside the camera.
 ui::Node closedFocusCountdown(const QString& compactRemainingText, const QColor& accent);
 
-// What an announcement's caption says for the Bluetooth, download and
-// screenshot kinds.
+// What an announcement's caption says for the Bluetooth, download,
+// screenshot and open-failure kinds.
 struct CaptionSources {
     std::optional<BluetoothReadoutChange> bluetooth;
     QString lastDownload, lastScreenshot; // paths; empty when none
+    OpenFailureNotice openFailure;
 };
 struct CaptionTexts {
     QString title, subtitle, trailing; // trailing: a Bluetooth device's battery

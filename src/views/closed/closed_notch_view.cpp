@@ -78,7 +78,7 @@ Node stripNode(ClosedStrip kind, double width, const SlotParts& parts, const Not
         return dropZoneHint(vm.isDropTargeted()).frame(width, ClosedNotchView::dropStripHeight).id("drop");
     case ClosedStrip::activity: {
         const CaptionSources captions{readouts.lastBluetoothChange(), readouts.lastDownload(),
-                                      readouts.lastScreenshot()};
+                                      readouts.lastScreenshot(), readouts.lastOpenFailure()};
         return activityStrip(vm.expandingView(), battery, captions, parts.accent)
             .frame(width, ClosedNotchView::announcementStripHeight)
             .id("activity");

@@ -2,6 +2,7 @@
 
 #include "agenda/agenda_item.h"
 #include "feeds/feed_observers.h"
+#include "feeds/reporting_workspace.h"
 #include "feeds/track_info.h"
 
 #include <QColor>
@@ -40,6 +41,8 @@ struct WeatherReadoutState {
     std::optional<QString> wifiNetwork; // empty text: connected, name unreadable
     bool isWiFiConnected = false;
     bool isLocationAuthorized = false;
+    // False without a location service to ask (no GeoClue): nothing to allow.
+    bool isLocationAvailable = true;
 };
 
 struct BluetoothReadoutChange {
@@ -68,6 +71,8 @@ public:
     // shelf; empty when there was none.
     virtual QString lastDownload() const = 0;
     virtual QString lastScreenshot() const = 0;
+    // What the last program that could not be opened left to say.
+    virtual OpenFailureNotice lastOpenFailure() const = 0;
 
 signals:
     void changed();
@@ -104,8 +109,8 @@ public:
     virtual void openPlayingApp() = 0;
     virtual void openAgendaItem(const AgendaItem& item) = 0;
     virtual void joinMeeting(const AgendaItem& item) = 0;
-    // The first installed of these desktop-file ids; nothing when none is.
-    virtual void launchApplication(const QStringList& desktopIds) = 0;
+    // The desktop's program for the purpose; a failure is the workspace's to tell.
+    virtual void launch(const ProgramChoice& choice) = 0;
 };
 
 } // namespace tw

@@ -31,8 +31,6 @@ void LiveClosedSources::joinMeeting(const AgendaItem& item) {
     if (CalendarManager* calendar = calendar_ ? calendar_() : nullptr) calendar->joinMeeting(item);
 }
 
-void LiveClosedSources::launchApplication(const QStringList& desktopIds) {
-    workspace_.launchApplication(desktopIds);
-}
+void LiveClosedSources::launch(const ProgramChoice& choice) { workspace_.launch(choice); }
 
 } // namespace tw

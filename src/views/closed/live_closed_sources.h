@@ -28,7 +28,7 @@ public:
     void openPlayingApp() override;
     void openAgendaItem(const AgendaItem& item) override;
     void joinMeeting(const AgendaItem& item) override;
-    void launchApplication(const QStringList& desktopIds) override;
+    void launch(const ProgramChoice& choice) override;
 
 private:
     MusicManager& music_;

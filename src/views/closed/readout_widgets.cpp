@@ -39,6 +39,14 @@ Node titleColumn(const QString& title, const QString& second, double maxWidth, c
 
 } // namespace
 
+const QString& locationNotAvailableText() {
+    // As the report says it, with its remedy.
+    static const QString text = QStringLiteral(
+        "Location not available — GeoClue is not on the system bus, so no weather. Install GeoClue (the geoclue-2.0 "
+        "package); Tarnwick asks again once it is there.");
+    return text;
+}
+
 Node batteryReadout(const BatteryReadoutState& battery) {
     return line(symbol(battery.symbolName, 10, QFont::Medium, battery.indicatorColor),
                 valueText(battery.percentageText));
@@ -118,7 +126,8 @@ Node statReadout(StatKind kind, const StatsReadoutState& stats, const QLocale& l
 }
 
 Node weatherReadout(const WeatherReadoutState& weather) {
-    const QString tip = !weather.lastError.isEmpty()  ? weather.lastError
+    const QString tip = !weather.isLocationAvailable  ? locationNotAvailableText()
+                        : !weather.lastError.isEmpty() ? weather.lastError
                         : !weather.placeName.isEmpty() ? weather.placeName
                                                        : QStringLiteral("Weather");
     return line(symbol(weather.symbolName, 10, QFont::Medium, white(0.85)),
@@ -133,12 +142,18 @@ WiFiLook wifiLook(const WeatherReadoutState& w) {
     if (hasName && !w.wifiNetwork->isEmpty()) {
         look.symbolName = QStringLiteral("wifi");
         look.text = *w.wifiNetwork;
-    } else if (w.isLocationAuthorized) {
+    } else if (w.isLocationAuthorized || !w.isLocationAvailable) {
+        // NetworkManager tells without any location access.
         look.symbolName = w.isWiFiConnected ? QStringLiteral("wifi") : QStringLiteral("wifi.slash");
         look.text = w.isWiFiConnected ? QStringLiteral("Connected") : QStringLiteral("Offline");
     } else {
         look.symbolName = QStringLiteral("wifi.exclamationmark");
         look.text = QStringLiteral("Allow location");
+    }
+    if (!w.isLocationAvailable) {
+        // Nothing to grant: the click opens the network settings.
+        look.toolTip = QStringLiteral("Wi-Fi network\n") + locationNotAvailableText();
+        return look;
     }
     look.toolTip = w.isLocationAuthorized
                        ? QStringLiteral("Wi-Fi network")

@@ -45,6 +45,8 @@ struct WiFiLook {
     bool operator==(const WiFiLook&) const = default;
 };
 WiFiLook wifiLook(const WeatherReadoutState& weather);
+// The weather's and Wi-Fi's tool tip without a location service.
+const QString& locationNotAvailableText();
 ui::Node wifiReadout(const WeatherReadoutState& weather);
 
 // Position in the lunar cycle, 0 ≤ age < 1, 0 at new moon.

@@ -31,12 +31,12 @@ std::optional<StatKind> statKind(NotchWidget widget) {
 
 QDateTime nowIn(const WidgetRowContext& c, Seconds wall) { return momentAt(wall).toTimeZone(c.zone); }
 
-// The pane a Wi-Fi readout opens once location access is granted.
+// The pane a Wi-Fi readout opens once location access is granted, or where
+// there is no location service.
 const QString wifiSettingsPane = QStringLiteral("com.apple.wifi-settings-extension");
 
 void launch(const WidgetRowContext& c, const QString& identifier) {
-    const QStringList files = desktopFilesFor(identifier);
-    if (!files.isEmpty()) c.sources.launchApplication(files);
+    if (const auto program = programFor(identifier)) c.sources.launch(*program);
 }
 
 void act(WidgetAction action, const WidgetRowContext& c, Seconds now) {
@@ -55,10 +55,13 @@ void act(WidgetAction action, const WidgetRowContext& c, Seconds now) {
         return;
     }
     case WidgetAction::nowPlaying: c.sources.openPlayingApp(); return;
-    case WidgetAction::wifi:
-        if (c.sources.readouts().weather().isLocationAuthorized) launch(c, wifiSettingsPane);
+    case WidgetAction::wifi: {
+        // Without a location service there is nothing to ask for.
+        const WeatherReadoutState weather = c.sources.readouts().weather();
+        if (weather.isLocationAuthorized || !weather.isLocationAvailable) launch(c, wifiSettingsPane);
         else c.sources.readouts().requestLocationAccess();
         return;
+    }
     }
 }
 

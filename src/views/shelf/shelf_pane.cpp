@@ -64,11 +64,6 @@ QImage dragPreview(const std::optional<QImage>& thumbnail) {
     return out;
 }
 
-QMimeData* fileData(const QList<QUrl>& urls) {
-    auto* data = new QMimeData;
-    data->setUrls(urls);
-    return data;
-}
 
 } // namespace
 
@@ -153,14 +148,8 @@ void ShelfPane::reveal(const QUuid& id) {
 
 void ShelfPane::copy(const QList<QUrl>& urls) {
     if (urls.isEmpty() || !s_.clipboard) return;
-    auto data = std::unique_ptr<QMimeData>(fileData(urls));
-    QStringList uris;
-    for (const QUrl& url : urls) uris.append(QString::fromUtf8(url.toEncoded()));
-    // GNOME's and most file managers' form of copied files.
-    data->setData(QStringLiteral("x-special/gnome-copied-files"),
-                  (QStringLiteral("copy\n") + uris.join(QLatin1Char('\n'))).toUtf8());
     // Recorded by the history like any other copy.
-    s_.clipboard().write(std::move(data), Clipboard::Write::copy);
+    s_.clipboard().write(copiedFilesData(urls), Clipboard::Write::copy);
 }
 
 void ShelfPane::clear() {
@@ -221,7 +210,7 @@ QMimeData* ShelfPane::beginDrag(const QUuid& id, NotchViewModel* viewModel) {
         if (vm) vm->setPinnedOpen(false);
         if (s_.settings.get(key::autoRemoveShelfItems) && !s_.settings.get(key::copyOnDrag)) s_.shelf.remove(id);
     }));
-    QMimeData* data = fileData({url});
+    QMimeData* data = copiedFilesData({url}).release();
     // Qt hands the data on to the drop target after the drag returns, and
     // drops it once the target says it has finished.
     QPointer<ShelfManager> shelf(&s_.shelf);
