@@ -296,18 +296,34 @@ JsonDefaultsStore::Loaded JsonDefaultsStore::readFileAt(const QString& path) {
     bytes.resize(got);
     SettingsFileRead read = readSettingsFile(std::move(bytes));
     if (!read.file) return {Read::broken, {}, read.error};
-    Loaded loaded{Read::ok, std::move(read.file->object), {}, std::move(read.file->kept), std::move(read.file->lists)};
-    if (!read.file->notUtf8.isEmpty()) {
-        QStringList keys = read.file->notUtf8;
+    Loaded loaded{Read::ok, read.file->object, {}, read.file->kept, read.file->lists};
+    auto quoted = [](QStringList keys) {
         for (QString& key : keys) key = QLatin1Char('"') + key + QLatin1Char('"');
+        return keys.join(QStringLiteral(", "));
+    };
+    auto why = [](const QMap<QString, QString>& reasons) {
+        QStringList said;
+        for (auto it = reasons.cbegin(); it != reasons.cend(); ++it)
+            said.append(QStringLiteral("\"%1\" (%2)").arg(it.key(), it.value()));
+        return said.join(QStringLiteral(", "));
+    };
+    const SettingsFile& file = *read.file;
+    if (!file.notUtf8.isEmpty())
         loaded.notices.append(QStringLiteral("%1: the value of %2 holds bytes that are not UTF-8; they read as U+FFFD, "
                                              "and the value stays in the file as it is until it is written anew")
-                                  .arg(path, keys.join(QStringLiteral(", "))));
-    }
-    if (!read.file->unreadable.isEmpty())
+                                  .arg(path, quoted(file.notUtf8)));
+    if (!file.halfPairs.isEmpty())
+        loaded.notices.append(QStringLiteral("%1: the value of %2 holds a \\u escape of half a surrogate pair; it reads "
+                                             "as U+FFFD, and the value stays in the file as it is until it is written anew")
+                                  .arg(path, quoted(file.halfPairs)));
+    if (!file.unreadable.isEmpty())
         loaded.notices.append(QStringLiteral("%1: the value of %2 cannot be read; it reads as the default, and the "
                                              "value stays in the file as it is until it is written anew")
-                                  .arg(path, read.file->unreadable.join(QStringLiteral(", "))));
+                                  .arg(path, why(file.unreadable)));
+    if (!file.unreadableItems.isEmpty())
+        loaded.notices.append(QStringLiteral("%1: the list %2 holds items that cannot be read; they are left out, and "
+                                             "the list stays in the file as it is until it is written anew")
+                                  .arg(path, why(file.unreadableItems)));
     return loaded;
 }
 
