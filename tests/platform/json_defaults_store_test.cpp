@@ -1065,3 +1065,117 @@ TEST_F(LargeStoreTest, HalfASurrogatePairCostsThatCharacterAlone) {
         EXPECT_EQ(makeStore()->value(c.key).toStringList(), QStringList{"new"} + c.reads);
     }
 }
+
+// A write killed before its rename leaves its new file beside the settings
+// (mkostemp's name): the next run's first write removes what writes of this
+// app left there, and nothing a person could have named so.
+TEST_F(CoalescingStoreTest, WhatKilledWritesLeftIsRemovedAndNothingElse) {
+    writeFile(R"({"gameHighScore": 1})");
+    const QString folder = QFileInfo(path).absolutePath() + "/";
+    const struct Case {
+        const char* name;
+        bool removed;
+    } cases[] = {
+        {"defaults.json.tarnwick-a8Qz0P", true}, {"defaults.json.Xk3bQ9", true},  {"defaults.json.aB9xyz", true},
+        {"defaults.json.backup", false},         {"defaults.json.Backup", false}, {"defaults.json.202412", false},
+        {"defaults.json.BACKUP", false},         {"defaults.json.bak", false},    {"defaults.json.Xk3bQ9x", false},
+        {"defaults.jsonXk3bQ9", false},          {"other.json.Xk3bQ9", false},    {"defaults.json.tarnwick-a8Qz0", false},
+    };
+    for (const Case& c : cases) {
+        QFile file(folder + c.name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\n    \"gameHighScore\": 1");
+    }
+    // Named by more than this name, or not a file: someone else's.
+    ASSERT_TRUE(QFile::link(folder + "defaults.json.backup", folder + "defaults.json.Lq7RmT"));
+    ASSERT_EQ(::link(QFile::encodeName(folder + "defaults.json.bak").constData(),
+                     QFile::encodeName(folder + "defaults.json.Hd5PwQ").constData()),
+              0);
+    ASSERT_TRUE(QDir().mkdir(folder + "defaults.json.Zz9Kk1"));
+
+    auto store = makeStore();
+    EXPECT_EQ(store->value("gameHighScore").toDouble(), 1.0);
+    // Reading alone touches nothing.
+    EXPECT_TRUE(QFile::exists(folder + "defaults.json.Xk3bQ9"));
+    store->setValue("gameHighScore", 2);
+    ASSERT_TRUE(store->flush());
+    for (const Case& c : cases) EXPECT_EQ(QFile::exists(folder + c.name), !c.removed) << c.name;
+    for (const char* kept : {"defaults.json.Lq7RmT", "defaults.json.Hd5PwQ", "defaults.json.Zz9Kk1"})
+        EXPECT_TRUE(QFileInfo::exists(folder + kept)) << kept;
+    EXPECT_EQ(reports, QStringList{"removed 3 unfinished write(s) of " + path + " that an earlier run left beside it"});
+    EXPECT_EQ(readFile()["gameHighScore"].toDouble(), 2.0);
+}
+
+// A settings file kept as a link (into a dotfiles folder) stays one: the
+// file it leads to is written, from beside it, and so is one set aside.
+TEST_F(CoalescingStoreTest, ALinkedSettingsFileStaysALink) {
+    const QString dotfiles = home.path() + "/dotfiles/tarnwick";
+    const struct Case {
+        const char* name;
+        QString link;
+        // The link's target, relative or not; a second link between, if any.
+        QString target;
+        QString between;
+    } cases[] = {
+        {"relative", "../../dotfiles/tarnwick/defaults.json", dotfiles + "/defaults.json"},
+        {"absolute", dotfiles + "/defaults.json", dotfiles + "/defaults.json"},
+        {"through a second link", dotfiles + "/current.json", dotfiles + "/defaults.json", "defaults.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(home.path() + "/dotfiles").removeRecursively();
+        QFile::remove(path);
+        ASSERT_TRUE(QDir().mkpath(dotfiles));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        if (!c.between.isEmpty()) {
+            ASSERT_TRUE(QFile::link(c.between, dotfiles + "/current.json"));
+        }
+        ASSERT_EQ(::symlink(QFile::encodeName(c.link).constData(), QFile::encodeName(path).constData()), 0);
+        {
+            QFile target(c.target);
+            ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+            target.write(R"({"gameHighScore": 1})");
+        }
+        auto store = makeStore();
+        store->setValue("gameHighScore", 2);
+        ASSERT_TRUE(store->flush());
+        EXPECT_TRUE(QFileInfo(path).isSymLink());
+        EXPECT_EQ(readFile()["gameHighScore"].toDouble(), 2.0);
+        EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::System), QStringList{"defaults.json"});
+
+        // Broken: what it leads to is set aside beside itself, the link stays.
+        {
+            QFile target(c.target);
+            ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+            target.write(R"({"gameHighScore": )");
+        }
+        store->value("gameHighScore");
+        queue.advance(JsonDefaultsStore::settleDelay);
+        ASSERT_TRUE(written(*store));
+        EXPECT_TRUE(QFileInfo(path).isSymLink());
+        EXPECT_EQ(QDir(dotfiles).entryList({"defaults.json.broken-*"}, QDir::Files).size(), 1);
+        EXPECT_EQ(readFile()["gameHighScore"].toDouble(), 2.0);
+    }
+}
+
+// A link whose file cannot be written says so, naming that file.
+TEST_F(CoalescingStoreTest, ALinkToAFileThatCannotBeWrittenSaysWhere) {
+    if (test::rerunAsUnprivilegedUser()) return;
+    const QString dotfiles = home.path() + "/dotfiles";
+    ASSERT_TRUE(QDir().mkpath(dotfiles));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    {
+        QFile target(dotfiles + "/defaults.json");
+        ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+        target.write(R"({"gameHighScore": 1})");
+    }
+    ASSERT_TRUE(QFile::link(dotfiles + "/defaults.json", path));
+    ASSERT_TRUE(QFile::setPermissions(dotfiles, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    auto store = makeStore();
+    store->setValue("gameHighScore", 2);
+    EXPECT_FALSE(store->flush());
+    EXPECT_EQ(store->saveFailure(), dotfiles + "/defaults.json, where it links to: permission denied");
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(readFile()["gameHighScore"].toDouble(), 1.0);
+    ASSERT_TRUE(QFile::setPermissions(dotfiles, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+}

@@ -335,10 +335,12 @@ void JsonDefaultsStore::reportOnce(const QString& message) const {
 
 bool JsonDefaultsStore::setAside(const QString& reason) const {
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    const QByteArray from = QFile::encodeName(path_);
+    // A link stays: what it leads to is moved, beside itself.
+    const QString file = linkTarget(path_);
+    const QByteArray from = QFile::encodeName(file);
     int error = EEXIST;
     for (int n = 1; n < 100; ++n) {
-        QString target = path_ + QStringLiteral(".broken-") + stamp;
+        QString target = file + QStringLiteral(".broken-") + stamp;
         if (n > 1) target += QLatin1Char('-') + QString::number(n);
         // A hard link claims the new name without replacing anything there.
         if (::link(from.constData(), QFile::encodeName(target).constData()) != 0) {
@@ -579,8 +581,24 @@ void JsonDefaultsStore::runWriter() {
     }
 }
 
+void JsonDefaultsStore::sweepLeftWrites() const {
+    // Beside the file a link leads to, and beside the link, where writes went before.
+    QStringList places{linkTarget(path_)};
+    if (places.first() != path_) places.append(path_);
+    for (const QString& place : places) {
+        int removed = 0;
+        if (const int error = removeLeftWrites(place, removed))
+            report_(QStringLiteral("cannot remove what an unfinished write of %1 left beside it: %2")
+                        .arg(place, writeFailureReason(error)));
+        if (removed)
+            report_(QStringLiteral("removed %1 unfinished write(s) of %2 that an earlier run left beside it")
+                        .arg(removed)
+                        .arg(place));
+    }
+}
+
 JsonDefaultsStore::Batch JsonDefaultsStore::takeBatch() const {
-    Batch batch{std::exchange(pending_, {}), disk_, diskKept_, diskLists_, diskStamp_};
+    Batch batch{std::exchange(pending_, {}), disk_, diskKept_, diskLists_, diskStamp_, std::exchange(swept_, true)};
     inFlight_ = batch.changes;
     writing_ = true;
     return batch;
@@ -592,6 +610,7 @@ JsonDefaultsStore::Outcome JsonDefaultsStore::writeBatch(const Batch& batch) con
         return {Outcome::failed, {}, {}, writeFailureReason(error)};
     OwnerLockFile fileLock(path_ + QStringLiteral(".lock"));
     if (!fileLock.lock()) return {Outcome::failed, {}, {}, fileLock.failure()};
+    if (!batch.swept) sweepLeftWrites();
     // Another process's keys since our last look are kept: read again first.
     QJsonObject object = batch.base;
     KeptValues kept = batch.kept;
@@ -618,8 +637,11 @@ JsonDefaultsStore::Outcome JsonDefaultsStore::writeBatch(const Batch& batch) con
         if (!json.isUndefined()) object.insert(it.key(), json);
     }
     // Every byte or nothing: a short file never takes the good one's place.
-    if (const int error = replaceWholeFile(path_, serialized(object, kept, lists).views(), S_IRUSR | S_IWUSR))
-        return {Outcome::failed, {}, {}, writeFailureReason(error)};
+    if (const int error = replaceWholeFile(path_, serialized(object, kept, lists).views(), S_IRUSR | S_IWUSR)) {
+        const QString target = linkTarget(path_);
+        return {Outcome::failed, {}, {}, target == path_ ? writeFailureReason(error)
+                                                         : QStringLiteral("%1, where it links to: %2").arg(target, writeFailureReason(error))};
+    }
     return {Outcome::written, std::move(object), stampOnDisk(), {}, std::move(kept), std::move(lists)};
 }
 

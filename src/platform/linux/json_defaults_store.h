@@ -151,6 +151,8 @@ private:
         KeptValues kept;
         StoredLists lists;
         std::optional<Stamp> baseStamp;
+        // What killed writes left was removed.
+        bool swept = false;
     };
     struct Outcome {
         enum Kind { written, broken, unreadable, failed } kind = failed;
@@ -185,6 +187,7 @@ private:
     Batch takeBatch() const;
     Outcome writeBatch(const Batch& batch) const;
     void publish(Outcome outcome) const;
+    void sweepLeftWrites() const;
     void settleHere(std::unique_lock<std::mutex>& lock);
     void reportOnce(const QString& message) const;
     void saveFailed(const QString& reason) const;
@@ -226,6 +229,7 @@ private:
     // The changes the writer thread is putting on disk now.
     mutable Changes inFlight_;
     mutable bool writing_ = false;
+    mutable bool swept_ = false;
     mutable TimerToken flushTimer_;
     mutable TimerToken settleTimer_;
     mutable TimerToken retryTimer_;
