@@ -546,7 +546,8 @@ SettingsFileRead read(QByteArray bytes, const QByteArray& original, const std::v
     };
     for (Member& m : *members) {
         forget(m.key);
-        const QByteArray value = original.sliced(m.valueStart, m.valueEnd - m.valueStart);
+        // A copy of its own: a large list's bytes are shared, not copied.
+        auto value = [&] { return original.sliced(m.valueStart, m.valueEnd - m.valueStart); };
         const auto bad = std::lower_bound(marked.begin(), marked.end(), m.keyStart);
         if (bad != marked.end() && *bad < m.valueEnd) {
             // Read as its bytes read with U+FFFD in place of those that are not UTF-8.
@@ -560,7 +561,7 @@ SettingsFileRead read(QByteArray bytes, const QByteArray& original, const std::v
             m.key = read.kept.begin().key();
             forget(m.key);
             if (const auto it = read.object.constFind(m.key); it != read.object.constEnd()) file.object.insert(m.key, *it);
-            file.kept.insert(m.key, value);
+            file.kept.insert(m.key, value());
             file.notUtf8.append(m.key);
             file.halfPairs += read.halfPairs;
             file.unreadable.insert(read.unreadable);
@@ -570,7 +571,7 @@ SettingsFileRead read(QByteArray bytes, const QByteArray& original, const std::v
         if (m.halfPair) file.halfPairs.append(m.key);
         if (!m.unreadableItems.isEmpty()) file.unreadableItems.insert(m.key, m.unreadableItems);
         if (!m.unreadable.isEmpty()) {
-            file.kept.insert(m.key, value);
+            file.kept.insert(m.key, value());
             file.unreadable.insert(m.key, m.unreadable);
             continue;
         }
@@ -589,7 +590,7 @@ SettingsFileRead read(QByteArray bytes, const QByteArray& original, const std::v
         }
         file.object.insert(m.key, m.value);
         // As the file has it, however a writer would write it.
-        file.kept.insert(m.key, value);
+        file.kept.insert(m.key, value());
     }
     file.notUtf8.sort();
     file.halfPairs.sort();
