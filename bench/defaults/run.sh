@@ -24,7 +24,9 @@ c++ -std=c++20 -O2 -fPIC -DTW_BENCH_OLD_STORE -I"$work/old" -I"$root/src" "$here
     "$root/src/platform/stored_text.cpp" $qt -o "$work/before"
 # shellcheck disable=SC2086
 c++ -std=c++20 -O2 -fPIC -I"$root/src" "$here/bench_defaults.cpp" "$root/src/platform/linux/json_defaults_store.cpp" \
-    "$root/src/platform/linux/settings_file_reader.cpp" "$root/src/platform/stored_text.cpp" "$root/src/platform/defaults_store.cpp" \
+    "$root/src/platform/linux/settings_file_reader.cpp" "$root/src/platform/linux/defaults_file_copy.cpp" \
+    "$root/src/platform/linux/defaults_file_writer.cpp" "$root/src/platform/linux/save_failure_retry.cpp" \
+    "$root/src/platform/linux/broken_file_aside.cpp" "$root/src/platform/stored_text.cpp" "$root/src/platform/defaults_store.cpp" \
     "$root/src/platform/linux/owner_lock_file.cpp" "$root/src/platform/whole_file_write.cpp" \
     "$root/src/platform/main_queue.cpp" "$root/src/platform/qt/qt_main_queue.cpp" $qt -lsimdjson -o "$work/after"
 

@@ -18,10 +18,20 @@ QString writeFailureReason(int error);
 
 // Writes every byte into a new file beside `path`, gives it `mode`, puts it
 // on disk and only then renames it over `path`. Returns 0, or the errno of
-// the step that failed; the file at `path` is then as it was.
+// the step that failed; the file at `path` is then as it was. Where `path`
+// is a symbolic link, the file it leads to is written so, and the link stays.
 int replaceWholeFile(const QString& path, QByteArrayView bytes, mode_t mode);
 // The same for a file given as pieces, written one after the other.
 int replaceWholeFile(const QString& path, const std::vector<QByteArrayView>& pieces, mode_t mode);
+
+// The file `path` leads to once its links are followed; `path` where it is
+// no link (or a broken one's end, where a write makes the file).
+QString linkTarget(const QString& path);
+
+// Removes the new files that writes of `path` left beside it when their
+// process was killed; the caller holds the file's lock, so no write of it
+// is under way. Returns 0 or the errno of a removal that failed.
+int removeLeftWrites(const QString& path, int& removed);
 
 // Makes `folder` (and its missing parents) and gives the folder `mode` only
 // when this call made it: a folder that exists keeps the mode its owner

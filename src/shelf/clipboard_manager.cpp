@@ -44,25 +44,53 @@ ClipboardManager::ClipboardManager(Settings& settings, MainQueue& queue, Clipboa
 ClipboardManager::~ClipboardManager() { clipboard_.watch({}, {}); }
 
 void ClipboardManager::restore() {
+    // As the store holds them: a large history stays the file's bytes.
+    auto stored = settings_.store().texts(key::clipboardTextHistory.key());
+    if (!stored) return;
+    storedHistory_ = stored->texts;
+    restoreTexts(stored->texts);
+    // The settings log what is left out of a list.
+    if (stored->skipped) settings_.get(key::clipboardTextHistory);
+}
+
+void ClipboardManager::restoreTexts(const std::vector<StoredText>& texts) {
     const QStringList pinnedList = settings_.get(key::clipboardPinned);
     std::vector<ClipboardText> pinned(pinnedList.begin(), pinnedList.end());
     // Held as the store holds them; only the pins are compared, and only
     // texts of a pinned text's length are read whole.
     const qint64 limit = std::max<qint64>(1, settings_.get(key::clipboardHistoryLimit));
     qint64 unpinned = 0;
-    auto take = [&](ClipboardText text) {
+    for (const StoredText& stored : texts) {
+        ClipboardText text = ClipboardText::fromStored(stored);
         const bool isPinned = std::find(pinned.begin(), pinned.end(), text) != pinned.end();
         // Another version may have stored more than the limit allows now.
-        if (!isPinned && ++unpinned > limit) return;
+        if (!isPinned && ++unpinned > limit) continue;
         entries_.push_back({QUuid::createUuid(), ClipboardPayload::fromText(std::move(text)),
                             ClipboardEntry::distantPast, std::nullopt, isPinned});
-    };
-    // As the store holds them: a large history stays the file's bytes.
+    }
+}
+
+namespace {
+
+// The same text, told by the bytes or the string they share before they
+// are compared.
+bool sameStored(const StoredText& a, const StoredText& b) {
+    if (a.isRaw() && b.isRaw())
+        return (a.raw().data() == b.raw().data() && a.raw().size() == b.raw().size()) || a.raw() == b.raw();
+    const QString x = a.toString();
+    const QString y = b.toString();
+    return x.constData() == y.constData() || x == y;
+}
+
+} // namespace
+
+void ClipboardManager::takeOutsideEdit() {
     auto stored = settings_.store().texts(key::clipboardTextHistory.key());
-    if (!stored) return;
-    for (StoredText& text : stored->texts) take(ClipboardText::fromStored(std::move(text)));
-    // The settings log what is left out of a list.
-    if (stored->skipped) settings_.get(key::clipboardTextHistory);
+    std::vector<StoredText> now = stored ? std::move(stored->texts) : std::vector<StoredText>{};
+    if (std::equal(now.begin(), now.end(), storedHistory_.begin(), storedHistory_.end(), sameStored)) return;
+    std::erase_if(entries_, [](const ClipboardEntry& e) { return e.payload.text() != nullptr; });
+    storedHistory_ = now;
+    restoreTexts(now);
 }
 
 void ClipboardManager::start() {
@@ -126,6 +154,8 @@ void ClipboardManager::examine(const ClipboardOffer& offer) {
 }
 
 void ClipboardManager::record(ClipboardPayload payload, std::optional<QString> source, bool cut) {
+    // Another program's edit of the stored history is not overwritten.
+    takeOutsideEdit();
     QUuid id = QUuid::createUuid();
     bool pinned = false;
     auto same = std::find_if(entries_.begin(), entries_.end(), [&](const ClipboardEntry& e) { return e.payload == payload; });
@@ -179,6 +209,7 @@ void ClipboardManager::persist() {
     }
     // Straight into the store: the history announces nothing.
     settings_.store().setValue(key::clipboardTextHistory.key(), texts);
+    storedHistory_ = DefaultsStore::textsOf(texts)->texts;
 }
 
 void ClipboardManager::persistPinned() {

@@ -66,6 +66,11 @@ signals:
 
 private:
     void restore();
+    // The stored texts as entries, after those there are.
+    void restoreTexts(const std::vector<StoredText>& texts);
+    // Where another program changed the stored history since it was last
+    // read or written, its texts are the history's now, as at a start.
+    void takeOutsideEdit();
     void restartWatching();
     void examine(const ClipboardOffer& offer);
     void record(ClipboardPayload payload, std::optional<QString> source, bool cut = false);
@@ -79,6 +84,8 @@ private:
     ShelfManager& shelf_;
     qint64 imageBudget_;
     std::vector<ClipboardEntry> entries_;
+    // The history as the store held it when last read or written.
+    std::vector<StoredText> storedHistory_;
     bool watching_ = false;
     qint64 lastChangeCount_ = 0;
     NotificationCenter::Subscription settingsSubscription_;

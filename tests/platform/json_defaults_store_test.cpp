@@ -756,7 +756,8 @@ TEST_F(LargeStoreTest, ABrokenLargeFileIsNamedWhereItBreaksAndSetAside) {
 // A text that no JSON reader takes (a backslash before a character that
 // starts no escape, as "C:\Élodie" copied from a path) breaks the file,
 // however large: it is set aside with the place named, never read as an
-// empty text and written back so.
+// empty text and written back so. The place named is the backslash's, not
+// the string's, which may be a line of a megabyte.
 TEST_F(CoalescingStoreTest, ATextNoReaderTakesSetsTheFileAsideAtAnySize) {
     const QByteArray path8 = "C:\\\xc3\x89lodie";
     const QByteArray large(1100 * 1024, 'a');
@@ -766,12 +767,14 @@ TEST_F(CoalescingStoreTest, ATextNoReaderTakesSetsTheFileAsideAtAnySize) {
         int line;
         int column;
     } cases[] = {
-        {"small, in the history", "{\n  \"clipboardTextHistory\": [\"" + path8 + "\"],\n  \"gameHighScore\": 1\n}", 2, 28},
+        {"small, in the history", "{\n  \"clipboardTextHistory\": [\"" + path8 + "\"],\n  \"gameHighScore\": 1\n}", 2, 31},
         {"large, in the history",
          "{\n  \"clipboardTextHistory\": [\"" + large + "\", \"" + path8 + "\"],\n  \"gameHighScore\": 1\n}", 2,
-         int(28 + large.size() + 4)},
+         int(31 + large.size() + 4)},
         {"large, in the pins", "{\n  \"clipboardPinned\": [\"" + large + "\", \"\\\xc3\xa9\"],\n  \"gameHighScore\": 1\n}",
-         2, int(23 + large.size() + 4)},
+         2, int(24 + large.size() + 4)},
+        {"in a key, after its first character", "{\n  \"k\\q\": 1\n}", 2, 5},
+        {"deep in a value", "{\"a\": [{\"b\": [\"ok\", \"\\u00e9 \\x\"]}]}", 1, 29},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -832,6 +835,14 @@ TEST_F(CoalescingStoreTest, AValueThatCannotBeReadCostsThatValueAlone) {
     EXPECT_EQ(readFile()["focusSessionsCompleted"].toDouble(), 2.0);
 }
 
+namespace {
+
+QByteArray nested(int depth, const QByteArray& inside = "1") {
+    return QByteArray(depth, '[') + inside + QByteArray(depth, ']');
+}
+
+} // namespace
+
 // The reader's verdict on the inputs that trouble JSON readers, as a strict
 // reader gives it; what it accepts reads as the JSON in `reads`.
 TEST(SettingsFileReader, GivesAStrictReadersVerdictOnEdgeInputs) {
@@ -839,9 +850,11 @@ TEST(SettingsFileReader, GivesAStrictReadersVerdictOnEdgeInputs) {
         const char* name;
         QByteArray text;
         // JSON Qt reads to the same object; null: broken.
-        const char* reads;
+        QByteArray reads;
         QStringList unreadable = {};
         QStringList notUtf8 = {};
+        QStringList halfPairs = {};
+        QStringList unreadableItems = {};
     } cases[] = {
         {"every escape", R"({"a": "\" \\ \/ \b \f \n \r \t \u00e9 \uD83D\ude00"})",
          "{\"a\": \"\\\" \\\\ / \\b \\f \\n \\r \\t \xc3\xa9 \xf0\x9f\x98\x80\"}"},
@@ -869,12 +882,34 @@ TEST(SettingsFileReader, GivesAStrictReadersVerdictOnEdgeInputs) {
         {"numbers the grammar lacks", R"({"a": 01})", nullptr},
         {"a number without digits after its point", R"({"a": 1.})", nullptr},
         {"a plus sign", R"({"a": +1})", nullptr},
-        {"half a surrogate pair", R"({"a": "\ud800", "b": true})", R"({"b": true})", {"a"}},
+        {"half a surrogate pair", R"({"a": "\ud800", "b": true})", "{\"a\": \"\xef\xbf\xbd\", \"b\": true}", {}, {},
+         {"a"}},
+        {"half pairs of every kind beside whole ones",
+         R"({"a": ["x\uDBFFy", "\udc00\ud83d\ude00", "\ud800\u0041", "\ud800\ud800\udc00"], "b": {"c": "\ud800"}})",
+         "{\"a\": [\"x\xef\xbf\xbdy\", \"\xef\xbf\xbd\xf0\x9f\x98\x80\", \"\xef\xbf\xbd" "A\", \"\xef\xbf\xbd\xf0\x90\x80\x80\"],"
+         " \"b\": {\"c\": \"\xef\xbf\xbd\"}}",
+         {}, {}, {"a", "b"}},
+        {"half a surrogate pair in a key", R"({"k\ud800": 1, "b": {"\udfff": 2}})",
+         "{\"k\xef\xbf\xbd\": 1, \"b\": {\"\xef\xbf\xbd\": 2}}", {}, {}, {"b", "k\ufffd"}},
         {"a control character in a string", "{\"a\": \"x\ty\"}", nullptr},
         {"a literal cut short", R"({"a": tru})", nullptr},
         {"a comma before the brace", R"({"a": 1,})", nullptr},
         {"nested values", R"({"a": {"b": [null, true, false, {"c": "d"}, []]}, "e": {}})",
          R"({"a": {"b": [null, true, false, {"c": "d"}, []]}, "e": {}})"},
+        {"nesting as deep as Qt reads", "{\"a\": " + nested(1023) + ", \"b\": 2}",
+         "{\"a\": " + nested(1023) + ", \"b\": 2}"},
+        {"nesting deeper, in a value", "{\"a\": {\"k\": " + nested(1023) + "}, \"b\": 2}", R"({"b": 2})", {"a"}},
+        {"nesting 100,000 deep, in a list", "{\"a\": " + nested(100000) + ", \"b\": 2}", R"({"a": [null], "b": 2})",
+         {}, {}, {}, {"a"}},
+        {"objects nested 100,000 deep", "{\"a\": " + QByteArray(100000, '{').replace("{", "{\"k\":") + "1" +
+                                            QByteArray(100000, '}') + ", \"b\": 2}",
+         R"({"b": 2})", {"a"}},
+        {"nesting deeper, in one item of a list", "{\"a\": [\"x\", " + nested(100000) + ", \"y\"]}",
+         R"({"a": ["x", null, "y"]})", {}, {}, {}, {"a"}},
+        {"a number beyond a double in one item of a list", R"({"a": ["x", 1e400]})", R"({"a": ["x", null]})", {}, {},
+         {}, {"a"}},
+        {"nesting deep and broken at its end", "{\"a\": " + nested(100000).chopped(1) + ", \"b\": 2}", nullptr},
+        {"nesting deep and broken inside", "{\"a\": " + nested(100000, "1 2") + "}", nullptr},
         {"not an object", "[1, 2]", nullptr},
         {"nothing", "", nullptr},
         {"blanks only", " \n", nullptr},
@@ -882,17 +917,17 @@ TEST(SettingsFileReader, GivesAStrictReadersVerdictOnEdgeInputs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const SettingsFileRead read = readSettingsFile(c.text);
-        if (!c.reads) {
+        if (c.reads.isNull()) {
             EXPECT_FALSE(read.file);
             EXPECT_FALSE(read.error.isEmpty());
             continue;
         }
         ASSERT_TRUE(read.file) << read.error.toStdString();
         EXPECT_EQ(read.file->object, QJsonDocument::fromJson(c.reads).object());
-        QStringList unreadable;
-        for (const QString& u : read.file->unreadable) unreadable.append(u.section('"', 1, 1));
-        EXPECT_EQ(unreadable, c.unreadable);
+        EXPECT_EQ(read.file->unreadable.keys(), c.unreadable);
         EXPECT_EQ(read.file->notUtf8, c.notUtf8);
+        EXPECT_EQ(read.file->halfPairs, c.halfPairs);
+        EXPECT_EQ(read.file->unreadableItems.keys(), c.unreadableItems);
     }
 }
 
@@ -918,4 +953,229 @@ TEST_F(LargeStoreTest, CharactersAndEscapesCutBetweenTheReadersBlocksReadWhole) 
         ASSERT_TRUE(read.file);
         EXPECT_EQ(read.file->object, QJsonDocument::fromJson(text).object());
     }
+}
+
+// Nesting of any depth reads on the read-ahead thread's stack: a value
+// nested past what is read costs that value alone (named with its place),
+// and goes back into the file byte for byte; nesting that is also broken
+// sets the file aside.
+TEST_F(CoalescingStoreTest, DeepNestingCostsItsValueAloneAndGoesBackAsItStood) {
+    const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+    const QByteArray deepObject = "{\"k\": " + QByteArray(5000, '{').replace("{", "{\"k\": ") + "1" +
+                                  QByteArray(5001, '}');
+    const struct Case {
+        const char* name;
+        QByteArray value;
+        const char* said;
+    } cases[] = {
+        {"arrays 100,000 deep", deep, "the list \"unknownDeep\" (nests deeper than 1024 levels at line 2, column 1039)"},
+        {"objects 5,000 deep", deepObject, "the value of \"unknownDeep\" (nests deeper than 1024 levels at line 2, column "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        const QByteArray file = "{\"gameHighScore\": 120,\n\"unknownDeep\": " + c.value + ",\n\"menubarIcon\": false}";
+        writeFile(file);
+        auto store = std::make_unique<JsonDefaultsStore>(path, &queue, [this](const QString& m) { reports.append(m); },
+                                                         std::make_unique<JsonDefaultsStore::ReadAhead>(path));
+        EXPECT_EQ(store->value("gameHighScore").toDouble(), 120.0);
+        EXPECT_EQ(store->value("menubarIcon"), QVariant(false));
+        ASSERT_EQ(reports.size(), 1);
+        EXPECT_TRUE(reports.first().contains(c.said)) << reports.first().toStdString();
+        store->setValue("focusSessionsCompleted", 2);
+        ASSERT_TRUE(store->flush());
+        EXPECT_TRUE(bytes(path).contains("\"unknownDeep\": " + c.value + "\n")) << "not as it stood";
+        EXPECT_LT(bytes(path).size(), file.size() + 200);
+        EXPECT_TRUE(brokenFiles().isEmpty());
+    }
+
+    writeFile("{\"gameHighScore\": 120, \"unknownDeep\": " + deep.chopped(1) + "}");
+    auto store = makeStore();
+    EXPECT_FALSE(store->value("gameHighScore").isValid());
+    queue.advance(JsonDefaultsStore::settleDelay);
+    ASSERT_TRUE(written(*store));
+    EXPECT_EQ(brokenFiles().size(), 1);
+}
+
+// A value the app does not know goes back as the file had it, however a
+// writer of JSON would write it: nesting is not indented anew, numbers and
+// escapes are not rewritten.
+TEST_F(CoalescingStoreTest, AValueTheAppDoesNotKnowGoesBackAsTheFileHadIt) {
+    const QByteArray values[] = {
+        QByteArray(2000, '[') + QByteArray(2000, ']'),
+        R"({"b":[1,2,{"c" :  null}],   "a":1.50e0})",
+        R"("caf\u00e9 \/ \ud83d\ude00")",
+        "[\n\t1,\n\t2\n]",
+        "12345678901234567890",
+    };
+    for (const QByteArray& value : values) {
+        SCOPED_TRACE(value.left(40).toStdString());
+        writeFile("{\"otherUtilityKey\": " + value + ", \"gameHighScore\": 1}");
+        auto store = makeStore();
+        store->setValue("gameHighScore", 2);
+        ASSERT_TRUE(store->flush());
+        EXPECT_TRUE(bytes(path).contains("\"otherUtilityKey\": " + value + "\n}")) << bytes(path).left(300).constData();
+        const auto read = [this] { return readSettingsFile(bytes(path)).file.value_or(SettingsFile{}).object; };
+        EXPECT_EQ(read()["gameHighScore"].toDouble(), 2.0);
+        // Written anew, it is ours.
+        store->setValue("otherUtilityKey", 3);
+        ASSERT_TRUE(store->flush());
+        EXPECT_EQ(read()["otherUtilityKey"].toDouble(), 3.0);
+    }
+}
+
+// A \u escape of half a surrogate pair in one text of a list costs that
+// character alone: the text reads with U+FFFD in its place, the key is named,
+// every other text reads as it stands, and the list goes back into the file
+// byte for byte until it is written anew, then with every text it held.
+TEST_F(LargeStoreTest, HalfASurrogatePairCostsThatCharacterAlone) {
+    const QByteArray large(300 * 1024, 'l');
+    const struct Case {
+        const char* key;
+        QByteArray list;
+        QStringList reads;
+    } cases[] = {
+        {"clipboardTextHistory", R"(["one", "bad \ud800 text", "caf\u00e9"])", {"one", "bad \ufffd text", "caf\u00e9"}},
+        {"clipboardPinned", R"(["\udc00", "two"])", {"\ufffd", "two"}},
+        {"clipboardTextHistory", "[\"" + large + "\", \"x\\ud83dy\", \"z\"]", {QString(large), "x\ufffdy", "z"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list.left(40).toStdString());
+        reports.clear();
+        writeFile("{\"gameHighScore\": 1, \"" + QByteArray(c.key) + "\": " + c.list + "}");
+        auto store = makeStore();
+        const auto stored = store->texts(c.key);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(decoded(stored->texts), c.reads);
+        EXPECT_EQ(store->value(c.key).toStringList(), c.reads);
+        ASSERT_EQ(reports.size(), 1);
+        EXPECT_TRUE(reports.first().contains(QString("\"%1\"").arg(c.key))) << reports.first().toStdString();
+        EXPECT_TRUE(reports.first().contains("half a surrogate pair")) << reports.first().toStdString();
+
+        store->setValue("gameHighScore", 2);
+        ASSERT_TRUE(store->flush());
+        EXPECT_TRUE(bytes().contains("\"" + QByteArray(c.key) + "\": " + c.list)) << "not as it stood";
+        // As the clipboard history writes it back at the next copy.
+        QVariantList again{QStringLiteral("new")};
+        const auto held = store->texts(c.key);
+        for (const StoredText& text : held->texts) again.append(QVariant::fromValue(text));
+        store->setValue(c.key, again);
+        ASSERT_TRUE(store->flush());
+        // Its bytes kept, the half pair too: read as it was.
+        EXPECT_EQ(makeStore()->value(c.key).toStringList(), QStringList{"new"} + c.reads);
+    }
+}
+
+// A write killed before its rename leaves its new file beside the settings
+// (mkostemp's name): the next run's first write removes what writes of this
+// app left there, and nothing a person could have named so.
+TEST_F(CoalescingStoreTest, WhatKilledWritesLeftIsRemovedAndNothingElse) {
+    writeFile(R"({"gameHighScore": 1})");
+    const QString folder = QFileInfo(path).absolutePath() + "/";
+    const struct Case {
+        const char* name;
+        bool removed;
+    } cases[] = {
+        {"defaults.json.tarnwick-a8Qz0P", true}, {"defaults.json.Xk3bQ9", true},  {"defaults.json.aB9xyz", true},
+        {"defaults.json.backup", false},         {"defaults.json.Backup", false}, {"defaults.json.202412", false},
+        {"defaults.json.BACKUP", false},         {"defaults.json.bak", false},    {"defaults.json.Xk3bQ9x", false},
+        {"defaults.jsonXk3bQ9", false},          {"other.json.Xk3bQ9", false},    {"defaults.json.tarnwick-a8Qz0", false},
+    };
+    for (const Case& c : cases) {
+        QFile file(folder + c.name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\n    \"gameHighScore\": 1");
+    }
+    // Named by more than this name, or not a file: someone else's.
+    ASSERT_TRUE(QFile::link(folder + "defaults.json.backup", folder + "defaults.json.Lq7RmT"));
+    ASSERT_EQ(::link(QFile::encodeName(folder + "defaults.json.bak").constData(),
+                     QFile::encodeName(folder + "defaults.json.Hd5PwQ").constData()),
+              0);
+    ASSERT_TRUE(QDir().mkdir(folder + "defaults.json.Zz9Kk1"));
+
+    auto store = makeStore();
+    EXPECT_EQ(store->value("gameHighScore").toDouble(), 1.0);
+    // Reading alone touches nothing.
+    EXPECT_TRUE(QFile::exists(folder + "defaults.json.Xk3bQ9"));
+    store->setValue("gameHighScore", 2);
+    ASSERT_TRUE(store->flush());
+    for (const Case& c : cases) EXPECT_EQ(QFile::exists(folder + c.name), !c.removed) << c.name;
+    for (const char* kept : {"defaults.json.Lq7RmT", "defaults.json.Hd5PwQ", "defaults.json.Zz9Kk1"})
+        EXPECT_TRUE(QFileInfo::exists(folder + kept)) << kept;
+    EXPECT_EQ(reports, QStringList{"removed 3 unfinished write(s) of " + path + " that an earlier run left beside it"});
+    EXPECT_EQ(readFile()["gameHighScore"].toDouble(), 2.0);
+}
+
+// A settings file kept as a link (into a dotfiles folder) stays one: the
+// file it leads to is written, from beside it, and so is one set aside.
+TEST_F(CoalescingStoreTest, ALinkedSettingsFileStaysALink) {
+    const QString dotfiles = home.path() + "/dotfiles/tarnwick";
+    const struct Case {
+        const char* name;
+        QString link;
+        // The link's target, relative or not; a second link between, if any.
+        QString target;
+        QString between;
+    } cases[] = {
+        {"relative", "../../dotfiles/tarnwick/defaults.json", dotfiles + "/defaults.json"},
+        {"absolute", dotfiles + "/defaults.json", dotfiles + "/defaults.json"},
+        {"through a second link", dotfiles + "/current.json", dotfiles + "/defaults.json", "defaults.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(home.path() + "/dotfiles").removeRecursively();
+        QFile::remove(path);
+        ASSERT_TRUE(QDir().mkpath(dotfiles));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        if (!c.between.isEmpty()) {
+            ASSERT_TRUE(QFile::link(c.between, dotfiles + "/current.json"));
+        }
+        ASSERT_EQ(::symlink(QFile::encodeName(c.link).constData(), QFile::encodeName(path).constData()), 0);
+        {
+            QFile target(c.target);
+            ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+            target.write(R"({"gameHighScore": 1})");
+        }
+        auto store = makeStore();
+        store->setValue("gameHighScore", 2);
+        ASSERT_TRUE(store->flush());
+        EXPECT_TRUE(QFileInfo(path).isSymLink());
+        EXPECT_EQ(readFile()["gameHighScore"].toDouble(), 2.0);
+        EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::System), QStringList{"defaults.json"});
+
+        // Broken: what it leads to is set aside beside itself, the link stays.
+        {
+            QFile target(c.target);
+            ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+            target.write(R"({"gameHighScore": )");
+        }
+        store->value("gameHighScore");
+        queue.advance(JsonDefaultsStore::settleDelay);
+        ASSERT_TRUE(written(*store));
+        EXPECT_TRUE(QFileInfo(path).isSymLink());
+        EXPECT_EQ(QDir(dotfiles).entryList({"defaults.json.broken-*"}, QDir::Files).size(), 1);
+        EXPECT_EQ(readFile()["gameHighScore"].toDouble(), 2.0);
+    }
+}
+
+// A link whose file cannot be written says so, naming that file.
+TEST_F(CoalescingStoreTest, ALinkToAFileThatCannotBeWrittenSaysWhere) {
+    if (test::rerunAsUnprivilegedUser()) return;
+    const QString dotfiles = home.path() + "/dotfiles";
+    ASSERT_TRUE(QDir().mkpath(dotfiles));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    {
+        QFile target(dotfiles + "/defaults.json");
+        ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+        target.write(R"({"gameHighScore": 1})");
+    }
+    ASSERT_TRUE(QFile::link(dotfiles + "/defaults.json", path));
+    ASSERT_TRUE(QFile::setPermissions(dotfiles, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    auto store = makeStore();
+    store->setValue("gameHighScore", 2);
+    EXPECT_FALSE(store->flush());
+    EXPECT_EQ(store->saveFailure(), dotfiles + "/defaults.json, where it links to: permission denied");
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(readFile()["gameHighScore"].toDouble(), 1.0);
+    ASSERT_TRUE(QFile::setPermissions(dotfiles, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 }

@@ -92,4 +92,53 @@ TEST_F(StoredHistory, IsRestoredFromTheFilesBytesAndWrittenBackWhole) {
     EXPECT_EQ(onDisk(), expected);
 }
 
+// Another program's edit of the stored history or its pins while the app
+// runs is read as a start reads it, at the next copy: it is not overwritten
+// by the history the app held before it.
+TEST_F(StoredHistory, AnOutsideEditIsTakenAtTheNextCopy) {
+    const struct Case {
+        const char* name;
+        QStringList history;
+        QStringList pinned;
+        QStringList expected;
+        bool lastPinned = false;
+    } cases[] = {
+        {"an entry removed", written.mid(1, 5), {written[20]}, QStringList{"a new copy"} + written.mid(1, 5)},
+        {"an entry added", QStringList{"added"} + written.mid(0, 3), {written[20]},
+         QStringList{"a new copy", "added"} + written.mid(0, 3)},
+        {"a pin added", written.mid(0, 3) + QStringList{"pinned outside"}, {"pinned outside"},
+         QStringList{"a new copy"} + written.mid(0, 3) + QStringList{"pinned outside"}, true},
+        {"emptied", {}, {}, {"a new copy"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JsonDefaultsStore setup(path);
+        setup.setValue("clipboardTextHistory", written);
+        setup.setValue("clipboardPinned", QStringList{written[20]});
+        ClipboardManager history(settings, queue, clipboard, frontmost, shelf);
+        history.start();
+
+        JsonDefaultsStore other(path);
+        other.setValue("clipboardTextHistory", c.history);
+        other.setValue("clipboardPinned", c.pinned);
+        clipboard.copyText("a new copy");
+        queue.runPending();
+        ASSERT_TRUE(store.flush());
+        EXPECT_EQ(onDisk(), c.expected);
+        std::vector<QString> shown;
+        for (const ClipboardEntry& e : history.entries()) shown.push_back(e.payload.text()->toString());
+        EXPECT_EQ(QStringList(shown.begin(), shown.end()), c.expected);
+        EXPECT_EQ(history.entries().back().isPinned, c.lastPinned);
+    }
+    // Without one, what the app holds is written.
+    ClipboardManager history(settings, queue, clipboard, frontmost, shelf);
+    history.start();
+    clipboard.copyText("one more");
+    queue.runPending();
+    clipboard.copyText("and another");
+    queue.runPending();
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(onDisk().mid(0, 3), (QStringList{"and another", "one more", "a new copy"}));
+}
+
 } // namespace tw::test

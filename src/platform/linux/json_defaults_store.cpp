@@ -1,162 +1,20 @@
 #include "platform/linux/json_defaults_store.h"
 
+#include "platform/linux/broken_file_aside.h"
 #include "platform/linux/owner_lock_file.h"
 #include "platform/whole_file_write.h"
 
-#include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QStandardPaths>
-#include <QUuid>
-#include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
 
 namespace tw {
 
 namespace {
 
 const QString dataKey = QStringLiteral("$data");
-
-QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
-qint64 nanoseconds(const struct timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; }
-
-// A list that holds texts as a file held them is kept as such, not decoded.
-std::optional<StoredList> asStoredList(const QVariant& value) {
-    if (value.typeId() != QMetaType::QVariantList) return std::nullopt;
-    StoredList list;
-    const QVariantList items = value.toList();
-    list.texts.reserve(size_t(items.size()));
-    bool stored = false;
-    for (const QVariant& item : items) {
-        if (item.metaType() == QMetaType::fromType<StoredText>()) {
-            list.texts.push_back(item.value<StoredText>());
-            stored = true;
-        } else if (item.typeId() == QMetaType::QString) {
-            list.texts.emplace_back(item.toString());
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (!stored) return std::nullopt;
-    return list;
-}
-
-// A file's bytes as pieces, written one after the other: the JSON around
-// the stored texts is made here, the texts are referred to where they lie,
-// so a large history is never copied into one buffer to be written.
-class FilePieces {
-public:
-    void append(QByteArrayView bytes) { glue_.append(bytes); }
-    // Must outlive the pieces.
-    void refer(QByteArrayView bytes) {
-        close();
-        pieces_.push_back({{}, bytes});
-    }
-    std::vector<QByteArrayView> views() {
-        close();
-        std::vector<QByteArrayView> views;
-        views.reserve(pieces_.size());
-        for (const Piece& piece : pieces_) views.push_back(piece.own.isNull() ? piece.referred : QByteArrayView(piece.own));
-        return views;
-    }
-
-private:
-    struct Piece {
-        QByteArray own;
-        QByteArrayView referred;
-    };
-    void close() {
-        if (!glue_.isEmpty()) pieces_.push_back({std::exchange(glue_, {}), {}});
-    }
-    QByteArray glue_;
-    std::vector<Piece> pieces_;
-};
-
-void appendList(FilePieces& out, const StoredList& list) {
-    if (list.fromFile()) return out.refer(list.bytes());
-    if (list.texts.empty()) return out.append("[]");
-    out.append("[\n");
-    bool first = true;
-    for (const StoredText& text : list.texts) {
-        if (!std::exchange(first, false)) out.append(",\n");
-        out.append("        ");
-        if (text.isRaw()) {
-            out.append("\"");
-            out.refer(text.raw());
-            out.append("\"");
-            continue;
-        }
-        const QByteArray one = QJsonDocument(QJsonArray{text.toString()}).toJson(QJsonDocument::Compact);
-        out.append(QByteArrayView(one).sliced(1, one.size() - 2));
-    }
-    out.append("\n    ]");
-}
-
-// The object as JSON, with the kept values put back as the file had them
-// and the lists of stored texts put in from their bytes, which the pieces
-// refer to: `kept` and `lists` must outlive them.
-FilePieces serialized(QJsonObject object, const QHash<QString, QByteArray>& kept, const StoredLists& lists) {
-    FilePieces out;
-    if (kept.isEmpty() && lists.isEmpty()) {
-        out.append(QJsonDocument(object).toJson(QJsonDocument::Indented));
-        return out;
-    }
-    const QByteArray mark = "tarnwick-kept-" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '-';
-    std::vector<std::function<void(FilePieces&)>> placed;
-    auto place = [&](const QString& key, std::function<void(FilePieces&)> write) {
-        object.insert(key, QString::fromLatin1(mark + QByteArray::number(qsizetype(placed.size()))));
-        placed.push_back(std::move(write));
-    };
-    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
-        place(it.key(), [&bytes = it.value()](FilePieces& pieces) { pieces.refer(bytes); });
-    for (auto it = lists.cbegin(); it != lists.cend(); ++it)
-        place(it.key(), [&list = it.value()](FilePieces& pieces) { appendList(pieces, list); });
-    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    // One pass: each placeholder, quotes and all, gives way to its value.
-    const QByteArray quotedMark = '"' + mark;
-    for (qsizetype from = 0;;) {
-        const qsizetype at = text.indexOf(quotedMark, from);
-        if (at < 0) {
-            out.append(QByteArrayView(text).sliced(from));
-            return out;
-        }
-        out.append(QByteArrayView(text).sliced(from, at - from));
-        const qsizetype digits = at + quotedMark.size();
-        const qsizetype close = text.indexOf('"', digits);
-        placed[size_t(text.mid(digits, close - digits).toLongLong())](out);
-        from = close + 1;
-    }
-}
-
-// Only hints: where the kernel does not take them, the pages come one
-// fault at a time.
-void makePages(QByteArray& buffer) {
-    auto inside = [&](quintptr alignment, auto&& advise) {
-        const auto begin = (quintptr(buffer.data()) + alignment - 1) & ~(alignment - 1);
-        const auto end = (quintptr(buffer.data()) + quintptr(buffer.size())) & ~(alignment - 1);
-        if (end > begin) advise(reinterpret_cast<void*>(begin), size_t(end - begin));
-    };
-    // Large pages, so a file of tens of MB is a few dozen faults, not thousands.
-    inside(quintptr(2) << 20, [](void* at, size_t length) { ::madvise(at, length, MADV_HUGEPAGE); });
-#ifdef MADV_POPULATE_WRITE
-    inside(quintptr(::sysconf(_SC_PAGESIZE)),
-           [](void* at, size_t length) { ::madvise(at, length, MADV_POPULATE_WRITE); });
-#endif
-}
-
-// Worth large pages.
-constexpr qsizetype largeFileBytes = qsizetype(1) << 20;
 
 } // namespace
 
@@ -169,8 +27,8 @@ JsonDefaultsStore::ReadAhead::ReadAhead(QString filePath)
     : path_(std::move(filePath)), done_(std::make_unique<Done>()),
       // Stamped before it is read, as the store's own look does.
       reader_([path = path_, done = done_.get()] {
-          done->stamp = stampOf(path);
-          done->loaded = readFileAt(path);
+          done->stamp = DefaultsFileCopy::stampOf(path);
+          done->loaded = DefaultsFileCopy::read(path);
       }) {}
 
 JsonDefaultsStore::ReadAhead::~ReadAhead() { wait(); }
@@ -181,20 +39,25 @@ void JsonDefaultsStore::ReadAhead::wait() {
 
 JsonDefaultsStore::JsonDefaultsStore(QString filePath, MainQueue* queue, Report report,
                                      std::unique_ptr<ReadAhead> readAhead)
-    : path_(std::move(filePath)), queue_(queue), report_(std::move(report)),
-      readAhead_(readAhead && readAhead->path_ == path_ ? std::move(readAhead) : nullptr) {
+    : path_(std::move(filePath)), queue_(queue), report_(std::move(report)), settleJob_([this] { settle(); }),
+      fileWriter_(path_, [this](const QString& message) { report_(message); }),
+      writer_(
+          mutex_, [this] { return canWrite(); },
+          [this](std::unique_lock<std::mutex>& lock) {
+              const DefaultsFileWriter::Batch batch = takeBatch();
+              lock.unlock();
+              Outcome outcome = fileWriter_.write(batch);
+              lock.lock();
+              publish(std::move(outcome));
+          }) {
     if (!report_) report_ = [](const QString& message) { qWarning("%s", qUtf8Printable(message)); };
+    if (readAhead && readAhead->path_ == path_) look_.readAhead = std::move(readAhead);
 }
 
 JsonDefaultsStore::~JsonDefaultsStore() {
     flush();
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        lifetime_.end();
-    }
-    wake_.notify_all();
-    if (writer_.joinable()) writer_.join();
+    std::lock_guard lock(mutex_);
+    lifetime_.end();
 }
 
 QString JsonDefaultsStore::standardPath() {
@@ -248,148 +111,46 @@ QVariant JsonDefaultsStore::fromJson(const QJsonValue& value) {
     }
 }
 
-JsonDefaultsStore::Stamp JsonDefaultsStore::stampOf(const QString& path) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
-        Stamp none;
-        none.unreadable = errno != ENOENT && errno != ENOTDIR;
-        return none;
-    }
-    return {true, false, qint64(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim),
-            quint64(info.st_ino)};
-}
-
-JsonDefaultsStore::Loaded JsonDefaultsStore::readFileAt(const QString& path) {
-    // Non-blocking, so a pipe put in the file's place cannot hang us.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT) return {};
-        return {Read::unreadable, {}, systemError(errno)};
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const int error = errno;
-        ::close(fd);
-        return {Read::unreadable, {}, S_ISREG(info.st_mode) ? systemError(error) : QStringLiteral("not a regular file")};
-    }
-    // Read in place, into pages made in one go: a large file's pages, one
-    // fault each, cost more than the copy itself.
-    QByteArray bytes = settingsFileBuffer(qsizetype(info.st_size));
-    if (bytes.size() >= largeFileBytes) makePages(bytes);
-    qsizetype got = 0;
-    char more[4096];
-    for (;;) {
-        // Full: what follows, if it grew since, goes on after it.
-        const bool full = got == bytes.size();
-        const ssize_t n = ::read(fd, full ? more : bytes.data() + got, full ? sizeof more : size_t(bytes.size() - got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            return {Read::unreadable, {}, systemError(error)};
-        }
-        if (n == 0) break;
-        if (full) bytes.append(more, n);
-        got += n;
-    }
-    ::close(fd);
-    bytes.resize(got);
-    SettingsFileRead read = readSettingsFile(std::move(bytes));
-    if (!read.file) return {Read::broken, {}, read.error};
-    Loaded loaded{Read::ok, std::move(read.file->object), {}, std::move(read.file->kept), std::move(read.file->lists)};
-    if (!read.file->notUtf8.isEmpty()) {
-        QStringList keys = read.file->notUtf8;
-        for (QString& key : keys) key = QLatin1Char('"') + key + QLatin1Char('"');
-        loaded.notices.append(QStringLiteral("%1: the value of %2 holds bytes that are not UTF-8; they read as U+FFFD, "
-                                             "and the value stays in the file as it is until it is written anew")
-                                  .arg(path, keys.join(QStringLiteral(", "))));
-    }
-    if (!read.file->unreadable.isEmpty())
-        loaded.notices.append(QStringLiteral("%1: the value of %2 cannot be read; it reads as the default, and the "
-                                             "value stays in the file as it is until it is written anew")
-                                  .arg(path, read.file->unreadable.join(QStringLiteral(", "))));
-    return loaded;
-}
-
 void JsonDefaultsStore::reportOnce(const QString& message) const {
-    if (message == lastReport_) return;
-    lastReport_ = message;
+    if (message == look_.lastReport) return;
+    look_.lastReport = message;
     report_(message);
 }
 
-bool JsonDefaultsStore::setAside(const QString& reason) const {
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    const QByteArray from = QFile::encodeName(path_);
-    int error = EEXIST;
-    for (int n = 1; n < 100; ++n) {
-        QString target = path_ + QStringLiteral(".broken-") + stamp;
-        if (n > 1) target += QLatin1Char('-') + QString::number(n);
-        // A hard link claims the new name without replacing anything there.
-        if (::link(from.constData(), QFile::encodeName(target).constData()) != 0) {
-            error = errno;
-            if (error == EEXIST) continue;
-            break;
-        }
-        if (::unlink(from.constData()) != 0) {
-            error = errno;
-            break;
-        }
-        report_(
-            disk_.isEmpty() && diskLists_.isEmpty()
-                ? QStringLiteral("%1 %2; moved it to %3 and started with empty defaults").arg(path_, reason, target)
-                : QStringLiteral("%1 %2; moved it to %3 and kept the settings read before").arg(path_, reason, target));
-        return true;
-    }
-    // Never overwritten: treated as unreadable until someone looks at it.
-    unreadable_ = true;
-    forgetDisk();
-    reportOnce(QStringLiteral("%1 %2 and could not be moved aside (%3); it is left as it is and writes to it fail")
-                   .arg(path_, reason, systemError(error)));
-    return false;
-}
-
 void JsonDefaultsStore::load() const {
-    if (std::unique_ptr<ReadAhead> ahead = std::move(readAhead_)) {
+    if (std::unique_ptr<ReadAhead> ahead = std::move(look_.readAhead)) {
         ahead->wait();
         // Changed since: read again.
-        if (const Stamp stamp = stampOnDisk(); stamp == ahead->done_->stamp) return take(ahead->done_->loaded, stamp);
+        if (const Stamp stamp = DefaultsFileCopy::stampOf(path_); stamp == ahead->done_->stamp)
+            return take(ahead->done_->loaded, stamp);
     }
-    const Stamp stamp = stampOnDisk();
-    take(readFile(), stamp);
+    const Stamp stamp = DefaultsFileCopy::stampOf(path_);
+    take(DefaultsFileCopy::read(path_), stamp);
 }
 
 void JsonDefaultsStore::take(const Loaded& loaded, const Stamp& stamp) const {
-    diskStamp_ = stamp;
+    look_.file.stamp(stamp);
     switch (loaded.status) {
-    case Read::ok: {
-        disk_ = loaded.object;
-        diskKept_ = loaded.kept;
-        diskLists_ = loaded.lists;
-        diskListValues_.clear();
-        unreadable_ = false;
-        lastReport_.clear();
-        // Said once for each file that holds them, not at each look.
-        if (loaded.notices != diskNotices_)
+    case Read::ok:
+        if (look_.file.take(loaded, stamp))
             for (const QString& notice : loaded.notices) report_(notice);
-        diskNotices_ = loaded.notices;
-        if (std::exchange(unsettled_, false)) {
-            settleTimer_.cancel();
-            if (!pending_.isEmpty()) scheduleFlush();
-        }
+        look_.unreadable = false;
+        look_.lastReport.clear();
+        // What waited for it is written once the settle timer looks again.
+        look_.unsettled = false;
         return;
-    }
     case Read::unreadable:
-        forgetDisk();
-        unreadable_ = true;
-        unsettled_ = false;
-        settleTimer_.cancel();
+        look_.file.forget();
+        look_.unreadable = true;
+        look_.unsettled = false;
+        look_.settleTimer.cancel();
         reportOnce(QStringLiteral("cannot read %1 (%2); using the default settings and not writing it")
                        .arg(path_, loaded.error));
         return;
     case Read::broken:
         // Perhaps an editor saving in place: keep what we had and wait.
-        unreadable_ = false;
-        unsettled_ = true;
+        look_.unreadable = false;
+        look_.unsettled = true;
         awaitQuiet();
         return;
     }
@@ -397,57 +158,53 @@ void JsonDefaultsStore::take(const Loaded& loaded, const Stamp& stamp) const {
 
 void JsonDefaultsStore::awaitQuiet() const {
     if (!queue_) return setAsideBroken();
-    if (settleTimer_.isPending()) return;
-    settleStamp_ = diskStamp_.value_or(Stamp{});
-    settleTimer_ = queue_->after(settleDelay, [this] { const_cast<JsonDefaultsStore*>(this)->settle(); });
+    if (look_.settleTimer.isPending()) return;
+    look_.settleStamp = look_.file.stamp().value_or(Stamp{});
+    look_.settleTimer = queue_->after(settleDelay, settleJob_);
 }
 
 void JsonDefaultsStore::settle() {
     std::lock_guard lock(mutex_);
-    if (!unsettled_) return;
+    if (look_.unsettled && DefaultsFileCopy::stampOf(path_) == look_.settleStamp) {
+        setAsideBroken();
+        return requestWrite();
+    }
     // Still changing: look at it as it is now, and wait again if need be.
-    if (stampOnDisk() != settleStamp_) return load();
-    setAsideBroken();
+    if (look_.unsettled) load();
+    // Good again: what waited for it goes now.
+    if (!look_.unsettled && !pending_.isEmpty()) scheduleFlush();
 }
 
 void JsonDefaultsStore::setAsideBroken() const {
     OwnerLockFile fileLock(path_ + QStringLiteral(".lock"));
     if (!fileLock.tryLock(1000)) {
         reportOnce(QStringLiteral("cannot look at %1 again: %2").arg(path_, fileLock.failure()));
-        settleStamp_ = Stamp{};
-        if (queue_) settleTimer_ = queue_->after(settleDelay, [this] { const_cast<JsonDefaultsStore*>(this)->settle(); });
+        look_.settleStamp = Stamp{};
+        if (queue_) look_.settleTimer = queue_->after(settleDelay, settleJob_);
         return;
     }
     // Another process may have written it whole meanwhile.
-    const Stamp stamp = stampOnDisk();
-    const Loaded again = readFile();
+    const Stamp stamp = DefaultsFileCopy::stampOf(path_);
+    const Loaded again = DefaultsFileCopy::read(path_);
     if (again.status != Read::broken) return take(again, stamp);
-    unsettled_ = false;
-    if (!setAside(again.error)) return;
-    diskStamp_ = stampOnDisk();
-    // What the file held before it broke goes back into a whole file.
-    rewrite_ = !disk_.isEmpty() || !diskLists_.isEmpty() || !diskKept_.isEmpty();
-    requestWrite();
-}
-
-void JsonDefaultsStore::forgetDisk() const {
-    disk_ = {};
-    diskKept_.clear();
-    diskLists_.clear();
-    diskListValues_.clear();
-    diskNotices_.clear();
-}
-
-QJsonValue JsonDefaultsStore::diskValue(const QString& key) const {
-    const auto list = diskLists_.constFind(key);
-    if (list == diskLists_.constEnd()) return disk_.value(key);
-    auto it = diskListValues_.find(key);
-    if (it == diskListValues_.end()) {
-        QJsonArray texts;
-        for (const StoredText& text : list->texts) texts.append(text.toString());
-        it = diskListValues_.insert(key, texts);
+    look_.unsettled = false;
+    const auto aside = setFileAside(path_);
+    if (const int* error = std::get_if<int>(&aside)) {
+        // Never overwritten: treated as unreadable until someone looks at it.
+        look_.unreadable = true;
+        look_.file.forget();
+        reportOnce(QStringLiteral("%1 %2 and could not be moved aside (%3); it is left as it is and writes to it fail")
+                       .arg(path_, again.error, QString::fromLocal8Bit(std::strerror(*error))));
+        return;
     }
-    return *it;
+    report_(look_.file.holdsSettings()
+                ? QStringLiteral("%1 %2; moved it to %3 and kept the settings read before")
+                      .arg(path_, again.error, std::get<QString>(aside))
+                : QStringLiteral("%1 %2; moved it to %3 and started with empty defaults")
+                      .arg(path_, again.error, std::get<QString>(aside)));
+    look_.file.stamp(DefaultsFileCopy::stampOf(path_));
+    // What the file held before it broke goes back into a whole file.
+    look_.rewrite = !look_.file.isEmpty();
 }
 
 std::optional<StoredTexts> JsonDefaultsStore::texts(const QString& key) const {
@@ -455,10 +212,9 @@ std::optional<StoredTexts> JsonDefaultsStore::texts(const QString& key) const {
     refreshIfChanged();
     if (const auto waiting = pending_.constFind(key); waiting != pending_.constEnd()) return textsOf(*waiting);
     if (const auto going = inFlight_.constFind(key); going != inFlight_.constEnd()) return textsOf(*going);
-    if (const auto list = diskLists_.constFind(key); list != diskLists_.constEnd())
-        return StoredTexts{list->texts, 0};
-    const auto it = disk_.constFind(key);
-    return it == disk_.constEnd() ? std::nullopt : textsOf(fromJson(*it));
+    if (const StoredList* list = look_.file.list(key)) return StoredTexts{list->texts, 0};
+    const auto it = look_.file.object().constFind(key);
+    return it == look_.file.object().constEnd() ? std::nullopt : textsOf(fromJson(*it));
 }
 
 QVariant JsonDefaultsStore::value(const QString& key) const {
@@ -467,7 +223,7 @@ QVariant JsonDefaultsStore::value(const QString& key) const {
     // As it will read back from the file (an integer as a number, …).
     if (const auto waiting = pending_.constFind(key); waiting != pending_.constEnd()) return fromJson(toJson(*waiting));
     if (const auto going = inFlight_.constFind(key); going != inFlight_.constEnd()) return fromJson(toJson(*going));
-    const QJsonValue stored = diskValue(key);
+    const QJsonValue stored = look_.file.value(key);
     return stored.isUndefined() ? QVariant() : fromJson(stored);
 }
 
@@ -477,20 +233,19 @@ QJsonValue JsonDefaultsStore::jsonValue(const QString& key) const {
     const auto defined = [](QJsonValue v) { return v.isUndefined() ? QJsonValue() : v; };
     if (const auto waiting = pending_.constFind(key); waiting != pending_.constEnd()) return defined(toJson(*waiting));
     if (const auto going = inFlight_.constFind(key); going != inFlight_.constEnd()) return defined(toJson(*going));
-    return defined(diskValue(key));
+    return defined(look_.file.value(key));
 }
 
 void JsonDefaultsStore::refreshIfChanged() const {
     // Our own write under way changes the file; its outcome says what is there.
     if (writing_) return;
-    const Stamp stamp = stampOnDisk();
-    if (diskStamp_ && *diskStamp_ == stamp) return;
+    if (look_.file.stamp() && *look_.file.stamp() == DefaultsFileCopy::stampOf(path_)) return;
     load();
 }
 
 bool JsonDefaultsStore::hasPendingWrites() const {
     std::lock_guard lock(mutex_);
-    return !pending_.isEmpty() || writing_ || rewrite_;
+    return !pending_.isEmpty() || writing_ || look_.rewrite;
 }
 
 void JsonDefaultsStore::change(const QString& key, const QVariant& value) {
@@ -498,15 +253,11 @@ void JsonDefaultsStore::change(const QString& key, const QVariant& value) {
     pending_.insert(key, value);
 }
 
-bool JsonDefaultsStore::writable() const {
+bool JsonDefaultsStore::writable() {
     refreshIfChanged();
-    if (!unreadable_) return true;
-    refuseWrite();
-    return false;
-}
-
-void JsonDefaultsStore::refuseWrite() const {
+    if (!look_.unreadable) return true;
     reportOnce(QStringLiteral("not writing %1: it cannot be read, so it is left as it is").arg(path_));
+    return false;
 }
 
 void JsonDefaultsStore::setValue(const QString& key, const QVariant& value) {
@@ -523,7 +274,7 @@ void JsonDefaultsStore::removeKeys(const QStringList& keys) {
     scheduleFlush();
 }
 
-void JsonDefaultsStore::scheduleFlush() const {
+void JsonDefaultsStore::scheduleFlush() {
     if (!queue_) return requestWrite();
     if (!flushTimer_.isPending())
         flushTimer_ = queue_->after(coalesceDelay, [this] {
@@ -533,81 +284,28 @@ void JsonDefaultsStore::scheduleFlush() const {
 }
 
 bool JsonDefaultsStore::canWrite() const {
-    return !unsettled_ && !unreadable_ && !writing_ && (!pending_.isEmpty() || rewrite_);
+    return !look_.unsettled && !look_.unreadable && !writing_ && (!pending_.isEmpty() || look_.rewrite);
 }
 
-void JsonDefaultsStore::requestWrite() const {
+void JsonDefaultsStore::requestWrite() {
     if (!canWrite()) return;
     if (!queue_) {
         // Without a queue the caller waits, as it asked to.
-        publish(writeBatch(takeBatch()));
+        publish(fileWriter_.write(takeBatch()));
         return;
     }
-    if (!writer_.joinable()) writer_ = std::thread([this] { const_cast<JsonDefaultsStore*>(this)->runWriter(); });
-    writeWanted_ = true;
-    wake_.notify_all();
+    writer_.ask();
 }
 
-void JsonDefaultsStore::runWriter() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || (writeWanted_ && canWrite()); });
-        if (stopping_) return;
-        writeWanted_ = false;
-        const Batch batch = takeBatch();
-        lock.unlock();
-        Outcome outcome = writeBatch(batch);
-        lock.lock();
-        publish(std::move(outcome));
-        wake_.notify_all();
-    }
-}
-
-JsonDefaultsStore::Batch JsonDefaultsStore::takeBatch() const {
-    Batch batch{std::exchange(pending_, {}), disk_, diskKept_, diskLists_, diskStamp_};
+DefaultsFileWriter::Batch JsonDefaultsStore::takeBatch() {
+    const DefaultsFileCopy& file = look_.file;
+    DefaultsFileWriter::Batch batch{std::exchange(pending_, {}), file.object(), file.kept(), file.lists(), file.stamp()};
     inFlight_ = batch.changes;
     writing_ = true;
     return batch;
 }
 
-JsonDefaultsStore::Outcome JsonDefaultsStore::writeBatch(const Batch& batch) const {
-    // A folder the user made keeps the mode they gave it.
-    if (const int error = makeFolder(QFileInfo(path_).absolutePath(), S_IRWXU))
-        return {Outcome::failed, {}, {}, writeFailureReason(error)};
-    OwnerLockFile fileLock(path_ + QStringLiteral(".lock"));
-    if (!fileLock.lock()) return {Outcome::failed, {}, {}, fileLock.failure()};
-    // Another process's keys since our last look are kept: read again first.
-    QJsonObject object = batch.base;
-    KeptValues kept = batch.kept;
-    StoredLists lists = batch.lists;
-    const Stamp stamp = stampOnDisk();
-    if (!batch.baseStamp || *batch.baseStamp != stamp) {
-        Loaded now = readFile();
-        if (now.status == Read::broken) return {Outcome::broken, {}, stamp, {}};
-        if (now.status == Read::unreadable) return {Outcome::unreadable, {}, stamp, now.error};
-        object = std::move(now.object);
-        kept = std::move(now.kept);
-        lists = std::move(now.lists);
-    }
-    for (auto it = batch.changes.cbegin(); it != batch.changes.cend(); ++it) {
-        // Written anew: what it holds now is ours.
-        kept.remove(it.key());
-        lists.remove(it.key());
-        object.remove(it.key());
-        if (auto list = asStoredList(it.value())) {
-            lists.insert(it.key(), std::move(*list));
-            continue;
-        }
-        const QJsonValue json = toJson(it.value());
-        if (!json.isUndefined()) object.insert(it.key(), json);
-    }
-    // Every byte or nothing: a short file never takes the good one's place.
-    if (const int error = replaceWholeFile(path_, serialized(object, kept, lists).views(), S_IRUSR | S_IWUSR))
-        return {Outcome::failed, {}, {}, writeFailureReason(error)};
-    return {Outcome::written, std::move(object), stampOnDisk(), {}, std::move(kept), std::move(lists)};
-}
-
-void JsonDefaultsStore::publish(Outcome outcome) const {
+void JsonDefaultsStore::publish(Outcome outcome) {
     writing_ = false;
     // Changes made since stay newer than the ones that could not go out.
     auto giveBack = [this] {
@@ -617,31 +315,27 @@ void JsonDefaultsStore::publish(Outcome outcome) const {
     };
     switch (outcome.kind) {
     case Outcome::written:
-        disk_ = std::move(outcome.object);
-        diskKept_ = std::move(outcome.kept);
-        diskLists_ = std::move(outcome.lists);
-        diskListValues_.clear();
-        diskStamp_ = outcome.stamp;
+        look_.file.wrote(std::move(outcome.object), std::move(outcome.kept), std::move(outcome.lists), outcome.stamp);
         inFlight_.clear();
-        rewrite_ = false;
+        look_.rewrite = false;
         savedAgain();
         return;
     case Outcome::broken:
         giveBack();
-        diskStamp_ = outcome.stamp;
-        unsettled_ = true;
-        if (std::this_thread::get_id() != writer_.get_id()) return awaitQuiet();
+        look_.file.stamp(outcome.stamp);
+        look_.unsettled = true;
+        if (!writer_.isCurrent()) return awaitQuiet();
         // Timers belong to the main thread.
         queue_->post(lifetime_, [this] {
             std::lock_guard lock(mutex_);
-            if (unsettled_ && !writing_) awaitQuiet();
+            if (look_.unsettled && !writing_) awaitQuiet();
         });
         return;
     case Outcome::unreadable:
         inFlight_.clear();
-        forgetDisk();
-        unreadable_ = true;
-        diskStamp_ = outcome.stamp;
+        look_.file.forget();
+        look_.unreadable = true;
+        look_.file.stamp(outcome.stamp);
         reportOnce(QStringLiteral("cannot read %1 (%2); using the default settings and not writing it")
                        .arg(path_, outcome.error));
         return;
@@ -655,7 +349,7 @@ void JsonDefaultsStore::publish(Outcome outcome) const {
 
 std::optional<QString> JsonDefaultsStore::saveFailure() const {
     std::lock_guard lock(mutex_);
-    return saveFailure_;
+    return failures_.reason();
 }
 
 void JsonDefaultsStore::observeSaveFailure(std::function<void()> observer) {
@@ -663,9 +357,8 @@ void JsonDefaultsStore::observeSaveFailure(std::function<void()> observer) {
     saveFailureObserver_ = std::move(observer);
 }
 
-void JsonDefaultsStore::saveFailed(const QString& reason) const {
-    const bool changed = saveFailure_ != reason;
-    saveFailure_ = reason;
+void JsonDefaultsStore::saveFailed(const QString& reason) {
+    const bool changed = failures_.failed(reason);
     reportOnce(QStringLiteral("cannot write %1: %2; what changed is kept and written as soon as it can be")
                    .arg(path_, reason));
     if (!queue_) return;
@@ -676,26 +369,24 @@ void JsonDefaultsStore::saveFailed(const QString& reason) const {
     });
 }
 
-void JsonDefaultsStore::savedAgain() const {
-    retryDelay_ = firstRetryDelay;
-    if (!saveFailure_) return;
-    saveFailure_.reset();
-    lastReport_.clear();
+void JsonDefaultsStore::savedAgain() {
+    if (!failures_.succeeded()) return;
+    look_.lastReport.clear();
     report_(QStringLiteral("%1 is written again; what changed meanwhile is stored").arg(path_));
     if (!queue_) return;
     onMainThread([this] {
         tellSaveFailureChanged();
         std::lock_guard lock(mutex_);
-        retryTimer_.cancel();
+        failures_.cancel();
     });
 }
 
-void JsonDefaultsStore::onMainThread(std::function<void()> work) const {
+void JsonDefaultsStore::onMainThread(std::function<void()> work) {
     // Timers and observers belong to the main thread; the store may be gone by then.
     queue_->post(lifetime_, std::move(work));
 }
 
-void JsonDefaultsStore::tellSaveFailureChanged() const {
+void JsonDefaultsStore::tellSaveFailureChanged() {
     std::function<void()> observer;
     {
         std::lock_guard lock(mutex_);
@@ -704,34 +395,33 @@ void JsonDefaultsStore::tellSaveFailureChanged() const {
     if (observer) observer();
 }
 
-void JsonDefaultsStore::retryLater() const {
-    // Only while something waits, and never more often than the delay says.
-    if (!saveFailure_ || retryTimer_.isPending() || (pending_.isEmpty() && !rewrite_)) return;
-    retryTimer_ = queue_->after(retryDelay_, [this] {
+void JsonDefaultsStore::retryLater() {
+    // Only while something waits.
+    if (pending_.isEmpty() && !look_.rewrite) return;
+    failures_.retryLater(*queue_, [this] {
         std::lock_guard lock(mutex_);
         requestWrite();
     });
-    retryDelay_ = std::min(retryDelay_ * 2, lastRetryDelay);
 }
 
 void JsonDefaultsStore::settleHere(std::unique_lock<std::mutex>& lock) {
     // At the end there is no later: wait for the quiet second here.
-    settleTimer_.cancel();
+    look_.settleTimer.cancel();
     using namespace std::chrono;
     const auto quiet = duration_cast<steady_clock::duration>(duration<double>(settleDelay));
     const auto giveUp = steady_clock::now() + 5 * quiet;
-    Stamp last = stampOnDisk();
+    Stamp last = DefaultsFileCopy::stampOf(path_);
     auto since = steady_clock::now();
-    while (unsettled_) {
+    while (look_.unsettled) {
         const auto now = steady_clock::now();
         if (now - since >= quiet || now >= giveUp) return setAsideBroken();
         lock.unlock();
         std::this_thread::sleep_for(milliseconds(50));
         lock.lock();
-        if (const Stamp stamp = stampOnDisk(); stamp != last) {
+        if (const Stamp stamp = DefaultsFileCopy::stampOf(path_); stamp != last) {
             last = stamp;
             since = steady_clock::now();
-            const Loaded again = readFile();
+            const Loaded again = DefaultsFileCopy::read(path_);
             if (again.status != Read::broken) take(again, stamp);
         }
     }
@@ -742,13 +432,13 @@ bool JsonDefaultsStore::flush() {
     flushTimer_.cancel();
     auto idle = [this] { return !writing_; };
     for (int attempt = 0; attempt < 3; ++attempt) {
-        wake_.wait(lock, idle);
-        if (unsettled_) settleHere(lock);
-        wake_.wait(lock, idle);
-        if (canWrite()) publish(writeBatch(takeBatch()));
-        if (!unsettled_) break;
+        writer_.done().wait(lock, idle);
+        if (look_.unsettled) settleHere(lock);
+        writer_.done().wait(lock, idle);
+        if (canWrite()) publish(fileWriter_.write(takeBatch()));
+        if (!look_.unsettled) break;
     }
-    return pending_.isEmpty() && !rewrite_;
+    return pending_.isEmpty() && !look_.rewrite;
 }
 
 } // namespace tw

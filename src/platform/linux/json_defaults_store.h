@@ -1,13 +1,14 @@
 #pragma once
 
 #include "platform/defaults_store.h"
-#include "platform/linux/settings_file_reader.h"
+#include "platform/lifetime.h"
+#include "platform/linux/defaults_file_copy.h"
+#include "platform/linux/defaults_file_writer.h"
+#include "platform/linux/save_failure_retry.h"
 #include "platform/main_queue.h"
 
-#include <QHash>
 #include <QJsonObject>
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -52,6 +53,11 @@ namespace tw {
 // a short or refused one leaves the file as it was and the changes waiting.
 // They are tried again on a timer that backs off while the write fails, and
 // the reason is kept (`saveFailure`) and reported until a write succeeds.
+//
+// Its parts: the file as read (`DefaultsFileCopy`), setting a broken one
+// aside (`setFileAside`), the writer and its thread (`DefaultsFileWriter`,
+// `WriterThread`) and failures with their retry (`SaveFailureRetry`). A
+// read may look at the file again, and so changes what a look holds, alone.
 class JsonDefaultsStore final : public DefaultsStore {
 public:
     static constexpr Seconds coalesceDelay = 0.5;
@@ -118,128 +124,74 @@ public:
     static QVariant fromJson(const QJsonValue& value);
 
 private:
-    struct Stamp {
-        bool exists = false;
-        // The file (or its folder) is there but cannot be looked at.
+    using Stamp = DefaultsFileCopy::Stamp;
+    using Read = DefaultsFileCopy::Read;
+    using Loaded = DefaultsFileCopy::Loaded;
+    using Changes = DefaultsFileWriter::Changes;
+    using Outcome = DefaultsFileWriter::Outcome;
+
+    // What a look at the file changes, a read's too: the file as read, a
+    // broken one settling before it is set aside, and the log's last line.
+    struct Look {
+        // Taken by the first look at the file.
+        std::unique_ptr<ReadAhead> readAhead;
+        // The last good file, kept while a broken one settles.
+        DefaultsFileCopy file;
         bool unreadable = false;
-        qint64 size = -1;
-        qint64 mtimeNs = 0;
-        // A change of mode alone moves only this one.
-        qint64 ctimeNs = 0;
-        quint64 inode = 0;
-        bool operator==(const Stamp&) const = default;
-    };
-    enum class Read { ok, broken, unreadable };
-    // Values as the file holds them, by key, where they are not UTF-8 or
-    // cannot be read.
-    using KeptValues = QHash<QString, QByteArray>;
-    struct Loaded {
-        Read status = Read::ok;
-        QJsonObject object;
-        // Why it is broken or unreadable.
-        QString error;
-        KeptValues kept;
-        StoredLists lists;
-        // What the log says of the kept values.
-        QStringList notices;
-    };
-    using Changes = QHash<QString, QVariant>;
-    // What one write starts from.
-    struct Batch {
-        Changes changes;
-        QJsonObject base;
-        KeptValues kept;
-        StoredLists lists;
-        std::optional<Stamp> baseStamp;
-    };
-    struct Outcome {
-        enum Kind { written, broken, unreadable, failed } kind = failed;
-        QJsonObject object;
-        Stamp stamp;
-        QString error;
-        KeptValues kept;
-        StoredLists lists;
+        // The file did not parse when last looked at; not yet called broken.
+        bool unsettled = false;
+        Stamp settleStamp;
+        TimerToken settleTimer;
+        // A broken file was set aside: write the file as read back even
+        // with no changes.
+        bool rewrite = false;
+        QString lastReport;
     };
 
-    static Stamp stampOf(const QString& path);
-    static Loaded readFileAt(const QString& path);
-    Stamp stampOnDisk() const { return stampOf(path_); }
-    Loaded readFile() const { return readFileAt(path_); }
     // The caller holds `mutex_` in all of these.
     void refreshIfChanged() const;
-    // The value on disk, a stored list's decoded once.
-    QJsonValue diskValue(const QString& key) const;
-    void forgetDisk() const;
     void load() const;
     void take(const Loaded& loaded, const Stamp& stamp) const;
     void awaitQuiet() const;
-    void settle();
     void setAsideBroken() const;
-    bool setAside(const QString& reason) const;
-    bool writable() const;
-    void refuseWrite() const;
-    void change(const QString& key, const QVariant& value);
-    void scheduleFlush() const;
-    void requestWrite() const;
-    bool canWrite() const;
-    Batch takeBatch() const;
-    Outcome writeBatch(const Batch& batch) const;
-    void publish(Outcome outcome) const;
-    void settleHere(std::unique_lock<std::mutex>& lock);
     void reportOnce(const QString& message) const;
-    void saveFailed(const QString& reason) const;
-    void savedAgain() const;
-    void retryLater() const;
-    void onMainThread(std::function<void()> work) const;
+    void settle();
+    bool writable();
+    void change(const QString& key, const QVariant& value);
+    void scheduleFlush();
+    void requestWrite();
+    bool canWrite() const;
+    DefaultsFileWriter::Batch takeBatch();
+    void publish(Outcome outcome);
+    void settleHere(std::unique_lock<std::mutex>& lock);
+    void saveFailed(const QString& reason);
+    void savedAgain();
+    void retryLater();
+    void onMainThread(std::function<void()> work);
     // Without `mutex_` held.
-    void tellSaveFailureChanged() const;
-    void runWriter();
+    void tellSaveFailureChanged();
 
-    QString path_;
-    MainQueue* queue_;
+    const QString path_;
+    MainQueue* const queue_;
     Report report_;
     mutable std::mutex mutex_;
-    // Taken by the first look at the file.
-    mutable std::unique_ptr<ReadAhead> readAhead_;
-    // The file's object as last read or written: the last good one, kept
-    // while a file that does not parse settles.
-    mutable QJsonObject disk_;
-    // Its values that are not UTF-8, as they stand in the file.
-    mutable KeptValues diskKept_;
-    // Its lists of texts held as the file's bytes (or as given); not in `disk_`.
-    mutable StoredLists diskLists_;
-    // Those of them read as values.
-    mutable QHash<QString, QJsonValue> diskListValues_;
-    // What the log said of the file's kept values.
-    mutable QStringList diskNotices_;
-    // The stamp the file had when it was last looked at.
-    mutable std::optional<Stamp> diskStamp_;
-    mutable bool unreadable_ = false;
-    // The file did not parse when last looked at; not yet called broken.
-    mutable bool unsettled_ = false;
-    mutable Stamp settleStamp_;
-    // A broken file was set aside: write `disk_` back even with no changes.
-    mutable bool rewrite_ = false;
-    mutable QString lastReport_;
+    mutable Look look_;
+    // The job a look arms when the file does not parse: the store's own.
+    const std::function<void()> settleJob_;
     // Our changes not yet on disk; an invalid value removes the key.
-    mutable Changes pending_;
+    Changes pending_;
     // The changes the writer thread is putting on disk now.
-    mutable Changes inFlight_;
-    mutable bool writing_ = false;
-    mutable TimerToken flushTimer_;
-    mutable TimerToken settleTimer_;
-    mutable TimerToken retryTimer_;
-    mutable Seconds retryDelay_ = firstRetryDelay;
-    mutable std::optional<QString> saveFailure_;
+    Changes inFlight_;
+    bool writing_ = false;
+    TimerToken flushTimer_;
+    SaveFailureRetry failures_{firstRetryDelay, lastRetryDelay};
     std::function<void()> saveFailureObserver_;
     // What the writer posts runs only while the store stands; ended under
     // `mutex_`, which the writer holds as it posts.
     Lifetime lifetime_;
-
-    mutable std::condition_variable wake_;
-    mutable bool writeWanted_ = false;
-    bool stopping_ = false;
-    mutable std::thread writer_;
+    DefaultsFileWriter fileWriter_;
+    // Last: it stops before what it works on goes.
+    WriterThread writer_;
 };
 
 } // namespace tw

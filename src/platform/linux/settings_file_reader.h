@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -34,16 +35,24 @@ constexpr qsizetype storedListBytes = qsizetype(256) << 10;
 // What the reader may read past the end of the file's bytes.
 constexpr qsizetype settingsFilePadding = 64;
 
+// Nesting past this many arrays and objects is not read (Qt's own reader
+// and simdjson's stop there too); it is checked all the same.
+constexpr int settingsFileDepth = 1024;
+
 struct SettingsFile {
     QJsonObject object;
-    // Values as the file holds them, by key, written back byte for byte
-    // until they are written anew: those with bytes that are not UTF-8 (in
-    // `object` too, read with U+FFFD in their place) and those that cannot
-    // be read at all (not in `object`: they read as absent).
+    // Every value but the large lists, as the file holds it, by key: written
+    // back byte for byte until it is written anew. Those that cannot be
+    // read at all are not in `object`: they read as absent.
     QHash<QString, QByteArray> kept;
+    // Keys whose values hold bytes that are not UTF-8, or a \u escape of
+    // half a surrogate pair: read with U+FFFD in their place.
     QStringList notUtf8;
-    // "<key>": why it cannot be read.
-    QStringList unreadable;
+    QStringList halfPairs;
+    // Key → why: values that cannot be read, and lists with items that
+    // cannot be (they read as null, and the list's reader drops them).
+    QMap<QString, QString> unreadable;
+    QMap<QString, QString> unreadableItems;
     StoredLists lists;
 };
 
@@ -59,7 +68,8 @@ QByteArray settingsFileBuffer(qsizetype size);
 // The object a settings file's bytes hold. Large lists of texts share
 // `bytes`, which should come from `settingsFileBuffer` (or is copied).
 SettingsFileRead readSettingsFile(QByteArray bytes);
-// The text of a JSON string, given as the bytes between its quotes.
+// The text of a JSON string, given as the bytes between its quotes; a \u
+// escape of half a surrogate pair reads as U+FFFD.
 QString unescapedJsonString(QByteArrayView raw);
 
 } // namespace tw
