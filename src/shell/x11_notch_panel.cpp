@@ -104,7 +104,11 @@ X11NotchPanel::X11NotchPanel(Settings& settings, MainQueue& queue, NotchDragHand
     }
     if (qtConnection()) {
         watchCompositor();
-        watchStacking();
+        // A Wayland compositor stacks the windows itself, unmanaged X ones
+        // above the managed: the panel restacks nothing there. Mutter takes
+        // each restack of an unmanaged window for a raise or lower it
+        // refuses (a failed assertion in its log).
+        if (!alwaysComposited_) watchStacking();
     }
     if (!watching_) compositor_ = compositorRunning();
     if (qtConnection()) watchCrossings();
@@ -157,7 +161,7 @@ void X11NotchPanel::watchStacking() {
 
 void X11NotchPanel::raiseIfCovered() {
     // Hidden for a fullscreen window, the panel shows nothing to keep above it.
-    if (!watch_ || !isVisible() || body_.rect.isEmpty()) return;
+    if (!watch_ || !isVisible() || body_.rect.isEmpty() || alwaysComposited_) return;
     if (!stackingPlace_) stackingPlace_ = std::make_unique<X11StackingPlace>(watch_->get());
     const uint32_t over = stackingPlace_->restackAbove(watch_->root(), static_cast<uint32_t>(winId()));
     watch_->scheduleDrain();
@@ -170,7 +174,7 @@ void X11NotchPanel::restackAbove(uint32_t sibling) {
     // By the server itself, on the panel's own connection after what Qt sent
     // there: no window manager is asked about a window it does not manage.
     xcb_connection_t* c = qtConnection();
-    if (!c) return;
+    if (!c || alwaysComposited_) return;
     const auto window = static_cast<xcb_window_t>(winId());
     if (sibling == XCB_NONE) {
         const uint32_t stackMode = XCB_STACK_MODE_ABOVE;

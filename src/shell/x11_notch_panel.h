@@ -43,6 +43,8 @@ class X11StackingPlace;
 // count, desktop panels stay above), unless it shows nothing (hidden for a
 // fullscreen window). It restacks itself with the server alone, and only
 // then: a window manager hears of no restack of a window it does not manage.
+// Under XWayland it restacks nothing: the Wayland compositor keeps unmanaged
+// windows above the managed ones.
 //
 // The panel never takes the keyboard by itself. While a text field of its
 // content wants the keyboard, or after the user opened the notch for the

@@ -243,13 +243,13 @@ WindowManagerProcess::WindowManagerProcess(const QString& display, WindowManager
         writeConfig(QStringLiteral("preferences"), "ShowTaskBar=0\n");
         break;
     case WindowManager::fluxbox:
-        // No toolbar; fluxbox-remote may restart it; no background, which
+        // No toolbar; no background, which
         // would have a setter program started (and it a message window).
         // With its version, so that fluxbox does not write its defaults over it.
         arguments_ = {QStringLiteral("-rc"),
                       writeConfig(QStringLiteral("fluxbox.init"),
                                   "session.configVersion: 13\nsession.screen0.toolbar.visible: false\n"
-                                  "session.screen0.allowRemoteActions: true\nsession.styleOverlay: " +
+                                  "session.styleOverlay: " +
                                       writeConfig(QStringLiteral("fluxbox.overlay"), "background: none\n").toUtf8() +
                                       "\n")};
         break;
@@ -295,6 +295,12 @@ bool WindowManagerProcess::start(const QStringList& extra) {
 bool WindowManagerProcess::restart() {
     if (manager_ == WindowManager::xfwm4 || manager_ == WindowManager::icewm)
         return running_ = start({QStringLiteral("--replace")});
+    // Its Restart is not seen from outside (the same process, the same
+    // window numbers): ended and started again, it frames the windows anew all the same.
+    if (manager_ == WindowManager::fluxbox) {
+        stop(process_);
+        return running_ = start({});
+    }
     // The others start again in their own process.
     xcb_connection_t* c = xcb_connect(display_.toLocal8Bit().constData(), nullptr);
     ManagerEnd before(c);
@@ -302,8 +308,7 @@ bool WindowManagerProcess::restart() {
     ask.setProcessEnvironment(environment_);
     ask.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     if (manager_ == WindowManager::openbox) ask.start(QStringLiteral("openbox"), {QStringLiteral("--restart")});
-    else if (manager_ == WindowManager::i3) ask.start(QStringLiteral("i3-msg"), {QStringLiteral("restart")});
-    else ask.start(QStringLiteral("fluxbox-remote"), {QStringLiteral("Restart")});
+    else ask.start(QStringLiteral("i3-msg"), {QStringLiteral("restart")});
     ask.waitForFinished(5000);
     running_ = waitFor([&] { return before.happened() && ready(); }, 30) && managesWindows(c);
     if (!running_) std::fprintf(stderr, "%s did not restart on %s\n", nameOf(manager_), qPrintable(display_));

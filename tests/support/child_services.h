@@ -56,8 +56,8 @@ public:
     // False (after saying why on standard error) when it did not take the screen.
     bool isRunning() const { return running_; }
     // Restarts it as its users do (`openbox --restart`, `xfwm4 --replace`,
-    // `i3-msg restart`, `icewm --replace`, fluxbox's Restart); true once the
-    // new one has taken the screen and manages windows.
+    // `i3-msg restart`, `icewm --replace`; fluxbox ended and started again);
+    // true once the new one has taken the screen and manages windows.
     bool restart();
     // Whether the program is installed here.
     static bool isInstalled(const QString& name);
