@@ -71,6 +71,8 @@ test_packages=(
   openbox
   # tests: the panel's window tests also run under xfwm4 (with its compositor) and i3; picom draws shadows
   xfwm4 i3-wm picom
+  # tests: the stacking tests also run under icewm and fluxbox, which frame windows override-redirect
+  icewm fluxbox
   # tests: mocked system-bus services (UPower, BlueZ, logind, power profiles, GeoClue, NetworkManager)
   python3-dbusmock
   # the include-direction check

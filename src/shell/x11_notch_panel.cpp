@@ -2,6 +2,7 @@
 
 #include "notch/notch_view_model.h"
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_stacking_place.h"
 #include "platform/x11/xcb_reply.h"
 #include "views/notch_content_widget.h"
 #include "views/notch_shape.h"
@@ -103,7 +104,11 @@ X11NotchPanel::X11NotchPanel(Settings& settings, MainQueue& queue, NotchDragHand
     }
     if (qtConnection()) {
         watchCompositor();
-        watchStacking();
+        // A Wayland compositor stacks the windows itself, unmanaged X ones
+        // above the managed: the panel restacks nothing there. Mutter takes
+        // each restack of an unmanaged window for a raise or lower it
+        // refuses (a failed assertion in its log).
+        if (!alwaysComposited_) watchStacking();
     }
     if (!watching_) compositor_ = compositorRunning();
     if (qtConnection()) watchCrossings();
@@ -131,21 +136,20 @@ void X11NotchPanel::watchStacking() {
     stackingHandler_ = watch_->addEventHandler([this, root](const void* event) {
         const auto* e = static_cast<const xcb_generic_event_t*>(event);
         xcb_window_t window = XCB_NONE;
-        bool unmanaged = true;
-        // Our own and other unmanaged windows (menus, tool tips, our other
-        // panels) are left where they are.
+        // Unmanaged windows count too: icewm, fluxbox and i3 frame their
+        // clients in override-redirect windows.
         if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY) {
             const auto* map = static_cast<const xcb_map_notify_event_t*>(event);
             if (map->event != root) return;
-            window = map->window, unmanaged = map->override_redirect;
+            window = map->window;
         } else if ((e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
             const auto* configure = static_cast<const xcb_configure_notify_event_t*>(event);
             if (configure->event != root) return;
-            window = configure->window, unmanaged = configure->override_redirect;
+            window = configure->window;
         } else {
             return;
         }
-        if (unmanaged || window == static_cast<xcb_window_t>(winId()) || restackPending_) return;
+        if (window == static_cast<xcb_window_t>(winId()) || restackPending_) return;
         restackPending_ = true;
         // One look at the stacking for a burst of notices.
         queue_.post(lifetime_, [this] {
@@ -157,37 +161,35 @@ void X11NotchPanel::watchStacking() {
 
 void X11NotchPanel::raiseIfCovered() {
     // Hidden for a fullscreen window, the panel shows nothing to keep above it.
-    if (!watch_ || !isVisible() || body_.rect.isEmpty()) return;
-    xcb_connection_t* c = watch_->get();
-    const auto self = static_cast<xcb_window_t>(winId());
-    const auto tree = xcbReply(c, xcb_query_tree_reply, xcb_query_tree(c, watch_->root()));
-    if (!tree) return;
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    const int count = xcb_query_tree_children_length(tree.get());
-    const int at = int(std::find(children, children + count, self) - children);
-    std::vector<xcb_get_window_attributes_cookie_t> above;
-    for (int i = at + 1; i < count; ++i) above.push_back(xcb_get_window_attributes(c, children[i]));
-    bool covered = false;
-    for (const auto& cookie : above) {
-        const auto attributes = xcbReply(c, xcb_get_window_attributes_reply, cookie);
-        // Input-only windows (a manager's edge triggers) draw nothing.
-        covered = covered || (attributes && !attributes->override_redirect &&
-                              attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
-                              attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT);
-    }
+    if (!watch_ || !isVisible() || body_.rect.isEmpty() || alwaysComposited_) return;
+    if (!stackingPlace_) stackingPlace_ = std::make_unique<X11StackingPlace>(watch_->get());
+    const uint32_t over = stackingPlace_->restackAbove(watch_->root(), static_cast<uint32_t>(winId()));
     watch_->scheduleDrain();
-    // Only when something covers it: a window manager is never told of a
+    // Only when it is out of place: a window manager is never told of a
     // restack that moves nothing (GNOME's complains of each).
-    if (covered) restackAbove();
+    if (over) restackAbove(over);
 }
 
-void X11NotchPanel::restackAbove() {
+void X11NotchPanel::restackAbove(uint32_t sibling) {
     // By the server itself, on the panel's own connection after what Qt sent
     // there: no window manager is asked about a window it does not manage.
     xcb_connection_t* c = qtConnection();
-    if (!c) return;
-    const uint32_t stackMode = XCB_STACK_MODE_ABOVE;
-    xcb_configure_window(c, static_cast<xcb_window_t>(winId()), XCB_CONFIG_WINDOW_STACK_MODE, &stackMode);
+    if (!c || alwaysComposited_) return;
+    const auto window = static_cast<xcb_window_t>(winId());
+    if (sibling == XCB_NONE) {
+        const uint32_t stackMode = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &stackMode);
+    } else {
+        // Right above the topmost application's window: a desktop panel
+        // above that one still shows over it, as a hiding one that shows
+        // again expects to. The window may be gone by now; its error is
+        // dropped, not logged by Qt.
+        const uint32_t values[] = {sibling, XCB_STACK_MODE_ABOVE};
+        xcb_discard_reply(c, xcb_configure_window_checked(c, window, XCB_CONFIG_WINDOW_SIBLING |
+                                                                         XCB_CONFIG_WINDOW_STACK_MODE,
+                                                          values)
+                                 .sequence);
+    }
     xcb_flush(c);
 }
 
@@ -434,9 +436,11 @@ void X11NotchPanel::orderFront() {
     show();
     if (content_) content_->show();
     noticePointerAlreadyOver();
-    // Above whatever was shown before it, menus and tool tips included.
+    // Above whatever was shown before it, menus and tool tips included;
+    // then below the desktop panels over the applications' windows.
     restackAbove();
     applyShapes();
+    raiseIfCovered();
     if (!registered_) {
         registered_ = true;
         dropTarget_.registered();

@@ -20,6 +20,7 @@ namespace tw {
 class AskedAtoms;
 class Settings;
 class X11Connection;
+class X11StackingPlace;
 
 // A notch panel as an override-redirect ARGB window of the dock type (no
 // compositor shadow). Clicks pass through everywhere but the active
@@ -36,11 +37,14 @@ class X11Connection;
 // the whole panel, so that the panel can clear all it drew.
 //
 // Nobody keeps an unmanaged window on top: the panel goes on top when it is
-// shown, and whenever a managed top-level window is mapped or restacked
-// above it (the root's substructure notices) it raises itself again, unless
-// it shows nothing (hidden for a fullscreen window). It restacks itself with
-// the server alone, and only then: a window manager hears of no restack of
-// a window it does not manage.
+// shown, and whenever a top-level window is mapped or restacked (the root's
+// substructure notices) it goes back right above the topmost application
+// window if it is not there (X11StackingPlace: frames made override-redirect
+// count, desktop panels stay above), unless it shows nothing (hidden for a
+// fullscreen window). It restacks itself with the server alone, and only
+// then: a window manager hears of no restack of a window it does not manage.
+// Under XWayland it restacks nothing: the Wayland compositor keeps unmanaged
+// windows above the managed ones.
 //
 // The panel never takes the keyboard by itself. While a text field of its
 // content wants the keyboard, or after the user opened the notch for the
@@ -114,8 +118,10 @@ private:
     void describeToCompositors();
     void watchCompositor();
     void watchStacking();
+    // Restacks the panel where it belongs, if it is not there.
     void raiseIfCovered();
-    void restackAbove();
+    // Above every window, or right above `sibling`.
+    void restackAbove(uint32_t sibling = 0);
     void keyboardWanted(bool wanted);
     // Lets the field go and gives the focus back; `press` is the time of a
     // button press outside the body that made it.
@@ -149,6 +155,7 @@ private:
     std::shared_ptr<X11Connection> watch_;
     int watchHandler_ = -1;
     int stackingHandler_ = -1;
+    std::unique_ptr<X11StackingPlace> stackingPlace_;
     bool restackPending_ = false;
     int crossingHandler_ = -1;
     bool pointerOver_ = false;

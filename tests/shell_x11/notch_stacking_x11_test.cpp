@@ -1,11 +1,13 @@
 // The panel against real window managers: windows mapped, raised or made
-// fullscreen after it never cover it, and a click on it takes no focus.
+// fullscreen after it never cover it, whichever started first, a desktop
+// panel may show above it, and a click on it takes no focus.
 #include "core/settings.h"
 #include "platform/qt/qt_main_queue.h"
 #include "shell/notch_drag_handling.h"
 #include "shell/x11_notch_panel.h"
 #include "support/child_services.h"
 #include "support/memory_defaults_store.h"
+#include "support/x11_dock.h"
 #include "support/x11_input.h"
 #include "views/notch_content_widget.h"
 
@@ -51,8 +53,11 @@ public:
                             18, hints);
         xcb_map_window(c_, window);
         xcb_flush(c_);
+        if (!unmanaged) clients_.push_back(window);
         return window;
     }
+    // The managed windows opened so far.
+    const std::vector<xcb_window_t>& clients() const { return clients_; }
     // What an application does to come to the front.
     void activate(xcb_window_t window) { send(window, "_NET_ACTIVE_WINDOW", {1, XCB_CURRENT_TIME}); }
     void requestFullscreen(xcb_window_t window) {
@@ -86,13 +91,13 @@ private:
     }
     xcb_connection_t* c_;
     xcb_screen_t* screen_;
+    std::vector<xcb_window_t> clients_;
 };
 
-class NotchStackingOn : public ::testing::TestWithParam<WindowManager> {
+// The panel shown, on a screen where `GetParam()` runs or will run.
+class NotchStackingWith : public ::testing::TestWithParam<WindowManager> {
 protected:
-    void SetUp() override {
-        manager = std::make_unique<WindowManagerProcess>(qEnvironmentVariable("DISPLAY"), GetParam());
-        ASSERT_TRUE(manager->isRunning());
+    void showPanel() {
         panel.setFrame(QRectF(960 - 365, 0, 730, 236));
         panel.setBody({{272.5, 0, 185, 32}, 5, 14});
         panel.setActiveRect({272.5, 0, 185, 32});
@@ -100,30 +105,39 @@ protected:
         content->host().rebuild();
         ASSERT_TRUE(waitFor([&] { return x.viewable(self()); }, 5));
     }
+    void startManager() {
+        manager = std::make_unique<WindowManagerProcess>(qEnvironmentVariable("DISPLAY"), GetParam());
+        ASSERT_TRUE(manager->isRunning());
+    }
     unsigned self() { return static_cast<unsigned>(panel.winId()); }
-    // No managed window shown above the panel.
-    bool onTop() {
+    // The root's child that holds `window` (its frame, or itself).
+    unsigned topLevelOf(unsigned window) {
+        for (;;) {
+            auto* tree = xcb_query_tree_reply(x.connection(), xcb_query_tree(x.connection(), window), nullptr);
+            if (!tree) return 0;
+            const unsigned parent = tree->parent, root = tree->root;
+            std::free(tree);
+            if (parent == root) return window;
+            window = parent;
+        }
+    }
+    // Whether the panel is above the top-level window holding `window`.
+    bool above(unsigned window) {
         const auto order = x.stacking();
         const auto at = std::find(order.begin(), order.end(), self());
-        if (at == order.end()) return false;
-        return std::none_of(at + 1, order.end(), [&](unsigned w) { return shownAndManaged(w); });
+        const auto other = std::find(order.begin(), order.end(), topLevelOf(window));
+        return at != order.end() && other != order.end() && at > other;
     }
-    // A managed window that draws (not a manager's input-only trigger).
-    bool shownAndManaged(unsigned window) {
-        auto* reply = xcb_get_window_attributes_reply(x.connection(), xcb_get_window_attributes(x.connection(), window),
-                                                      nullptr);
-        const bool result = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE && !reply->override_redirect &&
-                            reply->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
-        std::free(reply);
-        return result;
+    // Above every window the other application shows, however its frame is made.
+    bool onTop() {
+        return std::all_of(app.clients().begin(), app.clients().end(),
+                           [&](xcb_window_t w) { return !x.viewable(w) || above(w); });
     }
-    // Below some managed window: the state a later map leaves it in.
-    bool covered() { return x.viewable(self()) && !onTop(); }
-    void keepShot(const char* name) {
+    void keepShot(const std::string& name) {
         const QString folder = qEnvironmentVariable("TARNWICK_SHOTS");
         if (folder.isEmpty()) return;
         QDir().mkpath(folder);
-        QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QLatin1Char('/') + QLatin1String(name));
+        QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QLatin1Char('/') + QString::fromStdString(name));
     }
 
     std::unique_ptr<WindowManagerProcess> manager;
@@ -145,12 +159,21 @@ protected:
     OtherApp app;
 };
 
+// The manager first, as sessions mostly start.
+class NotchStackingOn : public NotchStackingWith {
+protected:
+    void SetUp() override {
+        startManager();
+        showPanel();
+    }
+};
+
 TEST_P(NotchStackingOn, WindowsMappedRaisedOrFullscreenAfterItNeverCoverIt) {
     const xcb_window_t first = app.open(QRect(0, 0, 1200, 500));
     // The manager's own windows hold the focus for a moment before it reaches the new window.
     ASSERT_TRUE(waitFor([&] { return app.focus() == first && x.viewable(first); }, 10));
     EXPECT_TRUE(waitFor([&] { return onTop(); }, 5)) << "after a later map";
-    keepShot((std::string("stacking-") + nameOf(GetParam()) + "-window-mapped-after.png").c_str());
+    keepShot(std::string("stacking-") + nameOf(GetParam()) + "-window-mapped-after.png");
 
     // A click on the notch is the notch's, and the focus stays where it was.
     const xcb_window_t focused = app.focus();
@@ -176,7 +199,11 @@ TEST_P(NotchStackingOn, WindowsMappedRaisedOrFullscreenAfterItNeverCoverIt) {
 // unmanaged one (a menu, a tool tip, a shell's own window), so no window
 // manager (GNOME's logs each) hears of a restack of a window it does not
 // manage.
-TEST_P(NotchStackingOn, ThePanelIsNotRestackedForItsHoversAndOpenings) {
+// Not under fluxbox, which may still be restacking its own windows (the
+// panel rightly answers) for a while after it took the screen.
+class NotchHoversOn : public NotchStackingOn {};
+
+TEST_P(NotchHoversOn, ThePanelIsNotRestackedForItsHoversAndOpenings) {
     ASSERT_TRUE(waitFor([&] { return onTop(); }, 5));
     const xcb_window_t menu = app.open(QRect(900, 0, 200, 100), true);
     ASSERT_TRUE(waitFor([&] { return x.viewable(menu) && x.stacking().back() == menu; }, 5));
@@ -204,7 +231,67 @@ TEST_P(NotchStackingOn, ThePanelIsNotRestackedForItsHoversAndOpenings) {
     EXPECT_EQ(x.stacking().back(), menu);
 }
 
-INSTANTIATE_TEST_SUITE_P(Managers, NotchStackingOn, allWindowManagers, windowManagerName);
+INSTANTIATE_TEST_SUITE_P(Managers, NotchStackingOn, everyWindowManager, windowManagerName);
+INSTANTIATE_TEST_SUITE_P(Managers, NotchHoversOn,
+                         ::testing::Values(WindowManager::openbox, WindowManager::xfwm4, WindowManager::i3,
+                                           WindowManager::icewm),
+                         windowManagerName);
+
+// The app autostarted before the manager, and the manager restarted by its
+// user: the frames it makes then (override-redirect ones under icewm,
+// fluxbox and i3) never cover the panel either.
+class NotchStackingBefore : public NotchStackingWith {
+protected:
+    void SetUp() override { showPanel(); }
+};
+
+TEST_P(NotchStackingBefore, WindowsMappedAfterTheManagerStartsOrRestartsNeverCoverIt) {
+    const std::string name = nameOf(GetParam());
+    startManager();
+    const xcb_window_t first = app.open(QRect(0, 0, 1200, 500));
+    ASSERT_TRUE(waitFor([&] { return x.viewable(first) && topLevelOf(first) != 0; }, 10));
+    EXPECT_TRUE(waitFor([&] { return onTop(); }, 5)) << "after a map once the manager started";
+    keepShot("stacking-" + name + "-started-after-the-panel.png");
+
+    ASSERT_TRUE(manager->restart());
+    EXPECT_TRUE(waitFor([&] { return onTop(); }, 5)) << "once the manager framed its windows again";
+    const xcb_window_t second = app.open(QRect(400, 0, 1200, 500));
+    ASSERT_TRUE(waitFor([&] { return x.viewable(second); }, 10));
+    EXPECT_TRUE(waitFor([&] { return onTop(); }, 5)) << "after a map once the manager restarted";
+    app.activate(first);
+    EXPECT_TRUE(waitFor([&] { return onTop(); }, 5)) << "after a restack";
+    x.moveTo({960, 10});
+    x.click(1);
+    const xcb_window_t third = app.open(QRect(200, 0, 1200, 500));
+    ASSERT_TRUE(waitFor([&] { return x.viewable(third); }, 10));
+    EXPECT_TRUE(waitFor([&] { return onTop(); }, 5)) << "after a click and a new window";
+    keepShot("stacking-" + name + "-restarted.png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, NotchStackingBefore, everyWindowManager, windowManagerName);
+
+// A desktop panel (a dock) that shows itself again, as a hiding one does,
+// stays above the notch; the notch still goes above the windows below it.
+class NotchBesideDock : public NotchStackingOn {};
+
+TEST_P(NotchBesideDock, ARevealedDockStaysAboveTheNotch) {
+    X11Dock dock(QRect(0, 0, 1920, 40), 0x3050a0);
+    dock.map();
+    ASSERT_TRUE(waitFor([&] { return x.viewable(dock.window()); }, 10));
+    dock.raise();
+    ASSERT_TRUE(x.waitForWindowManager());
+    
+    // Heard after the dock's restack, so answered after it.
+    const xcb_window_t window = app.open(QRect(0, 0, 1200, 500));
+    EXPECT_TRUE(waitFor([&] { return x.viewable(window) && onTop() && !above(dock.window()); }, 5))
+        << "the dock above the notch, the window below it: notch above the window " << above(window)
+        << ", above the dock " << above(dock.window());
+    keepShot(std::string("stacking-") + nameOf(GetParam()) + "-revealed-dock.png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, NotchBesideDock,
+                         ::testing::Values(WindowManager::openbox, WindowManager::xfwm4, WindowManager::icewm),
+                         windowManagerName);
 
 } // namespace
 } // namespace tw::test

@@ -69,9 +69,10 @@ OwnXDisplay::OwnXDisplay() {
 }
 
 namespace {
-// True once a manager has taken the screen's WM_S0 selection and says on
-// the root that it speaks EWMH, which it does when set up.
-bool managerRunning(xcb_connection_t* c) {
+// True once a manager has taken the screen's WM_S0 selection (fluxbox
+// takes none: not asked with `selection` false) and says on the root that
+// it speaks EWMH by a window that exists, which it does when set up.
+bool managerRunning(xcb_connection_t* c, bool selection = true) {
     auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 5, "WM_S0"), nullptr);
     auto* check = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 24, "_NET_SUPPORTING_WM_CHECK"), nullptr);
     bool ready = false;
@@ -80,7 +81,13 @@ bool managerRunning(xcb_connection_t* c) {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
         auto* property = xcb_get_property_reply(
             c, xcb_get_property(c, 0, root, check->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
-        ready = owner && owner->owner != XCB_NONE && property && xcb_get_property_value_length(property) == 4;
+        const bool said = property && xcb_get_property_value_length(property) == 4;
+        auto* exists = said ? xcb_get_geometry_reply(
+                                  c, xcb_get_geometry(c, *static_cast<xcb_window_t*>(xcb_get_property_value(property))),
+                                  nullptr)
+                            : nullptr;
+        ready = (!selection || (owner && owner->owner != XCB_NONE)) && exists;
+        std::free(exists);
         std::free(property);
         std::free(owner);
     }
@@ -141,25 +148,69 @@ const char* nameOf(WindowManager manager) {
     case WindowManager::openbox: return "openbox";
     case WindowManager::xfwm4: return "xfwm4";
     case WindowManager::i3: return "i3";
+    case WindowManager::icewm: return "icewm";
+    case WindowManager::fluxbox: return "fluxbox";
     }
     return "";
 }
 
 std::string windowManagerName(const ::testing::TestParamInfo<WindowManager>& info) { return nameOf(info.param); }
 
-WindowManagerProcess::WindowManagerProcess(const QString& display, WindowManager manager)
-    : process_(std::make_unique<QProcess>()), files_(std::make_unique<QTemporaryDir>()) {
-    xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
-    if (xcb_connection_has_error(c)) {
-        std::fprintf(stderr, "no X server on %s for the window manager\n", qPrintable(display));
-        xcb_disconnect(c);
-        return;
+namespace {
+// The window by which the running manager says it runs, none before the
+// first. A manager started again may make one of the same number.
+xcb_window_t managerCheckWindow(xcb_connection_t* c) {
+    auto* check = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 24, "_NET_SUPPORTING_WM_CHECK"), nullptr);
+    xcb_window_t window = XCB_NONE;
+    if (check) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, root, check->atom, XCB_ATOM_WINDOW, 0, 1),
+                                             nullptr);
+        if (reply && xcb_get_property_value_length(reply) == 4)
+            window = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+        std::free(reply);
     }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), display);
+    std::free(check);
+    return window;
+}
+
+// Hears of the end of the manager running now (its check window destroyed).
+class ManagerEnd {
+public:
+    explicit ManagerEnd(xcb_connection_t* c) : c_(c), window_(managerCheckWindow(c)) {
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        // The root may still name the window of a manager that ended.
+        if (!window_) return;
+        xcb_generic_error_t* error =
+            xcb_request_check(c, xcb_change_window_attributes_checked(c, window_, XCB_CW_EVENT_MASK, &mask));
+        ended_ = error != nullptr;
+        std::free(error);
+    }
+    bool happened() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+            if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY &&
+                reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window == window_)
+                ended_ = true;
+            std::free(event);
+        }
+        return !window_ || ended_;
+    }
+
+private:
+    xcb_connection_t* c_;
+    xcb_window_t window_;
+    bool ended_ = false;
+};
+} // namespace
+
+WindowManagerProcess::WindowManagerProcess(const QString& display, WindowManager manager)
+    : display_(display), manager_(manager), process_(std::make_unique<QProcess>()),
+      files_(std::make_unique<QTemporaryDir>()) {
+    environment_ = QProcessEnvironment::systemEnvironment();
+    environment_.insert(QStringLiteral("DISPLAY"), display);
     // What the manager keeps (xfwm4's settings, i3's socket) stays in its folder.
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), files_->filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), files_->path());
+    environment_.insert(QStringLiteral("XDG_CONFIG_HOME"), files_->filePath(QStringLiteral("config")));
+    environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), files_->path());
     if (manager == WindowManager::xfwm4) {
         // xfwm4 reads its settings from the settings daemon on its session
         // bus: one of its own, whose daemon keeps them in this folder, so no
@@ -167,36 +218,102 @@ WindowManagerProcess::WindowManagerProcess(const QString& display, WindowManager
         const QString servicesHome = files_->filePath(QStringLiteral("services"));
         QDir().mkpath(servicesHome);
         bus_ = std::make_unique<PrivateBus>(servicesHome);
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_->address());
+        environment_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_->address());
     }
-    process_->setProcessEnvironment(environment);
-    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QStringList arguments;
+    const auto writeConfig = [&](const QString& name, const QByteArray& text) {
+        QFile config(files_->filePath(name));
+        if (config.open(QIODevice::WriteOnly)) config.write(text);
+        return config.fileName();
+    };
     switch (manager) {
-    case WindowManager::openbox: arguments = {QStringLiteral("--sm-disable")}; break;
+    case WindowManager::openbox: arguments_ = {QStringLiteral("--sm-disable")}; break;
     case WindowManager::xfwm4:
-        arguments = {QStringLiteral("--compositor=on"), QStringLiteral("--vblank=off"),
-                     QStringLiteral("--sm-client-disable")};
+        arguments_ = {QStringLiteral("--compositor=on"), QStringLiteral("--vblank=off"),
+                      QStringLiteral("--sm-client-disable")};
         break;
-    case WindowManager::i3: {
+    case WindowManager::i3:
         // No bar, no wizard, no key bindings: the bare manager.
-        QFile config(files_->filePath(QStringLiteral("i3.config")));
-        if (config.open(QIODevice::WriteOnly))
-            config.write("# i3 config file (v4)\nfont pango:DejaVu Sans 8\nfocus_follows_mouse no\nmouse_warping none\n");
-        config.close();
-        arguments = {QStringLiteral("-c"), config.fileName()};
+        arguments_ = {QStringLiteral("-c"),
+                      writeConfig(QStringLiteral("i3.config"), "# i3 config file (v4)\nfont pango:DejaVu Sans 8\n"
+                                                               "focus_follows_mouse no\nmouse_warping none\n")};
+        break;
+    case WindowManager::icewm:
+        // Its preferences from this folder: no task bar.
+        environment_.insert(QStringLiteral("ICEWM_PRIVCFG"), files_->path());
+        writeConfig(QStringLiteral("preferences"), "ShowTaskBar=0\n");
+        break;
+    case WindowManager::fluxbox:
+        // No toolbar; no background, which
+        // would have a setter program started (and it a message window).
+        // With its version, so that fluxbox does not write its defaults over it.
+        arguments_ = {QStringLiteral("-rc"),
+                      writeConfig(QStringLiteral("fluxbox.init"),
+                                  "session.configVersion: 13\nsession.screen0.toolbar.visible: false\n"
+                                  "session.styleOverlay: " +
+                                      writeConfig(QStringLiteral("fluxbox.overlay"), "background: none\n").toUtf8() +
+                                      "\n")};
         break;
     }
-    }
-    process_->start(QString::fromLatin1(nameOf(manager)), arguments);
-    const auto ready = [&] { return managerRunning(c) && (manager != WindowManager::xfwm4 || compositorRunning(c)); };
-    const bool started = process_->waitForStarted(5000) &&
-                         waitFor([&] { return ready() || process_->state() == QProcess::NotRunning; }, 15) && ready();
-    running_ = started && managesWindows(c);
-    if (!running_)
-        std::fprintf(stderr, "%s did not take the screen of %s (%s, compositor %d)\n", nameOf(manager),
-                     qPrintable(display), started ? "manages no window" : "no EWMH manager", compositorRunning(c));
+    running_ = start({});
+}
+
+bool WindowManagerProcess::ready() {
+    xcb_connection_t* c = xcb_connect(display_.toLocal8Bit().constData(), nullptr);
+    const bool result = !xcb_connection_has_error(c) && managerRunning(c, manager_ != WindowManager::fluxbox) &&
+                        (manager_ != WindowManager::xfwm4 || compositorRunning(c));
     xcb_disconnect(c);
+    return result;
+}
+
+bool WindowManagerProcess::start(const QStringList& extra) {
+    xcb_connection_t* c = xcb_connect(display_.toLocal8Bit().constData(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        std::fprintf(stderr, "no X server on %s for the window manager\n", qPrintable(display_));
+        xcb_disconnect(c);
+        return false;
+    }
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment_);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ManagerEnd before(c);
+    process->start(QString::fromLatin1(nameOf(manager_)), arguments_ + extra);
+    const auto up = [&] { return before.happened() && ready(); };
+    const bool started = process->waitForStarted(5000) &&
+                         waitFor([&] { return up() || process->state() == QProcess::NotRunning; }, 15) && up();
+    const bool managing = started && managesWindows(c);
+    if (!managing)
+        std::fprintf(stderr, "%s did not take the screen of %s (%s, compositor %d)\n", nameOf(manager_),
+                     qPrintable(display_), started ? "manages no window" : "no EWMH manager", compositorRunning(c));
+    xcb_disconnect(c);
+    // The one it replaced ends by itself.
+    if (process_) process_->waitForFinished(managing ? 5000 : 0);
+    stop(process_);
+    process_ = std::move(process);
+    return managing;
+}
+
+bool WindowManagerProcess::restart() {
+    if (manager_ == WindowManager::xfwm4 || manager_ == WindowManager::icewm)
+        return running_ = start({QStringLiteral("--replace")});
+    // Its Restart is not seen from outside (the same process, the same
+    // window numbers): ended and started again, it frames the windows anew all the same.
+    if (manager_ == WindowManager::fluxbox) {
+        stop(process_);
+        return running_ = start({});
+    }
+    // The others start again in their own process.
+    xcb_connection_t* c = xcb_connect(display_.toLocal8Bit().constData(), nullptr);
+    ManagerEnd before(c);
+    QProcess ask;
+    ask.setProcessEnvironment(environment_);
+    ask.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (manager_ == WindowManager::openbox) ask.start(QStringLiteral("openbox"), {QStringLiteral("--restart")});
+    else ask.start(QStringLiteral("i3-msg"), {QStringLiteral("restart")});
+    ask.waitForFinished(5000);
+    running_ = waitFor([&] { return before.happened() && ready(); }, 30) && managesWindows(c);
+    if (!running_) std::fprintf(stderr, "%s did not restart on %s\n", nameOf(manager_), qPrintable(display_));
+    xcb_disconnect(c);
+    return running_;
 }
 
 WindowManagerProcess::~WindowManagerProcess() { stop(process_); }

@@ -32,12 +32,16 @@ private:
 
 // The real window managers the window tests run under: openbox (stacking,
 // no compositor), xfwm4 with its compositor (no stacking list while it has
-// a single client) and i3 (tiling, its own idea of the focus).
-enum class WindowManager { openbox, xfwm4, i3 };
+// a single client) and i3 (tiling, its own idea of the focus); icewm and
+// fluxbox, which frame their clients in override-redirect windows (as i3
+// does), for the stacking tests.
+enum class WindowManager { openbox, xfwm4, i3, icewm, fluxbox };
 const char* nameOf(WindowManager manager);
 // For parameterised tests: `INSTANTIATE_TEST_SUITE_P(On, Suite, allWindowManagers, windowManagerName)`.
 inline const auto allWindowManagers =
     ::testing::Values(WindowManager::openbox, WindowManager::xfwm4, WindowManager::i3);
+inline const auto everyWindowManager = ::testing::Values(WindowManager::openbox, WindowManager::xfwm4, WindowManager::i3,
+                                                        WindowManager::icewm, WindowManager::fluxbox);
 std::string windowManagerName(const ::testing::TestParamInfo<WindowManager>& info);
 
 class PrivateBus;
@@ -51,13 +55,25 @@ public:
     ~WindowManagerProcess();
     // False (after saying why on standard error) when it did not take the screen.
     bool isRunning() const { return running_; }
+    // Restarts it as its users do (`openbox --restart`, `xfwm4 --replace`,
+    // `i3-msg restart`, `icewm --replace`; fluxbox ended and started again);
+    // true once the new one has taken the screen and manages windows.
+    bool restart();
     // Whether the program is installed here.
     static bool isInstalled(const QString& name);
 
 private:
+    // Starts the manager with `extra` arguments; true once it is ready.
+    bool start(const QStringList& extra);
+    bool ready();
+
+    QString display_;
+    WindowManager manager_;
     std::unique_ptr<QProcess> process_;
     std::unique_ptr<QTemporaryDir> files_;
     std::unique_ptr<PrivateBus> bus_;
+    QProcessEnvironment environment_;
+    QStringList arguments_;
     bool running_ = false;
 };
 

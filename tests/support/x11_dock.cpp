@@ -51,6 +51,12 @@ void X11Dock::map() {
     xcb_flush(c_);
 }
 
+void X11Dock::raise() {
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_flush(c_);
+}
+
 void X11Dock::unmap() {
     xcb_unmap_window(c_, window_);
     xcb_flush(c_);

@@ -23,6 +23,8 @@ public:
     void reserveTopLegacy(unsigned top);
     void map();
     void unmap();
+    // Asks to go on top, as a hiding panel does when it shows again.
+    void raise();
     // Sets the root's `_NET_WORKAREA` (one desktop), as a shell drawing its
     // own bar does; an empty rectangle removes it.
     void setWorkArea(QRect area);
