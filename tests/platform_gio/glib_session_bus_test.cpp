@@ -19,27 +19,32 @@ TEST(GlibSessionBus, TheBusGoingAwayLeavesTheProcessRunning) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            PrivateBus bus(QString(), {});
-            if (!bus.isRunning()) ::_exit(2);
-            qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
-            const GlibSessionBus held;
-            // What a library asks for afterwards: the same connection.
-            GDBusConnection* shared = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-            if (!shared) ::_exit(3);
-            bool closed = false;
-            // After GLib's own handler, which is where it would raise the signal.
-            g_signal_connect_after(shared, "closed",
-                                   G_CALLBACK(+[](GDBusConnection*, gboolean vanished, GError*, gpointer flag) {
-                                       if (vanished) *static_cast<bool*>(flag) = true;
-                                   }),
-                                   &closed);
-            if (!bus.crash()) ::_exit(4);
-            const gint64 deadline = g_get_monotonic_time() + 15 * G_USEC_PER_SEC;
-            while (!closed && g_get_monotonic_time() < deadline) {
-                if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
-            }
-            g_object_unref(shared);
-            ::_exit(closed ? 0 : 5);
+            // The child ends with _exit: its bus and the bus's folder go
+            // before that, at the end of this scope.
+            const int status = [] {
+                PrivateBus bus(QString(), {});
+                if (!bus.isRunning()) return 2;
+                qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+                const GlibSessionBus held;
+                // What a library asks for afterwards: the same connection.
+                GDBusConnection* shared = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+                if (!shared) return 3;
+                bool closed = false;
+                // After GLib's own handler, which is where it would raise the signal.
+                g_signal_connect_after(shared, "closed",
+                                       G_CALLBACK(+[](GDBusConnection*, gboolean vanished, GError*, gpointer flag) {
+                                           if (vanished) *static_cast<bool*>(flag) = true;
+                                       }),
+                                       &closed);
+                if (!bus.crash()) return 4;
+                const gint64 deadline = g_get_monotonic_time() + 15 * G_USEC_PER_SEC;
+                while (!closed && g_get_monotonic_time() < deadline) {
+                    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+                }
+                g_object_unref(shared);
+                return closed ? 0 : 5;
+            }();
+            ::_exit(status);
         },
         ::testing::ExitedWithCode(0), "");
 }
