@@ -84,6 +84,7 @@ DiagnosticsFacts gather(const DiagnosticsServices& s) {
     if (s.absentServices) f.absentServices = s.absentServices();
     f.menubarIcon = s.settings.get(key::menubarIcon);
     if (s.trayHost) f.trayHost = s.trayHost();
+    if (s.assistiveAccess) f.assistiveAccess = s.assistiveAccess();
     f.logFile = DiagnosticLog::fileURL();
     f.settingsFile = s.settingsFile;
     f.saveFailure = s.settings.store().saveFailure();

@@ -19,6 +19,7 @@
 #include "notch/notch_view_model.h"
 #include "platform/app_host.h"
 #include "platform/calendar_store.h"
+#include "platform/dbus/accessibility_bus.h"
 #include "platform/dbus/dbus.h"
 #include "platform/dbus/dbus_status_item.h"
 #include "platform/linux/json_defaults_store.h"
@@ -36,6 +37,7 @@
 #include "shell/startup_services.h"
 #include "shell/startup_services_parts.h"
 
+#include <QAccessible>
 #include <QDir>
 
 // The command-line modes that run on the services: the file probe, the self
@@ -175,6 +177,12 @@ DiagnosticsServices StartupServices::diagnosticsServices() {
     d.trayHost = [p]() -> std::optional<bool> {
         if (!p->statusItem) return std::nullopt;
         return p->statusItem->isHostAvailable();
+    };
+    d.assistiveAccess = []() -> std::optional<AssistiveAccess> {
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) return std::nullopt;
+        // Qt's bridge goes active once a reader asked for the controls.
+        return AssistiveAccess{dbus::accessibilityBusRuns(bus), QAccessible::isActive()};
     };
     return d;
 }
