@@ -17,7 +17,9 @@ QLocale ungrouped(const QLocale& locale) {
 QString localNumber(qint64 value, const QLocale& locale) { return locale.toString(value); }
 
 QString percentText(qint64 wholePercent, const QLocale& locale) {
-    return locale.toString(wholePercent) + QLatin1Char('%');
+    // The locale's own sign, with the direction marks it carries: "٤٢٪" in
+    // Arabic beside the Arabic digits.
+    return locale.toString(wholePercent) + locale.percent();
 }
 
 QString localDigits(qint64 value, int width, const QLocale& locale) {

@@ -8,7 +8,8 @@ namespace tw {
 // Numbers shown to the user, in the digits of the locale in use, like the
 // dates and times beside them.
 QString localNumber(qint64 value, const QLocale& locale = QLocale());
-// A whole percentage: "42%".
+// A whole percentage with the locale's digits and percent sign: "42%",
+// "٤٢٪".
 QString percentText(qint64 wholePercent, const QLocale& locale = QLocale());
 // Digits alone, without group separators, at least `width` of them with the
 // locale's zero in front: a part of a time, a count in a short label.

@@ -170,6 +170,22 @@ Row location(const DiagnosticsFacts& f) {
     return row("Location", Kind::unknown, t("allowed — no forecast has arrived yet"), remedy);
 }
 
+// Screen readers reach the app through the session's accessibility bus; Qt
+// shows the controls there once one of them asks.
+Row accessibility(const DiagnosticsFacts& f) {
+    if (!f.assistiveAccess) return row("Accessibility", Kind::unknown, t("not asked — no session bus"));
+    if (!f.assistiveAccess->busRuns)
+        return row("Accessibility", Kind::unknown,
+                   t("no accessibility bus in this session — screen readers cannot read Tarnwick"),
+                   t("Turn on the desktop's assistive technologies or start a screen reader such as Orca (the "
+                     "at-spi2-core package runs their bus); Tarnwick joins the bus as soon as it appears."));
+    if (f.assistiveAccess->treeExposed)
+        return row("Accessibility", Kind::good,
+                   t("the accessibility bus answers and Tarnwick's controls are shown to screen readers"));
+    return row("Accessibility", Kind::good,
+               t("the accessibility bus answers; Tarnwick shows its controls as soon as a screen reader asks"));
+}
+
 DiagnosticsReport::Section permissions(const DiagnosticsFacts& f) {
     std::vector<Row> rows;
     // Calendars and task lists come from Evolution Data Server.
@@ -179,9 +195,9 @@ DiagnosticsReport::Section permissions(const DiagnosticsFacts& f) {
                                "Online Accounts or Evolution → Tasks"));
     rows.push_back(camera(f));
     rows.push_back(location(f));
-    // Page access goes through AppleScript and players through MPRIS: neither
-    // permission exists here.
-    rows.push_back(row("Accessibility", Kind::unknown, t("not available on this system")));
+    // Page access goes through AppleScript and players through MPRIS: no
+    // permission to ask for; what is left is whether screen readers reach it.
+    rows.push_back(accessibility(f));
     rows.push_back(row("Automation", Kind::unknown, t("not needed on this system")));
     return DiagnosticsReport::section(t("Permissions"), std::move(rows));
 }

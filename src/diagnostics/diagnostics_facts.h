@@ -42,6 +42,14 @@ struct AbsentService {
     bool noBus = false;
 };
 
+// What a screen reader can reach of this process.
+struct AssistiveAccess {
+    // The session's accessibility bus runs (its launcher holds its name).
+    bool busRuns = false;
+    // This process shows its controls on it: an assistive tool asked.
+    bool treeExposed = false;
+};
+
 // Everything the report says, read from the services at one moment. The
 // defaults are what a process that started no service finds.
 struct DiagnosticsFacts {
@@ -75,6 +83,8 @@ struct DiagnosticsFacts {
     // A capture device is there (read from the device nodes).
     bool hasCamera = true;
     LocationAuthorization location = LocationAuthorization::notDetermined;
+    // None where nobody asked (no session bus to ask on).
+    std::optional<AssistiveAccess> assistiveAccess;
     // A forecast arrived since launch; what the last try ran into.
     bool forecastArrived = false;
     std::optional<WeatherManager::Failure> weatherFailure;

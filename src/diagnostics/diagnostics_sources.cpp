@@ -86,6 +86,7 @@ DiagnosticsFacts gather(const DiagnosticsServices& s) {
     f.menubarIcon = s.settings.get(key::menubarIcon);
     if (s.trayHost) f.trayHost = s.trayHost();
     if (s.trayIconDrawn) f.trayIconDrawn = s.trayIconDrawn();
+    if (s.assistiveAccess) f.assistiveAccess = s.assistiveAccess();
     f.logFile = DiagnosticLog::fileURL();
     f.settingsFile = s.settingsFile;
     f.saveFailure = s.settings.store().saveFailure();

@@ -48,6 +48,8 @@ struct DiagnosticsServices {
     std::function<bool()> trayIconDrawn;
     // The optional system services that did not answer so far.
     std::function<std::vector<AbsentService>()> absentServices;
+    // What screen readers reach; none where there is no session bus.
+    std::function<std::optional<AssistiveAccess>()> assistiveAccess;
     // Whether scripts can run at all; none reads as no engine.
     std::function<bool()> scriptEngineAvailable;
     // The file the settings store keeps its values in.

@@ -3,6 +3,7 @@
 #include "core/diagnostic_log.h"
 #include "platform/clipboard.h"
 #include "settings/diagnostics_section.h"
+#include "settings/reader_roles.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -75,10 +76,7 @@ DiagnosticsPage::DiagnosticsPage(SettingsServices& services) : services_(service
     scroll->setWidget(content_);
     outer->addWidget(scroll, 1);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    outer->addWidget(divider);
+    outer->addWidget(new Divider(this));
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(12, 12, 12, 12);
@@ -157,7 +155,7 @@ void DiagnosticsPage::rebuild() {
     }
     const QStringList lines = report ? report->recentLog() : QStringList();
     logToggle_->setHidden(lines.isEmpty());
-    log_->setText(lines.join(QLatin1Char('\n')));
+    setShownText(log_, lines.join(QLatin1Char('\n')));
     log_->setVisible(!lines.isEmpty() && showingLog_);
     checked_->setText(report && report->generated().isValid()
                           ? QStringLiteral("Checked ") +

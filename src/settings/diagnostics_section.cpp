@@ -48,7 +48,7 @@ DiagnosticsSection::DiagnosticsSection(QWidget* parent) : QWidget(parent) {
 
 void DiagnosticsSection::setSection(const DiagnosticsReport::Section& section) {
     setProperty("title", section.title);
-    title_->setText(section.title);
+    setShownText(title_, section.title);
     while (rows_.size() > section.rows.size()) {
         delete rows_.back().row;
         rows_.pop_back();
@@ -99,8 +99,8 @@ void DiagnosticsSection::setRow(RowWidgets& widgets, const DiagnosticsReport::Ro
         widgets.symbol->setProperty("symbol", symbol);
         widgets.symbol->setPixmap(symbolPixmap(symbol, symbolSide(widgets.row), look.color, this));
     }
-    widgets.label->setText(row.label);
-    widgets.text->setText(row.verdict.text);
+    setShownText(widgets.label, row.label);
+    setShownText(widgets.text, row.verdict.text);
     if (!row.remedy) {
         delete std::exchange(widgets.remedy, nullptr);
         return;
@@ -113,7 +113,7 @@ void DiagnosticsSection::setRow(RowWidgets& widgets, const DiagnosticsReport::Ro
         widgets.texts->addWidget(widgets.remedy);
         widgets.remedy->show();
     }
-    widgets.remedy->setText(*row.remedy);
+    setShownText(widgets.remedy, *row.remedy);
 }
 
 } // namespace tw

@@ -3,6 +3,7 @@
 #include "settings/reader_roles.h"
 #include "settings/shown_value_slider.h"
 #include "ui/symbols/symbols.h"
+#include "ui/text_line.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
 #include <QStyleOptionMenuItem>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -55,6 +57,10 @@ QHBoxLayout* labelledRow(QWidget* row, const QString& label, QWidget* control) {
 class FittingComboBox final : public PickerBox {
 public:
     using PickerBox::PickerBox;
+    // The style keeps the arrow's room at one size whatever the font: at a
+    // larger one the choice would run into it.
+    QSize sizeHint() const override { return PickerBox::sizeHint() + QSize(extraRoom(), 0); }
+    QSize minimumSizeHint() const override { return PickerBox::minimumSizeHint() + QSize(extraRoom(), 0); }
     void showPopup() override {
         int widest = 0;
         for (int i = 0; i < count(); ++i) {
@@ -70,15 +76,48 @@ public:
         view()->setMinimumWidth(widest + 2 * view()->frameWidth());
         PickerBox::showPopup();
     }
+
+private:
+    int extraRoom() const { return std::max(0, fontMetrics().height() - 16) / 2; }
 };
 
 } // namespace
 
 QLabel* textLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
+    setShownText(label, text);
     return label;
+}
+
+void setShownText(QLabel* label, const QString& text) {
+    label->setProperty("plainText", text);
+    const QString emoji = ui::emojiFamily();
+    const auto spans = emoji.isEmpty() ? decltype(ui::emojiSpans(text))() : ui::emojiSpans(text);
+    if (spans.empty()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
+        return;
+    }
+    // Qt picks a font for each character: the digit of a keycap and a heart
+    // come from the text font, their frame and skin tone from another. Each
+    // sequence is put in the emoji font instead, the rest escaped, so nothing
+    // of the text is read as markup. The emoji selector has done its work
+    // once that font is chosen, and the font lacks it: left in, it would come
+    // from yet another font and split the sequence.
+    const auto escaped = [](QStringView part) {
+        return part.toString().toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    };
+    QString html = QStringLiteral("<span style=\"white-space:pre-wrap\">");
+    qsizetype from = 0;
+    for (const auto& [start, length] : spans) {
+        html += escaped(QStringView(text).mid(from, start - from));
+        html += QStringLiteral("<span style=\"font-family:'%1'\">").arg(emoji.toHtmlEscaped()) +
+                escaped(text.mid(start, length).remove(QChar(0xFE0F))) + QStringLiteral("</span>");
+        from = start + length;
+    }
+    html += escaped(QStringView(text).mid(from)) + QStringLiteral("</span>");
+    label->setTextFormat(Qt::RichText);
+    label->setText(html);
 }
 
 QLabel* textLabel(const QString& text, const QColor& color, QWidget* parent) {
@@ -114,6 +153,11 @@ QColor secondaryColor(const QWidget* widget, bool tertiary) {
     QColor color = widget->palette().color(QPalette::WindowText);
     color.setAlphaF(tertiary ? 0.35 : 0.6);
     return color;
+}
+
+int symbolSide(const QWidget* widget, int atLeast) {
+    const int height = widget ? widget->fontMetrics().height() : QFontMetrics(QFont()).height();
+    return std::max(atLeast, int(std::lround(height * 0.8)));
 }
 
 QPixmap symbolPixmap(const QString& symbol, int side, const QColor& color, const QWidget* on) {
@@ -238,10 +282,10 @@ NoteRow::NoteRow(std::function<QString()> text, bool tertiary) : NoteRow(QString
 }
 
 void NoteRow::refresh() {
-    if (read_) caption_->setText(read_());
+    if (read_) setShownText(caption_, read_());
 }
 
-QString NoteRow::text() const { return caption_->text(); }
+QString NoteRow::text() const { return caption_->property("plainText").toString(); }
 
 LabelRow::LabelRow(std::function<State()> state)
     : SettingsRow(), icon_(textLabel({}, this)), caption_(textLabel({}, this)), state_(std::move(state)) {
@@ -304,7 +348,7 @@ ValueRow::ValueRow(QString label, std::function<QString()> value)
     labelledRow(this, label_, value_);
 }
 
-void ValueRow::refresh() { value_->setText(read_()); }
+void ValueRow::refresh() { setShownText(value_, read_()); }
 
 ListRow::ListRow(Fill fill) : SettingsRow(), fill_(std::move(fill)) {
     layout_ = new QVBoxLayout(this);
@@ -344,7 +388,7 @@ QWidget* ListRow::addItem(const QPixmap& icon, const QString& text, std::functio
     auto* picture = textLabel({}, item);
     picture->setObjectName(QStringLiteral("icon"));
     picture->setPixmap(icon);
-    picture->setFixedWidth(18);
+    picture->setFixedWidth(std::max(18, int(icon.deviceIndependentSize().width()) + 2));
     row->addWidget(picture);
     auto* caption = textLabel(text, item);
     caption->setObjectName(QStringLiteral("text"));
@@ -354,7 +398,9 @@ QWidget* ListRow::addItem(const QPixmap& icon, const QString& text, std::functio
         button->setObjectName(QStringLiteral("remove"));
         button->setAutoRaise(true);
         button->setAccessibleName(QStringLiteral("Remove ") + text);
-        button->setIcon(QIcon(symbolPixmap(QStringLiteral("minus.circle.fill"), 16, secondaryColor(this), this)));
+        const int side = symbolSide(this, 16);
+        button->setIcon(QIcon(symbolPixmap(QStringLiteral("minus.circle.fill"), side, secondaryColor(this), this)));
+        button->setIconSize(QSize(side, side));
         connect(button, &QToolButton::clicked, item, [remove = std::move(remove)] { remove(); });
         row->addWidget(button);
     }
@@ -402,8 +448,14 @@ FormSection::FormSection(FormPage& page, QString header) : page_(page), header_(
     layout->addWidget(title);
     auto* group = new SectionCard(header_, this);
     group->setObjectName(QStringLiteral("group"));
-    group->setStyleSheet(QStringLiteral("#group { background: palette(base); border: 1px solid palette(mid);"
-                                        " border-radius: 8px; }"));
+    QString sheet = QStringLiteral("#group { background: palette(base); border: 1px solid palette(mid);"
+                                   " border-radius: 8px; }");
+    // The style draws check boxes at one size whatever the font: at a larger
+    // one they grow with the text beside them.
+    const int mark = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this);
+    if (const int side = symbolSide(this, mark); side > mark)
+        sheet += QStringLiteral(" QCheckBox::indicator { width: %1px; height: %1px; }").arg(side);
+    group->setStyleSheet(sheet);
     rowsLayout_ = new QVBoxLayout(group);
     rowsLayout_->setContentsMargins(0, 4, 0, 4);
     rowsLayout_->setSpacing(0);

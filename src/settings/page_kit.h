@@ -205,6 +205,10 @@ void clearLayout(QLayout* layout);
 // Every label of a page is made here, and shows its text as it is: names,
 // titles, paths and messages from outside are never read as markup.
 QLabel* textLabel(const QString& text = {}, QWidget* parent = nullptr);
+// Shows `text` on a label as it is, its emoji sequences whole and in colour
+// in the desktop's emoji font, as the notch draws them; the label's
+// "plainText" property keeps the text given.
+void setShownText(QLabel* label, const QString& text);
 QLabel* textLabel(const QString& text, const QColor& color, QWidget* parent);
 // A label holding only a symbol; its "symbol" property names it.
 QLabel* symbolLabel(const QString& symbol, int side, const QColor& color, QWidget* parent);
@@ -215,6 +219,9 @@ void setTextColor(QWidget* widget, const QColor& color);
 // A symbol drawn at `side` points in `color`, for labels in rows.
 QPixmap symbolPixmap(const QString& symbol, int side, const QColor& color, const QWidget* on);
 QColor secondaryColor(const QWidget* widget, bool tertiary = false);
+// The side of a symbol or a mark beside `widget`'s text: `atLeast`, or more
+// where a larger font needs it, so that it grows with the text.
+int symbolSide(const QWidget* widget, int atLeast);
 QFont captionFont();
 
 // Any other control (lists, swatch grids, colour wells); `refresh` redraws it.

@@ -81,6 +81,7 @@ QAccessibleInterface* readerRoleFactory(const QString& className, QObject* objec
     auto* widget = static_cast<QWidget*>(object);
     if (className == QLatin1String("tw::SettingsWindowWidget")) return new QAccessibleWidget(widget, QAccessible::Window);
     if (className == QLatin1String("tw::SectionCard")) return new QAccessibleWidget(widget, QAccessible::Grouping);
+    if (className == QLatin1String("tw::Divider")) return new QAccessibleWidget(widget, QAccessible::Separator);
     if (className == QLatin1String("tw::PickerBox")) return new PickerAccessible(static_cast<QComboBox*>(widget));
     return nullptr;
 }
@@ -100,6 +101,12 @@ SettingsWindowWidget::SettingsWindowWidget() { installReaderRoles(); }
 SectionCard::SectionCard(const QString& title, QWidget* parent) : QFrame(parent) {
     installReaderRoles();
     setAccessibleName(title);
+}
+
+Divider::Divider(QWidget* parent) : QFrame(parent) {
+    installReaderRoles();
+    setFrameShape(QFrame::HLine);
+    setFrameShadow(QFrame::Sunken);
 }
 
 PickerBox::PickerBox(QWidget* parent) : QComboBox(parent) { installReaderRoles(); }

@@ -26,6 +26,13 @@ public:
     SectionCard(const QString& title, QWidget* parent);
 };
 
+// A line between the parts of a page: a separator, not a frame.
+class Divider final : public QFrame {
+    Q_OBJECT
+public:
+    explicit Divider(QWidget* parent);
+};
+
 // A picker. Qt's offers no text, where readers look for what a closed
 // picker shows, so they speak its label alone: this one offers its choice
 // as its text. On opening, Qt last tells readers that the bare list has the

@@ -45,7 +45,6 @@ public:
     static constexpr int minimumRowHeight = 30;
     static constexpr int inset = 6;
     static constexpr int padding = 10;
-    static constexpr int iconSide = 16;
     static constexpr int gap = 8;
 
     explicit SideTabBar(QWidget* parent) : QTabBar(parent) {
@@ -57,11 +56,14 @@ public:
     }
 
 protected:
+    // As large as the titles beside them.
+    int iconSide() const { return symbolSide(this, 16); }
+
     QSize tabSizeHint(int) const override {
         const QFontMetrics metrics(font());
         int widest = 0;
         for (int i = 0; i < count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(tabText(i)));
-        return {inset + padding + iconSide + gap + widest + padding + inset,
+        return {inset + padding + iconSide() + gap + widest + padding + inset,
                 std::max(minimumRowHeight, metrics.height() + 12)};
     }
     QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
@@ -86,6 +88,7 @@ protected:
                 p.setBrush(Qt::NoBrush);
                 p.drawRoundedRect(QRectF(row).adjusted(2.5, 2.5, -2.5, -2.5), 4, 4);
             }
+            const int iconSide = this->iconSide();
             const QRectF icon(row.left() + padding, row.center().y() + 1 - iconSide / 2.0, iconSide, iconSide);
             Symbols::draw(p, icon, tabData(i).toString(), ink);
             p.setPen(ink);

@@ -20,6 +20,11 @@ public:
     }
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value) return slider()->shownText();
+        // Qt's AT-SPI bridge hands readers the number alone, which they speak
+        // in Latin digits without its unit: the value as the row shows it
+        // goes as the description too, as the notch's sliders give theirs.
+        if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty())
+            return slider()->shownText();
         return QAccessibleWidget::text(t);
     }
 

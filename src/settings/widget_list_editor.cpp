@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -18,11 +20,39 @@ QIcon symbolIcon(const QString& name, const QColor& color) {
     return QIcon(QPixmap::fromImage(Symbols::image(name, QSize(32, 32), color)));
 }
 
+// The style marks a menu button's menu with a small arrow in its bottom
+// corner, of one size at any font, which drops below the text beside it:
+// drawn here beside the label, centred on it and as large as the text needs.
+class MenuButton final : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+    QSize sizeHint() const override { return QToolButton::sizeHint() + QSize(arrowSide() + gap, 0); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionToolButton button;
+        initStyleOption(&button);
+        button.features &= ~QStyleOptionToolButton::HasMenu;
+        painter.drawComplexControl(QStyle::CC_ToolButton, button);
+        QStyleOption arrow;
+        arrow.initFrom(this);
+        const int side = arrowSide();
+        arrow.rect = QRect(width() - side - gap, (height() - side) / 2, side, side);
+        painter.drawPrimitive(QStyle::PE_IndicatorArrowDown, arrow);
+    }
+
+private:
+    static constexpr int gap = 3;
+    int arrowSide() const { return std::max(7, fontMetrics().height() / 3); }
+};
+
 } // namespace
 
 WidgetListEditor::WidgetListEditor(QString title, std::function<List()> read, std::function<void(const List&)> write,
                                    QWidget* parent)
-    : QWidget(parent), read_(std::move(read)), write_(std::move(write)), add_(new QToolButton(this)) {
+    : QWidget(parent), read_(std::move(read)), write_(std::move(write)), add_(new MenuButton(this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 2, 0, 2);
     column->setSpacing(6);
@@ -33,6 +63,7 @@ WidgetListEditor::WidgetListEditor(QString title, std::function<List()> read, st
     // Two lists on the page each have an "Add".
     add_->setAccessibleName(QStringLiteral("Add a widget ") + title.toLower());
     add_->setIcon(symbolIcon(QStringLiteral("plus"), palette().color(QPalette::WindowText)));
+    add_->setIconSize(QSize(symbolSide(this, 16), symbolSide(this, 16)));
     add_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     add_->setAutoRaise(true);
     add_->setPopupMode(QToolButton::InstantPopup);
@@ -99,8 +130,10 @@ void WidgetListEditor::refresh() {
     for (int i = 0; i < count; ++i) {
         auto* row = new QHBoxLayout;
         row->setSpacing(6);
-        auto* icon = symbolLabel(symbol(widgets[size_t(i)]), 14, secondary, this);
-        icon->setFixedWidth(16);
+        // Symbols and buttons as large as the names beside them.
+        const int side = symbolSide(this, 16);
+        auto* icon = symbolLabel(symbol(widgets[size_t(i)]), side - 2, secondary, this);
+        icon->setFixedWidth(side);
         row->addWidget(icon);
         auto* name = textLabel(rawValue(widgets[size_t(i)]), this);
         name->setObjectName(QStringLiteral("widgetName"));
@@ -115,6 +148,7 @@ void WidgetListEditor::refresh() {
             b->setToolTip(plainToolTip(action.arg(shownName)));
             b->setAutoRaise(true);
             b->setIcon(symbolIcon(QString::fromUtf8(symbolName), secondary));
+            b->setIconSize(QSize(side, side));
             b->setEnabled(enabled);
             // Rows are positions: each press acts on the list as it is then.
             connect(b, &QToolButton::clicked, this, [this, change] { edit(change); });

@@ -20,6 +20,7 @@
 #include "notch/notch_view_model.h"
 #include "platform/app_host.h"
 #include "platform/calendar_store.h"
+#include "platform/dbus/accessibility_bus.h"
 #include "platform/dbus/dbus.h"
 #include "platform/dbus/dbus_status_item.h"
 #include "platform/linux/json_defaults_store.h"
@@ -37,6 +38,7 @@
 #include "shell/startup_services.h"
 #include "shell/startup_services_parts.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QGuiApplication>
 
@@ -182,6 +184,12 @@ DiagnosticsServices StartupServices::diagnosticsServices() {
         return p->statusItem->isHostAvailable();
     };
     d.trayIconDrawn = [p] { return !p->statusItem || p->statusItem->hostDrawsIcon(); };
+    d.assistiveAccess = []() -> std::optional<AssistiveAccess> {
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) return std::nullopt;
+        // Qt's bridge goes active once a reader asked for the controls.
+        return AssistiveAccess{dbus::accessibilityBusRuns(bus), QAccessible::isActive()};
+    };
     return d;
 }
 

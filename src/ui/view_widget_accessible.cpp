@@ -4,6 +4,7 @@
 #include "ui/view_accessibility.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 
 namespace tw::ui {
@@ -36,11 +37,16 @@ ViewWidgetAccessible::ViewWidgetAccessible(ViewWidget* widget) : QAccessibleWidg
     });
     // A reader drops news of the focus from a window that is not the active
     // one yet (the notch takes the keyboard before the X server hands it
-    // over): told again once it is.
+    // over): told again once it is. Qt tells of the panel's own focus after
+    // the activation, and a reader speaks what it heard of last: the control
+    // is told on the queue's next turn, after Qt.
     widget->installEventFilter(new WindowActivationWatch(&watcher_, [this] {
         if (!accessibleTreeHasListener() || host().focusedControl().isEmpty()) return;
-        focused_.clear();
-        focusMoved(host().focusedControl());
+        host().queue().post([this, alive = QPointer<QObject>(&watcher_)] {
+            if (!alive || !accessibleTreeHasListener() || host().focusedControl().isEmpty()) return;
+            focused_.clear();
+            focusMoved(host().focusedControl());
+        });
     }));
 }
 

@@ -50,13 +50,15 @@ TEST(Helpers, TwelveHourClockByLocale) {
 TEST(Helpers, NumbersInTheLocalesDigits) {
     struct Case {
         QLocale locale;
-        QString digits, padded, decimal, clock, hours;
+        QString digits, padded, decimal, clock, hours, percent;
     };
     const Case cases[] = {
-        {QLocale(QLocale::English, QLocale::UnitedStates), "1234", "07", "0.05", "0:08", "25:01:05"},
-        {QLocale("de_DE"), "1234", "07", "0,05", "0:08", "25:01:05"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "1234", "07", "0.05", "0:08", "25:01:05", "42%"},
+        {QLocale("de_DE"), "1234", "07", "0,05", "0:08", "25:01:05", "42%"},
         {QLocale("ar_EG"), QStringLiteral("١٢٣٤"), QStringLiteral("٠٧"), QStringLiteral("٠٫٠٥"), QStringLiteral("٠:٠٨"),
-         QStringLiteral("٢٥:٠١:٠٥")},
+         QStringLiteral("٢٥:٠١:٠٥"), QStringLiteral("٤٢٪\u061C")},
+        {QLocale("fa_IR"), QStringLiteral("۱۲۳۴"), QStringLiteral("۰۷"), QStringLiteral("۰٫۰۵"), QStringLiteral("۰:۰۸"),
+         QStringLiteral("۲۵:۰۱:۰۵"), QStringLiteral("۴۲٪")},
     };
     for (const Case& c : cases) {
         const std::string name = c.locale.name().toStdString();
@@ -65,6 +67,7 @@ TEST(Helpers, NumbersInTheLocalesDigits) {
         EXPECT_EQ(localDecimal(0.05, 2, c.locale), c.decimal) << name;
         EXPECT_EQ(clockDuration(8, c.locale), c.clock) << name;
         EXPECT_EQ(clockDuration(90065, c.locale), c.hours) << name;
+        EXPECT_EQ(percentText(42, c.locale), c.percent) << name;
     }
     EXPECT_EQ(clockDuration(-5, QLocale::c()), "0:00");
     EXPECT_EQ(clockDuration(3599, QLocale::c()), "59:59");

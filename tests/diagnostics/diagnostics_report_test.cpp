@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {"Reminders", Kind::unknown, "not read yet", tasks},
                         {"Camera", Kind::unknown, "not asked yet — only needed for the mirror", {}},
                         {"Location", Kind::unknown, "not asked yet", location},
-                        {"Accessibility", Kind::unknown, "not available on this system", {}},
+                        {"Accessibility", Kind::unknown, "not asked — no session bus", {}},
                         {"Automation", Kind::unknown, "not needed on this system", {}}}},
         SectionCase{"Granted",
                        [](DiagnosticsFacts& f) {
@@ -279,6 +279,23 @@ INSTANTIATE_TEST_SUITE_P(
                        [](DiagnosticsFacts& f) { f.calendarAccess = f.reminderAccess = CalendarAccess::noService; },
                        {{"Calendars", Kind::missing, "no calendar service answers", noCalendarService},
                         {"Reminders", Kind::missing, "no calendar service answers", noCalendarService}}},
+        // What a screen-reader user needs to know: whether a reader can get
+        // at the app at all, and whether one does.
+        SectionCase{"NoAccessibilityBus",
+                       [](DiagnosticsFacts& f) { f.assistiveAccess = AssistiveAccess{false, false}; },
+                       {{"Accessibility", Kind::unknown,
+                         "no accessibility bus in this session — screen readers cannot read Tarnwick",
+                         "Turn on the desktop's assistive technologies or start a screen reader such as Orca (the "
+                         "at-spi2-core package runs their bus); Tarnwick joins the bus as soon as it appears."}}},
+        SectionCase{"AccessibilityBusNoReader",
+                       [](DiagnosticsFacts& f) { f.assistiveAccess = AssistiveAccess{true, false}; },
+                       {{"Accessibility", Kind::good,
+                         "the accessibility bus answers; Tarnwick shows its controls as soon as a screen reader asks",
+                         {}}}},
+        SectionCase{"ScreenReaderReads",
+                       [](DiagnosticsFacts& f) { f.assistiveAccess = AssistiveAccess{true, true}; },
+                       {{"Accessibility", Kind::good,
+                         "the accessibility bus answers and Tarnwick's controls are shown to screen readers", {}}}},
         SectionCase{"Restricted",
                        [](DiagnosticsFacts& f) {
                            f.camera = CameraAuthorization::restricted;
@@ -529,7 +546,7 @@ TEST(DiagnosticsReport, PlainTextLaysTheReportOut) {
         "  Camera: not asked yet — only needed for the mirror",
         "  Location: not asked yet",
         "      → Privacy settings → Location Services",
-        "  Accessibility: not available on this system",
+        "  Accessibility: not asked — no session bus",
         "  Automation: not needed on this system",
         "",
         "## Activity",

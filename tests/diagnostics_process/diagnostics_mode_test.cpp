@@ -3,6 +3,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -146,6 +147,40 @@ TEST_F(DiagnosticsMode, BesideARunningInstanceItPrintsThatInstancesReport) {
         << r.text.toStdString();
     EXPECT_TRUE(r.lines.contains("  Screen: awake")) << r.text.toStdString();
     EXPECT_EQ(instance.state(), QProcess::Running);
+}
+
+// A screen-reader user asks whether readers reach the app: with the
+// accessibility bus running and Qt's bridge on (as Orca turns it on), the
+// report says so; on a bus without it, it says readers cannot.
+TEST_F(DiagnosticsMode, TheReportSaysWhetherScreenReadersReachTheApp) {
+    test::VirtualXServer x;
+    ASSERT_TRUE(x.isRunning());
+    {
+        // The bus starts the accessibility bus's launcher when asked for its
+        // address, as a screen reader asks.
+        QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), "a11y-bus-start");
+        const QDBusMessage reply = connection.call(QDBusMessage::createMethodCall(
+            "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"));
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    }
+    QDBusConnection::disconnectFromBus("a11y-bus-start");
+    environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    startInstance(x);
+    Result r;
+    const QString exposed = "  Accessibility: the accessibility bus answers and Tarnwick's controls are shown to screen "
+                            "readers";
+    EXPECT_TRUE(waitForLiveReport(r, [&](const Result& report) { return report.lines.contains(exposed); }))
+        << r.text.toStdString();
+    instance.terminate();
+    ASSERT_TRUE(instance.waitForFinished(10000));
+
+    ASSERT_NO_FATAL_FAILURE(startOnBareBus("DBUS_SESSION_BUS_ADDRESS"));
+    ASSERT_TRUE(waitForLiveReport(r, [](const Result& report) {
+        return !report.lines.contains("  Calendars: not asked yet");
+    })) << r.text.toStdString();
+    EXPECT_TRUE(
+        r.lines.contains("  Accessibility: no accessibility bus in this session — screen readers cannot read Tarnwick"))
+        << r.text.toStdString();
 }
 
 // Without a calendar service there is nothing to grant: the running

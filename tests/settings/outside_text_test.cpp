@@ -148,6 +148,41 @@ TEST_F(OutsideText, ReportRowsAndLogLines) {
     render(page, "outside-Diagnostics");
 }
 
+// How many of a picture's pixels are coloured, not grey.
+int colouredPixels(const QImage& image) {
+    int coloured = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (QColor(image.pixel(x, y)).hsvSaturation() > 80 && QColor(image.pixel(x, y)).value() > 60) ++coloured;
+    return coloured;
+}
+
+// A title with a keycap and a red heart reads in colour, each sequence one
+// picture, as in the notch: Qt alone takes the digit and the heart from the
+// text font, in black.
+TEST_F(OutsideText, EmojiInReportRowsAreDrawnWholeAndInColour) {
+    const QString title = QStringLiteral("1\uFE0F\u20E3 \u2764\uFE0F Song <b>x</b>");
+    using D = DiagnosticsReport;
+    DiagnosticsReport report(
+        [&] { return D::Content{{D::section("Media", {D::row("Now playing", D::VerdictKind::good, title)})}, {}}; },
+        queue.clock());
+    services.diagnostics = &report;
+    DiagnosticsPage page(services);
+    page.resize(640, 470);
+    page.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QLabel* verdict = nullptr;
+    for (QLabel* label : page.findChildren<QLabel*>())
+        if (label->property("plainText").toString() == title) verdict = label;
+    ASSERT_NE(verdict, nullptr);
+    expectPlainLabels(page, "Diagnostics");
+    EXPECT_EQ(shownText(*verdict), QStringLiteral("1\u20E3 \u2764 Song <b>x</b>"));
+    const QImage drawn = verdict->grab().toImage();
+    // Two emoji at the text's size are hundreds of coloured pixels.
+    EXPECT_GT(colouredPixels(drawn), 40);
+    render(page, "emoji-Diagnostics");
+}
+
 TEST_F(OutsideText, PageAccessMessagesAndScreenNames) {
     FakeMediaStatus media;
     services.media = &media;

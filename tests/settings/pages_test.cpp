@@ -356,24 +356,43 @@ TEST_F(Pages, EverySliderKeepsBothEndsOnceStored) {
     EXPECT_GT(sliders, 0);
 }
 
-// The values beside the sliders are in the locale's digits, as the notch's.
+// The values beside the sliders are in the locale's digits and percent sign,
+// as the notch's, and a reader is given them as shown, with their unit.
 TEST_F(Pages, SliderValuesUseTheLocalesDigits) {
     const QLocale before;
     QLocale::setDefault(QLocale("ar_EG"));
     SettingsServices services{.settings = settings};
+    settings.set(k::notchBorderOpacity, 0.42);
     QStringList shown;
+    // What a reader is given of each slider: its value, its description.
+    QStringList value, description;
+    const auto read = [&](const FormPage& page, const char* label) {
+        auto* row = static_cast<SliderRow*>(page.row(label));
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(row->control());
+        value << reader->text(QAccessible::Value);
+        description << reader->text(QAccessible::Description);
+        return row;
+    };
+    QString sensitivity;
     {
         GeneralPage general(services);
         show(general);
-        for (const char* label : {"Trim long titles to", "Hover delay"})
-            shown << static_cast<SliderRow*>(general.row(label))->readoutText();
+        for (const char* label : {"Trim long titles to", "Hover delay"}) shown << read(general, label)->readoutText();
+        read(general, "Sensitivity");
+        sensitivity = value.takeLast();
+        description.removeLast();
         AppearancePage appearance(services);
         show(appearance);
         for (const char* label : {"Custom height", "Thickness", "Strength", "Tint strength"})
-            shown << static_cast<SliderRow*>(appearance.row(label))->readoutText();
+            shown << read(appearance, label)->readoutText();
     }
     QLocale::setDefault(before);
     EXPECT_EQ(shown[1], QStringLiteral("٠٫٠٥s"));
+    EXPECT_EQ(shown[4], QStringLiteral("٤٢٪\u061C"));
+    EXPECT_EQ(value, shown);
+    EXPECT_EQ(description, shown);
+    // No readout beside it: the number, in the locale's digits.
+    EXPECT_EQ(sensitivity, QStringLiteral("٢٠٠"));
     for (const QString& text : shown) {
         EXPECT_FALSE(text.contains(QRegularExpression("[0-9]"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QRegularExpression("[\\x{0660}-\\x{0669}]"))) << text.toStdString();

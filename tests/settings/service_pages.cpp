@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QTextDocument>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -29,8 +30,15 @@ DiagnosticsReport::Content sampleReport(const QStringList& log) {
 }
 
 void expectPlainLabels(const QWidget& page, const QString& where) {
-    for (const QLabel* label : page.findChildren<QLabel*>())
-        EXPECT_EQ(label->textFormat(), Qt::PlainText) << where.toStdString() << ": " << label->text().toStdString();
+    for (const QLabel* label : page.findChildren<QLabel*>()) {
+        if (label->textFormat() == Qt::PlainText) continue;
+        // Emoji set in their own font: the markup is the label's, and it
+        // draws the text given, less the emoji selectors that font lacks.
+        QTextDocument drawn;
+        drawn.setHtml(label->text());
+        EXPECT_EQ(drawn.toPlainText(), label->property("plainText").toString().remove(QChar(0xFE0F)))
+            << where.toStdString() << ": " << label->text().toStdString();
+    }
 }
 
 void expectControlsWhole(QWidget& window, QWidget& page, const QString& where) {

@@ -100,7 +100,16 @@ protected:
         return notAsked;
     }();
     WebcamManager webcam{camera};
-    DiagnosticsReport report{[] { return sampleReport({"2026-01-31T09:00:00Z [media] Now Playing source started"}); },
+    DiagnosticsReport report{[] {
+                                 auto content = sampleReport({"2026-01-31T09:00:00Z [media] Now Playing source started"});
+                                 // A player's title, emoji and all.
+                                 content.sections.front().rows.push_back(DiagnosticsReport::row(
+                                     "Now playing", DiagnosticsReport::VerdictKind::good,
+                                     QStringLiteral("1\uFE0F\u20E3 \u2764\uFE0F \U0001F44D\U0001F3FD "
+                                                    "\U0001F469\u200D\U0001F469\u200D\U0001F467 \U0001F1E9\U0001F1EA "
+                                                    "Morning song")));
+                                 return content;
+                             },
                              queue.clock()};
 };
 

@@ -215,6 +215,26 @@ TEST_F(AccessiblePages, EachControlStandsInTheActiveWindowAndItsSection) {
     }
 }
 
+// Qt shows a bare frame as one, which readers take for a window of its own:
+// no part of any page is one.
+TEST_F(AccessiblePages, NoPartOfAPageReadsAsAFrame) {
+    SettingsNavigation navigation;
+    SettingsWindowController controller(settings, navigation,
+                                        [this](SettingsTab tab) { return makeSettingsPage(tab, services); });
+    controller.show();
+    for (const auto& info : settingsTabs) {
+        navigation.setTab(info.tab);
+        QCoreApplication::processEvents();
+        for (QWidget* part : controller.page(info.tab)->findChildren<QWidget*>()) {
+            if (!part->isVisibleTo(controller.window())) continue;
+            QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(part);
+            ASSERT_NE(reader, nullptr);
+            EXPECT_NE(reader->role(), QAccessible::Border)
+                << info.title << ": " << part->metaObject()->className() << " " << part->objectName().toStdString();
+        }
+    }
+}
+
 // A reader speaks a closed picker's choice after its label, taking it from the
 // picker's text; on opening it speaks the list that gains the keyboard and
 // then what last gained it, which must be the chosen item.

@@ -156,8 +156,9 @@ TEST_P(NotchKeyboardUnderAWindowManager, TheTraysOpenNotchTakesTheKeyboardUntilE
     EXPECT_TRUE(content()->host().focusedControl().isEmpty());
 }
 
-// A reader drops news of the focus from a window that is not the active one:
-// the tab that has the focus is told once the panel is.
+// A reader drops news of the focus from a window that is not the active one,
+// and speaks what it heard of last: the tab that has the focus is told once
+// the panel is, and nothing of the view after it.
 TEST_P(NotchKeyboardUnderAWindowManager, AReaderIsToldTheFocusedTabOnceThePanelIsActive) {
     QStringList heardWhileActive;
     ui::exposeAccessibleTreeWithoutClient([&](QAccessibleEvent* e) {
@@ -168,7 +169,9 @@ TEST_P(NotchKeyboardUnderAWindowManager, AReaderIsToldTheFocusedTabOnceThePanelI
     focusByClick(editor);
     x.moveTo({100, 500});
     openFromTheTray();
-    EXPECT_TRUE(test::waitFor([&] { return heardWhileActive.contains("Home"); }, 5)) << heardWhileActive.join(", ").toStdString();
+    EXPECT_TRUE(test::waitFor([&] { return heardWhileActive.contains("Home"); }, 5))
+        << heardWhileActive.join(", ").toStdString();
+    EXPECT_EQ(heardWhileActive.value(heardWhileActive.size() - 1), "Home") << heardWhileActive.join(", ").toStdString();
     ui::exposeAccessibleTreeWithoutClient({});
 }
 

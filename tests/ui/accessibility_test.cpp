@@ -273,7 +273,8 @@ TEST_F(AccessibleView, TellsWhereTheKeyboardMoved) {
 }
 
 // A reader drops news of the focus from a window not active yet: it is
-// told again once the window is.
+// told again once the window is, after what Qt tells of the activation (the
+// widget's own focus), since a reader speaks what it heard of last.
 TEST_F(AccessibleView, TellsTheFocusAgainWhenTheWindowBecomesActive) {
     face();
     host.beginKeyboardNavigation();
@@ -282,7 +283,13 @@ TEST_F(AccessibleView, TellsTheFocusAgainWhenTheWindowBecomesActive) {
     events.clear();
     QEvent activated(QEvent::WindowActivate);
     QCoreApplication::sendEvent(&widget, &activated);
+    // Qt's own, as QApplication sends it once the window is active.
+    QAccessibleEvent panelFocus(&widget, QAccessible::Focus);
+    sendAccessibleTreeEvent(panelFocus);
+    queue.runPending();
     EXPECT_EQ(std::count(events.begin(), events.end(), std::pair{QAccessible::Focus, QStringLiteral("Home")}), 1);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), std::pair(QAccessible::Focus, QStringLiteral("Home")));
 }
 
 // The press rebuilds the view without the control pressed: its interface

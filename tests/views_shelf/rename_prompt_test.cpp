@@ -1,5 +1,6 @@
 #include "views/shelf/rename_prompt.h"
 
+#include <QAccessible>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +31,10 @@ TEST(RenamePrompt, ShowsItsTextsAndStaysOpenWithARefusal) {
                                            "back out."}));
     EXPECT_EQ(dialog.field()->text(), "Report");
     EXPECT_EQ(dialog.field()->size(), QSize(240, 24));
+    // A reader names the field before it reads the name in it.
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(dialog.field());
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(QAccessible::Name), "New name");
     EXPECT_EQ(dialog.renameButton()->text(), "Rename");
     EXPECT_EQ(dialog.cancelButton()->text(), "Cancel");
     EXPECT_TRUE(dialog.renameButton()->isDefault());

@@ -65,6 +65,26 @@ void act(WidgetAction action, const WidgetRowContext& c, Seconds now) {
     }
 }
 
+// What a readout shows, in reading order; a copy kept for measuring is not
+// read.
+void collectShownTexts(const Node& node, QStringList& out) {
+    if (node.kind() == NodeKind::empty) return;
+    const NodeData& d = node.data();
+    if (d.accessibility && d.accessibility->hidden) return;
+    if (node.kind() == NodeKind::text && !d.text().trimmed().isEmpty()) out << d.text();
+    for (const Node& child : d.children) collectShownTexts(child, out);
+}
+
+// A readout is told by its kind, then what it shows ("Battery 42%"); a
+// symbol alone (the moon) by its tool tip.
+QString spokenName(NotchWidget widget, const Node& readout) {
+    QStringList words{rawValue(widget)};
+    collectShownTexts(readout, words);
+    if (words.size() == 1 && readout.kind() != NodeKind::empty && !readout.data().toolTip.isEmpty())
+        words << readout.data().toolTip;
+    return words.join(QLatin1Char(' '));
+}
+
 } // namespace
 
 bool isShown(NotchWidget widget, const BatteryReadoutState& battery) {
@@ -159,8 +179,11 @@ Node notchWidgetStack(const std::vector<NotchWidget>& widgets, NotchSide side, d
             buttons.push_back(content.opacity(0).allowsHitTesting(false).accessible({.hidden = true}).id(id));
             continue;
         }
+        const QString spoken = spokenName(widget, readout);
         if (!clickTarget(widget)) {
-            buttons.push_back(content.id(id).testTag(QStringLiteral("widget.") + rawValue(widget)));
+            buttons.push_back(content.accessible(AccessibleRole::staticText, spoken)
+                                  .id(id)
+                                  .testTag(QStringLiteral("widget.") + rawValue(widget)));
             continue;
         }
         const HoverState hover(build, QStringLiteral("hover/") + id);
@@ -172,6 +195,7 @@ Node notchWidgetStack(const std::vector<NotchWidget>& widgets, NotchSide side, d
                               .button([widget, copy, &host = build.host()] {
                                   activateWidget(widget, copy, host.queue().clock().now());
                               })
+                              .accessible(AccessibleRole::button, spoken)
                               .id(id)
                               .testTag(QStringLiteral("widget.") + rawValue(widget)));
     }

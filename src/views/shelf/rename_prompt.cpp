@@ -29,6 +29,9 @@ RenamePromptDialog::RenamePromptDialog(const QString& start, std::function<QStri
 
     field_ = new QLineEdit(start, this);
     field_->setFixedSize(240, 24);
+    // No label stands beside the field: named here, a reader says what it
+    // is for before what it holds.
+    field_->setAccessibleName(QStringLiteral("New name"));
     field_->selectAll();
     refusal_ = new QLabel(this);
     refusal_->setWordWrap(true);
