@@ -25,11 +25,7 @@ protected:
         wm = std::make_unique<test::WindowManagerProcess>(qEnvironmentVariable("DISPLAY"), test::WindowManager::i3);
         ASSERT_TRUE(wm->isRunning());
         x.moveTo({100, 700});
-        // A light desktop, for the black notch to show on in the pictures.
-        const uint32_t grey = 0xbabdb6;
-        xcb_change_window_attributes(x.connection(), x.root(), XCB_CW_BACK_PIXEL, &grey);
-        xcb_clear_area(x.connection(), 0, x.root(), 0, 0, 0, 0);
-        x.sync();
+        x.lightenDesktop();
     }
     void TearDown() override {
         notches.reset();

@@ -96,6 +96,13 @@ bool X11TestClient::waitForWindowManager() {
 
 void X11TestClient::sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
 
+void X11TestClient::lightenDesktop() {
+    const uint32_t grey = 0xbabdb6;
+    xcb_change_window_attributes(c_, root_, XCB_CW_BACK_PIXEL, &grey);
+    xcb_clear_area(c_, 0, root_, 0, 0, 0, 0);
+    sync();
+}
+
 std::vector<unsigned> X11TestClient::topLevels() const {
     std::vector<unsigned> windows;
     auto* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr);

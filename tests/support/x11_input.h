@@ -30,6 +30,8 @@ public:
     // the keyboard has no such key.
     bool typeKey(unsigned keysym, unsigned heldKeysym = 0);
     void sync();
+    // A light desktop, for a black notch to show on in pictures.
+    void lightenDesktop();
 
     // The root window's children, bottom to top.
     std::vector<unsigned> topLevels() const;
