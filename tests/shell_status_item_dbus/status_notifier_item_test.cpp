@@ -565,10 +565,11 @@ TEST_F(DBusStatusItemTest, EachHostIsOfferedAnIconFormItDraws) {
     ASSERT_TRUE(waitFor([&] { return item->isHostAvailable(); }));
     EXPECT_EQ(itemProperty("IconName"), "tarnwick-notch");
     EXPECT_EQ(itemProperty("IconThemePath"), folder);
+    // The watcher names a blank icon until it has looked at the item's.
     QString given;
     EXPECT_TRUE(waitFor([&] {
         given = xappIconName();
-        return !given.isEmpty();
+        return !given.trimmed().isEmpty();
     }));
     EXPECT_EQ(given, folder + "/tarnwick-notch.svg");
     EXPECT_TRUE(QFileInfo(given).isFile()) << given.toStdString();

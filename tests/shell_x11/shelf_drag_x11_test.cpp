@@ -239,15 +239,24 @@ TEST_P(ShelfDragIntoFileManager, TheFileIsCopiedNotMoved) {
     const QPoint into = manager.topLeft() + QPoint(manager.width() * 2 / 3, manager.height() * 2 / 3);
     ASSERT_FALSE(panelFrame.contains(into));
 
-    const QRect tile = openShelfTile(tag);
-    ASSERT_FALSE(tile.isEmpty());
-    // Let go once the manager has taken the drag.
+    // Let go once the manager has taken the drag. A manager still making its
+    // folder view ready (Nautilus under load) takes none; a drag it did not
+    // take drops nothing, so it is made again.
     std::atomic<bool> accepted{false};
     DragAcceptance acceptance(accepted);
-    std::thread input = dragWithXTest(tile.center(), into, accepted);
+    for (int attempt = 0; attempt < 3 && !accepted; ++attempt) {
+        const QRect tile = openShelfTile(tag);
+        ASSERT_FALSE(tile.isEmpty());
+        std::atomic<bool> released{false};
+        std::thread input([&, from = tile.center()] {
+            dragWithXTest(from, into, accepted).join();
+            released = true;
+        });
+        test::waitFor([&] { return released.load(); }, 30);
+        input.join();
+    }
     const QString copied = folder + "/Q3 summary.pdf";
     const bool arrived = test::waitFor([&] { return QFile::exists(copied); }, 20);
-    input.join();
     EXPECT_TRUE(accepted) << "the file manager never took the drag";
     EXPECT_TRUE(arrived) << "nothing was dropped into " << folder.toStdString();
     EXPECT_TRUE(QFile::exists(path)) << "the file left its folder";
